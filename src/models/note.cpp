@@ -1,0 +1,132 @@
+#include "models/note.hpp"
+
+#include <openssl/evp.h>
+
+#include <array>
+
+#include "models/ids.hpp"
+#include "models/json.hpp"
+#include "models/unicode.hpp"
+
+namespace tessary::models {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kNoteTypeTexts = {"note", "concept", "hub", "project"};
+
+}  // namespace
+
+std::string_view to_string(NoteType type) {
+  return kNoteTypeTexts[static_cast<std::size_t>(type)];
+}
+
+tl::expected<NoteType, std::string> note_type_from_str(std::string_view text) {
+  const std::string lowered = unicode::to_lower(text);
+  for (std::size_t i = 0; i < kNoteTypeTexts.size(); ++i) {
+    if (lowered == kNoteTypeTexts[i]) return static_cast<NoteType>(i);
+  }
+  return tl::unexpected("Unknown note type: " + std::string(text));
+}
+
+std::int32_t provisional_word_count(std::string_view content) {
+  std::int32_t count = 0;
+  bool in_word = false;
+  for (std::size_t pos = 0; pos < content.size();) {
+    const std::size_t start = pos;
+    const char32_t cp = unicode::next_code_point(content, pos);
+    if (unicode::is_white_space(cp)) {
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      if (content[start] != '#' && content[start] != '[') ++count;
+    }
+  }
+  return count;
+}
+
+std::string Note::compute_hash(std::string_view text) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  EVP_Digest(text.data(), text.size(), digest.data(), &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0F]);
+  }
+  return hex;
+}
+
+Note Note::create(std::string title, std::string content, std::string file_path) {
+  Note note;
+  note.id = new_uuid();
+  note.title = std::move(title);
+  note.content_hash = compute_hash(content);
+  note.word_count = provisional_word_count(content);
+  note.content = std::move(content);
+  note.file_path = std::move(file_path);
+  note.created_at = note.updated_at = now_seconds();
+  return note;
+}
+
+void Note::update_content(std::string new_content) {
+  content_hash = compute_hash(new_content);
+  word_count = provisional_word_count(new_content);
+  content = std::move(new_content);
+  updated_at = now_seconds();
+}
+
+NoteSummary NoteSummary::from(const Note& note) {
+  return {note.id, note.title, note.file_path, note.note_type, note.updated_at, note.word_count};
+}
+
+Json to_json(NoteType type) { return std::string(to_string(type)); }
+
+Json to_json(const Note& note) {
+  Json json = Json::object();
+  json["id"] = note.id;
+  json["title"] = note.title;
+  json["content"] = note.content;
+  json["filePath"] = note.file_path;
+  json["contentHash"] = note.content_hash;
+  json["createdAt"] = note.created_at;
+  json["updatedAt"] = note.updated_at;
+  json["wordCount"] = note.word_count;
+  json["noteType"] = to_json(note.note_type);
+  json["domains"] = note.domains;
+  json["aliases"] = note.aliases;
+  if (note.frontmatter) json["frontmatter"] = to_json(*note.frontmatter);
+  return json;
+}
+
+Json to_json(const NoteSummary& summary) {
+  Json json = Json::object();
+  json["id"] = summary.id;
+  json["title"] = summary.title;
+  json["filePath"] = summary.file_path;
+  json["noteType"] = to_json(summary.note_type);
+  json["updatedAt"] = summary.updated_at;
+  json["wordCount"] = summary.word_count;
+  return json;
+}
+
+Json to_json(const FileTreeNode& node) {
+  Json json = Json::object();
+  json["name"] = node.name;
+  json["path"] = node.path;
+  json["isDirectory"] = node.is_directory;
+  json["children"] = json_array(node.children);
+  return json;
+}
+
+Json to_json(const VaultInfo& info) {
+  Json json = Json::object();
+  json["path"] = info.path;
+  json["name"] = info.name;
+  json["noteCount"] = info.note_count;
+  json["edgeCount"] = info.edge_count;
+  return json;
+}
+
+}  // namespace tessary::models

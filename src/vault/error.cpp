@@ -1,0 +1,21 @@
+#include "vault/error.hpp"
+
+namespace tessary::vault {
+
+std::string VaultError::to_string() const {
+  switch (kind_) {
+    case Kind::Io:
+      return "IO error: " + detail_;
+    case Kind::Database:
+      return "Database error: " + detail_;
+    case Kind::NotInitialized:
+      return "Vault not initialized";
+    case Kind::NoteNotFound:
+      return "Note not found: " + detail_;
+    case Kind::InvalidPath:
+      return "Invalid path: " + detail_;
+  }
+  return detail_;
+}
+
+}  // namespace tessary::vault

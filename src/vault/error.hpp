@@ -1,0 +1,37 @@
+// VaultError: the error of every vault-manager operation, with its display text.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace tessary::vault {
+
+class VaultError {
+ public:
+  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath };
+
+  static VaultError io(std::string what) { return {Kind::Io, std::move(what)}; }
+  static VaultError database(std::string what) { return {Kind::Database, std::move(what)}; }
+  static VaultError not_initialized() { return {Kind::NotInitialized, {}}; }
+  static VaultError note_not_found(std::string id) { return {Kind::NoteNotFound, std::move(id)}; }
+  static VaultError invalid_path(std::string message) {
+    return {Kind::InvalidPath, std::move(message)};
+  }
+
+  Kind kind() const { return kind_; }
+  // What the variant carries: the error text, the note id or the path message.
+  const std::string& detail() const { return detail_; }
+  // "IO error: ...", "Database error: ...", "Vault not initialized", "Note not found: ...",
+  // "Invalid path: ...".
+  std::string to_string() const;
+
+  bool operator==(const VaultError&) const = default;
+
+ private:
+  VaultError(Kind kind, std::string detail) : kind_(kind), detail_(std::move(detail)) {}
+
+  Kind kind_;
+  std::string detail_;
+};
+
+}  // namespace tessary::vault
