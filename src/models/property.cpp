@@ -38,10 +38,10 @@ tl::expected<PropertyValue::Array, std::string> read_property_array(const RawJso
 tl::expected<PropertyMap, std::string> read_property_map(const RawJson& json) {
   if (json.kind != RawJson::Kind::Object) return invalid_type(json, "a map");
   PropertyMap members;
-  for (const auto& [name, member] : json.members) {
-    auto value = read_property(member);
+  for (std::size_t i = 0; i < json.items.size(); ++i) {
+    auto value = read_property(json.items[i]);
     if (!value) return Error(value.error());
-    members.insert_or_assign(name, std::move(*value));
+    members.insert_or_assign(json.keys[i], std::move(*value));
   }
   return members;
 }
@@ -93,11 +93,12 @@ tl::expected<PropertyValue, std::string> read_property(const RawJson& json) {
   if (json.kind != RawJson::Kind::Object) return invalid_type(json, kPropertyExpectation);
   const RawJson* tag = nullptr;
   const RawJson* value = nullptr;
-  for (const auto& [name, member] : json.members) {
+  for (std::size_t i = 0; i < json.items.size(); ++i) {
+    const std::string& name = json.keys[i];
     const RawJson** slot = name == "type" ? &tag : name == "value" ? &value : nullptr;
     if (slot == nullptr) continue;
     if (*slot != nullptr) return Error("duplicate field `" + name + "`");
-    *slot = &member;
+    *slot = &json.items[i];
   }
   if (tag == nullptr) return Error("missing field `type`");
   if (value == nullptr) return Error("missing field `value`");
@@ -145,11 +146,11 @@ tl::expected<FrontmatterData, std::string> read_frontmatter(const RawJson& json)
   if (json.kind != RawJson::Kind::Object) return invalid_type(json, kFrontmatterExpectation);
   constexpr std::array<std::string_view, 4> kFields = {"raw", "properties", "aliases", "tags"};
   std::array<const RawJson*, 4> fields{};
-  for (const auto& [name, member] : json.members) {
+  for (std::size_t m = 0; m < json.items.size(); ++m) {
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-      if (name != kFields[i]) continue;
-      if (fields[i] != nullptr) return Error("duplicate field `" + name + "`");
-      fields[i] = &member;
+      if (json.keys[m] != kFields[i]) continue;
+      if (fields[i] != nullptr) return Error("duplicate field `" + json.keys[m] + "`");
+      fields[i] = &json.items[m];
     }
   }
   for (std::size_t i = 0; i < kFields.size(); ++i) {

@@ -34,7 +34,7 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
   bool binary(binary_t&) override { return false; }
   bool start_object(std::size_t) override { return open(RawJson::Kind::Object); }
   bool key(string_t& value) override {
-    stack_.back()->members.emplace_back(std::move(value), RawJson{});
+    stack_.back()->keys.push_back(std::move(value));
     return true;
   }
   bool end_object() override {
@@ -61,19 +61,15 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     return add(std::move(node));
   }
 
-  // Places a finished value where the innermost open container expects it.
+  // Places a value in the innermost open container; an object's key came just before.
   RawJson* place(RawJson node) {
     if (stack_.empty()) {
       root_ = std::move(node);
       return &root_;
     }
     RawJson& parent = *stack_.back();
-    if (parent.kind == RawJson::Kind::Array) {
-      parent.items.push_back(std::move(node));
-      return &parent.items.back();
-    }
-    parent.members.back().second = std::move(node);
-    return &parent.members.back().second;
+    parent.items.push_back(std::move(node));
+    return &parent.items.back();
   }
 
   bool add(RawJson node) {

@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
-#include <utility>
 #include <vector>
 
 namespace tessary::models {
@@ -19,8 +18,10 @@ struct RawJson {
   bool boolean = false;
   double number = 0.0;
   std::string string;
+  // An array's elements, or an object's member values; keys[i] names items[i] in an object.
+  // (Two vectors because a pair cannot hold the still incomplete RawJson.)
   std::vector<RawJson> items;
-  std::vector<std::pair<std::string, RawJson>> members;
+  std::vector<std::string> keys;
 
   // Fails with the reader's message on malformed JSON or nesting deeper than kMaxDepth.
   static tl::expected<RawJson, std::string> parse(std::string_view text);

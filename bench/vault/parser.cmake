@@ -1,0 +1,1 @@
+tessary_add_bench(parse_bench parse_bench.cpp)

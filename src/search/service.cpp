@@ -1,0 +1,446 @@
+#include "search/service.hpp"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+#include "db/sqlite.hpp"
+#include "search/lock_file.hpp"
+#include "search/query.hpp"
+#include "search/snippet.hpp"
+#include "search/sqlite_handle.hpp"
+#include "search/tokenizer.hpp"
+
+namespace tessary::search {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// On-disk layout of an index folder.
+constexpr const char* kIndexFile = "index.sqlite3";
+constexpr const char* kLockFile = "writer.lock";
+// Bumped whenever the tables or the analyzer change in a way old indexes cannot follow.
+constexpr int kFormatVersion = 1;
+
+// The writer's page cache, in KiB (SQLite's unit for a negative cache_size).
+constexpr long kMemoryBudgetBytes = 50'000'000;
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr std::size_t kCommitEvery = 100;
+constexpr std::chrono::seconds kCommitAfter{5};
+
+// The exact fields live in a plain table keyed by the FTS5 rowid; only the id needs an index
+// (nothing looks a note up by its path).
+constexpr const char* kDocsTable = "docs";
+constexpr const char* kFtsTable = "fts";
+
+constexpr std::string_view kSearchSql =
+    "SELECT d.id, f.title, f.content, h.score FROM "
+    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
+    "ORDER BY h.score DESC";
+constexpr std::string_view kQuickSql =
+    "SELECT d.id, f.title, d.file_path, h.score FROM "
+    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
+    "ORDER BY h.score DESC";
+
+SearchError engine(std::string message) {
+  return SearchError::engine(std::move(message));
+}
+
+std::string create_tables_sql(const Schema& schema) {
+  std::string docs = std::string("CREATE TABLE ") + kDocsTable + "(rowid INTEGER PRIMARY KEY";
+  std::string fts = std::string("CREATE VIRTUAL TABLE ") + kFtsTable + " USING fts5(";
+  bool first_exact = true;
+  for (const auto& field : schema.fields) {
+    if (field.kind == FieldKind::Exact) {
+      docs += ", " + field.name + " TEXT NOT NULL";
+      if (first_exact)
+        docs += " UNIQUE";
+      first_exact = false;
+    } else {
+      fts += field.name + ", ";
+    }
+  }
+  fts += std::string("tokenize='") + kTokenizerName + "')";
+  return docs + ");\n" + fts + ";\nPRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
+}
+
+// Settings every connection to the index needs: the tokenizer and a busy timeout.
+tl::expected<SqliteDb, std::string> open_connection(const fs::path& file, int flags) {
+  auto db = SqliteDb::open(file.string(), flags | SQLITE_OPEN_NOMUTEX);
+  if (!db)
+    return db;
+  sqlite3_busy_timeout(db->handle(), kBusyTimeoutMs);
+  if (auto registered = register_tokenizer(db->handle()); !registered) {
+    return tl::make_unexpected(registered.error());
+  }
+  return db;
+}
+
+// One reader connection with its two prepared queries. Each query runs as one statement,
+// hence in a read transaction of its own that sees the last commit.
+struct Reader {
+  SqliteDb db;
+  SqliteStatement search;
+  SqliteStatement quick;
+};
+
+tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& file) {
+  auto db = open_connection(file, SQLITE_OPEN_READWRITE);
+  if (!db)
+    return tl::make_unexpected(db.error());
+  if (auto ok = db->exec("PRAGMA query_only = ON"); !ok)
+    return tl::make_unexpected(ok.error());
+  auto search = db->prepare(kSearchSql);
+  if (!search)
+    return tl::make_unexpected(search.error());
+  auto quick = db->prepare(kQuickSql);
+  if (!quick)
+    return tl::make_unexpected(quick.error());
+  return std::make_unique<Reader>(Reader{std::move(*db), std::move(*search), std::move(*quick)});
+}
+
+}  // namespace
+
+std::optional<std::size_t> Schema::field(std::string_view name) const {
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].name == name)
+      return i;
+  }
+  return std::nullopt;
+}
+
+Schema SearchService::build_schema() {
+  return Schema{{
+      {"id", FieldKind::Exact},
+      {"title", FieldKind::Text},
+      {"content", FieldKind::Text},
+      {"file_path", FieldKind::Exact},
+  }};
+}
+
+struct SearchService::State {
+  fs::path index_file;
+  Clock clock;
+  LockFile lock;
+
+  // Guards the writer connection and its statements. Taken before `last_commit_mutex`.
+  std::mutex writer_mutex;
+  SqliteDb writer;
+  SqliteStatement find_rowid;
+  SqliteStatement delete_doc;
+  SqliteStatement delete_fts;
+  SqliteStatement insert_doc;
+  SqliteStatement insert_fts;
+
+  std::atomic<std::size_t> pending{0};
+  std::mutex last_commit_mutex;
+  std::chrono::steady_clock::time_point last_commit;
+
+  // Idle reader connections, reused so that a search does not pay for opening one. Declared
+  // last so that they close first; every statement goes before its connection.
+  mutable std::mutex readers_mutex;
+  mutable std::vector<std::unique_ptr<Reader>> readers;
+
+  State(fs::path file, Clock clock_in, LockFile lock_in, SqliteDb db)
+      : index_file(std::move(file)),
+        clock(std::move(clock_in)),
+        lock(std::move(lock_in)),
+        writer(std::move(db)) {}
+
+  // REQUIRES: writer_mutex held.
+  tl::expected<void, SearchError> begin_if_needed() {
+    if (!writer.autocommit())
+      return {};
+    if (auto ok = writer.exec("BEGIN IMMEDIATE"); !ok)
+      return tl::make_unexpected(engine(ok.error()));
+    return {};
+  }
+
+  // Deletes every document with this id. REQUIRES: writer_mutex held, a transaction open.
+  tl::expected<void, SearchError> delete_by_id(std::string_view id) {
+    find_rowid.reset();
+    auto bound = find_rowid.bind(1, id);
+    auto row = bound ? find_rowid.step() : tl::make_unexpected(bound.error());
+    if (!row)
+      return tl::make_unexpected(engine(row.error()));
+    if (!*row)
+      return {};
+    const std::int64_t rowid = find_rowid.int64(0);
+    find_rowid.reset();
+    for (SqliteStatement* statement : {&delete_fts, &delete_doc}) {
+      statement->reset();
+      auto ok = statement->bind(1, rowid);
+      auto done = ok ? statement->step() : tl::make_unexpected(ok.error());
+      statement->reset();
+      if (!done)
+        return tl::make_unexpected(engine(done.error()));
+    }
+    return {};
+  }
+
+  // Adds the note's document, all or nothing. REQUIRES: writer_mutex held, a transaction open.
+  tl::expected<void, SearchError> add(const models::Note& note) {
+    if (auto ok = writer.exec("SAVEPOINT add_note"); !ok) {
+      return tl::make_unexpected(engine(ok.error()));
+    }
+    auto result = [&]() -> tl::expected<void, std::string> {
+      insert_doc.reset();
+      if (auto ok = insert_doc.bind(1, note.id); !ok)
+        return ok;
+      if (auto ok = insert_doc.bind(2, note.file_path); !ok)
+        return ok;
+      if (auto ok = insert_doc.step(); !ok)
+        return tl::make_unexpected(ok.error());
+      insert_doc.reset();
+      insert_fts.reset();
+      if (auto ok = insert_fts.bind(1, writer.last_insert_rowid()); !ok)
+        return ok;
+      if (auto ok = insert_fts.bind(2, note.title); !ok)
+        return ok;
+      if (auto ok = insert_fts.bind(3, note.content); !ok)
+        return ok;
+      auto ok = insert_fts.step();
+      insert_fts.reset();
+      if (!ok)
+        return tl::make_unexpected(ok.error());
+      return {};
+    }();
+    insert_doc.reset();
+    if (!result) {
+      const std::string message = result.error();
+      // Undo the half-made document; the transaction (and any queued deletion) stays.
+      (void)writer.exec("ROLLBACK TO add_note; RELEASE add_note");
+      return tl::make_unexpected(engine(message));
+    }
+    if (auto ok = writer.exec("RELEASE add_note"); !ok) {
+      return tl::make_unexpected(engine(ok.error()));
+    }
+    return {};
+  }
+
+  // REQUIRES: writer_mutex held.
+  tl::expected<void, SearchError> commit() {
+    if (!writer.autocommit()) {
+      if (auto ok = writer.exec("COMMIT"); !ok)
+        return tl::make_unexpected(engine(ok.error()));
+    }
+    pending.store(0);
+    std::lock_guard instant(last_commit_mutex);
+    last_commit = clock();
+    return {};
+  }
+
+  tl::expected<std::unique_ptr<Reader>, SearchError> take_reader() const {
+    {
+      std::lock_guard guard(readers_mutex);
+      if (!readers.empty()) {
+        auto reader = std::move(readers.back());
+        readers.pop_back();
+        return reader;
+      }
+    }
+    auto reader = open_reader(index_file);
+    if (!reader)
+      return tl::make_unexpected(engine(reader.error()));
+    return std::move(*reader);
+  }
+
+  void give_back(std::unique_ptr<Reader> reader) const {
+    std::lock_guard guard(readers_mutex);
+    readers.push_back(std::move(reader));
+  }
+
+  // Runs one of the reader's queries; the third column is the snippet source (the content
+  // for a search, which `snippet_query` then cuts, or the file path for quick open).
+  tl::expected<std::vector<NoteSearchResult>, SearchError> run(
+      SqliteStatement Reader::*query, const std::string& expression, std::size_t limit,
+      std::optional<std::string_view> snippet_query) const {
+    auto reader = take_reader();
+    if (!reader)
+      return tl::make_unexpected(reader.error());
+    SqliteStatement& statement = (**reader).*query;
+    const auto capped = static_cast<std::int64_t>(
+        std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()));
+    std::vector<NoteSearchResult> results;
+    auto outcome = [&]() -> tl::expected<void, std::string> {
+      statement.reset();
+      if (auto ok = statement.bind(1, expression); !ok)
+        return ok;
+      if (auto ok = statement.bind(2, capped); !ok)
+        return ok;
+      while (true) {
+        auto row = statement.step();
+        if (!row)
+          return tl::make_unexpected(row.error());
+        if (!*row)
+          return {};
+        NoteSearchResult result;
+        result.note_id = statement.text(0);
+        result.title = statement.text(1);
+        result.snippet = snippet_query ? make_snippet(statement.text(2), *snippet_query)
+                                       : std::string(statement.text(2));
+        result.score = static_cast<float>(statement.real(3));
+        results.push_back(std::move(result));
+      }
+    }();
+    statement.reset();
+    give_back(std::move(*reader));
+    if (!outcome)
+      return tl::make_unexpected(engine(outcome.error()));
+    return results;
+  }
+};
+
+tl::expected<SearchService, SearchError> SearchService::create(const fs::path& folder,
+                                                               Clock clock) {
+  db::sqlite_global_init();
+  const Schema schema = build_schema();
+  for (std::string_view name : {"id", "title", "content", "file_path"}) {
+    if (!schema.field(name))
+      return tl::make_unexpected(engine("schema has no field " + std::string(name)));
+  }
+
+  std::error_code error;
+  const bool fresh = !fs::exists(folder, error) && !error;
+  if (error)
+    return tl::make_unexpected(engine(folder.string() + ": " + error.message()));
+  const fs::path index_file = folder / kIndexFile;
+  if (fresh) {
+    // A failure shows up as a failure to take the lock or create the index just below.
+    fs::create_directories(folder, error);
+  } else if (!fs::is_regular_file(index_file, error)) {
+    return tl::make_unexpected(engine("no index found in " + folder.string()));
+  }
+
+  auto lock = LockFile::acquire(folder / kLockFile);
+  if (!lock)
+    return tl::make_unexpected(engine(lock.error()));
+
+  auto db = open_connection(index_file, SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0));
+  if (!db)
+    return tl::make_unexpected(engine(db.error()));
+  const std::string setup =
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+      "PRAGMA cache_size = -" +
+      std::to_string(kMemoryBudgetBytes / 1024) + ";";
+  if (auto ok = db->exec(setup); !ok)
+    return tl::make_unexpected(engine(ok.error()));
+
+  if (fresh) {
+    if (auto ok = db->exec("BEGIN IMMEDIATE; " + create_tables_sql(schema) + " COMMIT;"); !ok) {
+      return tl::make_unexpected(engine(ok.error()));
+    }
+  } else {
+    auto version = db->prepare("PRAGMA user_version");
+    auto row = version ? version->step() : tl::make_unexpected(version.error());
+    if (!row)
+      return tl::make_unexpected(engine(row.error()));
+    if (!*row || version->int64(0) != kFormatVersion) {
+      return tl::make_unexpected(
+          engine("the index in " + folder.string() + " has a format this version cannot read"));
+    }
+  }
+
+  auto state = std::make_unique<State>(
+      index_file, clock ? std::move(clock) : Clock(std::chrono::steady_clock::now),
+      std::move(*lock), std::move(*db));
+  struct Prepared {
+    SqliteStatement State::*member;
+    std::string sql;
+  };
+  const Prepared statements[] = {
+      {&State::find_rowid, "SELECT rowid FROM docs WHERE id = ?1"},
+      {&State::delete_doc, "DELETE FROM docs WHERE rowid = ?1"},
+      {&State::delete_fts, "DELETE FROM fts WHERE rowid = ?1"},
+      {&State::insert_doc, "INSERT INTO docs(id, file_path) VALUES (?1, ?2)"},
+      {&State::insert_fts, "INSERT INTO fts(rowid, title, content) VALUES (?1, ?2, ?3)"},
+  };
+  for (const auto& [member, sql] : statements) {
+    auto statement = state->writer.prepare(sql);
+    if (!statement)
+      return tl::make_unexpected(engine(statement.error()));
+    (*state).*member = std::move(*statement);
+  }
+  state->last_commit = state->clock();
+  return SearchService(std::move(state));
+}
+
+SearchService::SearchService(std::unique_ptr<State> state) : state_(std::move(state)) {}
+SearchService::SearchService(SearchService&&) noexcept = default;
+SearchService& SearchService::operator=(SearchService&&) noexcept = default;
+SearchService::~SearchService() = default;
+
+tl::expected<void, SearchError> SearchService::index_note(const models::Note& note) {
+  State& s = *state_;
+  std::lock_guard writer(s.writer_mutex);
+  if (auto ok = s.begin_if_needed(); !ok)
+    return ok;
+  if (auto ok = s.delete_by_id(note.id); !ok)
+    return ok;
+  if (auto ok = s.add(note); !ok)
+    return ok;
+  const std::size_t before = s.pending.fetch_add(1);
+  if (before + 1 < kCommitEvery) {
+    std::chrono::steady_clock::duration elapsed;
+    {
+      std::lock_guard instant(s.last_commit_mutex);
+      elapsed = s.clock() - s.last_commit;
+    }
+    if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kCommitAfter)
+      return {};
+  }
+  return s.commit();
+}
+
+tl::expected<void, SearchError> SearchService::remove_note(std::string_view note_id) {
+  State& s = *state_;
+  std::lock_guard writer(s.writer_mutex);
+  if (auto ok = s.begin_if_needed(); !ok)
+    return ok;
+  if (auto ok = s.delete_by_id(note_id); !ok)
+    return ok;
+  return s.commit();
+}
+
+tl::expected<void, SearchError> SearchService::flush() {
+  State& s = *state_;
+  if (s.pending.load() == 0)
+    return {};
+  std::lock_guard writer(s.writer_mutex);
+  return s.commit();
+}
+
+tl::expected<std::vector<NoteSearchResult>, SearchError> SearchService::search(
+    std::string_view query, std::size_t limit) const {
+  static constexpr std::string_view kFields[] = {kTitleColumn, kContentColumn};
+  auto expression = to_fts5_query(query, kFields);
+  if (!expression)
+    return tl::make_unexpected(SearchError::query_parse(expression.error()));
+  if (!*expression)
+    return std::vector<NoteSearchResult>{};
+  return state_->run(&Reader::search, **expression, limit, query);
+}
+
+tl::expected<std::vector<NoteSearchResult>, SearchError> SearchService::quick_search(
+    std::string_view query, std::size_t limit) const {
+  static constexpr std::string_view kFields[] = {kTitleColumn};
+  const std::string with_prefix =
+      query.find('*') == std::string_view::npos ? std::string(query) + "*" : std::string(query);
+  auto expression = to_fts5_query(with_prefix, kFields);
+  if (!expression)
+    expression = to_fts5_query(query, kFields);
+  if (!expression)
+    return tl::make_unexpected(SearchError::query_parse(expression.error()));
+  if (!*expression)
+    return std::vector<NoteSearchResult>{};
+  return state_->run(&Reader::quick, **expression, limit, std::nullopt);
+}
+
+}  // namespace tessary::search

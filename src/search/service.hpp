@@ -1,0 +1,97 @@
+// SearchService: the full-text index of one vault's notes in an index folder, kept in an
+// SQLite database with an FTS5 table, plus ranked search with snippets and quick open.
+//
+// Ownership: the service owns the index's writer connection and the folder's writer lock
+// file, both released when the service is destroyed; at most one service per folder exists
+// at a time, in this process or any other. Additions are collected in an open transaction and
+// committed in batches (see `index_note`); searches see the last commit only.
+//
+// Thread-safety: every operation may be called from any thread. Writes are serialised by the
+// writer mutex (then the last-commit mutex, in that order); searches take neither and run on
+// reader connections of their own, beside a writer.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "models/note.hpp"
+#include "search/error.hpp"
+#include "search/result.hpp"
+
+namespace tessary::search {
+
+// How a field of the index is indexed. Every field is stored.
+enum class FieldKind {
+  Exact,  // one term: the whole value, neither split nor lower-cased
+  Text,   // split into words by the analyzer, with positions (phrases) and norms (BM25)
+};
+
+struct SchemaField {
+  std::string name;
+  FieldKind kind = FieldKind::Text;
+
+  bool operator==(const SchemaField&) const = default;
+};
+
+struct Schema {
+  std::vector<SchemaField> fields;
+
+  // The position of the named field, if the schema has it.
+  std::optional<std::size_t> field(std::string_view name) const;
+  bool operator==(const Schema&) const = default;
+};
+
+class SearchService {
+ public:
+  // The monotonic clock the commit policy reads; tests pass their own.
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+  // Opens the index in `folder`, or creates the folder (with its parents) and a new index
+  // when the folder does not exist, then takes the folder's writer lock. Fails with
+  // SearchError::Engine when the folder exists but holds no readable index, or when another
+  // service holds the lock. A default `clock` is std::chrono::steady_clock.
+  static tl::expected<SearchService, SearchError> create(const std::filesystem::path& folder,
+                                                         Clock clock = {});
+
+  // The four stored fields, in order: "id" (exact), "title", "content" (text),
+  // "file_path" (exact).
+  static Schema build_schema();
+
+  SearchService(SearchService&&) noexcept;
+  SearchService& operator=(SearchService&&) noexcept;
+  ~SearchService();
+
+  // Replaces the note's document (by id). Commits when this is at least the 100th addition
+  // since the last commit, or when 5 whole seconds or more have passed since it.
+  tl::expected<void, SearchError> index_note(const models::Note& note);
+  // Removes the note's document and commits at once, pending additions included. An id
+  // without a document still commits and succeeds.
+  tl::expected<void, SearchError> remove_note(std::string_view note_id);
+  // Commits the pending additions; does nothing when there are none.
+  tl::expected<void, SearchError> flush();
+
+  // Words are sought in title and content; best `limit` hits by BM25, each with a snippet of
+  // its content around the first query word.
+  tl::expected<std::vector<NoteSearchResult>, SearchError> search(std::string_view query,
+                                                                  std::size_t limit) const;
+  // Titles only, the last word as a prefix (the text followed by "*" unless it already holds
+  // one; the plain text when that does not parse); the snippet is the stored file path.
+  tl::expected<std::vector<NoteSearchResult>, SearchError> quick_search(std::string_view query,
+                                                                        std::size_t limit) const;
+
+ private:
+  struct State;
+  explicit SearchService(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace tessary::search

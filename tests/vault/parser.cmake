@@ -1,0 +1,1 @@
+tessary_add_test(parser_test parser_test.cpp)
