@@ -1,0 +1,420 @@
+#include "shell/main_window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "shell/bridge_protocol.hpp"
+#include "shell/bridge_script.hpp"
+#include "shell/mime.hpp"
+
+namespace tessary::shell {
+
+namespace {
+
+std::thread::id main_thread_id;
+
+// A page's pending answer: the reply handle and the script context to build values in. The
+// handles are touched on the main thread only; a PendingReply dropped on another thread (the
+// invoker's copy of its callback) hands them to the main thread. One dropped unanswered
+// rejects the page's request rather than leave it waiting.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : handles_{webkit_script_message_reply_ref(reply),
+                 static_cast<JSCContext*>(g_object_ref(context)), false} {}
+  ~PendingReply() {
+    auto* handles = new Handles(handles_);
+    if (std::this_thread::get_id() == main_thread_id) {
+      release(handles);
+    } else {
+      g_idle_add_full(G_PRIORITY_DEFAULT, &PendingReply::release, handles, nullptr);
+    }
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void value_json(const std::string& json) {
+    if (!nlohmann::json::accept(json)) {
+      error("Malformed answer from the backend");
+      return;
+    }
+    give(jsc_value_new_from_json(handles_.context, json.c_str()));
+  }
+  void string(const std::string& text) {
+    give(jsc_value_new_string(handles_.context, text.c_str()));
+  }
+  void null() { give(jsc_value_new_null(handles_.context)); }
+  void error(const std::string& text) {
+    if (handles_.answered)
+      return;
+    handles_.answered = true;
+    webkit_script_message_reply_return_error_message(handles_.reply, text.c_str());
+  }
+
+ private:
+  struct Handles {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;
+    bool answered;
+  };
+
+  void give(JSCValue* value) {
+    if (!handles_.answered) {
+      handles_.answered = true;
+      webkit_script_message_reply_return_value(handles_.reply, value);
+    }
+    g_object_unref(value);
+  }
+
+  static gboolean release(gpointer data) {
+    auto* handles = static_cast<Handles*>(data);
+    if (!handles->answered) {
+      webkit_script_message_reply_return_error_message(handles->reply,
+                                                       "The command ended without an answer");
+    }
+    webkit_script_message_reply_unref(handles->reply);
+    g_object_unref(handles->context);
+    delete handles;
+    return G_SOURCE_REMOVE;
+  }
+
+  Handles handles_;
+};
+
+struct CommandAnswer {
+  std::shared_ptr<PendingReply> reply;
+  lib::CommandResult result;
+};
+
+gboolean answer_on_main(gpointer data) {
+  auto* answer = static_cast<CommandAnswer*>(data);
+  if (answer->result) {
+    answer->reply->value_json(*answer->result);
+  } else {
+    answer->reply->error(answer->result.error());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_answer(gpointer data) {
+  delete static_cast<CommandAnswer*>(data);
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes,
+                       const std::string& mime) {
+  const gsize size = bytes.size();
+  auto* owned = new std::string(std::move(bytes));
+  GBytes* gbytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+  webkit_uri_scheme_response_set_status(response, 200, nullptr);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(gbytes);
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, gint code, const std::string& message) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+std::string path_to_utf8(const char* path) {
+  gchar* utf8 = g_filename_display_name(path);
+  std::string text(utf8);
+  g_free(utf8);
+  return text;
+}
+
+}  // namespace
+
+class MainWindow::State final : public EventTarget {
+ public:
+  State(const AppConfig& config, ShellServices services, WindowOptions options)
+      : config_(config), services_(std::move(services)) {
+    main_thread_id = std::this_thread::get_id();
+    build(options);
+  }
+
+  ~State() override {
+    if (dialog_ != nullptr)
+      close_dialog(nullptr);
+    g_signal_handlers_disconnect_by_data(ucm_, this);
+    if (window_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(window_, this);
+      gtk_widget_destroy(GTK_WIDGET(window_));
+      g_object_unref(window_);
+    }
+    g_object_unref(ucm_);
+    g_object_unref(context_);
+  }
+
+  void deliver(const std::string& event, const std::string& payload_json) override {
+    auto it = listeners_.find(event);
+    if (it == listeners_.end() || it->second == 0 || view_ == nullptr)
+      return;
+    nlohmann::json detail = {{"event", event}, {"payload", nullptr}};
+    nlohmann::json payload = nlohmann::json::parse(payload_json, nullptr, false);
+    if (!payload.is_discarded())
+      detail["payload"] = std::move(payload);
+    GVariantDict args;
+    g_variant_dict_init(&args, nullptr);
+    g_variant_dict_insert(&args, "detail", "s", detail.dump().c_str());
+    webkit_web_view_call_async_javascript_function(view_, kDispatchEventFunction, -1,
+                                                   g_variant_dict_end(&args), kBridgeWorld.data(),
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
+
+  GtkWindow* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+
+ private:
+  void build(const WindowOptions& options) {
+    const std::string data_dir = std::string(g_get_user_data_dir()) + "/tessary";
+    const std::string cache_dir = std::string(g_get_user_cache_dir()) + "/tessary";
+    WebKitWebsiteDataManager* data =
+        webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                        "base-cache-directory", cache_dir.c_str(), nullptr);
+    context_ = webkit_web_context_new_with_website_data_manager(data);
+    g_object_unref(data);
+
+    webkit_web_context_register_uri_scheme(context_, kAppScheme.data(), &State::serve_app, this,
+                                           nullptr);
+    webkit_web_context_register_uri_scheme(context_, kLocalFileScheme.data(),
+                                           &State::serve_local_file, this, nullptr);
+    webkit_security_manager_register_uri_scheme_as_secure(
+        webkit_web_context_get_security_manager(context_), kLocalFileScheme.data());
+
+    ucm_ = webkit_user_content_manager_new();
+    // In the bridge's own world and the top frame only: frames inside the page never see
+    // the handler, and the page's scripts reach it only through the relay.
+    webkit_user_content_manager_register_script_message_handler_with_reply(
+        ucm_, kBridgeHandler.data(), kBridgeWorld.data());
+    const std::string signal = "script-message-with-reply-received::" + std::string(kBridgeHandler);
+    g_signal_connect(ucm_, signal.c_str(), G_CALLBACK(&State::on_message), this);
+    WebKitUserScript* script = webkit_user_script_new_for_world(
+        kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld.data(), nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm_, script);
+    webkit_user_script_unref(script);
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                         "user-content-manager", ucm_, nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings,
+                                                                options.console_to_stdout);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
+
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    g_object_ref(window_);
+    gtk_window_set_title(window_, config_.window.title.c_str());
+    gtk_window_set_role(window_, config_.window.label.c_str());
+    gtk_window_set_default_size(window_, config_.window.width, config_.window.height);
+    GdkGeometry geometry{};
+    geometry.min_width = config_.window.min_width;
+    geometry.min_height = config_.window.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+    gtk_window_set_decorated(window_, TRUE);
+    gtk_window_set_resizable(window_, TRUE);
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    g_signal_connect(window_, "destroy", G_CALLBACK(&State::on_window_destroyed), this);
+
+    const std::string url = std::string(kAppOrigin) + config_.window.page;
+    webkit_web_view_load_uri(view_, url.c_str());
+    gtk_widget_show_all(GTK_WIDGET(window_));
+    gtk_window_present(window_);
+  }
+
+  static void on_window_destroyed(GtkWidget*, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    if (state->dialog_ != nullptr)
+      state->close_dialog(nullptr);
+    state->view_ = nullptr;
+  }
+
+  // A new document starts with no listeners.
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_COMMITTED)
+      static_cast<State*>(self)->listeners_.clear();
+  }
+
+  static void serve_app(WebKitURISchemeRequest* request, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = state->config_.assets.serve(path != nullptr ? path : "/");
+    if (!asset) {
+      finish_with_error(request, G_IO_ERROR_NOT_FOUND, asset.error());
+      return;
+    }
+    finish_with_bytes(request, std::move(asset->bytes), asset->mime_type);
+  }
+
+  // asset://localhost/<percent-encoded path>, the path absolute or relative to the vault.
+  static void serve_local_file(WebKitURISchemeRequest* request, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    const std::string prefix = std::string(kLocalFileScheme) + "://localhost/";
+    if (!uri.starts_with(prefix)) {
+      finish_with_error(request, G_IO_ERROR_NOT_FOUND, "Malformed local file address");
+      return;
+    }
+    std::string encoded = uri.substr(prefix.size());
+    encoded = encoded.substr(0, encoded.find_first_of("?#"));
+    gchar* decoded = g_uri_unescape_string(encoded.c_str(), nullptr);
+    if (decoded == nullptr) {
+      finish_with_error(request, G_IO_ERROR_NOT_FOUND, "Malformed local file address");
+      return;
+    }
+    const std::string requested = decoded;
+    g_free(decoded);
+    std::optional<std::filesystem::path> vault;
+    if (state->services_.vault_folder)
+      vault = state->services_.vault_folder();
+    auto path = resolve_local_file(vault, requested);
+    if (!path) {
+      const gint code = path.error().kind == LocalFileRefusal::NotFound
+                            ? G_IO_ERROR_NOT_FOUND
+                            : G_IO_ERROR_PERMISSION_DENIED;
+      finish_with_error(request, code, path.error().message);
+      return;
+    }
+    std::ifstream in(*path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      finish_with_error(request, G_IO_ERROR_FAILED, "The file cannot be read");
+      return;
+    }
+    finish_with_bytes(request, std::move(bytes), std::string(mime_type_for(path->string())));
+  }
+
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self) {
+    static_cast<State*>(self)->handle(value, reply);
+    return TRUE;
+  }
+
+  bool page_is_ours() const {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    return uri != nullptr && std::string_view(uri).starts_with(kAppOrigin);
+  }
+
+  void handle(JSCValue* value, WebKitScriptMessageReply* raw_reply) {
+    auto reply = std::make_unique<PendingReply>(raw_reply, jsc_value_get_context(value));
+    if (!page_is_ours()) {
+      reply->error("Not allowed: the bridge serves only the application page");
+      return;
+    }
+    if (!jsc_value_is_string(value)) {
+      reply->error("Malformed bridge request");
+      return;
+    }
+    gchar* text = jsc_value_to_string(value);
+    auto request = parse_bridge_request(text);
+    g_free(text);
+    if (!request) {
+      reply->error(request.error());
+      return;
+    }
+    std::visit([&](auto& r) { this->dispatch(std::move(r), std::move(reply)); }, *request);
+  }
+
+  void dispatch(InvokeRequest request, std::unique_ptr<PendingReply> reply) {
+    // The invoker answers on a worker thread; the answer is carried to the main thread,
+    // where the reply (and its script context) may be touched.
+    services_.invoker->invoke(
+        std::move(request.command), std::move(request.args_json),
+        [reply =
+             std::shared_ptr<PendingReply>(std::move(reply))](lib::CommandResult result) mutable {
+          auto* answer = new CommandAnswer{std::move(reply), std::move(result)};
+          g_idle_add_full(G_PRIORITY_DEFAULT, answer_on_main, answer, free_answer);
+        });
+  }
+
+  void dispatch(ListenRequest request, std::unique_ptr<PendingReply> reply) {
+    ++listeners_[request.event];
+    reply->null();
+  }
+
+  void dispatch(UnlistenRequest request, std::unique_ptr<PendingReply> reply) {
+    auto it = listeners_.find(request.event);
+    if (it != listeners_.end() && --it->second == 0)
+      listeners_.erase(it);
+    reply->null();
+  }
+
+  void dispatch(FolderDialogRequest request, std::unique_ptr<PendingReply> reply) {
+    if (dialog_ != nullptr) {
+      reply->error("A folder dialog is already open");
+      return;
+    }
+    const std::string title = request.title.value_or("Open Folder");
+    dialog_ = gtk_file_chooser_dialog_new(
+        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
+        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
+    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
+    dialog_reply_ = std::move(reply);
+    g_signal_connect(dialog_, "response", G_CALLBACK(&State::on_dialog_response), this);
+    gtk_widget_show(dialog_);
+  }
+
+  static void on_dialog_response(GtkDialog* dialog, gint response, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    gchar* chosen = response == GTK_RESPONSE_ACCEPT
+                        ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
+                        : nullptr;
+    state->close_dialog(chosen);
+    g_free(chosen);
+  }
+
+  // Answers the page (a path, or null) and destroys the dialog.
+  void close_dialog(const char* chosen) {
+    GtkWidget* dialog = dialog_;
+    auto reply = std::move(dialog_reply_);
+    dialog_ = nullptr;
+    g_signal_handlers_disconnect_by_data(dialog, this);
+    gtk_widget_destroy(dialog);
+    if (chosen != nullptr) {
+      reply->string(path_to_utf8(chosen));
+    } else {
+      reply->null();
+    }
+  }
+
+  const AppConfig& config_;
+  ShellServices services_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* ucm_ = nullptr;
+  GtkWidget* dialog_ = nullptr;
+  std::unique_ptr<PendingReply> dialog_reply_;
+  std::map<std::string, int> listeners_;  // subscriptions of the current document
+};
+
+MainWindow::MainWindow(const AppConfig& config, ShellServices services, EventHub& events,
+                       WindowOptions options)
+    : state_(std::make_shared<State>(config, std::move(services), options)) {
+  events.attach(state_);
+}
+
+MainWindow::~MainWindow() = default;
+
+GtkWindow* MainWindow::window() const {
+  return state_->window_;
+}
+
+WebKitWebView* MainWindow::view() const {
+  return state_->view_;
+}
+
+}  // namespace tessary::shell

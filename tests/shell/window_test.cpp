@@ -1,0 +1,331 @@
+// The real window on a display (run under Xvfb by run_under_xvfb.sh): the page from the
+// built-in asset table, commands through the native bridge, events from a worker thread,
+// frames kept off the bridge, local image files confined to the vault, the folder dialog and
+// a screenshot.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "shell/builtin_assets.hpp"
+#include "shell/main_window.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace tessary::shell;
+
+// Answers get_indexing_status with an idle status and anything else with "Vault not opened",
+// on a thread of its own per call, recording what it was asked.
+class TestInvoker final : public tessary::lib::CommandInvoker {
+ public:
+  void invoke(std::string command, std::string args_json,
+              tessary::lib::CommandReply reply) override {
+    std::thread([this, command, args_json, reply = std::move(reply)] {
+      {
+        std::scoped_lock lock(mutex);
+        calls.push_back({command, args_json, std::this_thread::get_id()});
+      }
+      if (command == "get_indexing_status") {
+        reply(std::string(R"({"isIndexing":false,"phase":"idle","progress":0,"total":0})"));
+      } else {
+        reply(tl::unexpected(std::string("Vault not opened")));
+      }
+    }).detach();
+  }
+  struct Call {
+    std::string command, args;
+    std::thread::id thread;
+  };
+  std::mutex mutex;
+  std::vector<Call> calls;
+};
+
+// A 1x1 PNG.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+    0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+    0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+    0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+    0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
+void write_png(const fs::path& path) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+}
+
+// Runs the main loop until `done` holds; a generous guard keeps a broken page from hanging.
+template <typename Done>
+bool pump_until(Done done, int max_iterations = 20'000'000) {
+  for (int i = 0; i < max_iterations && !done(); ++i)
+    g_main_context_iteration(nullptr, FALSE);
+  return done();
+}
+
+// In the page's own world, the page's side of the bridge protocol.
+constexpr const char* kRequestHelper = R"JS(
+  const request = (message) => new Promise((resolve) => {
+    const id = Math.floor(Math.random() * 1e9);
+    const on = (ev) => {
+      const r = JSON.parse(ev.detail);
+      if (r.id !== id) return;
+      document.removeEventListener("tessary:bridge-response", on);
+      resolve(r);
+    };
+    document.addEventListener("tessary:bridge-response", on);
+    document.dispatchEvent(new CustomEvent("tessary:bridge-request",
+      { detail: JSON.stringify({ id, message }) }));
+  });
+)JS";
+
+class ShellWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+    root_ =
+        new fs::path(fs::temp_directory_path() / ("shell-window-" + std::to_string(::getpid())));
+    fs::create_directories(*root_ / "vault");
+    fs::create_directories(*root_ / "outside");
+    write_png(*root_ / "vault" / "pixel.png");
+    write_png(*root_ / "outside" / "secret.png");
+    fs::create_symlink(*root_ / "outside" / "secret.png", *root_ / "vault" / "escape.png");
+
+    auto config = build_app_config(builtin_asset_table());
+    ASSERT_TRUE(config) << config.error();
+    config_ = new AppConfig(std::move(*config));
+    invoker_ = new TestInvoker;
+    events_ = new EventHub;
+    const fs::path vault = *root_ / "vault";
+    window_ =
+        new MainWindow(*config_, ShellServices{invoker_, [vault] { return std::optional(vault); }},
+                       *events_, WindowOptions{true});
+    ASSERT_TRUE(pump_until([] {
+      return !webkit_web_view_is_loading(window_->view()) &&
+             js("return document.querySelector('#root')?.textContent ?? ''")
+                     .find("No vault is open") != std::string::npos;
+    }));
+  }
+
+  static void TearDownTestSuite() {
+    delete window_;
+    delete events_;
+    delete invoker_;
+    delete config_;
+    if (root_ != nullptr)
+      fs::remove_all(*root_);
+    delete root_;
+  }
+
+  // Runs an async function body in the page's world and answers JSON.stringify of its result.
+  static std::string js(const std::string& body) {
+    struct Result {
+      bool done = false;
+      std::string text;
+    } result;
+    const std::string code = std::string(kRequestHelper) +
+                             "return JSON.stringify(await (async () => {" + body + "})());";
+    webkit_web_view_call_async_javascript_function(
+        window_->view(), code.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* res, gpointer data) {
+          auto* r = static_cast<Result*>(data);
+          GError* error = nullptr;
+          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+              WEBKIT_WEB_VIEW(view), res, &error);
+          if (value == nullptr) {
+            r->text = std::string("ERROR: ") + error->message;
+            g_error_free(error);
+          } else {
+            gchar* s = jsc_value_to_string(value);
+            r->text = s;
+            g_free(s);
+            g_object_unref(value);
+          }
+          r->done = true;
+        },
+        &result);
+    pump_until([&] { return result.done; });
+    return result.text;
+  }
+
+  static json js_json(const std::string& body) {
+    const std::string text = js(body);
+    json value = json::parse(text, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << text;
+    return value;
+  }
+
+  static inline fs::path* root_ = nullptr;
+  static inline AppConfig* config_ = nullptr;
+  static inline TestInvoker* invoker_ = nullptr;
+  static inline EventHub* events_ = nullptr;
+  static inline MainWindow* window_ = nullptr;
+};
+
+TEST_F(ShellWindow, ShowsThePageFromTheAssetTable) {
+  EXPECT_STREQ(gtk_window_get_title(window_->window()), "Tessary");
+  json page = js_json(R"(
+    const fallback = await (await fetch("/no/such/page")).text();
+    return { href: location.href, title: document.title, secure: isSecureContext,
+             fallbackIsPage: fallback.includes('<div id="root">'),
+             noHandlerInPage: !(window.webkit && window.webkit.messageHandlers &&
+                                window.webkit.messageHandlers.tessary) };)");
+  EXPECT_EQ(page["href"], "tessary://app/index.html");
+  EXPECT_EQ(page["title"], "Corvel");
+  EXPECT_EQ(page["secure"], true);
+  EXPECT_EQ(page["fallbackIsPage"], true);
+  EXPECT_EQ(page["noHandlerInPage"], true);
+
+  gint width = 0, height = 0;
+  gtk_window_get_size(window_->window(), &width, &height);
+  EXPECT_EQ(width, 1400);
+  EXPECT_EQ(height, 900);
+  gtk_window_resize(window_->window(), 300, 200);
+  pump_until(
+      [] {
+        gint w = 0, h = 0;
+        gtk_window_get_size(window_->window(), &w, &h);
+        return w != 1400;
+      },
+      2'000'000);
+  gtk_window_get_size(window_->window(), &width, &height);
+  EXPECT_GE(width, 800);
+  EXPECT_GE(height, 600);
+  gtk_window_resize(window_->window(), 1400, 900);
+}
+
+TEST_F(ShellWindow, InvokesCommandsThroughTheNativeBridge) {
+  json answers = js_json(R"(
+    return [await request({ kind: "invoke", command: "get_indexing_status", args: {} }),
+            await request({ kind: "invoke", command: "get_note", args: { id: "n1" } }),
+            await request({ kind: "invoke", command: "get_notes", args: {} }),
+            await request({ kind: "fs.readTextFile", path: "/etc/passwd" })];)");
+  ASSERT_EQ(answers.size(), 4u) << answers.dump();
+  EXPECT_EQ(answers[0]["ok"], true);
+  EXPECT_EQ(answers[0]["value"],
+            json::parse(R"({"isIndexing":false,"phase":"idle","progress":0,"total":0})"));
+  EXPECT_EQ(answers[1]["ok"], false);
+  EXPECT_EQ(answers[1]["error"], "Vault not opened");
+  EXPECT_EQ(answers[2]["error"], "Command not allowed: get_notes");
+  EXPECT_EQ(answers[3]["error"], "Not allowed: fs.readTextFile");
+
+  std::scoped_lock lock(invoker_->mutex);
+  ASSERT_EQ(invoker_->calls.size(), 2u);  // the refused ones never reach the invoker
+  EXPECT_EQ(invoker_->calls[1].command, "get_note");
+  EXPECT_EQ(invoker_->calls[1].args, R"({"id":"n1"})");
+  EXPECT_NE(invoker_->calls[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(ShellWindow, DeliversEventsFromAWorkerThreadToListeners) {
+  json subscribed = js_json(R"(
+    window.received = [];
+    document.addEventListener("tessary:bridge-event", (ev) => window.received.push(JSON.parse(ev.detail)));
+    return [await request({ kind: "listen", event: "vault:indexing-status" }),
+            await request({ kind: "listen", event: "vault:indexing-complete" })];)");
+  EXPECT_EQ(subscribed[0]["ok"], true);
+
+  std::thread([] {
+    events_->emit("vault:indexing-status",
+                  R"({"isIndexing":true,"phase":"reading","progress":0,"total":3})");
+    events_->emit("nobody:listens", "1");
+  }).join();
+  ASSERT_TRUE(pump_until([] { return js("return window.received.length") == "1"; }));
+
+  EXPECT_EQ(
+      js_json("return (await request({ kind: 'unlisten', event: 'vault:indexing-status' })).ok"),
+      true);
+  std::thread([] {
+    events_->emit("vault:indexing-status", R"({"phase":"complete"})");
+    events_->emit("vault:indexing-complete", "null");
+  }).join();
+  ASSERT_TRUE(pump_until([] { return js("return window.received.length") == "2"; }));
+  json received = js_json("return window.received");
+  EXPECT_EQ(received[0]["event"], "vault:indexing-status");
+  EXPECT_EQ(received[0]["payload"]["phase"], "reading");
+  EXPECT_EQ(received[1]["event"], "vault:indexing-complete");
+  EXPECT_TRUE(received[1]["payload"].is_null());
+}
+
+TEST_F(ShellWindow, FramesCannotReachTheBridge) {
+  json frames = js_json(R"(
+    const reaches = (w) => !!(w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.tessary);
+    const same = document.createElement("iframe");
+    same.srcdoc = "<p>frame</p>";
+    await new Promise((r) => { same.onload = r; document.body.appendChild(same); });
+    const other = document.createElement("iframe");
+    const fromOther = new Promise((r) => window.addEventListener("message", (ev) => r(ev.data), { once: true }));
+    other.src = "data:text/html," + encodeURIComponent(
+      "<script>parent.postMessage(!!(window.webkit && window.webkit.messageHandlers && " +
+      "window.webkit.messageHandlers.tessary), '*')<\/script>");
+    document.body.appendChild(other);
+    const result = { sameOrigin: reaches(same.contentWindow), dataFrame: await fromOther };
+    same.remove();
+    other.remove();
+    return result;)");
+  EXPECT_EQ(frames["sameOrigin"], false);
+  EXPECT_EQ(frames["dataFrame"], false);
+}
+
+TEST_F(ShellWindow, ServesLocalImagesOnlyFromTheVault) {
+  const std::string outside = (*root_ / "outside" / "secret.png").string();
+  json images = js_json(R"(
+    const load = (path) => new Promise((resolve) => {
+      const img = new Image();
+      img.onload = () => resolve(img.naturalWidth);
+      img.onerror = () => resolve("refused");
+      img.src = "asset://localhost/" + encodeURIComponent(path);
+    });
+    return [await load("pixel.png"), await load(")" +
+                        outside + R"("),
+            await load("escape.png"), await load("../outside/secret.png")];)");
+  EXPECT_EQ(images, json::parse(R"([1,"refused","refused","refused"])"));
+}
+
+TEST_F(ShellWindow, FolderDialogAnswersNullOnCancel) {
+  js(R"(window.dialog = request({ kind: "dialog.open",
+          options: { directory: true, multiple: false, title: "Select Vault Folder" } }); return 0;)");
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    GList* all = gtk_window_list_toplevels();
+    for (GList* l = all; l != nullptr; l = l->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) {
+        dialog = GTK_WIDGET(l->data);
+      }
+    }
+    g_list_free(all);
+    return dialog != nullptr;
+  }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "Select Vault Folder");
+  EXPECT_EQ(gtk_file_chooser_get_action(GTK_FILE_CHOOSER(dialog)),
+            GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER);
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  json answer = js_json("return await window.dialog");
+  EXPECT_EQ(answer["ok"], true);
+  EXPECT_TRUE(answer["value"].is_null());
+}
+
+TEST_F(ShellWindow, Screenshot) {
+  const char* path = std::getenv("TESSARY_TEST_SCREENSHOT");
+  ASSERT_NE(path, nullptr) << "TESSARY_TEST_SCREENSHOT is not set";
+  // Let the page paint.
+  pump_until([] { return js("return document.readyState") == "\"complete\""; });
+  for (int i = 0; i < 200; ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(5000);
+  }
+  fs::remove(path);
+  const std::string command = std::string("import -window root '") + path + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  ASSERT_TRUE(fs::exists(path));
+  EXPECT_GT(fs::file_size(path), 1000u);
+}
+
+}  // namespace

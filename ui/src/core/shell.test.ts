@@ -1,0 +1,300 @@
+import { describe, expect, it, vi } from "vitest";
+import {
+  BRIDGE_EVENT_EVENT,
+  BRIDGE_REQUEST_EVENT,
+  BRIDGE_RESPONSE_EVENT,
+  createShell,
+  type ShellEnvironment,
+} from "./shell";
+
+type Message = { kind: string; [key: string]: unknown };
+
+function environment(protocol: string, search = ""): ShellEnvironment {
+  return {
+    location: {
+      protocol,
+      search,
+      origin: protocol === "tessary:" ? "tessary://app" : "http://127.0.0.1:4100",
+    },
+    document: new EventTarget(),
+    fetch: vi.fn(),
+    createEventSource: vi.fn(),
+    prompt: vi.fn(),
+  };
+}
+
+// Plays the shell's bridge script: answers every request with what `answer` gives.
+function fakeNativeBridge(
+  doc: EventTarget,
+  answer: (message: Message) => { ok: true; value: unknown } | { ok: false; error: string },
+) {
+  const seen: Message[] = [];
+  doc.addEventListener(BRIDGE_REQUEST_EVENT, (ev) => {
+    const { id, message } = JSON.parse((ev as CustomEvent).detail as string);
+    seen.push(message);
+    const reply = answer(message);
+    queueMicrotask(() =>
+      doc.dispatchEvent(
+        new CustomEvent(BRIDGE_RESPONSE_EVENT, { detail: JSON.stringify({ id, ...reply }) }),
+      ),
+    );
+  });
+  const emit = (event: string, payload: unknown) =>
+    doc.dispatchEvent(
+      new CustomEvent(BRIDGE_EVENT_EVENT, { detail: JSON.stringify({ event, payload }) }),
+    );
+  return { seen, emit };
+}
+
+class FakeEventSource {
+  readyState = 0;
+  onopen: ((ev: Event) => unknown) | null = null;
+  onerror: ((ev: Event) => unknown) | null = null;
+  closed = false;
+  private readonly target = new EventTarget();
+  constructor(readonly url: string) {}
+  addEventListener(type: string, listener: (ev: MessageEvent) => void) {
+    this.target.addEventListener(type, listener as EventListener);
+  }
+  removeEventListener(type: string, listener: (ev: MessageEvent) => void) {
+    this.target.removeEventListener(type, listener as EventListener);
+  }
+  close() {
+    this.closed = true;
+  }
+  open() {
+    this.readyState = 1;
+    this.onopen?.(new Event("open"));
+  }
+  fail() {
+    this.readyState = 2;
+    this.onerror?.(new Event("error"));
+  }
+  send(event: string, data: string) {
+    this.target.dispatchEvent(new MessageEvent(event, { data }));
+  }
+}
+
+describe("transport selection", () => {
+  it.each([
+    ["tessary:", "native"],
+    ["http:", "http"],
+    ["https:", "http"],
+  ])("a page served over %s uses the %s transport", (protocol, transport) => {
+    expect(createShell(environment(protocol)).transport).toBe(transport);
+  });
+});
+
+describe("native transport", () => {
+  it("sends the command with its arguments and resolves with the result", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: { phase: "idle" } }));
+    const shell = createShell(env);
+
+    await expect(shell.invoke("get_indexing_status")).resolves.toEqual({ phase: "idle" });
+    await shell.invoke("get_note", { id: "n1" });
+    expect(bridge.seen).toEqual([
+      { kind: "invoke", command: "get_indexing_status", args: {} },
+      { kind: "invoke", command: "get_note", args: { id: "n1" } },
+    ]);
+  });
+
+  it("rejects with the command's error text and keeps concurrent answers apart", async () => {
+    const env = environment("tessary:");
+    fakeNativeBridge(env.document, (m) =>
+      m.command === "get_vault_info"
+        ? { ok: false, error: "Vault not opened" }
+        : { ok: true, value: m.command },
+    );
+    const shell = createShell(env);
+
+    const [a, b] = await Promise.allSettled([
+      shell.invoke("get_vault_info"),
+      shell.invoke("list_notes"),
+    ]);
+    expect(a).toEqual({ status: "rejected", reason: "Vault not opened" });
+    expect(b).toEqual({ status: "fulfilled", value: "list_notes" });
+  });
+
+  it("resolves a null result as null", async () => {
+    const env = environment("tessary:");
+    fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
+    await expect(createShell(env).invoke("delete_note", { id: "x" })).resolves.toBeNull();
+  });
+
+  it("delivers events to listeners until they unlisten, and tells the shell both ways", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
+    const shell = createShell(env);
+    const first = vi.fn();
+    const second = vi.fn();
+
+    const unlistenFirst = await shell.listen("vault:indexing-status", first);
+    await shell.listen("vault:indexing-status", second);
+    bridge.emit("vault:indexing-status", { phase: "reading" });
+    bridge.emit("vault:indexing-complete", null);
+    expect(first).toHaveBeenCalledWith({
+      event: "vault:indexing-status",
+      payload: { phase: "reading" },
+    });
+    expect(second).toHaveBeenCalledTimes(1);
+
+    unlistenFirst();
+    unlistenFirst();
+    bridge.emit("vault:indexing-status", { phase: "complete" });
+    expect(first).toHaveBeenCalledTimes(1);
+    expect(second).toHaveBeenCalledTimes(2);
+    await Promise.resolve();
+    expect(bridge.seen.map((m) => [m.kind, m.event])).toEqual([
+      ["listen", "vault:indexing-status"],
+      ["listen", "vault:indexing-status"],
+      ["unlisten", "vault:indexing-status"],
+    ]);
+  });
+
+  it("a refused subscription rejects and leaves no handler behind", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({
+      ok: false,
+      error: "Not allowed: listen",
+    }));
+    const handler = vi.fn();
+    await expect(createShell(env).listen("x", handler)).rejects.toBe("Not allowed: listen");
+    bridge.emit("x", 1);
+    expect(handler).not.toHaveBeenCalled();
+  });
+
+  it("opens the folder dialog with the options unchanged and gives a path or null", async () => {
+    const env = environment("tessary:");
+    let answer: unknown = "/home/me/notes";
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: answer }));
+    const shell = createShell(env);
+    const options = { directory: true, multiple: false, title: "Select Vault Folder" };
+
+    await expect(shell.openDialog(options)).resolves.toBe("/home/me/notes");
+    answer = null;
+    await expect(shell.openDialog(options)).resolves.toBeNull();
+    expect(bridge.seen[0]).toEqual({ kind: "dialog.open", options });
+  });
+
+  it("turns a local path into an encoded asset URL", () => {
+    const shell = createShell(environment("tessary:"));
+    expect(shell.convertFileSrc("images/a b#1.png")).toBe(
+      "asset://localhost/images%2Fa%20b%231.png",
+    );
+  });
+});
+
+describe("HTTP transport", () => {
+  function httpShell(fetchImpl: ShellEnvironment["fetch"], search = "?token=s3cret") {
+    const env = environment("http:", search);
+    env.fetch = vi.fn(fetchImpl);
+    return { env, shell: createShell(env) };
+  }
+
+  it("posts the arguments with the page's token and resolves with the JSON result", async () => {
+    const { env, shell } = httpShell(async () => new Response('{"isIndexing":false}'));
+    await expect(shell.invoke("get_indexing_status", { a: 1 })).resolves.toEqual({
+      isIndexing: false,
+    });
+    expect(env.fetch).toHaveBeenCalledWith("http://127.0.0.1:4100/invoke/get_indexing_status", {
+      method: "POST",
+      headers: { Authorization: "Bearer s3cret", "Content-Type": "application/json" },
+      body: '{"a":1}',
+    });
+  });
+
+  it.each([
+    [
+      "a JSON error body",
+      new Response('{"error":"Vault not opened"}', { status: 400 }),
+      "Vault not opened",
+    ],
+    ["a plain text body", new Response("Unauthorized", { status: 401 }), "Unauthorized"],
+    ["an empty body", new Response("", { status: 500 }), "HTTP 500"],
+  ])("rejects with the error text of %s", async (_name, response, text) => {
+    const { shell } = httpShell(async () => response);
+    await expect(shell.invoke("get_vault_info")).rejects.toBe(text);
+  });
+
+  it("rejects when the backend cannot be reached or no token is given", async () => {
+    const { shell } = httpShell(async () => {
+      throw new TypeError("Failed to fetch");
+    });
+    await expect(shell.invoke("list_notes")).rejects.toBe(
+      "Cannot reach the backend: Failed to fetch",
+    );
+
+    const { env, shell: noToken } = httpShell(async () => new Response("null"), "");
+    await expect(noToken.invoke("list_notes")).rejects.toMatch(/token/);
+    expect(env.fetch).not.toHaveBeenCalled();
+  });
+
+  it("listens over one event stream and closes it when the last listener leaves", async () => {
+    const sources: FakeEventSource[] = [];
+    const env = environment("http:", "?token=a%26b");
+    env.createEventSource = (url) => {
+      const source = new FakeEventSource(url);
+      sources.push(source);
+      return source;
+    };
+    const shell = createShell(env);
+    const status = vi.fn();
+    const complete = vi.fn();
+
+    const pending = shell.listen("vault:indexing-status", status);
+    sources[0].open();
+    const stopStatus = await pending;
+    const stopComplete = await shell.listen("vault:indexing-complete", complete);
+    expect(sources).toHaveLength(1);
+    expect(sources[0].url).toBe("http://127.0.0.1:4100/events?token=a%26b");
+
+    sources[0].send("vault:indexing-status", '{"phase":"indexing"}');
+    sources[0].send("vault:indexing-complete", "null");
+    expect(status).toHaveBeenCalledWith({
+      event: "vault:indexing-status",
+      payload: { phase: "indexing" },
+    });
+    expect(complete).toHaveBeenCalledWith({ event: "vault:indexing-complete", payload: null });
+
+    stopStatus();
+    sources[0].send("vault:indexing-status", '{"phase":"complete"}');
+    expect(status).toHaveBeenCalledTimes(1);
+    expect(sources[0].closed).toBe(false);
+    stopComplete();
+    expect(sources[0].closed).toBe(true);
+  });
+
+  it("rejects a subscription when the event stream cannot be opened", async () => {
+    const sources: FakeEventSource[] = [];
+    const env = environment("http:", "?token=t");
+    env.createEventSource = (url) => {
+      const source = new FakeEventSource(url);
+      sources.push(source);
+      return source;
+    };
+    const pending = createShell(env).listen("vault:indexing-status", vi.fn());
+    sources[0].fail();
+    await expect(pending).rejects.toBe("Cannot reach the backend's events");
+    expect(sources[0].closed).toBe(true);
+  });
+
+  it("asks for the folder path in place of the native dialog", async () => {
+    const env = environment("http:", "?token=t");
+    const shell = createShell(env);
+    env.prompt = vi.fn(() => " /home/me/vault ");
+    await expect(shell.openDialog({ directory: true, title: "Select Vault Folder" })).resolves.toBe(
+      "/home/me/vault",
+    );
+    expect(env.prompt).toHaveBeenCalledWith("Select Vault Folder");
+    env.prompt = vi.fn(() => null);
+    await expect(shell.openDialog({ directory: true })).resolves.toBeNull();
+  });
+
+  it("serves local files through the bridge with the token", () => {
+    const shell = createShell(environment("http:", "?token=t"));
+    expect(shell.convertFileSrc("img/x.png")).toBe(
+      "http://127.0.0.1:4100/asset/img%2Fx.png?token=t",
+    );
+  });
+});

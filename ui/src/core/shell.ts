@@ -1,0 +1,370 @@
+// The interface's road to the desktop shell: invoking backend commands, listening to backend
+// events, the native folder-open dialog and URLs for local image files.
+//
+// Two transports exist. Inside the application window (the page is served from the
+// "tessary:" scheme) requests go through the native bridge: the page and the shell's bridge
+// script exchange JSON texts through CustomEvents on `document`. In a browser the page talks to
+// `tessary-bridge` over HTTP: `POST /invoke/<command>` with `Authorization: Bearer <token>`,
+// events from `GET /events?token=<token>` as server-sent events, where <token> comes from the
+// page address's `?token=`.
+//
+// Everything here runs on the page's single script thread.
+
+export interface ShellEvent<T = unknown> {
+  event: string;
+  payload: T;
+}
+export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void;
+export type UnlistenFn = () => void;
+
+export interface OpenDialogOptions {
+  directory?: boolean;
+  multiple?: boolean;
+  title?: string;
+  [key: string]: unknown;
+}
+
+export interface Shell {
+  readonly transport: "native" | "http";
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+  listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn>;
+  openDialog(options: OpenDialogOptions): Promise<string | null>;
+  convertFileSrc(path: string): string;
+}
+
+// The names shared with the shell's bridge script (the native transport's wire protocol).
+export const BRIDGE_REQUEST_EVENT = "tessary:bridge-request";
+export const BRIDGE_RESPONSE_EVENT = "tessary:bridge-response";
+export const BRIDGE_EVENT_EVENT = "tessary:bridge-event";
+export const NATIVE_PROTOCOL = "tessary:";
+export const LOCAL_FILE_URL_PREFIX = "asset://localhost/";
+
+interface MinimalEventSource {
+  readonly readyState: number;
+  onopen: ((ev: Event) => unknown) | null;
+  onerror: ((ev: Event) => unknown) | null;
+  addEventListener(type: string, listener: (ev: MessageEvent) => void): void;
+  removeEventListener(type: string, listener: (ev: MessageEvent) => void): void;
+  close(): void;
+}
+
+// What the shell module needs from the page; the defaults are the page's own globals.
+export interface ShellEnvironment {
+  location: { protocol: string; search: string; origin: string };
+  document: EventTarget;
+  fetch: (input: string, init: RequestInit) => Promise<Response>;
+  createEventSource: (url: string) => MinimalEventSource;
+  prompt: (message: string) => string | null;
+}
+
+const EVENT_SOURCE_OPEN = 1;
+
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// Handlers of one page, by event name, shared by both transports.
+class HandlerTable {
+  private readonly handlers = new Map<string, Set<EventHandler>>();
+
+  add(event: string, handler: EventHandler): boolean {
+    let set = this.handlers.get(event);
+    const first = set === undefined;
+    if (set === undefined) {
+      set = new Set();
+      this.handlers.set(event, set);
+    }
+    set.add(handler);
+    return first;
+  }
+
+  // True when the event has no handler left.
+  remove(event: string, handler: EventHandler): boolean {
+    const set = this.handlers.get(event);
+    if (set === undefined) return true;
+    set.delete(handler);
+    if (set.size === 0) this.handlers.delete(event);
+    return set.size === 0;
+  }
+
+  isEmpty(): boolean {
+    return this.handlers.size === 0;
+  }
+
+  dispatch(event: string, payload: unknown): void {
+    const set = this.handlers.get(event);
+    if (set === undefined) return;
+    for (const handler of [...set]) {
+      try {
+        handler({ event, payload });
+      } catch (error) {
+        console.error(`[Shell] Error in listener for ${event}:`, error);
+      }
+    }
+  }
+}
+
+type BridgeMessage =
+  | { kind: "invoke"; command: string; args: Record<string, unknown> }
+  | { kind: "listen"; event: string }
+  | { kind: "unlisten"; event: string }
+  | { kind: "dialog.open"; options: OpenDialogOptions };
+
+class NativeShell implements Shell {
+  readonly transport = "native" as const;
+  private nextId = 1;
+  private readonly pending = new Map<
+    number,
+    { resolve: (value: unknown) => void; reject: (error: string) => void }
+  >();
+  private readonly handlers = new HandlerTable();
+
+  constructor(private readonly env: ShellEnvironment) {
+    env.document.addEventListener(BRIDGE_RESPONSE_EVENT, (ev) => this.onResponse(ev));
+    env.document.addEventListener(BRIDGE_EVENT_EVENT, (ev) => this.onEvent(ev));
+  }
+
+  private send(message: BridgeMessage): Promise<unknown> {
+    const id = this.nextId++;
+    return new Promise((resolve, reject) => {
+      this.pending.set(id, { resolve, reject });
+      this.env.document.dispatchEvent(
+        new CustomEvent(BRIDGE_REQUEST_EVENT, { detail: JSON.stringify({ id, message }) }),
+      );
+    });
+  }
+
+  private onResponse(ev: Event): void {
+    const detail = (ev as CustomEvent).detail;
+    if (typeof detail !== "string") return;
+    let response: { id?: unknown; ok?: unknown; value?: unknown; error?: unknown };
+    try {
+      response = JSON.parse(detail);
+    } catch {
+      return;
+    }
+    if (typeof response.id !== "number") return;
+    const waiter = this.pending.get(response.id);
+    if (waiter === undefined) return;
+    this.pending.delete(response.id);
+    if (response.ok === true) waiter.resolve(response.value ?? null);
+    else waiter.reject(errorText(response.error ?? "Unknown bridge error"));
+  }
+
+  private onEvent(ev: Event): void {
+    const detail = (ev as CustomEvent).detail;
+    if (typeof detail !== "string") return;
+    try {
+      const { event, payload } = JSON.parse(detail) as { event: string; payload: unknown };
+      this.handlers.dispatch(event, payload ?? null);
+    } catch {
+      // Not one of the shell's messages.
+    }
+  }
+
+  invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    return this.send({ kind: "invoke", command, args }) as Promise<T>;
+  }
+
+  async listen<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+    const h = handler as EventHandler;
+    this.handlers.add(event, h);
+    try {
+      await this.send({ kind: "listen", event });
+    } catch (error) {
+      this.handlers.remove(event, h);
+      throw error;
+    }
+    let done = false;
+    return () => {
+      if (done) return;
+      done = true;
+      this.handlers.remove(event, h);
+      this.send({ kind: "unlisten", event }).catch((error) =>
+        console.error(`[Shell] Failed to stop listening to ${event}:`, error),
+      );
+    };
+  }
+
+  async openDialog(options: OpenDialogOptions): Promise<string | null> {
+    const value = await this.send({ kind: "dialog.open", options });
+    return typeof value === "string" ? value : null;
+  }
+
+  convertFileSrc(path: string): string {
+    return LOCAL_FILE_URL_PREFIX + encodeURIComponent(path);
+  }
+}
+
+class HttpShell implements Shell {
+  readonly transport = "http" as const;
+  private readonly token: string | null;
+  private readonly handlers = new HandlerTable();
+  private source: MinimalEventSource | null = null;
+  private opened: Promise<void> | null = null;
+  private readonly relays = new Map<string, (ev: MessageEvent) => void>();
+
+  constructor(private readonly env: ShellEnvironment) {
+    this.token = new URLSearchParams(env.location.search).get("token");
+  }
+
+  private requireToken(): string {
+    if (this.token === null || this.token === "") {
+      throw "No access token in the page address (?token=...)";
+    }
+    return this.token;
+  }
+
+  async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
+    const token = this.requireToken();
+    let response: Response;
+    try {
+      response = await this.env.fetch(
+        `${this.env.location.origin}/invoke/${encodeURIComponent(command)}`,
+        {
+          method: "POST",
+          headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
+          body: JSON.stringify(args),
+        },
+      );
+    } catch (error) {
+      throw `Cannot reach the backend: ${errorText(error)}`;
+    }
+    const text = await response.text();
+    if (!response.ok) {
+      throw HttpShell.errorFromBody(text, response.status);
+    }
+    try {
+      return (text === "" ? null : JSON.parse(text)) as T;
+    } catch {
+      throw `Malformed answer to ${command}`;
+    }
+  }
+
+  private static errorFromBody(text: string, status: number): string {
+    try {
+      const body = JSON.parse(text);
+      if (body !== null && typeof body === "object" && typeof body.error === "string") {
+        return body.error;
+      }
+    } catch {
+      // Plain text body.
+    }
+    return text !== "" ? text : `HTTP ${status}`;
+  }
+
+  private openSource(): Promise<void> {
+    if (this.source !== null && this.opened !== null) return this.opened;
+    const token = this.requireToken();
+    const source = this.env.createEventSource(
+      `${this.env.location.origin}/events?token=${encodeURIComponent(token)}`,
+    );
+    this.source = source;
+    this.opened = new Promise<void>((resolve, reject) => {
+      if (source.readyState === EVENT_SOURCE_OPEN) {
+        resolve();
+        return;
+      }
+      source.onopen = () => resolve();
+      source.onerror = () => {
+        if (source.readyState !== EVENT_SOURCE_OPEN) reject("Cannot reach the backend's events");
+      };
+    });
+    return this.opened;
+  }
+
+  private closeSource(): void {
+    this.source?.close();
+    this.source = null;
+    this.opened = null;
+  }
+
+  async listen<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+    const h = handler as EventHandler;
+    const opened = this.openSource();
+    if (this.handlers.add(event, h)) {
+      const relay = (ev: MessageEvent) => {
+        let payload: unknown = null;
+        try {
+          payload = typeof ev.data === "string" && ev.data !== "" ? JSON.parse(ev.data) : null;
+        } catch {
+          return;
+        }
+        this.handlers.dispatch(event, payload);
+      };
+      this.relays.set(event, relay);
+      this.source!.addEventListener(event, relay);
+    }
+    try {
+      await opened;
+    } catch (error) {
+      this.drop(event, h);
+      throw error;
+    }
+    let done = false;
+    return () => {
+      if (done) return;
+      done = true;
+      this.drop(event, h);
+    };
+  }
+
+  private drop(event: string, handler: EventHandler): void {
+    if (this.handlers.remove(event, handler)) {
+      const relay = this.relays.get(event);
+      if (relay !== undefined) this.source?.removeEventListener(event, relay);
+      this.relays.delete(event);
+    }
+    if (this.handlers.isEmpty()) this.closeSource();
+  }
+
+  // A browser has no native folder dialog: the user types the folder's path.
+  async openDialog(options: OpenDialogOptions): Promise<string | null> {
+    const answer = this.env.prompt(options.title ?? "Folder path");
+    return answer === null || answer.trim() === "" ? null : answer.trim();
+  }
+
+  convertFileSrc(path: string): string {
+    const token = encodeURIComponent(this.token ?? "");
+    return `${this.env.location.origin}/asset/${encodeURIComponent(path)}?token=${token}`;
+  }
+}
+
+export function createShell(env: ShellEnvironment): Shell {
+  return env.location.protocol === NATIVE_PROTOCOL ? new NativeShell(env) : new HttpShell(env);
+}
+
+function pageEnvironment(): ShellEnvironment {
+  return {
+    location: window.location,
+    document,
+    fetch: (input, init) => window.fetch(input, init),
+    createEventSource: (url) => new EventSource(url),
+    prompt: (message) => window.prompt(message),
+  };
+}
+
+let pageShell: Shell | null = null;
+
+export function shell(): Shell {
+  pageShell ??= createShell(pageEnvironment());
+  return pageShell;
+}
+
+export function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
+  return shell().invoke<T>(command, args);
+}
+
+export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
+  return shell().listen<T>(event, handler);
+}
+
+export function openDialog(options: OpenDialogOptions): Promise<string | null> {
+  return shell().openDialog(options);
+}
+
+export function convertFileSrc(path: string): string {
+  return shell().convertFileSrc(path);
+}
