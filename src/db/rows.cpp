@@ -1,0 +1,138 @@
+// Row mapping of the note database: the column lists read by position into the shared
+// records, with the tolerant readings of the type, list, frontmatter, relation and creator
+// columns.
+#include <nlohmann/json.hpp>
+
+#include "db/schema.hpp"
+
+namespace tessary::db {
+
+namespace {
+
+// Moves a successful column read into its field, or keeps the error and stops the chain.
+template <typename T, typename U>
+bool take(tl::expected<T, DbError> read, U& field, std::optional<DbError>& error) {
+  if (!read) {
+    error = std::move(read.error());
+    return false;
+  }
+  field = std::move(*read);
+  return true;
+}
+
+// A JSON array of strings; any other text (not JSON, another shape) gives an empty list.
+std::vector<std::string> string_list_from_json(const std::string& text) {
+  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  std::vector<std::string> items;
+  if (!json.is_array()) {
+    return items;
+  }
+  items.reserve(json.size());
+  for (auto& element : json) {
+    if (!element.is_string()) {
+      return {};
+    }
+    items.push_back(element.get_ref<std::string&>());
+  }
+  return items;
+}
+
+models::NoteType note_type_from_text(const std::string& text) {
+  return models::note_type_from_str(text).value_or(models::NoteType::Note);
+}
+
+}  // namespace
+
+DbResult<models::Note> Database::note_from_row(const Statement& row) {
+  models::Note note;
+  std::optional<DbError> error;
+  std::string note_type;
+  std::string domains;
+  std::string aliases;
+  std::optional<std::string> frontmatter;
+  bool ok =
+      take(row.text(0), note.id, error) && take(row.text(1), note.title, error) &&
+      take(row.text(2), note.content, error) && take(row.text(3), note.file_path, error) &&
+      take(row.text(4), note.content_hash, error) && take(row.int64(5), note.created_at, error) &&
+      take(row.int64(6), note.updated_at, error) && take(row.int32(7), note.word_count, error) &&
+      take(row.text(8), note_type, error) && take(row.text(9), domains, error) &&
+      take(row.text(10), aliases, error) && take(row.optional_text(11), frontmatter, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  note.note_type = note_type_from_text(note_type);
+  note.domains = string_list_from_json(domains);
+  note.aliases = string_list_from_json(aliases);
+  if (frontmatter) {
+    if (auto data = models::frontmatter_from_json(*frontmatter)) {
+      note.frontmatter = std::move(*data);
+    }
+  }
+  return note;
+}
+
+DbResult<models::NoteSummary> Database::note_summary_from_row(const Statement& row) {
+  models::NoteSummary summary;
+  std::optional<DbError> error;
+  std::string note_type;
+  bool ok = take(row.text(0), summary.id, error) && take(row.text(1), summary.title, error) &&
+            take(row.text(2), summary.file_path, error) && take(row.text(3), note_type, error) &&
+            take(row.int64(4), summary.updated_at, error) &&
+            take(row.int32(5), summary.word_count, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  summary.note_type = note_type_from_text(note_type);
+  return summary;
+}
+
+DbResult<models::Edge> Database::edge_from_row(const Statement& row) {
+  models::Edge edge;
+  std::optional<DbError> error;
+  std::string relation;
+  std::string created_by;
+  bool ok = take(row.text(0), edge.id, error) && take(row.text(1), edge.source_id, error) &&
+            take(row.text(2), edge.target_id, error) && take(row.text(3), relation, error) &&
+            take(row.optional_text(4), edge.context, error) &&
+            take(row.optional_int32(5), edge.line_number, error) &&
+            take(row.text(6), created_by, error) && take(row.real(7), edge.confidence, error) &&
+            take(row.int64(8), edge.created_at, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  edge.relation = models::edge_relation_from_str(relation).value_or(models::EdgeRelation::LinksTo);
+  edge.created_by =
+      models::edge_created_by_from_str(created_by).value_or(models::EdgeCreatedBy::Extracted);
+  return edge;
+}
+
+DbResult<models::NoteProperty> Database::note_property_from_row(const Statement& row) {
+  models::NoteProperty property;
+  std::optional<DbError> error;
+  bool ok = take(row.text(0), property.note_id, error) && take(row.text(1), property.key, error) &&
+            take(row.optional_text(2), property.value_text, error) &&
+            take(row.optional_real(3), property.value_number, error) &&
+            take(row.optional_int32(4), property.value_boolean, error) &&
+            take(row.optional_int64(5), property.value_date, error) &&
+            take(row.text(6), property.value_type, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  return property;
+}
+
+DbResult<models::UnresolvedLink> Database::unresolved_link_from_row(const Statement& row) {
+  models::UnresolvedLink link;
+  std::optional<DbError> error;
+  bool ok = take(row.text(0), link.id, error) && take(row.text(1), link.source_id, error) &&
+            take(row.text(2), link.target_title, error) &&
+            take(row.optional_text(3), link.context, error) &&
+            take(row.optional_int32(4), link.line_number, error) &&
+            take(row.int64(5), link.created_at, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  return link;
+}
+
+}  // namespace tessary::db

@@ -1,0 +1,498 @@
+#include "db/schema.hpp"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <exception>
+
+#include "db/property_columns.hpp"
+#include "models/json.hpp"
+#include "models/unicode.hpp"
+
+namespace tessary::db {
+
+namespace {
+
+// The set-up of a file, in order. These texts define the file format: keep them unchanged.
+
+constexpr std::array<const char*, 13> kSetupSteps = {
+    "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;",
+    "CREATE TABLE IF NOT EXISTS notes ( id TEXT PRIMARY KEY, title TEXT NOT NULL, content TEXT "
+    "NOT NULL, file_path TEXT UNIQUE NOT NULL, content_hash TEXT NOT NULL, created_at INTEGER NOT "
+    "NULL, updated_at INTEGER NOT NULL, word_count INTEGER DEFAULT 0, note_type TEXT DEFAULT "
+    "'note', domains TEXT, aliases TEXT, frontmatter_json TEXT )",
+    "ALTER TABLE notes ADD COLUMN frontmatter_json TEXT",
+    "CREATE INDEX IF NOT EXISTS idx_notes_file_path ON notes(file_path); CREATE INDEX IF NOT "
+    "EXISTS idx_notes_updated ON notes(updated_at); CREATE INDEX IF NOT EXISTS idx_notes_type ON "
+    "notes(note_type);",
+    "CREATE INDEX IF NOT EXISTS idx_notes_title ON notes(title COLLATE NOCASE)",
+    "CREATE TABLE IF NOT EXISTS edges ( id TEXT PRIMARY KEY, source_id TEXT NOT NULL, target_id "
+    "TEXT NOT NULL, relation TEXT NOT NULL, context TEXT, line_number INTEGER, created_by TEXT "
+    "DEFAULT 'extracted', confidence REAL DEFAULT 1.0, created_at INTEGER NOT NULL, FOREIGN KEY "
+    "(source_id) REFERENCES notes(id) ON DELETE CASCADE, FOREIGN KEY (target_id) REFERENCES "
+    "notes(id) ON DELETE CASCADE, UNIQUE(source_id, target_id, relation) )",
+    "CREATE INDEX IF NOT EXISTS idx_edges_source ON edges(source_id); CREATE INDEX IF NOT EXISTS "
+    "idx_edges_target ON edges(target_id); CREATE INDEX IF NOT EXISTS idx_edges_relation ON "
+    "edges(relation);",
+    "CREATE TABLE IF NOT EXISTS unresolved_links ( id TEXT PRIMARY KEY, source_id TEXT NOT NULL, "
+    "target_title TEXT NOT NULL, context TEXT, line_number INTEGER, created_at INTEGER NOT NULL, "
+    "FOREIGN KEY (source_id) REFERENCES notes(id) ON DELETE CASCADE )",
+    "CREATE INDEX IF NOT EXISTS idx_unresolved_source ON unresolved_links(source_id)",
+    "CREATE TABLE IF NOT EXISTS note_properties ( note_id TEXT NOT NULL, key TEXT NOT NULL, "
+    "value_text TEXT, value_number REAL, value_boolean INTEGER, value_date INTEGER, value_type "
+    "TEXT NOT NULL, PRIMARY KEY (note_id, key), FOREIGN KEY (note_id) REFERENCES notes(id) ON "
+    "DELETE CASCADE )",
+    "CREATE INDEX IF NOT EXISTS idx_properties_key ON note_properties(key); CREATE INDEX IF NOT "
+    "EXISTS idx_properties_key_value ON note_properties(key, value_text); CREATE INDEX IF NOT "
+    "EXISTS idx_properties_key_number ON note_properties(key, value_number); CREATE INDEX IF NOT "
+    "EXISTS idx_properties_key_date ON note_properties(key, value_date);",
+    "CREATE TABLE IF NOT EXISTS note_aliases ( note_id TEXT NOT NULL, alias TEXT NOT NULL COLLATE "
+    "NOCASE, PRIMARY KEY (note_id, alias), FOREIGN KEY (note_id) REFERENCES notes(id) ON DELETE "
+    "CASCADE )",
+    "CREATE INDEX IF NOT EXISTS idx_aliases_alias ON note_aliases(alias COLLATE NOCASE)",
+};
+
+// The step that adds `frontmatter_json` to files made before the column existed.
+constexpr std::size_t kFrontmatterColumnStep = 2;
+
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kBusyTimeoutMs = 5000;
+
+constexpr std::string_view kSelectNote =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes WHERE id = ?1";
+constexpr std::string_view kSelectNoteByPath =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes WHERE file_path = ?1";
+constexpr std::string_view kSelectNoteByTitle =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes WHERE LOWER(title) = LOWER(?1)";
+constexpr std::string_view kSelectNoteByAlias =
+    "SELECT n.id, n.title, n.content, n.file_path, n.content_hash, n.created_at, n.updated_at, "
+    "n.word_count, n.note_type, n.domains, n.aliases, n.frontmatter_json FROM notes n INNER JOIN "
+    "note_aliases a ON n.id = a.note_id WHERE a.alias = ?1 COLLATE NOCASE";
+constexpr std::string_view kSelectAllNotes =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
+
+constexpr std::string_view kSelectAllEdges =
+    "SELECT id, source_id, target_id, relation, context, line_number, created_by, confidence, "
+    "created_at FROM edges";
+constexpr std::string_view kSelectOutlinks =
+    "SELECT id, source_id, target_id, relation, context, line_number, created_by, confidence, "
+    "created_at FROM edges WHERE source_id = ?1";
+
+constexpr std::string_view kSelectOutlinkNotes =
+    "SELECT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM notes n "
+    "INNER JOIN edges e ON e.target_id = n.id WHERE e.source_id = ?1 ORDER BY n.updated_at DESC";
+constexpr std::string_view kSelectBacklinkNotes =
+    "SELECT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM notes n "
+    "INNER JOIN edges e ON e.source_id = n.id WHERE e.target_id = ?1 ORDER BY n.updated_at DESC";
+constexpr std::string_view kSelectNotesByTag =
+    "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
+    "notes n WHERE n.domains LIKE ?1 ORDER BY n.updated_at DESC";
+constexpr std::string_view kSelectNotesByPropertyExists =
+    "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
+    "notes n INNER JOIN note_properties p ON n.id = p.note_id WHERE p.key = ?1 ORDER BY "
+    "n.updated_at DESC";
+constexpr std::string_view kSelectNotesByPropertyEquals =
+    "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
+    "notes n INNER JOIN note_properties p ON n.id = p.note_id WHERE p.key = ?1 AND p.value_text = "
+    "?2 ORDER BY n.updated_at DESC";
+constexpr std::string_view kSelectNotesByPropertyContains =
+    "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
+    "notes n INNER JOIN note_properties p ON n.id = p.note_id WHERE p.key = ?1 AND p.value_text "
+    "LIKE ?2 ORDER BY n.updated_at DESC";
+
+constexpr std::string_view kSelectProperty =
+    "SELECT note_id, key, value_text, value_number, value_boolean, value_date, value_type FROM "
+    "note_properties WHERE note_id = ?1 AND key = ?2";
+constexpr std::string_view kSelectProperties =
+    "SELECT note_id, key, value_text, value_number, value_boolean, value_date, value_type FROM "
+    "note_properties WHERE note_id = ?1";
+constexpr std::string_view kSelectUnresolvedLinks =
+    "SELECT id, source_id, target_title, context, line_number, created_at FROM unresolved_links";
+
+constexpr std::string_view kCountNotes = "SELECT COUNT(*) FROM notes";
+constexpr std::string_view kCountEdges = "SELECT COUNT(*) FROM edges";
+
+constexpr std::string_view kInsertNote =
+    "INSERT INTO notes (id, title, content, file_path, content_hash, created_at, updated_at, "
+    "word_count, note_type, domains, aliases, frontmatter_json) VALUES (?1, ?2, ?3, ?4, ?5, ?6, "
+    "?7, ?8, ?9, ?10, ?11, ?12)";
+constexpr std::string_view kUpdateNote =
+    "UPDATE notes SET title = ?2, content = ?3, file_path = ?4, content_hash = ?5, updated_at = "
+    "?6, word_count = ?7, note_type = ?8, domains = ?9, aliases = ?10, frontmatter_json = ?11 "
+    "WHERE id = ?1";
+constexpr std::string_view kDeleteAliases = "DELETE FROM note_aliases WHERE note_id = ?1";
+constexpr std::string_view kInsertAlias =
+    "INSERT OR IGNORE INTO note_aliases (note_id, alias) VALUES (?1, ?2)";
+constexpr std::string_view kDeleteProperties = "DELETE FROM note_properties WHERE note_id = ?1";
+constexpr std::string_view kInsertProperty =
+    "INSERT OR REPLACE INTO note_properties (note_id, key, value_text, value_number, "
+    "value_boolean, value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr std::string_view kInsertEdge =
+    "INSERT OR REPLACE INTO edges (id, source_id, target_id, relation, context, line_number, "
+    "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+
+// JSON writers are our own, but nlohmann may still throw from inside them; a failed write is
+// stored as the empty text.
+template <typename MakeJson>
+std::string json_text(MakeJson make) {
+  try {
+    return models::dump(make());
+  } catch (const std::exception&) {
+    return std::string();
+  }
+}
+
+struct EncodedNote {
+  std::string domains;
+  std::string aliases;
+  std::optional<std::string> frontmatter;
+};
+
+EncodedNote encode(const models::Note& note) {
+  EncodedNote encoded;
+  encoded.domains = json_text([&] { return models::Json(note.domains); });
+  encoded.aliases = json_text([&] { return models::Json(note.aliases); });
+  if (note.frontmatter) {
+    encoded.frontmatter = json_text([&] { return models::to_json(*note.frontmatter); });
+  }
+  return encoded;
+}
+
+// The text without Unicode white space at either end.
+std::string_view trim_white_space(std::string_view text) {
+  std::size_t begin = text.size();
+  std::size_t end = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t start = pos;
+    char32_t c = models::unicode::next_code_point(text, pos);
+    if (!models::unicode::is_white_space(c)) {
+      begin = std::min(begin, start);
+      end = pos;
+    }
+  }
+  return begin < end ? text.substr(begin, end - begin) : std::string_view();
+}
+
+// The first row mapped, or none.
+template <typename Map>
+auto query_one(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> params,
+               Map map)
+    -> DbResult<std::optional<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
+  using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
+  auto statement = connection.prepare(sql);
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  if (auto bound = statement->bind(params); !bound) {
+    return tl::unexpected(bound.error());
+  }
+  auto row = statement->step();
+  if (!row) {
+    return tl::unexpected(row.error());
+  }
+  if (!*row) {
+    return std::optional<Record>();
+  }
+  return map(*statement).map([](Record record) {
+    return std::optional<Record>(std::move(record));
+  });
+}
+
+// Every row mapped; the first row that does not map fails the whole list.
+template <typename Map>
+auto query_all(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> params,
+               Map map)
+    -> DbResult<std::vector<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
+  using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
+  auto statement = connection.prepare(sql);
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  if (auto bound = statement->bind(params); !bound) {
+    return tl::unexpected(bound.error());
+  }
+  std::vector<Record> records;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return records;
+    }
+    auto record = map(*statement);
+    if (!record) {
+      return tl::unexpected(record.error());
+    }
+    records.push_back(std::move(*record));
+  }
+}
+
+DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
+  auto value = query_one(connection, sql, {}, [](const Statement& row) { return row.int32(0); });
+  if (!value) {
+    return tl::unexpected(value.error());
+  }
+  return value->value_or(0);
+}
+
+}  // namespace
+
+// ---- Opening and set-up ----
+
+DbResult<Database> Database::open(const std::filesystem::path& path) {
+  std::string filename = path.string();
+  // URI names are accepted, but a plain relative path that happens to begin with "file:" is
+  // still a path.
+  if (path.is_relative() && filename.starts_with("file:")) {
+    filename = "./" + filename;
+  }
+  auto connection = Connection::open(filename, kOpenFlags);
+  if (!connection) {
+    return tl::unexpected(connection.error());
+  }
+  connection->enable_extended_result_codes();
+  connection->set_busy_timeout(kBusyTimeoutMs);
+  Database database(std::move(*connection));
+  if (auto setup = database.initialize(); !setup) {
+    return tl::unexpected(setup.error());  // the connection closes with `database`
+  }
+  return database;
+}
+
+DbResult<void> Database::initialize() const {
+  for (std::size_t step = 0; step < kSetupSteps.size(); ++step) {
+    auto result = connection_.exec(kSetupSteps[step]);
+    // A file made by the CREATE TABLE above already has the column, so this fails there;
+    // on an older file it adds the column. Either way the set-up goes on.
+    if (!result && step != kFrontmatterColumnStep) {
+      return result;
+    }
+  }
+  return {};
+}
+
+DbResult<void> Database::execute(std::string_view sql,
+                                 std::initializer_list<SqlValue> params) const {
+  auto statement = connection_.prepare(sql);
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  if (auto bound = statement->bind(params); !bound) {
+    return bound;
+  }
+  return statement->run();
+}
+
+DbResult<Statement> Database::prepare(std::string_view sql) const {
+  return connection_.prepare(sql);
+}
+
+// ---- Writes ----
+
+// Committing a note's statements one by one costs a commit each, so a multi-statement write
+// runs inside one transaction when the caller has none open. It must leave exactly what the
+// separate statements would have left:
+// - a statement that fails inside the transaction undoes only itself, so what the earlier
+//   ones wrote is committed and the error returned, as without the transaction;
+// - when SQLite instead rolls the whole transaction back (a full disk, an I/O error), or the
+//   transaction cannot begin or commit, nothing of it stays, and the statements run again one
+//   by one from the same starting point.
+template <typename Body>
+DbResult<void> Database::batched(Body&& body) const {
+  if (connection_.in_transaction()) {
+    return body();
+  }
+  if (!connection_.exec("BEGIN IMMEDIATE")) {
+    return body();
+  }
+  DbResult<void> result = body();
+  if (!connection_.in_transaction()) {
+    return body();
+  }
+  if (!connection_.exec("COMMIT")) {
+    (void)connection_.exec("ROLLBACK");
+    return body();
+  }
+  return result;
+}
+
+DbResult<void> Database::insert_note(const models::Note& note) const {
+  const EncodedNote encoded = encode(note);
+  return batched([&]() -> DbResult<void> {
+    auto inserted = execute(kInsertNote, {note.id, note.title, note.content, note.file_path,
+                                          note.content_hash, note.created_at, note.updated_at,
+                                          note.word_count, models::to_string(note.note_type),
+                                          encoded.domains, encoded.aliases, encoded.frontmatter});
+    if (!inserted) {
+      return inserted;
+    }
+    if (auto aliases = sync_note_aliases(note.id, note.aliases); !aliases) {
+      return aliases;
+    }
+    if (note.frontmatter) {
+      return sync_note_properties(note.id, *note.frontmatter);
+    }
+    return {};
+  });
+}
+
+DbResult<void> Database::update_note(const models::Note& note) const {
+  const EncodedNote encoded = encode(note);
+  return batched([&]() -> DbResult<void> {
+    auto updated =
+        execute(kUpdateNote, {note.id, note.title, note.content, note.file_path, note.content_hash,
+                              note.updated_at, note.word_count, models::to_string(note.note_type),
+                              encoded.domains, encoded.aliases, encoded.frontmatter});
+    if (!updated) {
+      return updated;
+    }
+    if (auto aliases = sync_note_aliases(note.id, note.aliases); !aliases) {
+      return aliases;
+    }
+    if (note.frontmatter) {
+      return sync_note_properties(note.id, *note.frontmatter);
+    }
+    return execute(kDeleteProperties, {note.id});
+  });
+}
+
+DbResult<void> Database::sync_note_aliases(std::string_view note_id,
+                                           const std::vector<std::string>& aliases) const {
+  return batched([&]() -> DbResult<void> {
+    if (auto deleted = execute(kDeleteAliases, {note_id}); !deleted) {
+      return deleted;
+    }
+    for (const std::string& alias : aliases) {
+      std::string_view trimmed = trim_white_space(alias);
+      if (trimmed.empty()) {
+        continue;
+      }
+      if (auto inserted = execute(kInsertAlias, {note_id, trimmed}); !inserted) {
+        return inserted;
+      }
+    }
+    return {};
+  });
+}
+
+DbResult<void> Database::sync_note_properties(std::string_view note_id,
+                                              const models::FrontmatterData& frontmatter) const {
+  return batched([&]() -> DbResult<void> {
+    if (auto deleted = execute(kDeleteProperties, {note_id}); !deleted) {
+      return deleted;
+    }
+    for (const auto& [key, value] : frontmatter.properties) {
+      const PropertyColumns columns = property_columns(value);
+      auto inserted =
+          execute(kInsertProperty, {note_id, key, columns.value_text, columns.value_number,
+                                    columns.value_boolean, columns.value_date, columns.value_type});
+      if (!inserted) {
+        return inserted;
+      }
+    }
+    return {};
+  });
+}
+
+DbResult<void> Database::insert_edge(const models::Edge& edge) const {
+  return execute(
+      kInsertEdge,
+      {edge.id, edge.source_id, edge.target_id, models::to_string(edge.relation), edge.context,
+       edge.line_number, models::to_string(edge.created_by), edge.confidence, edge.created_at});
+}
+
+// ---- Single lookups ----
+
+DbResult<std::optional<models::Note>> Database::get_note(std::string_view id) const {
+  return query_one(connection_, kSelectNote, {id}, note_from_row);
+}
+
+DbResult<std::optional<models::Note>> Database::get_note_by_path(std::string_view path) const {
+  return query_one(connection_, kSelectNoteByPath, {path}, note_from_row);
+}
+
+DbResult<std::optional<models::Note>> Database::get_note_by_title(std::string_view title) const {
+  return query_one(connection_, kSelectNoteByTitle, {title}, note_from_row);
+}
+
+DbResult<std::optional<models::Note>> Database::get_note_by_alias(std::string_view alias) const {
+  return query_one(connection_, kSelectNoteByAlias, {alias}, note_from_row);
+}
+
+DbResult<std::optional<models::NoteProperty>> Database::get_note_property(
+    std::string_view note_id, std::string_view key) const {
+  return query_one(connection_, kSelectProperty, {note_id, key}, note_property_from_row);
+}
+
+DbResult<std::int32_t> Database::get_note_count() const {
+  return count(connection_, kCountNotes);
+}
+
+DbResult<std::int32_t> Database::get_edge_count() const {
+  return count(connection_, kCountEdges);
+}
+
+// ---- Lists ----
+
+DbResult<std::vector<models::Note>> Database::get_all_notes() const {
+  return query_all(connection_, kSelectAllNotes, {}, note_from_row);
+}
+
+DbResult<std::vector<models::Edge>> Database::get_all_edges() const {
+  return query_all(connection_, kSelectAllEdges, {}, edge_from_row);
+}
+
+DbResult<std::vector<models::Edge>> Database::get_outlinks(std::string_view note_id) const {
+  return query_all(connection_, kSelectOutlinks, {note_id}, edge_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::get_outlink_notes(
+    std::string_view note_id) const {
+  return query_all(connection_, kSelectOutlinkNotes, {note_id}, note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::get_backlink_notes(
+    std::string_view note_id) const {
+  return query_all(connection_, kSelectBacklinkNotes, {note_id}, note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::query_notes_by_tag(
+    std::string_view tag) const {
+  const std::string pattern = "%\"" + std::string(tag) + "%";
+  return query_all(connection_, kSelectNotesByTag, {pattern}, note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::query_notes_by_property_exists(
+    std::string_view key) const {
+  return query_all(connection_, kSelectNotesByPropertyExists, {key}, note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::query_notes_by_property_equals(
+    std::string_view key, std::string_view value) const {
+  return query_all(connection_, kSelectNotesByPropertyEquals, {key, value}, note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::query_notes_by_property_contains(
+    std::string_view key, std::string_view value) const {
+  const std::string pattern = "%" + std::string(value) + "%";
+  return query_all(connection_, kSelectNotesByPropertyContains, {key, pattern},
+                   note_summary_from_row);
+}
+
+DbResult<std::vector<models::NoteProperty>> Database::get_note_properties(
+    std::string_view note_id) const {
+  return query_all(connection_, kSelectProperties, {note_id}, note_property_from_row);
+}
+
+DbResult<std::vector<models::UnresolvedLink>> Database::get_all_unresolved_links() const {
+  return query_all(connection_, kSelectUnresolvedLinks, {}, unresolved_link_from_row);
+}
+
+}  // namespace tessary::db

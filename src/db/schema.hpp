@@ -1,0 +1,134 @@
+// Database: one open connection to a vault's note database `vault.db`.
+//
+// It sets the file up on opening (tables, indexes, the frontmatter column added to files
+// that predate it) and offers one operation per way the rest of the system reads or writes
+// notes, links, unresolved links, properties and aliases. Rows are read by column position
+// and mapped into the shared records; SQLite's errors are returned unchanged.
+//
+// Ownership: the `Database` owns its connection exclusively and closes it when dropped; it
+// can be moved, not copied. Each statement text is prepared once per connection and reused.
+// Thread-safety: none. REQUIRES: one thread at a time uses a `Database` (the vault manager's
+// under the vault lock, the indexing thread's only on that thread); the operations are const
+// for their callers but touch the connection's statement cache.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "db/error.hpp"
+#include "db/sqlite.hpp"
+#include "models/edge.hpp"
+#include "models/note.hpp"
+#include "models/property.hpp"
+
+namespace tessary::db {
+
+template <typename T>
+using DbResult = tl::expected<T, DbError>;
+
+class Database {
+ public:
+  // Opens (creating when missing) the database file and sets it up. On any failure the
+  // connection is closed and SQLite's error is returned.
+  static DbResult<Database> open(const std::filesystem::path& path);
+
+  // The set-up statements, in order; the first error ends the set-up (the statement that
+  // adds `frontmatter_json` to older files never fails it). Called by `open`.
+  DbResult<void> initialize() const;
+
+  // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
+  // prepared through the same statement cache as the operations below.
+  DbResult<void> execute(std::string_view sql, std::initializer_list<SqlValue> params = {}) const;
+  // The cached prepared statement for a text, for callers that need to read rows themselves.
+  DbResult<Statement> prepare(std::string_view sql) const;
+
+  // ---- Writes. The first error ends a write; what earlier statements wrote stays. ----
+
+  // The note row, then its aliases, then (only when it has frontmatter) its properties.
+  DbResult<void> insert_note(const models::Note& note) const;
+  // Every column but `created_at`, then the aliases, then the properties from the frontmatter
+  // or, when the note has none, the removal of all its properties.
+  DbResult<void> update_note(const models::Note& note) const;
+  // Replaces the note's alias rows: each alias trimmed, empty ones skipped, and a later one
+  // equal to an earlier one apart from ASCII case ignored.
+  DbResult<void> sync_note_aliases(std::string_view note_id,
+                                   const std::vector<std::string>& aliases) const;
+  // Replaces the note's property rows with the frontmatter's properties.
+  DbResult<void> sync_note_properties(std::string_view note_id,
+                                      const models::FrontmatterData& frontmatter) const;
+  // Stores the edge, replacing one with the same source, target and relation.
+  DbResult<void> insert_edge(const models::Edge& edge) const;
+
+  // ---- Single lookups: the first matching row, or none. ----
+
+  DbResult<std::optional<models::Note>> get_note(std::string_view id) const;
+  // Exact, case-sensitive path.
+  DbResult<std::optional<models::Note>> get_note_by_path(std::string_view path) const;
+  // Title compared with SQLite's LOWER on both sides (ASCII letters only).
+  DbResult<std::optional<models::Note>> get_note_by_title(std::string_view title) const;
+  // Alias compared ignoring ASCII case.
+  DbResult<std::optional<models::Note>> get_note_by_alias(std::string_view alias) const;
+  DbResult<std::optional<models::NoteProperty>> get_note_property(std::string_view note_id,
+                                                                  std::string_view key) const;
+  DbResult<std::int32_t> get_note_count() const;
+  DbResult<std::int32_t> get_edge_count() const;
+
+  // ---- Lists: collected whole; a row that does not convert fails the whole list. ----
+
+  // Most recently updated first.
+  DbResult<std::vector<models::Note>> get_all_notes() const;
+  DbResult<std::vector<models::Edge>> get_all_edges() const;
+  DbResult<std::vector<models::Edge>> get_outlinks(std::string_view note_id) const;
+  // One summary per edge row, newest first.
+  DbResult<std::vector<models::NoteSummary>> get_outlink_notes(std::string_view note_id) const;
+  DbResult<std::vector<models::NoteSummary>> get_backlink_notes(std::string_view note_id) const;
+  // Notes one of whose tags begins with the text, ignoring ASCII case. The text goes into a
+  // LIKE pattern unchanged, so '%' and '_' in it act as wildcards.
+  DbResult<std::vector<models::NoteSummary>> query_notes_by_tag(std::string_view tag) const;
+  DbResult<std::vector<models::NoteSummary>> query_notes_by_property_exists(
+      std::string_view key) const;
+  // `value_text` equal to the value.
+  DbResult<std::vector<models::NoteSummary>> query_notes_by_property_equals(
+      std::string_view key, std::string_view value) const;
+  // `value_text` containing the value, a LIKE match ignoring ASCII case (wildcards act).
+  DbResult<std::vector<models::NoteSummary>> query_notes_by_property_contains(
+      std::string_view key, std::string_view value) const;
+  DbResult<std::vector<models::NoteProperty>> get_note_properties(std::string_view note_id) const;
+  DbResult<std::vector<models::UnresolvedLink>> get_all_unresolved_links() const;
+
+  // ---- Row mapping of the current row of a statement, by column position. ----
+
+  // id, title, content, file_path, content_hash, created_at, updated_at, word_count,
+  // note_type, domains, aliases, frontmatter_json. An unknown `note_type` text reads as a
+  // note; `domains` or `aliases` text that is no JSON array of strings as an empty list;
+  // `frontmatter_json` that is NULL or does not read as frontmatter as none.
+  static DbResult<models::Note> note_from_row(const Statement& row);
+  // id, title, file_path, note_type, updated_at, word_count.
+  static DbResult<models::NoteSummary> note_summary_from_row(const Statement& row);
+  // id, source_id, target_id, relation, context, line_number, created_by, confidence,
+  // created_at. Unknown relation or creator texts read as the first variant.
+  static DbResult<models::Edge> edge_from_row(const Statement& row);
+  // note_id, key, value_text, value_number, value_boolean, value_date, value_type.
+  static DbResult<models::NoteProperty> note_property_from_row(const Statement& row);
+  // id, source_id, target_title, context, line_number, created_at.
+  static DbResult<models::UnresolvedLink> unresolved_link_from_row(const Statement& row);
+
+ private:
+  explicit Database(Connection connection) : connection_(std::move(connection)) {}
+
+  // Runs a multi-statement write inside one transaction when none is open, with the same
+  // outcome as running its statements one by one (see the definition).
+  template <typename Body>
+  DbResult<void> batched(Body&& body) const;
+
+  // The connection is the only state; the statement cache inside it changes on reads too.
+  mutable Connection connection_;
+};
+
+}  // namespace tessary::db

@@ -1,0 +1,226 @@
+// VaultManager's folder operations, file tree, vault information and note list. The folder
+// operations act on the file system only: stored note paths and the title index stay.
+#include <sys/stat.h>
+
+#include <system_error>
+
+#include "models/unicode.hpp"
+#include "vault/file_tree.hpp"
+#include "vault/manager.hpp"
+#include "vault/paths.hpp"
+
+namespace tessary::vault {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { Missing, Folder, Other };
+
+// What is at the path, following symbolic links.
+Kind kind_of(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    return Kind::Missing;
+  }
+  return S_ISDIR(status.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+tl::unexpected<VaultError> refuse(std::string message) {
+  return tl::unexpected(VaultError::invalid_path(std::move(message)));
+}
+
+tl::unexpected<VaultError> io_error(const std::error_code& error) {
+  return tl::unexpected(VaultError::io(error.message()));
+}
+
+}  // namespace
+
+VaultResult<std::string> VaultManager::create_folder(std::string_view folder_path) const {
+  const std::string trimmed = paths::trim_folder_path(folder_path);
+  if (trimmed.empty()) {
+    return refuse("Folder path cannot be empty");
+  }
+  if (paths::has_dot_dot(trimmed)) {
+    return refuse("Invalid folder path");
+  }
+  const fs::path path = vault_path_ / trimmed;
+  if (!paths::starts_with(path, vault_path_)) {
+    return refuse("Path must be within vault");
+  }
+  if (kind_of(path) != Kind::Missing) {
+    return refuse("Folder already exists: " + trimmed);
+  }
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (ec) {
+    return io_error(ec);
+  }
+  return trimmed;
+}
+
+VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) const {
+  const std::string trimmed = paths::trim_folder_path(folder_path);
+  if (trimmed.empty()) {
+    return refuse("Folder path cannot be empty");
+  }
+  if (paths::has_dot_dot(trimmed)) {
+    return refuse("Invalid folder path");
+  }
+  const fs::path path = vault_path_ / trimmed;
+  if (!paths::starts_with(path, vault_path_)) {
+    return refuse("Path must be within vault");
+  }
+  const Kind kind = kind_of(path);
+  if (kind == Kind::Missing) {
+    return refuse("Folder does not exist");
+  }
+  if (kind != Kind::Folder) {
+    return refuse("Path is not a directory");
+  }
+  // Only an empty folder goes; the file system refuses any other.
+  if (::rmdir(path.c_str()) != 0) {
+    return io_error(std::error_code(errno, std::system_category()));
+  }
+  return {};
+}
+
+VaultResult<std::string> VaultManager::rename_folder(std::string_view old_path,
+                                                     std::string_view new_name) const {
+  const std::string trimmed = paths::trim_folder_path(old_path);
+  const std::string name = paths::trim_white_space(new_name);
+  if (trimmed.empty()) {
+    return refuse("Old path cannot be empty");
+  }
+  if (name.empty()) {
+    return refuse("New name cannot be empty");
+  }
+  if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+      paths::has_dot_dot(name)) {
+    return refuse("Invalid folder name");
+  }
+  if (paths::has_dot_dot(trimmed)) {
+    return refuse("Invalid folder path");
+  }
+  const fs::path path = vault_path_ / trimmed;
+  if (!paths::starts_with(path, vault_path_)) {
+    return refuse("Path must be within vault");
+  }
+  const Kind kind = kind_of(path);
+  if (kind == Kind::Missing) {
+    return refuse("Folder does not exist: " + trimmed);
+  }
+  if (kind != Kind::Folder) {
+    return refuse("Path is not a directory");
+  }
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : vault_path_;
+  const fs::path target = parent / name;
+  if (kind_of(target) != Kind::Missing) {
+    return refuse("A folder with name '" + name + "' already exists");
+  }
+  std::error_code ec;
+  fs::rename(path, target, ec);
+  if (ec) {
+    return io_error(ec);
+  }
+  return get_relative_path(target);
+}
+
+VaultResult<std::string> VaultManager::move_folder(std::string_view source_path,
+                                                   std::string_view destination) const {
+  const std::string source_text = paths::trim_folder_path(source_path);
+  const std::string destination_text = paths::trim_folder_path(destination);
+  if (source_text.empty()) {
+    return refuse("Source path cannot be empty");
+  }
+  if (paths::has_dot_dot(source_text) || paths::has_dot_dot(destination_text)) {
+    return refuse("Invalid path");
+  }
+  const fs::path source = vault_path_ / source_text;
+  const Kind source_kind = kind_of(source);
+  if (source_kind == Kind::Missing) {
+    return refuse("Source folder does not exist: " + source_text);
+  }
+  if (source_kind != Kind::Folder) {
+    return refuse("Source is not a directory");
+  }
+  const fs::path folder = destination_text.empty() ? vault_path_ : vault_path_ / destination_text;
+  const Kind folder_kind = kind_of(folder);
+  if (folder_kind == Kind::Missing) {
+    return refuse("Destination folder does not exist: " + destination_text);
+  }
+  if (folder_kind != Kind::Folder) {
+    return refuse("Destination is not a directory");
+  }
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
+    return refuse("Paths must be within vault");
+  }
+  if (paths::starts_with(folder, source)) {
+    return refuse("Cannot move folder into itself");
+  }
+  const auto name = paths::last_component(source);
+  if (!name) {
+    return refuse("Invalid source folder name");
+  }
+  const fs::path target = folder / *name;
+  if (kind_of(target) != Kind::Missing) {
+    return refuse("A folder with name '" + models::unicode::to_valid_utf8(*name) +
+                  "' already exists in destination");
+  }
+  std::error_code ec;
+  fs::rename(source, target, ec);
+  if (ec) {
+    return io_error(ec);
+  }
+  return get_relative_path(target);
+}
+
+VaultResult<models::FileTreeNode> VaultManager::get_file_tree(
+    std::optional<SortOrder> order) const {
+  const auto last = paths::last_component(vault_path_);
+  std::string name = last && paths::is_valid_utf8(*last) ? *last : std::string("Vault");
+  return build_file_tree(vault_path_, std::move(name), order.value_or(SortOrder::NameAsc));
+}
+
+VaultResult<models::FileTreeNode> VaultManager::build_file_tree(const fs::path& path,
+                                                                std::string name,
+                                                                SortOrder order) const {
+  auto tree = file_tree::build(path, std::move(name), order, vault_path_);
+  if (!tree) {
+    return io_error(tree.error());
+  }
+  return std::move(*tree);
+}
+
+VaultResult<models::VaultInfo> VaultManager::get_vault_info() const {
+  models::VaultInfo info;
+  const auto last = paths::last_component(vault_path_);
+  info.name = last && paths::is_valid_utf8(*last) ? *last : std::string("Unnamed Vault");
+  info.path = paths::to_text(vault_path_);
+  auto notes = db_.get_note_count();
+  if (!notes) {
+    return tl::unexpected(VaultError::database(notes.error().message()));
+  }
+  auto edges = db_.get_edge_count();
+  if (!edges) {
+    return tl::unexpected(VaultError::database(edges.error().message()));
+  }
+  info.note_count = *notes;
+  info.edge_count = *edges;
+  return info;
+}
+
+VaultResult<std::vector<models::NoteSummary>> VaultManager::list_notes() const {
+  auto notes = db_.get_all_notes();
+  if (!notes) {
+    return tl::unexpected(VaultError::database(notes.error().message()));
+  }
+  std::vector<models::NoteSummary> summaries;
+  summaries.reserve(notes->size());
+  for (const models::Note& note : *notes) {
+    summaries.push_back(models::NoteSummary::from(note));
+  }
+  return summaries;
+}
+
+}  // namespace tessary::vault

@@ -1,0 +1,473 @@
+#include "vault/manager.hpp"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <limits>
+#include <system_error>
+#include <utility>
+
+#include "models/unicode.hpp"
+#include "vault/atomic_file.hpp"
+#include "vault/paths.hpp"
+
+namespace tessary::vault {
+
+namespace fs = std::filesystem;
+namespace unicode = models::unicode;
+using models::Note;
+
+namespace {
+
+constexpr int kForeignKeyConstraint = 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
+
+constexpr std::string_view kInsertUnresolved =
+    "INSERT INTO unresolved_links (id, source_id, target_title, context, line_number, "
+    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
+constexpr std::string_view kDeleteEdgesFrom = "DELETE FROM edges WHERE source_id = ?1";
+constexpr std::string_view kDeleteUnresolvedFrom =
+    "DELETE FROM unresolved_links WHERE source_id = ?1";
+constexpr std::string_view kDeleteUnresolvedNaming =
+    "DELETE FROM unresolved_links WHERE LOWER(target_title) = LOWER(?1)";
+constexpr std::string_view kDeleteNote = "DELETE FROM notes WHERE id = ?1";
+
+VaultError database_error(const db::DbError& error) {
+  return VaultError::database(error.message());
+}
+VaultError io_error(const std::error_code& error) {
+  return VaultError::io(error.message());
+}
+
+std::int32_t clamp_to_int32(std::size_t value) {
+  constexpr auto kMax = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+  return static_cast<std::int32_t>(value > kMax ? kMax : value);
+}
+
+// Type, tags and aliases from the parse's frontmatter, when it has one; then the frontmatter
+// and the word count, always.
+void apply_parse(Note& note, const ParsedNote& parsed) {
+  if (parsed.frontmatter) {
+    const auto& type_text = parsed.frontmatter->note_type;
+    note.note_type = type_text
+                         ? models::note_type_from_str(*type_text).value_or(models::NoteType::Note)
+                         : models::NoteType::Note;
+    note.domains = parsed.frontmatter->tags;
+    note.aliases = parsed.frontmatter->aliases;
+  }
+  note.frontmatter = parsed.frontmatter_data;
+  note.word_count = clamp_to_int32(parsed.word_count);
+}
+
+// Whether anything, a dangling symbolic link included, is at the path.
+bool anything_at(const fs::path& path) {
+  struct stat status {};
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+// Whether the file system returns the path's metadata, following symbolic links.
+bool metadata_readable(const fs::path& path) {
+  struct stat status {};
+  return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string fallback_title_of(const fs::path& file) {
+  std::string stem = file.stem().native();
+  return paths::is_valid_utf8(stem) ? stem : std::string("Untitled");
+}
+
+// Runs the scan's writes in one transaction. A failure keeps what was written before it, as
+// statement-by-statement writing would: the transaction is committed on every path.
+class ScanTransaction {
+ public:
+  explicit ScanTransaction(const db::Database& db) : db_(db) {
+    open_ = db_.execute("BEGIN IMMEDIATE").has_value();
+  }
+  ScanTransaction(const ScanTransaction&) = delete;
+  ScanTransaction& operator=(const ScanTransaction&) = delete;
+  ~ScanTransaction() { (void)commit(); }
+
+  db::DbResult<void> commit() {
+    if (!open_) {
+      return {};
+    }
+    open_ = false;
+    auto committed = db_.execute("COMMIT");
+    if (!committed) {
+      (void)db_.execute("ROLLBACK");
+    }
+    return committed;
+  }
+
+ private:
+  const db::Database& db_;
+  bool open_ = false;
+};
+
+}  // namespace
+
+VaultResult<VaultManager> VaultManager::create(std::string_view path) {
+  fs::path vault{std::string(path)};
+  std::error_code ec;
+  if (!metadata_readable(vault)) {
+    fs::create_directories(vault, ec);
+    if (ec) {
+      return tl::unexpected(io_error(ec));
+    }
+  }
+  const fs::path data_folder = vault / ".corvel";
+  fs::create_directories(data_folder, ec);
+  if (ec) {
+    return tl::unexpected(io_error(ec));
+  }
+  auto database = db::Database::open(data_folder / "vault.db");
+  if (!database) {
+    return tl::unexpected(database_error(database.error()));
+  }
+  // A write inside the scan's transaction keeps a statement journal so that a failing
+  // statement undoes only itself; in memory that costs no file writes.
+  (void)database->execute("PRAGMA temp_store = MEMORY");
+  // A scan touches every row; a page cache that holds a large vault keeps it from re-reading
+  // and spilling pages in the middle of its transaction.
+  (void)database->execute("PRAGMA cache_size = -262144");
+  VaultManager manager(std::move(vault), std::move(*database));
+  if (auto loaded = manager.load_title_index(); !loaded) {
+    return tl::unexpected(loaded.error());
+  }
+  return manager;
+}
+
+VaultResult<void> VaultManager::load_title_index() {
+  title_index_.clear();
+  auto notes = db_.get_all_notes();
+  if (!notes) {
+    return tl::unexpected(database_error(notes.error()));
+  }
+  // Most recently updated first, so a key shared by several notes ends with the least recently
+  // updated of them.
+  for (const Note& note : *notes) {
+    index_note_keys(note);
+  }
+  return {};
+}
+
+void VaultManager::index_note_keys(const Note& note) {
+  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
+  for (const std::string& alias : note.aliases) {
+    title_index_.insert_or_assign(unicode::to_lower(alias), note.id);
+  }
+}
+
+fs::path VaultManager::full_path(std::string_view relative) const {
+  return vault_path_ / fs::path(std::string(relative));
+}
+
+Note VaultManager::create_note_from_parsed(std::string content, std::string relative_path,
+                                           const ParsedNote& parsed) const {
+  Note note = Note::create(parsed.title, std::move(content), std::move(relative_path));
+  apply_parse(note, parsed);
+  return note;
+}
+
+void VaultManager::update_note_from_parsed(Note& note, std::string content,
+                                           const ParsedNote& parsed) const {
+  note.update_content(std::move(content));
+  note.title = parsed.title;
+  apply_parse(note, parsed);
+}
+
+VaultResult<std::vector<Note>> VaultManager::scan_vault() {
+  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
+  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files);
+
+  ScanTransaction transaction(db_);
+  std::vector<Note> notes;
+  notes.reserve(parsed_files.size());
+  std::vector<PendingLink> pending;
+  for (ParsedFileData& file : parsed_files) {
+    auto stored = db_.get_note_by_path(file.relative_path);
+    if (!stored) {
+      return tl::unexpected(database_error(stored.error()));
+    }
+    Note note;
+    if (!*stored) {
+      note = create_note_from_parsed(std::move(file.content), file.relative_path, file.parsed);
+      if (auto inserted = db_.insert_note(note); !inserted) {
+        return tl::unexpected(database_error(inserted.error()));
+      }
+    } else if ((*stored)->content_hash != Note::compute_hash(file.content)) {
+      note = std::move(**stored);
+      update_note_from_parsed(note, std::move(file.content), file.parsed);
+      if (auto updated = db_.update_note(note); !updated) {
+        return tl::unexpected(database_error(updated.error()));
+      }
+    } else {
+      note = std::move(**stored);
+    }
+    index_note_keys(note);
+    for (const ExtractedLink& link : file.parsed.links) {
+      pending.push_back(
+          {note.id, unicode::to_lower(link.target), link.context, clamp_to_int32(link.line)});
+    }
+    notes.push_back(std::move(note));
+  }
+
+  for (const Note& note : notes) {
+    if (auto cleared = clear_links(note.id); !cleared) {
+      return tl::unexpected(cleared.error());
+    }
+  }
+  for (const PendingLink& link : pending) {
+    // The scan stores an unresolved target lowered.
+    if (auto stored = store_link(link.source_id, link.target, link.target, link.context, link.line);
+        !stored) {
+      return tl::unexpected(stored.error());
+    }
+  }
+  if (auto committed = transaction.commit(); !committed) {
+    return tl::unexpected(database_error(committed.error()));
+  }
+  return notes;
+}
+
+VaultResult<void> VaultManager::clear_links(const std::string& source_id) const {
+  if (auto edges = db_.execute(kDeleteEdgesFrom, {source_id}); !edges) {
+    return tl::unexpected(database_error(edges.error()));
+  }
+  if (auto unresolved = db_.execute(kDeleteUnresolvedFrom, {source_id}); !unresolved) {
+    return tl::unexpected(database_error(unresolved.error()));
+  }
+  return {};
+}
+
+VaultResult<void> VaultManager::store_link(const std::string& source_id,
+                                           const std::string& lowered_target,
+                                           const std::string& stored_target,
+                                           const std::string& context, std::int32_t line) {
+  if (auto key = title_index_.find(lowered_target); key != title_index_.end()) {
+    models::Edge edge = models::Edge::create(source_id, key->second, models::EdgeRelation::LinksTo);
+    edge.context = context;
+    edge.line_number = line;
+    auto inserted = db_.insert_edge(edge);
+    if (inserted) {
+      return {};
+    }
+    if (inserted.error().code() != kForeignKeyConstraint) {
+      return tl::unexpected(database_error(inserted.error()));
+    }
+    // A key can outlive its note (an old title of a deleted note). Such a key is no match:
+    // drop it, and the link becomes unresolved.
+    auto target = db_.get_note(key->second);
+    if (!target) {
+      return tl::unexpected(database_error(target.error()));
+    }
+    if (*target) {
+      return tl::unexpected(database_error(inserted.error()));
+    }
+    title_index_.erase(key);
+  }
+  models::UnresolvedLink unresolved = models::UnresolvedLink::create(source_id, stored_target);
+  unresolved.context = context;
+  unresolved.line_number = line;
+  auto inserted = db_.execute(kInsertUnresolved,
+                              {unresolved.id, unresolved.source_id, unresolved.target_title,
+                               unresolved.context, unresolved.line_number, unresolved.created_at});
+  if (!inserted) {
+    return tl::unexpected(database_error(inserted.error()));
+  }
+  return {};
+}
+
+VaultResult<void> VaultManager::process_note_links(const Note& note) {
+  if (auto cleared = clear_links(note.id); !cleared) {
+    return cleared;
+  }
+  for (const ExtractedLink& link : MarkdownParser::extract_links(note.content)) {
+    // A note operation stores an unresolved target as written.
+    if (auto stored = store_link(note.id, unicode::to_lower(link.target), link.target, link.context,
+                                 clamp_to_int32(link.line));
+        !stored) {
+      return stored;
+    }
+  }
+  return {};
+}
+
+VaultResult<Note> VaultManager::create_note(std::string_view title,
+                                            std::optional<std::string> content,
+                                            std::optional<std::string_view> folder) {
+  std::string text = content ? std::move(*content) : "# " + std::string(title) + "\n\n";
+  const std::string slug = paths::slugify(title);
+
+  std::string relative = slug + ".md";
+  if (folder) {
+    const std::string trimmed = paths::trim_slashes(*folder);
+    if (paths::has_dot_dot(trimmed)) {
+      return tl::unexpected(VaultError::invalid_path("Invalid folder path"));
+    }
+    // The folder in the form a scan finds it again: no doubled '/', no "." parts.
+    std::string normalised;
+    for (const std::string& part : paths::components(trimmed)) {
+      normalised += part;
+      normalised += '/';
+    }
+    relative = normalised + relative;
+  }
+  if (slug.empty()) {
+    // ".md" would be a hidden file that no later scan reads.
+    return tl::unexpected(VaultError::invalid_path("Note title cannot be empty"));
+  }
+
+  const fs::path path = full_path(relative);
+  if (!metadata_readable(path.parent_path())) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    if (ec) {
+      return tl::unexpected(io_error(ec));
+    }
+  }
+  if (anything_at(path)) {
+    return tl::unexpected(VaultError::invalid_path("File already exists: " + relative));
+  }
+  if (auto written = atomic_file::write(path, text, atomic_file::Mode::CreateNew); !written) {
+    return tl::unexpected(io_error(written.error()));
+  }
+
+  const ParsedNote parsed = MarkdownParser::parse(text, slug);
+  Note note = create_note_from_parsed(std::move(text), relative, parsed);
+  if (auto inserted = db_.insert_note(note); !inserted) {
+    return tl::unexpected(database_error(inserted.error()));
+  }
+  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
+  if (auto links = process_note_links(note); !links) {
+    return tl::unexpected(links.error());
+  }
+  if (auto deleted = db_.execute(kDeleteUnresolvedNaming, {note.title}); !deleted) {
+    return tl::unexpected(database_error(deleted.error()));
+  }
+  return note;
+}
+
+VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content) {
+  auto found = db_.get_note(id);
+  if (!found) {
+    return tl::unexpected(database_error(found.error()));
+  }
+  if (!*found) {
+    return tl::unexpected(VaultError::note_not_found(std::string(id)));
+  }
+  Note note = std::move(**found);
+  const fs::path path = full_path(note.file_path);
+  if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
+    return tl::unexpected(io_error(written.error()));
+  }
+  const ParsedNote parsed = MarkdownParser::parse(content, fallback_title_of(path));
+  update_note_from_parsed(note, std::move(content), parsed);
+  if (auto updated = db_.update_note(note); !updated) {
+    return tl::unexpected(database_error(updated.error()));
+  }
+  // The key of a previous title stays: links to it keep finding this note.
+  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
+  if (auto links = process_note_links(note); !links) {
+    return tl::unexpected(links.error());
+  }
+  return note;
+}
+
+VaultResult<void> VaultManager::delete_note(std::string_view id) {
+  auto found = db_.get_note(id);
+  if (!found) {
+    return tl::unexpected(database_error(found.error()));
+  }
+  if (!*found) {
+    return tl::unexpected(VaultError::note_not_found(std::string(id)));
+  }
+  const Note& note = **found;
+  const fs::path path = full_path(note.file_path);
+  if (metadata_readable(path)) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    if (ec) {
+      return tl::unexpected(io_error(ec));
+    }
+  }
+  title_index_.erase(unicode::to_lower(note.title));
+  for (const std::string& alias : note.aliases) {
+    title_index_.erase(unicode::to_lower(alias));
+  }
+  // Keys of earlier titles would otherwise outlive the note.
+  std::erase_if(title_index_, [&](const auto& entry) { return entry.second == note.id; });
+  if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
+    return tl::unexpected(database_error(deleted.error()));
+  }
+  return {};
+}
+
+VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view destination) {
+  auto found = db_.get_note(id);
+  if (!found) {
+    return tl::unexpected(database_error(found.error()));
+  }
+  if (!*found) {
+    return tl::unexpected(VaultError::note_not_found(std::string(id)));
+  }
+  Note note = std::move(**found);
+  const std::string trimmed = paths::trim_folder_path(destination);
+  if (paths::has_dot_dot(trimmed)) {
+    return tl::unexpected(VaultError::invalid_path("Invalid path"));
+  }
+  const fs::path source = full_path(note.file_path);
+  struct stat source_status {};
+  if (::stat(source.c_str(), &source_status) != 0) {
+    return tl::unexpected(
+        VaultError::invalid_path("Source file does not exist: " + note.file_path));
+  }
+  if (!S_ISREG(source_status.st_mode)) {
+    return tl::unexpected(VaultError::invalid_path("Source is not a file"));
+  }
+  const fs::path folder = trimmed.empty() ? vault_path_ : full_path(trimmed);
+  struct stat folder_status {};
+  if (::stat(folder.c_str(), &folder_status) != 0) {
+    return tl::unexpected(
+        VaultError::invalid_path("Destination folder does not exist: " + trimmed));
+  }
+  if (!S_ISDIR(folder_status.st_mode)) {
+    return tl::unexpected(VaultError::invalid_path("Destination is not a directory"));
+  }
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
+    return tl::unexpected(VaultError::invalid_path("Paths must be within vault"));
+  }
+  const auto file_name = paths::last_component(source);
+  if (!file_name) {
+    return tl::unexpected(VaultError::invalid_path("Invalid source file name"));
+  }
+  const fs::path target = folder / *file_name;
+  if (anything_at(target)) {
+    return tl::unexpected(VaultError::invalid_path("A file with name '" +
+                                                   unicode::to_valid_utf8(*file_name) +
+                                                   "' already exists in destination"));
+  }
+  std::error_code ec;
+  fs::rename(source, target, ec);
+  if (ec) {
+    return tl::unexpected(io_error(ec));
+  }
+  auto relative = get_relative_path(target);
+  if (!relative) {
+    return tl::unexpected(relative.error());
+  }
+  note.file_path = std::move(*relative);
+  if (auto updated = db_.update_note(note); !updated) {
+    return tl::unexpected(database_error(updated.error()));
+  }
+  return note;
+}
+
+VaultResult<std::string> VaultManager::get_relative_path(const fs::path& path) const {
+  auto relative = paths::strip_prefix(path, vault_path_);
+  if (!relative) {
+    return tl::unexpected(VaultError::invalid_path(paths::to_text(path)));
+  }
+  return unicode::to_valid_utf8(*relative);
+}
+
+}  // namespace tessary::vault

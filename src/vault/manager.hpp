@@ -1,0 +1,136 @@
+// VaultManager: one open vault, its notes on disk and in the vault's note database.
+//
+// The manager owns the vault folder's path (exactly as given when the vault was opened), the
+// in-memory title index that resolves wiki links (note titles and aliases, lowered by the full
+// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`. It scans
+// the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
+// unresolved links, creates, renames, moves and deletes folders, and builds the file tree.
+// It never touches the link graph or the full-text index.
+//
+// Paths that come from outside are confined to the vault: folder arguments holding ".." are
+// refused, and joined paths must begin, component by component, with the vault folder. Every
+// such refusal is `VaultError::InvalidPath` with a fixed message. Note files are written
+// through a temporary file and a rename, so a reader never sees half a note.
+//
+// Thread-safety: none. REQUIRES: one thread at a time uses a manager (the application state's
+// vault lock). `scan_vault` itself spreads reading and parsing over the oneTBB pool.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "db/schema.hpp"
+#include "models/edge.hpp"
+#include "models/note.hpp"
+#include "vault/error.hpp"
+#include "vault/parser.hpp"
+#include "vault/scan.hpp"
+#include "vault/sort_order.hpp"
+
+namespace tessary::vault {
+
+template <typename T>
+using VaultResult = tl::expected<T, VaultError>;
+
+using scan::ParsedFileData;
+
+// Lowered title or alias to the id of its note; a later insert of a key replaces its note.
+using TitleIndex = std::unordered_map<std::string, std::string>;
+
+class VaultManager {
+ public:
+  // Opens the vault at `path`, creating the folder (with its missing parents) when nothing is
+  // there, then the data folder `.corvel` and its `vault.db`, and loads the title index from
+  // the stored notes.
+  static VaultResult<VaultManager> create(std::string_view path);
+
+  VaultManager(VaultManager&&) = default;
+  VaultManager& operator=(VaultManager&&) = default;
+  VaultManager(const VaultManager&) = delete;
+  VaultManager& operator=(const VaultManager&) = delete;
+
+  // Brings the database up to date with the markdown files on disk: new files are inserted,
+  // files whose text changed are updated, and every scanned note's links are stored again.
+  // Returns the scanned notes in walk order. Rows of files gone from disk stay.
+  VaultResult<std::vector<models::Note>> scan_vault();
+
+  // A new, not yet stored note made from a parse.
+  models::Note create_note_from_parsed(std::string content, std::string relative_path,
+                                       const ParsedNote& parsed) const;
+  // Takes the new content and what the parse found into the note; stores nothing. Without
+  // frontmatter in the parse the note keeps its type, tags and aliases.
+  void update_note_from_parsed(models::Note& note, std::string content,
+                               const ParsedNote& parsed) const;
+
+  // ---- Notes ----
+
+  // Writes `<folder>/<slug of title>.md` and stores the note. Without content the file holds
+  // a first-level heading of the title.
+  VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
+                                        std::optional<std::string_view> folder);
+  // Writes the content to the note's file (even when unchanged), then the row, then its links.
+  VaultResult<models::Note> update_note(std::string_view id, std::string content);
+  // Removes the file (a missing file is no error), the note's keys and its row.
+  VaultResult<void> delete_note(std::string_view id);
+  // Moves the note's file into a vault folder ("" is the top of the vault).
+  VaultResult<models::Note> move_note(std::string_view id, std::string_view destination);
+  // Replaces the stored note's outgoing links with those of its content.
+  VaultResult<void> process_note_links(const models::Note& note);
+  // The path after the vault folder, '/'-separated text; InvalidPath when it lies elsewhere.
+  VaultResult<std::string> get_relative_path(const std::filesystem::path& path) const;
+
+  // ---- Folders, file tree, vault information ----
+
+  // Each returns the folder's new vault-relative path where it has one.
+  VaultResult<std::string> create_folder(std::string_view folder_path) const;
+  VaultResult<void> delete_folder(std::string_view folder_path) const;
+  VaultResult<std::string> rename_folder(std::string_view old_path,
+                                         std::string_view new_name) const;
+  VaultResult<std::string> move_folder(std::string_view source_path,
+                                       std::string_view destination) const;
+  // Folders and markdown files of the vault, hidden entries left out; name-asc by default.
+  VaultResult<models::FileTreeNode> get_file_tree(std::optional<SortOrder> order) const;
+  VaultResult<models::FileTreeNode> build_file_tree(const std::filesystem::path& path,
+                                                    std::string name, SortOrder order) const;
+  VaultResult<models::VaultInfo> get_vault_info() const;
+  // Every stored note, most recently updated first.
+  VaultResult<std::vector<models::NoteSummary>> list_notes() const;
+
+  const std::filesystem::path& vault_path() const { return vault_path_; }
+  const TitleIndex& title_index() const { return title_index_; }
+  // The connection, for callers that read notes themselves. REQUIRES: the vault lock is held.
+  const db::Database& db() const { return db_; }
+
+ private:
+  VaultManager(std::filesystem::path vault_path, db::Database db)
+      : vault_path_(std::move(vault_path)), db_(std::move(db)) {}
+
+  // A wiki link waiting for resolution.
+  struct PendingLink {
+    std::string source_id;
+    std::string target;  // lowered
+    std::string context;
+    std::int32_t line = 0;
+  };
+
+  VaultResult<void> load_title_index();
+  void index_note_keys(const models::Note& note);
+  // Stores the link as an edge when its lowered target names a live note, else as an
+  // unresolved link with `stored_target`. A key whose note is gone is dropped on the way.
+  VaultResult<void> store_link(const std::string& source_id, const std::string& lowered_target,
+                               const std::string& stored_target, const std::string& context,
+                               std::int32_t line);
+  VaultResult<void> clear_links(const std::string& source_id) const;
+  std::filesystem::path full_path(std::string_view relative) const;
+
+  std::filesystem::path vault_path_;
+  TitleIndex title_index_;
+  db::Database db_;
+};
+
+}  // namespace tessary::vault

@@ -1,0 +1,268 @@
+#include "vault/paths.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "models/unicode.hpp"
+
+namespace tessary::vault::paths {
+
+namespace unicode = models::unicode;
+
+namespace {
+
+// Length of the well-formed UTF-8 sequence at bytes[pos], or 0 when it is not one.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) {
+      low = 0xA0;  // no overlong forms
+    } else if (lead == 0xED) {
+      high = 0x9F;  // no surrogates
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) {
+      low = 0x90;
+    } else if (lead == 0xF4) {
+      high = 0x8F;  // nothing beyond U+10FFFF
+    }
+  } else {
+    return 0;
+  }
+  if (pos + length > bytes.size()) {
+    return 0;
+  }
+  if (byte(pos + 1) < low || byte(pos + 1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+std::string to_text(const std::filesystem::path& path) {
+  return unicode::to_valid_utf8(path.native());
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // Runs of ASCII are the common case; skip them eight bytes at a time.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+      }
+      if ((word & 0x8080808080808080ULL) != 0) {
+        break;
+      }
+      pos += 8;
+    }
+    if (pos >= bytes.size()) {
+      break;
+    }
+    const std::size_t length = utf8_sequence_length(bytes, pos);
+    if (length == 0) {
+      return false;
+    }
+    pos += length;
+  }
+  return true;
+}
+
+std::vector<std::string> components(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  std::vector<std::string> parts;
+  std::size_t pos = 0;
+  if (!text.empty() && text.front() == '/') {
+    parts.emplace_back("/");
+  }
+  while (pos <= text.size()) {
+    std::size_t end = text.find('/', pos);
+    if (end == std::string::npos) {
+      end = text.size();
+    }
+    std::string_view part(text.data() + pos, end - pos);
+    const bool leading = parts.empty();
+    if (!part.empty() && (part != "." || leading)) {
+      parts.emplace_back(part);
+    }
+    pos = end + 1;
+  }
+  return parts;
+}
+
+bool starts_with(const std::filesystem::path& path, const std::filesystem::path& base) {
+  return strip_prefix(path, base).has_value();
+}
+
+std::optional<std::string> strip_prefix(const std::filesystem::path& path,
+                                        const std::filesystem::path& base) {
+  const std::vector<std::string> full = components(path);
+  const std::vector<std::string> prefix = components(base);
+  if (prefix.size() > full.size()) {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (full[i] != prefix[i]) {
+      return std::nullopt;
+    }
+  }
+  std::string rest;
+  for (std::size_t i = prefix.size(); i < full.size(); ++i) {
+    if (!rest.empty()) {
+      rest += '/';
+    }
+    rest += full[i];
+  }
+  return rest;
+}
+
+std::optional<std::string> last_component(const std::filesystem::path& path) {
+  std::vector<std::string> parts = components(path);
+  if (parts.empty() || parts.back() == "/" || parts.back() == ".." || parts.back() == ".") {
+    return std::nullopt;
+  }
+  return std::move(parts.back());
+}
+
+namespace {
+
+std::string_view trim_char(std::string_view text, char c) {
+  while (!text.empty() && text.front() == c) {
+    text.remove_prefix(1);
+  }
+  while (!text.empty() && text.back() == c) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string trim_folder_path(std::string_view text) {
+  return std::string(trim_char(trim_char(text, '/'), '\\'));
+}
+
+std::string trim_slashes(std::string_view text) {
+  return std::string(trim_char(text, '/'));
+}
+
+std::string trim_white_space(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  std::size_t pos = 0;
+  bool seen_other = false;
+  while (pos < text.size()) {
+    const char32_t code_point = unicode::next_code_point(text, pos);
+    if (unicode::is_white_space(code_point)) {
+      if (!seen_other) {
+        begin = pos;
+      }
+    } else {
+      seen_other = true;
+      end = pos;
+    }
+  }
+  if (!seen_other) {
+    return {};
+  }
+  return std::string(text.substr(begin, end - begin));
+}
+
+bool has_dot_dot(std::string_view text) {
+  return text.find("..") != std::string_view::npos;
+}
+
+std::string slugify(std::string_view title) {
+  std::string replaced;
+  replaced.reserve(title.size());
+  std::size_t pos = 0;
+  while (pos < title.size()) {
+    const char32_t code_point = unicode::next_code_point(title, pos);
+    if (unicode::is_alphanumeric(code_point) || code_point == U' ' || code_point == U'-' ||
+        code_point == U'_') {
+      unicode::append_utf8(replaced, code_point);
+    } else {
+      replaced += '_';
+    }
+  }
+  std::string_view trimmed = trim_char(replaced, ' ');
+  std::string dashed(trimmed);
+  for (char& c : dashed) {
+    if (c == ' ') {
+      c = '-';
+    }
+  }
+  return unicode::to_lower(dashed);
+}
+
+std::string debug_quote(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() + 2);
+  out += '"';
+  std::size_t pos = 0;
+  char buffer[16];
+  while (pos < bytes.size()) {
+    const std::size_t length = utf8_sequence_length(bytes, pos);
+    if (length == 0) {
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", static_cast<unsigned char>(bytes[pos]));
+      out += buffer;
+      ++pos;
+      continue;
+    }
+    if (length > 1) {
+      out.append(bytes.substr(pos, length));
+      pos += length;
+      continue;
+    }
+    const char c = bytes[pos++];
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned char>(c));
+          out += buffer;
+        } else {
+          out += c;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace tessary::vault::paths

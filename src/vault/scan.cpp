@@ -1,0 +1,209 @@
+#include "vault/scan.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "vault/paths.hpp"
+
+namespace tessary::vault::scan {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+bool is_hidden(std::string_view name) {
+  return !name.empty() && name.front() == '.';
+}
+
+bool has_markdown_extension(std::string_view name) {
+  const auto ends_with = [&](std::string_view suffix) {
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+  };
+  return ends_with(".md") || ends_with(".markdown");
+}
+
+struct Entry {
+  std::string name;
+  unsigned char type;
+};
+
+// The folder's entries in listing order, or none when it cannot be read.
+std::optional<std::vector<Entry>> read_folder(const fs::path& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    return std::nullopt;
+  }
+  std::vector<Entry> entries;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name == "." || name == "..") {
+      continue;
+    }
+    entries.push_back({std::string(name), entry->d_type});
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<fs::path>& out) {
+  auto entries = read_folder(folder);
+  if (!entries) {
+    return;
+  }
+  for (const Entry& entry : *entries) {
+    if (is_hidden(entry.name)) {
+      continue;  // neither a hidden file nor anything below a hidden folder is kept
+    }
+    fs::path path = folder / entry.name;
+    bool is_file = entry.type == DT_REG;
+    bool is_folder = false;
+    struct stat status {};
+    if (entry.type != DT_REG) {
+      if (::stat(path.c_str(), &status) != 0) {
+        continue;  // a broken link, or an entry that vanished
+      }
+      is_file = S_ISREG(status.st_mode);
+      is_folder = S_ISDIR(status.st_mode);
+    }
+    if (is_folder) {
+      const FolderId id{status.st_dev, status.st_ino};
+      bool loops = false;
+      for (const FolderId& ancestor : ancestry) {
+        loops = loops || ancestor == id;
+      }
+      if (loops) {
+        continue;  // a link back into its own ancestry
+      }
+      ancestry.push_back(id);
+      walk(path, ancestry, out);
+      ancestry.pop_back();
+    } else if (is_file && has_markdown_extension(entry.name)) {
+      out.push_back(std::move(path));
+    }
+  }
+}
+
+std::string system_error_text(int error) {
+  return std::error_code(error, std::system_category()).message();
+}
+
+}  // namespace
+
+std::vector<fs::path> list_markdown_files(const fs::path& vault) {
+  std::vector<fs::path> files;
+  for (const std::string& component : paths::components(vault)) {
+    if (is_hidden(component)) {
+      return files;  // a vault inside a hidden folder (or written as "./x") holds no notes
+    }
+  }
+  struct stat status {};
+  if (::stat(vault.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    return files;
+  }
+  std::vector<FolderId> ancestry{{status.st_dev, status.st_ino}};
+  walk(vault, ancestry, files);
+  return files;
+}
+
+tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
+  // Non-blocking, so that a file swapped for a pipe after the listing cannot stall the scan.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    return tl::unexpected(system_error_text(errno));
+  }
+  struct stat status {};
+  std::string content;
+  int error = 0;
+  if (::fstat(fd, &status) != 0) {
+    error = errno;
+  } else if (S_ISDIR(status.st_mode)) {
+    error = EISDIR;
+  } else {
+    content.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got < 0) {
+        if (errno == EINTR) {
+          continue;
+        }
+        error = errno;
+        break;
+      }
+      if (got == 0) {
+        break;
+      }
+      content.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  if (error != 0) {
+    return tl::unexpected(system_error_text(error));
+  }
+  if (!paths::is_valid_utf8(content)) {
+    return tl::unexpected(std::string("stream did not contain valid UTF-8"));
+  }
+  return content;
+}
+
+std::string error_reading_line(const fs::path& path, std::string_view error) {
+  std::string line = "Error reading ";
+  line += paths::debug_quote(path.native());
+  line += ": ";
+  line += error;
+  line += '\n';
+  return line;
+}
+
+std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
+                                           const std::vector<fs::path>& files) {
+  std::vector<std::optional<ParsedFileData>> slots(files.size());
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()), [&](const tbb::blocked_range<
+                                                                          std::size_t>& range) {
+    for (std::size_t i = range.begin(); i != range.end(); ++i) {
+      const fs::path& path = files[i];
+      auto content = read_text_file(path);
+      if (!content) {
+        // One call per line, so lines from different tasks never interleave.
+        const std::string line = error_reading_line(path, content.error());
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        continue;
+      }
+      auto relative = paths::strip_prefix(path, vault);
+      if (!relative) {
+        continue;
+      }
+      const std::string stem = path.stem().native();
+      const std::string_view fallback =
+          paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
+      ParsedNote parsed = MarkdownParser::parse(*content, fallback);
+      slots[i] = ParsedFileData{paths::to_text(*relative), std::move(*content), std::move(parsed)};
+    }
+  });
+  std::vector<ParsedFileData> results;
+  results.reserve(files.size());
+  for (auto& slot : slots) {
+    if (slot) {
+      results.push_back(std::move(*slot));
+    }
+  }
+  return results;
+}
+
+}  // namespace tessary::vault::scan

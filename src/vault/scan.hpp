@@ -1,0 +1,49 @@
+// The file side of a vault scan: listing the vault's markdown files and reading and parsing
+// them in parallel. Nothing here touches the database or the title index; the vault manager
+// stores the results on its own thread.
+//
+// Which files count: every component of the path, those of the vault folder included, must
+// not begin with '.'; the path must be a regular file once symbolic links are followed; its
+// extension must be exactly "md" or "markdown". Links to folders are walked into; a link
+// that leads back into its own ancestry, a broken link and an unreadable folder are left out
+// without a message.
+//
+// Thread-safety: the functions share no state. `read_and_parse` runs its tasks on the oneTBB
+// pool of the calling thread's arena and returns when all of them have finished.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "vault/parser.hpp"
+
+namespace tessary::vault::scan {
+
+// One markdown file read and parsed during a scan.
+struct ParsedFileData {
+  std::string relative_path;  // '/'-separated, bytes that are not UTF-8 replaced by U+FFFD
+  std::string content;
+  ParsedNote parsed;
+};
+
+// The markdown files under the vault folder, in the order the walk meets them (each folder's
+// entries in the order the folder listing gives them, a sub-folder walked when it is met).
+std::vector<std::filesystem::path> list_markdown_files(const std::filesystem::path& vault);
+
+// The whole file as text. Fails with the system's error text, or with
+// "stream did not contain valid UTF-8" when the bytes are not UTF-8.
+tl::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+
+// Reads and parses every file in parallel; the results keep the order of `files`. A file that
+// cannot be read costs one "Error reading " line on standard error and is left out; so is,
+// silently, a file that does not lie under `vault`.
+std::vector<ParsedFileData> read_and_parse(const std::filesystem::path& vault,
+                                           const std::vector<std::filesystem::path>& files);
+
+// The line written for a file that cannot be read, line feed included.
+std::string error_reading_line(const std::filesystem::path& path, std::string_view error);
+
+}  // namespace tessary::vault::scan

@@ -1,0 +1,295 @@
+// Folder operations, the file tree and its orders, vault information and the note list.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "manager_fixture.hpp"
+#include "vault/file_tree.hpp"
+
+namespace tessary::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using testing::open_vault;
+using testing::TempDir;
+using testing::write_file;
+
+class Folders : public ::testing::Test {
+ protected:
+  TempDir dir;
+  VaultManager manager = open_vault(dir.path());
+};
+
+std::vector<std::string> child_names(const models::FileTreeNode& node) {
+  std::vector<std::string> names;
+  for (const auto& child : node.children) {
+    names.push_back(child.name);
+  }
+  return names;
+}
+
+std::string error_text(const VaultResult<std::string>& result) {
+  return result ? "ok: " + *result : result.error().to_string();
+}
+std::string error_text(const VaultResult<void>& result) {
+  return result ? "ok" : result.error().to_string();
+}
+
+TEST_F(Folders, CreateFolder) {
+  EXPECT_EQ(error_text(manager.create_folder("/a/b/c/")), "ok: a/b/c");
+  EXPECT_TRUE(fs::is_directory(dir.path() / "a" / "b" / "c"));
+  write_file(dir.path() / "file", "x");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {"///", "Invalid path: Folder path cannot be empty"},
+      {"", "Invalid path: Folder path cannot be empty"},
+      {"x..y", "Invalid path: Invalid folder path"},
+      {"a/../../out", "Invalid path: Invalid folder path"},
+      {"\\/" + dir.path().parent_path().string() + "/escaped",
+       "Invalid path: Path must be within vault"},
+      {"a/b", "Invalid path: Folder already exists: a/b"},
+      {"file", "Invalid path: Folder already exists: file"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_text(manager.create_folder(c.path)), c.message) << c.path;
+  }
+  EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escaped"));
+}
+
+TEST_F(Folders, OutsideFormsStayInsideTheVault) {
+  for (std::string_view path :
+       {"/tmp/inside", "C:/Windows", "C:\\Windows", "\\\\server\\share", "\\tmp\\x"}) {
+    auto created = manager.create_folder(path);
+    ASSERT_TRUE(created) << path << ": " << created.error().to_string();
+    EXPECT_TRUE(fs::is_directory(dir.path() / *created)) << path;
+  }
+}
+
+TEST_F(Folders, DeleteFolder) {
+  fs::create_directories(dir.path() / "empty");
+  fs::create_directories(dir.path() / "hidden-only");
+  write_file(dir.path() / "hidden-only" / ".keep", "");
+  write_file(dir.path() / "file.md", "");
+  EXPECT_EQ(error_text(manager.delete_folder("/empty/")), "ok");
+  EXPECT_FALSE(fs::exists(dir.path() / "empty"));
+  EXPECT_EQ(error_text(manager.delete_folder("..")), "Invalid path: Invalid folder path");
+  EXPECT_EQ(error_text(manager.delete_folder("nope")), "Invalid path: Folder does not exist");
+  EXPECT_EQ(error_text(manager.delete_folder("file.md")), "Invalid path: Path is not a directory");
+  auto not_empty = manager.delete_folder("hidden-only");
+  ASSERT_FALSE(not_empty);
+  EXPECT_EQ(not_empty.error().kind(), VaultError::Kind::Io);
+  EXPECT_TRUE(fs::exists(dir.path() / "hidden-only" / ".keep"));
+}
+
+TEST_F(Folders, RenameFolder) {
+  write_file(dir.path() / "old" / "inner" / "n.md", "# N\n");
+  fs::create_directories(dir.path() / "taken");
+  write_file(dir.path() / "file.md", "");
+  const struct {
+    std::string old_path;
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"/", "x", "Invalid path: Old path cannot be empty"},
+      {"old", " \t ", "Invalid path: New name cannot be empty"},
+      {"old", "a/b", "Invalid path: Invalid folder name"},
+      {"old", "a\\b", "Invalid path: Invalid folder name"},
+      {"old", "..", "Invalid path: Invalid folder name"},
+      {"a/../old", "x", "Invalid path: Invalid folder path"},
+      {"\\/" + dir.path().string() + "-elsewhere", "x", "Invalid path: Path must be within vault"},
+      {"missing", "x", "Invalid path: Folder does not exist: missing"},
+      {"file.md", "x", "Invalid path: Path is not a directory"},
+      {"old", "taken", "Invalid path: A folder with name 'taken' already exists"},
+      {"old/inner", " deeper ", "ok: old/deeper"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_text(manager.rename_folder(c.old_path, c.name)), c.message) << c.old_path;
+  }
+  EXPECT_TRUE(fs::exists(dir.path() / "old" / "deeper" / "n.md"));
+}
+
+TEST_F(Folders, MoveFolder) {
+  fs::create_directories(dir.path() / "src" / "sub");
+  fs::create_directories(dir.path() / "dst");
+  write_file(dir.path() / "file.md", "");
+  const struct {
+    std::string source;
+    std::string destination;
+    std::string message;
+  } cases[] = {
+      {"", "dst", "Invalid path: Source path cannot be empty"},
+      {"src/..", "dst", "Invalid path: Invalid path"},
+      {"src", "../x", "Invalid path: Invalid path"},
+      {"nope", "dst", "Invalid path: Source folder does not exist: nope"},
+      {"file.md", "dst", "Invalid path: Source is not a directory"},
+      {"src", "nope", "Invalid path: Destination folder does not exist: nope"},
+      {"src", "file.md", "Invalid path: Destination is not a directory"},
+      {"src", "\\/" + fs::temp_directory_path().string(),
+       "Invalid path: Paths must be within vault"},
+      {"src", "src", "Invalid path: Cannot move folder into itself"},
+      {"src", "src/sub", "Invalid path: Cannot move folder into itself"},
+      {"src/sub", "src", "Invalid path: A folder with name 'sub' already exists in destination"},
+      {"src/sub", "", "ok: sub"},
+      {"sub", "/dst/", "ok: dst/sub"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_text(manager.move_folder(c.source, c.destination)), c.message)
+        << c.source << " -> " << c.destination;
+  }
+  EXPECT_TRUE(fs::is_directory(dir.path() / "dst" / "sub"));
+}
+
+TEST_F(Folders, FolderChangesLeaveStoredPathsAlone) {
+  auto note = manager.create_note("N", std::nullopt, "old");
+  ASSERT_TRUE(note);
+  ASSERT_TRUE(manager.rename_folder("old", "new"));
+  EXPECT_EQ(manager.db().get_note(note->id).value()->file_path, "old/n.md");
+}
+
+TEST_F(Folders, FileTreeNameOrdersAndFilters) {
+  write_file(dir.path() / "b.md", "");
+  write_file(dir.path() / "B.md", "");
+  write_file(dir.path() / "a.markdown", "");
+  write_file(dir.path() / "Z.md", "");
+  write_file(dir.path() / "upper.MD", "");
+  write_file(dir.path() / "notes.txt", "");
+  write_file(dir.path() / ".hidden.md", "");
+  fs::create_directories(dir.path() / "zeta" / "empty");
+  write_file(dir.path() / "alpha" / "x.md", "");
+
+  auto tree = manager.get_file_tree(std::nullopt);
+  ASSERT_TRUE(tree) << tree.error().to_string();
+  EXPECT_EQ(tree->name, dir.path().filename().string());
+  EXPECT_EQ(tree->path, "");
+  EXPECT_TRUE(tree->is_directory);
+  EXPECT_THAT(child_names(*tree),
+              ElementsAre("alpha", "zeta", "B.md", "Z.md", "a.markdown", "b.md"));
+  EXPECT_EQ(tree->children[0].children.at(0).path, "alpha/x.md");
+  EXPECT_FALSE(tree->children[0].children.at(0).is_directory);
+  EXPECT_EQ(tree->children[1].children.at(0).path, "zeta/empty");
+  EXPECT_THAT(tree->children[1].children.at(0).children, IsEmpty());
+
+  auto reversed = manager.get_file_tree(SortOrder::NameDesc);
+  ASSERT_TRUE(reversed);
+  EXPECT_THAT(child_names(*reversed),
+              ElementsAre("zeta", "alpha", "b.md", "a.markdown", "Z.md", "B.md"));
+}
+
+TEST_F(Folders, FileTreeTimeOrders) {
+  const auto set_times = [&](const char* name, long seconds) {
+    write_file(dir.path() / name, "");
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir.path() / name).c_str(), times, 0), 0);
+  };
+  set_times("old.md", 1000);
+  set_times("new.md", 3000);
+  set_times("mid.md", 2000);
+  auto newest = manager.get_file_tree(SortOrder::ModifiedDesc);
+  ASSERT_TRUE(newest);
+  EXPECT_THAT(child_names(*newest), ElementsAre("new.md", "mid.md", "old.md"));
+  auto oldest = manager.get_file_tree(SortOrder::ModifiedAsc);
+  ASSERT_TRUE(oldest);
+  EXPECT_THAT(child_names(*oldest), ElementsAre("old.md", "mid.md", "new.md"));
+  for (SortOrder order : {SortOrder::CreatedAsc, SortOrder::CreatedDesc}) {
+    auto tree = manager.get_file_tree(order);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->children.size(), 3u);
+  }
+}
+
+TEST(FileTreeOrder, EntriesWithoutTimeAndTies) {
+  using file_tree::EntryKey;
+  using file_tree::Timestamp;
+  const EntryKey folder{"z", true, std::nullopt, std::nullopt};
+  const EntryKey timed{"b", false, Timestamp{5, 1}, Timestamp{5, 1}};
+  const EntryKey later{"c", false, Timestamp{5, 2}, Timestamp{5, 2}};
+  const EntryKey untimed{"a", false, std::nullopt, std::nullopt};
+  const EntryKey untimed_too{"d", false, std::nullopt, std::nullopt};
+  for (SortOrder order : {SortOrder::NameAsc, SortOrder::NameDesc, SortOrder::ModifiedDesc,
+                          SortOrder::ModifiedAsc, SortOrder::CreatedDesc, SortOrder::CreatedAsc}) {
+    EXPECT_TRUE(file_tree::comes_before(folder, timed, order));
+    EXPECT_FALSE(file_tree::comes_before(timed, folder, order));
+  }
+  EXPECT_TRUE(file_tree::comes_before(later, timed, SortOrder::ModifiedDesc));  // nanoseconds
+  EXPECT_TRUE(file_tree::comes_before(timed, untimed, SortOrder::ModifiedDesc));
+  EXPECT_TRUE(file_tree::comes_before(untimed, timed, SortOrder::ModifiedAsc));
+  EXPECT_TRUE(file_tree::comes_before(untimed, timed, SortOrder::CreatedAsc));
+  EXPECT_FALSE(file_tree::comes_before(untimed, untimed_too, SortOrder::ModifiedDesc));
+  EXPECT_FALSE(file_tree::comes_before(untimed_too, untimed, SortOrder::ModifiedDesc));
+  EXPECT_TRUE(file_tree::comes_before(EntryKey{"ab", false, {}, {}}, EntryKey{"abc", false, {}, {}},
+                                      SortOrder::NameAsc));
+}
+
+TEST_F(Folders, FileTreeStopsAtALinkBackToAFolderAbove) {
+  write_file(dir.path() / "a" / "b" / "n.md", "");
+  fs::create_directory_symlink(dir.path() / "a", dir.path() / "a" / "b" / "up");
+  fs::create_directory_symlink(dir.path() / "a" / "b", dir.path() / "shortcut");
+  auto tree = manager.get_file_tree(SortOrder::NameAsc);
+  ASSERT_TRUE(tree) << tree.error().to_string();
+  ASSERT_THAT(child_names(*tree), ElementsAre("a", "shortcut"));
+  const auto& b = tree->children[0].children.at(0);
+  ASSERT_THAT(child_names(b), ElementsAre("up", "n.md"));
+  EXPECT_TRUE(b.children[0].is_directory);
+  EXPECT_THAT(b.children[0].children, IsEmpty());
+  // A link elsewhere in the vault is walked as a folder.
+  EXPECT_THAT(child_names(tree->children[1]), ElementsAre("up", "n.md"));
+  EXPECT_EQ(tree->children[1].children[1].path, "shortcut/n.md");
+}
+
+TEST_F(Folders, FileTreeOfAVanishedRootAndAnUnreadableFolder) {
+  if (!testing::running_as_root()) {
+    fs::create_directories(dir.path() / "locked");
+    fs::permissions(dir.path() / "locked", fs::perms::none);
+    auto tree = manager.get_file_tree(std::nullopt);
+    ASSERT_FALSE(tree);
+    EXPECT_EQ(tree.error().kind(), VaultError::Kind::Io);
+  }
+  TempDir other;
+  auto gone = open_vault(other.path() / "v");
+  fs::remove_all(other.path() / "v");
+  auto tree = gone.get_file_tree(std::nullopt);
+  ASSERT_TRUE(tree);
+  EXPECT_FALSE(tree->is_directory);
+  EXPECT_THAT(tree->children, IsEmpty());
+}
+
+TEST_F(Folders, VaultInfoAndNames) {
+  ASSERT_TRUE(manager.create_note("A", "[[B]]", std::nullopt));
+  ASSERT_TRUE(manager.create_note("B", "[[A]]", std::nullopt));
+  ASSERT_TRUE(manager.scan_vault());
+  auto info = manager.get_vault_info();
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->name, dir.path().filename().string());
+  EXPECT_EQ(info->path, dir.path().string());
+  EXPECT_EQ(info->note_count, 2);
+  EXPECT_EQ(info->edge_count, 2);
+
+  const fs::path odd = dir.path() / "bad\xff name";
+  auto other = open_vault(odd);
+  EXPECT_EQ(other.get_vault_info()->name, "Unnamed Vault");
+  EXPECT_EQ(other.get_vault_info()->path, dir.path().string() + "/bad\xef\xbf\xbd name");
+  EXPECT_EQ(other.get_file_tree(std::nullopt)->name, "Vault");
+}
+
+TEST_F(Folders, ListNotesNewestFirst) {
+  auto a = manager.create_note("A", std::nullopt, std::nullopt);
+  auto b = manager.create_note("B", std::nullopt, std::nullopt);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET updated_at = 10 WHERE id = ?1", {a->id}));
+  auto list = manager.list_notes();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_EQ(list->at(0).title, "B");
+  EXPECT_EQ(list->at(1).title, "A");
+  EXPECT_EQ(list->at(1).updated_at, 10);
+}
+
+}  // namespace
+}  // namespace tessary::vault

@@ -1,0 +1,328 @@
+// Opening a vault and scanning it: the folder rules, the bad-input fixture, the store step and
+// link resolution against the title index.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "manager_fixture.hpp"
+#include "models/unicode.hpp"
+#include "vault/scan.hpp"
+
+namespace tessary::vault {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::edge_titles;
+using ::testing::ElementsAre;
+using testing::find_by_path;
+using ::testing::HasSubstr;
+using testing::open_vault;
+using testing::read_file;
+using testing::TempDir;
+using testing::texts;
+using ::testing::UnorderedElementsAre;
+using testing::unresolved_targets;
+using testing::write_file;
+
+std::vector<std::string> paths_of(const std::vector<models::Note>& notes) {
+  std::vector<std::string> out;
+  for (const auto& note : notes) {
+    out.push_back(note.file_path);
+  }
+  return out;
+}
+
+TEST(VaultOpen, CreatesMissingFolderDataFolderAndDatabase) {
+  TempDir dir;
+  const fs::path vault = dir.path() / "a" / "b" / "vault";
+  auto manager = open_vault(vault);
+  EXPECT_TRUE(fs::is_directory(vault / ".corvel"));
+  EXPECT_TRUE(fs::exists(vault / ".corvel" / "vault.db"));
+  EXPECT_EQ(manager.vault_path(), vault);
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes) << notes.error().to_string();
+  EXPECT_TRUE(notes->empty());
+}
+
+TEST(VaultOpen, PathNamingAFileIsAnIoError) {
+  TempDir dir;
+  write_file(dir.path() / "file", "x");
+  auto manager = VaultManager::create((dir.path() / "file").string());
+  ASSERT_FALSE(manager);
+  EXPECT_EQ(manager.error().kind(), VaultError::Kind::Io);
+  EXPECT_THAT(manager.error().to_string(), HasSubstr("IO error: "));
+}
+
+TEST(VaultOpen, TitleIndexIsLoadedWithUnicodeLowering) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "---\naliases: [ÄRGER Alias]\n---\n# Über Plan\n");
+  {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.scan_vault());
+  }
+  auto reopened = open_vault(dir.path());
+  EXPECT_TRUE(reopened.title_index().contains("über plan"));
+  EXPECT_TRUE(reopened.title_index().contains("ärger alias"));
+}
+
+TEST(VaultScan, VaultInsideHiddenFolderYieldsNoNotes) {
+  TempDir dir;
+  const fs::path vault = dir.path() / ".hidden" / "vault";
+  write_file(vault / "note.md", "# Note\n");
+  auto manager = open_vault(vault);
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes);
+  EXPECT_TRUE(notes->empty());
+}
+
+TEST(VaultScan, KeepsOnlyVisibleMarkdownFiles) {
+  TempDir dir;
+  const fs::path vault = dir.path() / "vault";
+  write_file(vault / "top.md", "# Top\n");
+  write_file(vault / "long.markdown", "# Long\n");
+  write_file(vault / "upper.MD", "# Upper\n");
+  write_file(vault / "mixed.Md", "# Mixed\n");
+  write_file(vault / "plain.txt", "text");
+  write_file(vault / ".hidden.md", "# Hidden\n");
+  write_file(vault / ".secret" / "inner.md", "# Inner\n");
+  write_file(vault / "sub" / "deep" / "nested.md", "# Nested\n");
+  write_file(dir.path() / "outside.md", "# Outside\n");
+  fs::create_symlink(dir.path() / "outside.md", vault / "linked.md");
+  auto manager = open_vault(vault);
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes) << notes.error().to_string();
+  EXPECT_THAT(paths_of(*notes),
+              UnorderedElementsAre("top.md", "long.markdown", "sub/deep/nested.md", "linked.md"));
+  const models::Note* linked = find_by_path(*notes, "linked.md");
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(linked->title, "Outside");
+}
+
+// The files a user's vault may hold that are not ordinary notes: the scan skips what it
+// cannot read with one line each and stores everything else.
+TEST(VaultScan, BadInputFixture) {
+  TempDir dir;
+  const fs::path vault = dir.path() / "vault";
+  write_file(vault / "binary.md", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18));
+  write_file(vault / "latin1.md", "caf\xe9\n");
+  write_file(vault / "empty.md", "");
+  std::string big = "# Big\n";
+  while (big.size() < 5 * 1024 * 1024) {
+    big += "word more words on a line of plain text\n";
+  }
+  write_file(vault / "big.md", big);
+  write_file(vault / "one-line.md", std::string(1024 * 1024, 'a') + " [[Big]]");
+  fs::create_directories(vault / "loop");
+  write_file(vault / "loop" / "inside.md", "# Inside\n");
+  fs::create_directory_symlink(vault, vault / "loop" / "back");
+  fs::create_symlink(vault / "missing.md", vault / "broken.md");
+  write_file(vault / "locked" / "secret.md", "# Secret\n");
+  fs::permissions(vault / "locked", fs::perms::none);
+  write_file(vault / "with blank \"quote\" 'single'.md", "# Quoted\n");
+  write_file(vault / "Ärger über Straße.md", "plain body");
+  write_file(vault / "shout.MD", "# Shout\n");
+
+  auto manager = open_vault(vault);
+  ::testing::internal::CaptureStderr();
+  auto notes = manager.scan_vault();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(notes) << notes.error().to_string();
+
+  std::vector<std::string> expected = {"empty.md",
+                                       "big.md",
+                                       "one-line.md",
+                                       "loop/inside.md",
+                                       "with blank \"quote\" 'single'.md",
+                                       "Ärger über Straße.md"};
+  if (testing::running_as_root()) {
+    expected.push_back("locked/secret.md");  // permissions do not stop root
+  }
+  EXPECT_THAT(paths_of(*notes), ::testing::UnorderedElementsAreArray(expected));
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+  EXPECT_THAT(errors, HasSubstr("Error reading \"" + (vault / "binary.md").string() +
+                                "\": stream did not contain valid UTF-8\n"));
+  EXPECT_THAT(errors, HasSubstr("Error reading \"" + (vault / "latin1.md").string() +
+                                "\": stream did not contain valid UTF-8\n"));
+
+  const models::Note* fallback = find_by_path(*notes, "Ärger über Straße.md");
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->title, "Ärger über Straße");
+  const models::Note* big_note = find_by_path(*notes, "big.md");
+  ASSERT_NE(big_note, nullptr);
+  EXPECT_EQ(big_note->content.size(), big.size());
+  EXPECT_EQ(texts(manager, "SELECT COUNT(*) FROM notes WHERE file_path = 'big.md'").size(), 1u);
+  // Every stored row is read back whole.
+  auto rows = manager.db().get_all_notes();
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), notes->size());
+}
+
+TEST(VaultScan, ErrorLineQuotesAndEscapesThePath) {
+  TempDir dir;
+  const fs::path vault = dir.path() / "vault";
+  const std::string name = std::string("q\"b\\n\nt\tc\x01u\xff.md");
+  write_file(vault / name, "\xc3\x28");
+  auto manager = open_vault(vault);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(manager.scan_vault());
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors, "Error reading \"" + vault.string() +
+                        "/q\\\"b\\\\n\\nt\\tc\\u{1}u\\xff.md\": stream did not contain valid "
+                        "UTF-8\n");
+}
+
+TEST(VaultScan, UnreadableFileIsReportedAndSkipped) {
+  if (testing::running_as_root()) {
+    GTEST_SKIP() << "permissions do not stop root";
+  }
+  TempDir dir;
+  write_file(dir.path() / "closed.md", "# Closed\n");
+  fs::permissions(dir.path() / "closed.md", fs::perms::none);
+  auto manager = open_vault(dir.path());
+  ::testing::internal::CaptureStderr();
+  auto notes = manager.scan_vault();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(notes);
+  EXPECT_TRUE(notes->empty());
+  EXPECT_THAT(errors, HasSubstr("closed.md\": Permission denied"));
+}
+
+TEST(VaultScan, ResultsKeepWalkOrder) {
+  TempDir dir;
+  for (int i = 0; i < 200; ++i) {
+    write_file(dir.path() / ("f" + std::to_string(i % 7)) / ("n" + std::to_string(i) + ".md"),
+               "# N" + std::to_string(i) + "\n");
+  }
+  std::vector<std::string> walked;
+  for (const auto& path : scan::list_markdown_files(dir.path())) {
+    walked.push_back(fs::relative(path, dir.path()).string());
+  }
+  auto manager = open_vault(dir.path());
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(paths_of(*notes), walked);
+}
+
+TEST(VaultScan, SecondScanWritesNoRowButStoresLinksAgain) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n[[B]] and [[Nowhere]]\n");
+  write_file(dir.path() / "b.md", "# B\n");
+  auto manager = open_vault(dir.path());
+  auto first = manager.scan_vault();
+  ASSERT_TRUE(first);
+  const auto edge_ids = texts(manager, "SELECT id FROM edges");
+  const auto unresolved_ids = texts(manager, "SELECT id FROM unresolved_links");
+  ASSERT_EQ(edge_ids.size(), 1u);
+  ASSERT_EQ(unresolved_ids.size(), 1u);
+  // A marker that only a write of the row would overwrite.
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET updated_at = 7"));
+
+  auto second = manager.scan_vault();
+  ASSERT_TRUE(second);
+  EXPECT_THAT(texts(manager, "SELECT CAST(updated_at AS TEXT) FROM notes"), ElementsAre("7", "7"));
+  EXPECT_NE(texts(manager, "SELECT id FROM edges"), edge_ids);
+  EXPECT_NE(texts(manager, "SELECT id FROM unresolved_links"), unresolved_ids);
+  EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("A -> B"));
+}
+
+TEST(VaultScan, FileEditedOutsideIsUpdatedInPlace) {
+  TempDir dir;
+  write_file(dir.path() / "a.md",
+             "---\ntype: Concept\ntags: [x]\naliases: [Alpha]\nk: v\n---\n# A\n");
+  auto manager = open_vault(dir.path());
+  auto first = manager.scan_vault();
+  ASSERT_TRUE(first);
+  const models::Note original = first->at(0);
+  EXPECT_EQ(original.note_type, models::NoteType::Concept);
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET updated_at = 100"));
+
+  write_file(dir.path() / "a.md", "# A renamed\nno frontmatter now\n");
+  auto second = manager.scan_vault();
+  ASSERT_TRUE(second);
+  auto stored = manager.db().get_note(original.id);
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->title, "A renamed");
+  EXPECT_EQ((*stored)->created_at, original.created_at);
+  EXPECT_GT((*stored)->updated_at, 100);
+  // Without frontmatter the note keeps type, tags and aliases but loses its properties.
+  EXPECT_EQ((*stored)->note_type, models::NoteType::Concept);
+  EXPECT_THAT((*stored)->domains, ElementsAre("x"));
+  EXPECT_THAT((*stored)->aliases, ElementsAre("Alpha"));
+  EXPECT_FALSE((*stored)->frontmatter);
+  EXPECT_TRUE(texts(manager, "SELECT key FROM note_properties").empty());
+}
+
+TEST(VaultScan, ResolvesLinksByUnicodeCaseTitleAliasAndSelf) {
+  TempDir dir;
+  write_file(dir.path() / "plan.md", "# project plan\n[[Project Plan]] [[ÜBER]] [[Gamma]]\n");
+  write_file(dir.path() / "uber.md", "# über\n[[Some Idea]] and [[ ]]\n");
+  write_file(dir.path() / "g.md", "---\naliases: [Gamma]\n---\n# G\n");
+  auto manager = open_vault(dir.path());
+  ASSERT_TRUE(manager.scan_vault());
+  EXPECT_THAT(edge_titles(manager),
+              UnorderedElementsAre("project plan -> project plan", "project plan -> über",
+                                   "project plan -> G"));
+  EXPECT_THAT(unresolved_targets(manager), UnorderedElementsAre("some idea", ""));
+  auto lines = texts(manager,
+                     "SELECT context || '@' || line_number FROM unresolved_links "
+                     "WHERE target_title = 'some idea'");
+  EXPECT_THAT(lines, ElementsAre("[[Some Idea]] and [[ ]]@2"));
+}
+
+TEST(VaultScan, SharedTitleResolvesToTheNoteStoredLater) {
+  TempDir dir;
+  write_file(dir.path() / "one.md", "# Twin\n");
+  write_file(dir.path() / "two.md", "# twin\n");
+  write_file(dir.path() / "linker.md", "# Linker\n[[TWIN]]\n");
+  auto manager = open_vault(dir.path());
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes);
+  std::string later;
+  for (const auto& note : *notes) {
+    if (models::unicode::to_lower(note.title) == "twin") {
+      later = note.title;
+    }
+  }
+  EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> " + later));
+}
+
+TEST(VaultScan, OldTitleResolvesUntilTheIndexIsRebuilt) {
+  TempDir dir;
+  write_file(dir.path() / "b.md", "# Old Name\n");
+  {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.scan_vault());
+  }
+  write_file(dir.path() / "b.md", "# New Name\n");
+  write_file(dir.path() / "a.md", "# A\n[[Old Name]] [[New Name]]\n");
+  auto manager = open_vault(dir.path());
+  ASSERT_TRUE(manager.scan_vault());
+  // Both links name the same note, so they share one edge row.
+  EXPECT_THAT(edge_titles(manager), ElementsAre("A -> New Name"));
+  EXPECT_TRUE(unresolved_targets(manager).empty());
+  auto reopened = open_vault(dir.path());
+  ASSERT_TRUE(reopened.scan_vault());
+  EXPECT_THAT(edge_titles(reopened), ElementsAre("A -> New Name"));
+  EXPECT_THAT(unresolved_targets(reopened), ElementsAre("old name"));
+}
+
+TEST(VaultScan, DeletedFileKeepsItsRowAndLinks) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n[[B]]\n");
+  write_file(dir.path() / "b.md", "# B\n[[A]] [[Missing]]\n");
+  auto manager = open_vault(dir.path());
+  ASSERT_TRUE(manager.scan_vault());
+  fs::remove(dir.path() / "b.md");
+  auto notes = manager.scan_vault();
+  ASSERT_TRUE(notes);
+  EXPECT_EQ(notes->size(), 1u);
+  EXPECT_EQ(texts(manager, "SELECT title FROM notes ORDER BY title"),
+            (std::vector<std::string>{"A", "B"}));
+  EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("A -> B", "B -> A"));
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("missing"));
+}
+
+}  // namespace
+}  // namespace tessary::vault
