@@ -1,0 +1,147 @@
+// GraphEngine: the in-memory link graph of the open vault, one node per note and one directed
+// edge per resolved wiki link (from the note holding the link to the note it names).
+//
+// The engine reads the note database only while loading and writes nothing. It is owned by
+// the application state, which keeps it behind a reader-writer lock: the const queries may run
+// concurrently with each other (the statistics draw from a generator of the calling thread);
+// loading and every change need exclusive access. The engine has no lock of its own.
+//
+// Invariants kept by every change: each note id in the map names exactly one node, at its
+// current index; at most one edge per (source, target, relation); both ends of every edge
+// are nodes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <unordered_map>
+#include <vector>
+
+#include "db/error.hpp"
+#include "graph/multigraph.hpp"
+#include "models/edge.hpp"
+#include "models/note.hpp"
+
+namespace tessary::db {
+class Database;
+}  // namespace tessary::db
+
+namespace tessary::graph {
+
+// What a node keeps of its note; refreshed whenever the note is added or updated.
+struct NodeData {
+  std::string id;
+  std::string title;
+  std::string note_type;
+  std::vector<std::string> domains;
+};
+
+// What an edge keeps of its stored link.
+struct EdgeData {
+  std::string id;
+  models::EdgeRelation relation = models::EdgeRelation::LinksTo;
+};
+
+class GraphEngine {
+ public:
+  using Graph = Multigraph<NodeData, EdgeData>;
+
+  // An empty graph.
+  GraphEngine() = default;
+  static GraphEngine create() { return GraphEngine(); }
+
+  // Rebuilds the graph from the database: every note (most recently updated first, so node 0
+  // is the newest note), then every edge. On a failed read the error is returned unchanged;
+  // a failed note read leaves the graph empty, a failed edge read leaves every node and no edge.
+  tl::expected<void, db::DbError> load_from_db(const db::Database& database);
+
+  // The same load from any source offering get_all_notes() and get_all_edges(), each returning
+  // a tl::expected list.
+  template <typename Source>
+  auto load_from(Source& source)
+      -> tl::expected<void, typename decltype(source.get_all_notes())::error_type>;
+
+  // Adds a node for the note, or refreshes the node of its id; returns the node's index.
+  Index add_node(const models::Note& note);
+  // Refreshes title, note type and domains of the note's node; does nothing without a node.
+  void update_node(const models::Note& note);
+  // Adds the edge when both its notes have nodes and no edge joins them with its relation yet.
+  void add_edge(const models::Edge& edge);
+  // Removes the note's node and every edge at it; does nothing without a node.
+  void remove_node(std::string_view note_id);
+  // Removes every outgoing edge of the note's node (self-loops included); incoming ones stay.
+  void remove_edges_by_source(std::string_view note_id);
+
+  // Every node in index order, then every edge in index order.
+  models::GraphData get_graph_data() const;
+  // Every note within `depth` hops of the centre in either direction and every edge between
+  // two of them; empty when the centre has no node. Node order is not part of the contract.
+  models::GraphData get_subgraph(std::string_view center_id, std::size_t depth) const;
+  // Every note joined to the note by an edge in either direction, once each.
+  std::vector<std::string> get_neighbors(std::string_view note_id) const;
+  // Incoming plus outgoing edges (a self-loop counts twice); 0 without a node.
+  std::uint32_t get_link_count(std::string_view note_id) const;
+  // The ids along a fewest-edge path ignoring direction, start and end included; none when
+  // either note has no node or no path joins them. Among equally short paths, the one found
+  // by walking outgoing targets, then incoming sources, newest edge first.
+  std::optional<std::vector<std::string>> shortest_path(std::string_view start_id,
+                                                        std::string_view end_id) const;
+  // Counts, average degree, the five hubs and the five bridges. Bridge scores are exact up to
+  // 14 nodes and sampled from random shortest paths above (they vary from run to run).
+  models::GraphStatistics get_statistics() const;
+
+  std::size_t node_count() const { return graph_.node_count(); }
+  std::size_t edge_count() const { return graph_.edge_count(); }
+  // Read-only view of the container, for inspection.
+  const Graph& graph() const { return graph_; }
+  // The node index of a note id, if it has a node.
+  std::optional<Index> index_of(std::string_view note_id) const;
+
+ private:
+  struct IdHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  };
+  using NodeMap = std::unordered_map<std::string, Index, IdHash, std::equal_to<>>;
+
+  void clear();
+  std::uint32_t link_count(Index node) const;
+  models::GraphNode graph_node(Index node) const;
+  models::GraphEdge graph_edge(Index edge) const;
+
+  Graph graph_;
+  NodeMap node_map_;
+};
+
+template <typename Source>
+auto GraphEngine::load_from(Source& source)
+    -> tl::expected<void, typename decltype(source.get_all_notes())::error_type> {
+  clear();
+  {
+    // Scoped so that the notes, contents and all, are released before the edges are read.
+    auto notes = source.get_all_notes();
+    if (!notes) {
+      return tl::unexpected(std::move(notes.error()));
+    }
+    node_map_.reserve(notes->size());
+    graph_.reserve(notes->size(), 0);
+    for (const models::Note& note : *notes) {
+      add_node(note);
+    }
+  }
+  auto edges = source.get_all_edges();
+  if (!edges) {
+    return tl::unexpected(std::move(edges.error()));
+  }
+  graph_.reserve(graph_.node_count(), edges->size());
+  for (const models::Edge& edge : *edges) {
+    add_edge(edge);
+  }
+  return {};
+}
+
+}  // namespace tessary::graph

@@ -1,0 +1,178 @@
+#include "graph/engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "graph_fixture.hpp"
+
+namespace tessary::graph {
+namespace {
+
+using models::EdgeRelation;
+using testing::FakeSource;
+using testing::make_edge;
+using testing::make_engine;
+using testing::make_note;
+
+using EdgeTriple = std::tuple<std::string, std::string, EdgeRelation>;
+
+std::vector<EdgeTriple> sorted_edges(const GraphEngine& engine) {
+  std::vector<EdgeTriple> edges;
+  for (const auto& edge : engine.get_graph_data().edges) {
+    edges.emplace_back(edge.source, edge.target, edge.relation);
+  }
+  std::sort(edges.begin(), edges.end());
+  return edges;
+}
+
+TEST(GraphEngine, AddingANoteTwiceRefreshesTheOneNode) {
+  GraphEngine engine = GraphEngine::create();
+  const Index first = engine.add_node(make_note("a", "Old", models::NoteType::Note, {"x"}));
+  const Index second = engine.add_node(make_note("a", "New", models::NoteType::Hub, {"y", "z"}));
+  EXPECT_EQ(first, second);
+  ASSERT_EQ(engine.node_count(), 1u);
+  const auto node = engine.get_graph_data().nodes.at(0);
+  EXPECT_EQ(node, (models::GraphNode{"a", "New", "hub", 0, {"y", "z"}}));
+}
+
+TEST(GraphEngine, UpdateNodeRefreshesOnlyExistingNodes) {
+  GraphEngine engine = make_engine({"a"}, {});
+  engine.update_node(make_note("missing", "Ghost"));
+  EXPECT_EQ(engine.node_count(), 1u);
+  EXPECT_FALSE(engine.index_of("missing"));
+
+  engine.update_node(make_note("a", "Renamed", models::NoteType::Concept, {"t"}));
+  EXPECT_EQ(engine.get_graph_data().nodes.at(0),
+            (models::GraphNode{"a", "Renamed", "concept", 0, {"t"}}));
+}
+
+TEST(GraphEngine, AddEdgeIgnoresMissingEndsAndRepeats) {
+  GraphEngine engine = make_engine({"a", "b"}, {});
+  engine.add_edge(make_edge("a", "missing"));
+  engine.add_edge(make_edge("missing", "b"));
+  engine.add_edge(make_edge("a", "b", EdgeRelation::LinksTo, "first"));
+  engine.add_edge(make_edge("a", "b", EdgeRelation::LinksTo, "second"));  // same triple
+  engine.add_edge(make_edge("a", "b", EdgeRelation::AliasOf));
+  engine.add_edge(make_edge("b", "a"));
+  engine.add_edge(make_edge("a", "a"));
+  engine.add_edge(make_edge("a", "a", EdgeRelation::LinksTo, "loop-again"));
+
+  EXPECT_EQ(sorted_edges(engine), (std::vector<EdgeTriple>{{"a", "a", EdgeRelation::LinksTo},
+                                                           {"a", "b", EdgeRelation::LinksTo},
+                                                           {"a", "b", EdgeRelation::AliasOf},
+                                                           {"b", "a", EdgeRelation::LinksTo}}));
+  // The first edge of a triple is the one kept.
+  const auto& graph = engine.graph();
+  EXPECT_EQ(graph.edge(*engine.graph().outgoing(0).begin()).id, "e-a-a");
+  bool kept_first = false;
+  for (Index e = 0; e < graph.edge_count(); ++e) {
+    kept_first = kept_first || graph.edge(e).id == "first";
+    EXPECT_NE(graph.edge(e).id, "second");
+  }
+  EXPECT_TRUE(kept_first);
+}
+
+TEST(GraphEngine, RemovingANodeKeepsEveryOtherNoteOnItsOwnNode) {
+  GraphEngine engine = make_engine({"a", "b", "c", "d"}, {"a>b", "b>c", "d>a", "c>d", "d>d"});
+  ASSERT_EQ(engine.index_of("d"), 3u);
+  engine.remove_node("b");
+
+  EXPECT_FALSE(engine.index_of("b"));
+  EXPECT_EQ(engine.index_of("d"), 1u);  // the last node took the freed index
+  for (const std::string id : {"a", "c", "d"}) {
+    const auto index = engine.index_of(id);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(engine.graph().node(*index).id, id);
+    EXPECT_EQ(engine.graph().node(*index).title, "Title " + id);
+  }
+  EXPECT_EQ(sorted_edges(engine), (std::vector<EdgeTriple>{{"c", "d", EdgeRelation::LinksTo},
+                                                           {"d", "a", EdgeRelation::LinksTo},
+                                                           {"d", "d", EdgeRelation::LinksTo}}));
+  EXPECT_EQ(engine.get_link_count("a"), 1u);
+  EXPECT_EQ(engine.get_link_count("c"), 1u);
+  EXPECT_EQ(engine.get_link_count("d"), 4u);
+  EXPECT_EQ(engine.get_link_count("b"), 0u);
+
+  // The moved node still takes changes and new edges on its own node.
+  engine.update_node(make_note("d", "Dee"));
+  engine.add_edge(make_edge("a", "d"));
+  EXPECT_EQ(engine.graph().node(1).title, "Dee");
+  EXPECT_EQ(engine.get_link_count("d"), 5u);
+
+  engine.remove_node("b");  // already gone: nothing happens
+  engine.remove_node("d");  // the last node: nothing moves
+  EXPECT_EQ(engine.node_count(), 2u);
+  EXPECT_EQ(engine.index_of("c"), 1u);
+  EXPECT_EQ(sorted_edges(engine), std::vector<EdgeTriple>{});
+}
+
+TEST(GraphEngine, RemoveEdgesBySourceAfterEdgesWereReordered) {
+  GraphEngine engine = make_engine(
+      {"a", "b", "c", "d", "e"},
+      {"a>b", "b>a", "a>c", "x>y", "c>a", "a>d", "d>e", "e>a", "a>a", "a=b", "b>c", "a>e"});
+  // Removing e reorders the edge indices; a's outgoing edges are spread over them.
+  engine.add_node(make_note("f"));
+  engine.add_edge(make_edge("f", "a"));
+  engine.remove_node("e");
+  engine.remove_edges_by_source("a");
+
+  EXPECT_TRUE(engine.graph().outgoing(*engine.index_of("a")).empty());
+  EXPECT_EQ(sorted_edges(engine), (std::vector<EdgeTriple>{{"b", "a", EdgeRelation::LinksTo},
+                                                           {"b", "c", EdgeRelation::LinksTo},
+                                                           {"c", "a", EdgeRelation::LinksTo},
+                                                           {"f", "a", EdgeRelation::LinksTo}}));
+}
+
+FakeSource three_notes() {
+  return FakeSource{
+      {make_note("newest"), make_note("middle"), make_note("oldest")},
+      {make_edge("newest", "oldest"), make_edge("middle", "newest"), make_edge("oldest", "gone")}};
+}
+
+TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {
+  GraphEngine engine = make_engine({"stale"}, {"stale>stale"});
+  FakeSource source = three_notes();
+  ASSERT_TRUE(engine.load_from(source));
+  EXPECT_FALSE(engine.index_of("stale"));
+  EXPECT_EQ(engine.index_of("newest"), 0u);
+  EXPECT_EQ(engine.index_of("oldest"), 2u);
+  const auto once = engine.get_graph_data();
+  EXPECT_EQ(once.edges.size(), 2u);  // the edge to a missing note is dropped
+
+  ASSERT_TRUE(engine.load_from(source));
+  EXPECT_EQ(engine.get_graph_data(), once);
+}
+
+TEST(GraphEngine, LoadFailuresReturnTheErrorAndLeaveWhatWasRead) {
+  GraphEngine engine = GraphEngine::create();
+  FakeSource source = three_notes();
+  source.edges_fail = true;
+  auto result = engine.load_from(source);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "edges unreadable");
+  EXPECT_EQ(engine.node_count(), 3u);
+  EXPECT_EQ(engine.edge_count(), 0u);
+
+  source.notes_fail = true;
+  result = engine.load_from(source);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "notes unreadable");
+  EXPECT_EQ(engine.node_count(), 0u);
+  EXPECT_FALSE(engine.index_of("newest"));
+}
+
+TEST(GraphEngine, NoteCreatedAfterLoadHasANodeWithoutEdges) {
+  GraphEngine engine = GraphEngine::create();
+  FakeSource source = three_notes();
+  ASSERT_TRUE(engine.load_from(source));
+  engine.add_node(make_note("fresh"));
+  EXPECT_EQ(engine.index_of("fresh"), 3u);
+  EXPECT_EQ(engine.get_link_count("fresh"), 0u);
+}
+
+}  // namespace
+}  // namespace tessary::graph

@@ -1,0 +1,80 @@
+// Loading the graph from a real note database in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "db/schema.hpp"
+#include "graph/engine.hpp"
+
+namespace tessary::graph {
+namespace {
+
+class GraphLoadFromDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("tessary-graph-load-" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder_);
+    auto opened = db::Database::open(folder_ / "vault.db");
+    ASSERT_TRUE(opened) << opened.error().message();
+    database_.emplace(std::move(*opened));
+  }
+  void TearDown() override {
+    database_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  models::Note insert_note(const std::string& title, std::int64_t updated_at) {
+    auto note = models::Note::create(title, "text of " + title, title + ".md");
+    note.updated_at = updated_at;
+    EXPECT_TRUE(database_->insert_note(note));
+    return note;
+  }
+  void insert_edge(const models::Note& from, const models::Note& to) {
+    EXPECT_TRUE(database_->insert_edge(
+        models::Edge::create(from.id, to.id, models::EdgeRelation::LinksTo)));
+  }
+
+  std::filesystem::path folder_;
+  std::optional<db::Database> database_;
+};
+
+TEST_F(GraphLoadFromDb, NodesFollowRecencyAndEdgesJoinThem) {
+  const auto old_note = insert_note("Old", 100);
+  const auto new_note = insert_note("New", 300);
+  const auto mid_note = insert_note("Mid", 200);
+  insert_edge(old_note, new_note);
+  insert_edge(mid_note, old_note);
+
+  GraphEngine engine = GraphEngine::create();
+  ASSERT_TRUE(engine.load_from_db(*database_));
+  EXPECT_EQ(engine.index_of(new_note.id), 0u);
+  EXPECT_EQ(engine.index_of(mid_note.id), 1u);
+  EXPECT_EQ(engine.index_of(old_note.id), 2u);
+  EXPECT_EQ(engine.edge_count(), 2u);
+  EXPECT_EQ(engine.shortest_path(new_note.id, mid_note.id),
+            (std::vector<std::string>{new_note.id, old_note.id, mid_note.id}));
+
+  ASSERT_TRUE(engine.load_from_db(*database_));  // a second load gives the same graph
+  EXPECT_EQ(engine.node_count(), 3u);
+  EXPECT_EQ(engine.edge_count(), 2u);
+}
+
+TEST_F(GraphLoadFromDb, UnreadableEdgesLeaveEveryNoteAndNoEdge) {
+  const auto a = insert_note("A", 1);
+  const auto b = insert_note("B", 2);
+  insert_edge(a, b);
+  ASSERT_TRUE(database_->execute("DROP TABLE edges"));
+
+  GraphEngine engine = GraphEngine::create();
+  const auto result = engine.load_from_db(*database_);
+  ASSERT_FALSE(result);
+  EXPECT_FALSE(result.error().message().empty());
+  EXPECT_EQ(engine.node_count(), 2u);
+  EXPECT_EQ(engine.edge_count(), 0u);
+}
+
+}  // namespace
+}  // namespace tessary::graph
