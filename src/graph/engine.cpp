@@ -357,7 +357,9 @@ models::GraphData GraphEngine::get_subgraph(std::string_view center_id, std::siz
   std::vector<std::pair<Index, std::size_t>> queue{{*center, 0}};
   reached[*center] = true;
   for (std::size_t head = 0; head < queue.size(); ++head) {
-    const auto [node, distance] = queue[head];
+    // Plain copies: clang 14 cannot capture structured bindings in the lambda below.
+    const Index node = queue[head].first;
+    const std::size_t distance = queue[head].second;
     if (distance >= depth) {
       continue;
     }
