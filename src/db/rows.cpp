@@ -71,6 +71,19 @@ DbResult<models::Note> Database::note_from_row(const Statement& row) {
   return note;
 }
 
+DbResult<NoteTitleKeys> Database::note_title_keys_from_row(const Statement& row) {
+  NoteTitleKeys keys;
+  std::optional<DbError> error;
+  std::string aliases;
+  bool ok = take(row.text(0), keys.id, error) && take(row.text(1), keys.title, error) &&
+            take(row.text(2), aliases, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  keys.aliases = string_list_from_json(aliases);
+  return keys;
+}
+
 DbResult<models::NoteSummary> Database::note_summary_from_row(const Statement& row) {
   models::NoteSummary summary;
   std::optional<DbError> error;

@@ -75,6 +75,9 @@ constexpr std::string_view kSelectNoteByAlias =
 constexpr std::string_view kSelectAllNotes =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
+// The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
+constexpr std::string_view kSelectAllTitleKeys =
+    "SELECT id, title, aliases FROM notes ORDER BY updated_at DESC";
 
 constexpr std::string_view kSelectAllEdges =
     "SELECT id, source_id, target_id, relation, context, line_number, created_by, confidence, "
@@ -443,6 +446,10 @@ DbResult<std::int32_t> Database::get_edge_count() const {
 
 DbResult<std::vector<models::Note>> Database::get_all_notes() const {
   return query_all(connection_, kSelectAllNotes, {}, note_from_row);
+}
+
+DbResult<std::vector<NoteTitleKeys>> Database::get_all_title_keys() const {
+  return query_all(connection_, kSelectAllTitleKeys, {}, note_title_keys_from_row);
 }
 
 DbResult<std::vector<models::Edge>> Database::get_all_edges() const {

@@ -32,6 +32,13 @@ namespace tessary::db {
 template <typename T>
 using DbResult = tl::expected<T, DbError>;
 
+// What a note contributes to the vault manager's title index.
+struct NoteTitleKeys {
+  std::string id;
+  std::string title;
+  std::vector<std::string> aliases;
+};
+
 class Database {
  public:
   // Opens (creating when missing) the database file and sets it up. On any failure the
@@ -83,6 +90,9 @@ class Database {
 
   // Most recently updated first.
   DbResult<std::vector<models::Note>> get_all_notes() const;
+  // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
+  // without reading the notes' content.
+  DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;
   DbResult<std::vector<models::Edge>> get_all_edges() const;
   DbResult<std::vector<models::Edge>> get_outlinks(std::string_view note_id) const;
   // One summary per edge row, newest first.
@@ -111,6 +121,8 @@ class Database {
   static DbResult<models::Note> note_from_row(const Statement& row);
   // id, title, file_path, note_type, updated_at, word_count.
   static DbResult<models::NoteSummary> note_summary_from_row(const Statement& row);
+  // id, title, aliases; `aliases` read as in `note_from_row`.
+  static DbResult<NoteTitleKeys> note_title_keys_from_row(const Statement& row);
   // id, source_id, target_id, relation, context, line_number, created_by, confidence,
   // created_at. Unknown relation or creator texts read as the first variant.
   static DbResult<models::Edge> edge_from_row(const Statement& row);

@@ -138,22 +138,28 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
 
 VaultResult<void> VaultManager::load_title_index() {
   title_index_.clear();
-  auto notes = db_.get_all_notes();
+  auto notes = db_.get_all_title_keys();
   if (!notes) {
     return tl::unexpected(database_error(notes.error()));
   }
   // Most recently updated first, so a key shared by several notes ends with the least recently
   // updated of them.
-  for (const Note& note : *notes) {
-    index_note_keys(note);
+  title_index_.reserve(notes->size() * 2);
+  for (const db::NoteTitleKeys& note : *notes) {
+    index_keys(note.id, note.title, note.aliases);
   }
   return {};
 }
 
 void VaultManager::index_note_keys(const Note& note) {
-  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
-  for (const std::string& alias : note.aliases) {
-    title_index_.insert_or_assign(unicode::to_lower(alias), note.id);
+  index_keys(note.id, note.title, note.aliases);
+}
+
+void VaultManager::index_keys(const std::string& id, std::string_view title,
+                              const std::vector<std::string>& aliases) {
+  title_index_.insert_or_assign(unicode::to_lower(title), id);
+  for (const std::string& alias : aliases) {
+    title_index_.insert_or_assign(unicode::to_lower(alias), id);
   }
 }
 
@@ -165,6 +171,15 @@ Note VaultManager::create_note_from_parsed(std::string content, std::string rela
                                            const ParsedNote& parsed) const {
   Note note = Note::create(parsed.title, std::move(content), std::move(relative_path));
   apply_parse(note, parsed);
+  return note;
+}
+
+Note VaultManager::create_scanned_note(ParsedFileData& file) const {
+  // The content goes in after Note::create, with the hash the scan already took of it.
+  Note note = Note::create(file.parsed.title, std::string(), file.relative_path);
+  note.content = std::move(file.content);
+  note.content_hash = std::move(file.content_hash);
+  apply_parse(note, file.parsed);
   return note;
 }
 
@@ -190,11 +205,11 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
     }
     Note note;
     if (!*stored) {
-      note = create_note_from_parsed(std::move(file.content), file.relative_path, file.parsed);
+      note = create_scanned_note(file);
       if (auto inserted = db_.insert_note(note); !inserted) {
         return tl::unexpected(database_error(inserted.error()));
       }
-    } else if ((*stored)->content_hash != Note::compute_hash(file.content)) {
+    } else if ((*stored)->content_hash != file.content_hash) {
       note = std::move(**stored);
       update_note_from_parsed(note, std::move(file.content), file.parsed);
       if (auto updated = db_.update_note(note); !updated) {
@@ -204,9 +219,10 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
       note = std::move(**stored);
     }
     index_note_keys(note);
-    for (const ExtractedLink& link : file.parsed.links) {
-      pending.push_back(
-          {note.id, unicode::to_lower(link.target), link.context, clamp_to_int32(link.line)});
+    std::vector<ExtractedLink>& links = file.parsed.links;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      pending.push_back({note.id, std::move(file.lowered_targets[i]), std::move(links[i].context),
+                         clamp_to_int32(links[i].line)});
     }
     notes.push_back(std::move(note));
   }

@@ -120,6 +120,10 @@ class VaultManager {
 
   VaultResult<void> load_title_index();
   void index_note_keys(const models::Note& note);
+  void index_keys(const std::string& id, std::string_view title,
+                  const std::vector<std::string>& aliases);
+  // `create_note_from_parsed` for a scanned file, taking its content and hash.
+  models::Note create_scanned_note(ParsedFileData& file) const;
   // Stores the link as an edge when its lowered target names a live note, else as an
   // unresolved link with `stored_target`. A key whose note is gone is dropped on the way.
   VaultResult<void> store_link(const std::string& source_id, const std::string& lowered_target,

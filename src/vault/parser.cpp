@@ -1,14 +1,11 @@
 #include "vault/parser.hpp"
 
-#include <re2/re2.h>
-
 #include <algorithm>
 #include <cstring>
-#include <iostream>
-#include <stdexcept>
 #include <utility>
 
 #include "models/unicode.hpp"
+#include "vault/paths.hpp"
 
 namespace tessary::vault {
 
@@ -17,42 +14,11 @@ namespace unicode = models::unicode;
 
 namespace {
 
-// RE2's \s is ASCII only; the Unicode White_Space class written out.
-#define TESSARY_WHITE_SPACE \
-  R"([\t-\r \x{85}\x{A0}\x{1680}\x{2000}-\x{200A}\x{2028}\x{2029}\x{202F}\x{205F}\x{3000}])"
-
-constexpr const char* kFrontmatterPattern = "^---" TESSARY_WHITE_SPACE R"(*\n((?s:.)*?)\n---)";
-constexpr const char* kWikilinkPattern = R"(\[\[([^\]|]+)(?:\|([^\]]+))?\]\])";
-
-#undef TESSARY_WHITE_SPACE
-
 // Characters of context kept on each side of a link's first '['.
 constexpr std::size_t kContextChars = 50;
 
 // A word that begins with one of these is markup rather than prose and is not counted.
 constexpr std::string_view kUncountedStarts = "!#*>[_`-";
-
-// Built on first use: a static local is initialised once, and a thread that arrives while
-// another builds it waits. A built-in pattern that does not build is a programming error: the
-// work that meets it ends with an exception.
-const RE2& checked(const RE2& regex) {
-  if (!regex.ok()) {
-    std::cerr << "built-in pattern does not compile: " << regex.pattern() << ": " << regex.error()
-              << '\n';
-    throw std::logic_error("built-in pattern does not compile");
-  }
-  return regex;
-}
-
-const RE2& frontmatter_regex() {
-  static const RE2 regex(kFrontmatterPattern);
-  return checked(regex);
-}
-
-const RE2& wikilink_regex() {
-  static const RE2 regex(kWikilinkPattern);
-  return checked(regex);
-}
 
 // Decodes the scalar value at text[pos] and advances past it, with a fast path for ASCII.
 char32_t next_char(std::string_view text, std::size_t& pos) {
@@ -92,6 +58,51 @@ std::string_view trim(std::string_view text) {
   return text.substr(0, end);
 }
 
+// A frontmatter block at the very start of the text, as the pattern
+//   ^---\s*\n((?s:.)*?)\n---      (\s: Unicode white space)
+// matches it with leftmost-first preference: the greedy white-space run gives back characters
+// only as far as needed, and the block is the shortest text before a "\n---".
+struct FrontmatterMatch {
+  std::string_view raw;  // group 1
+  std::size_t end = 0;   // one past the closing "---"
+};
+
+std::optional<FrontmatterMatch> match_frontmatter(std::string_view text) {
+  if (!text.starts_with("---"))
+    return std::nullopt;
+  // The white-space run after the opening hyphens, and the last two line feeds in it.
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t last_feed = kNone;
+  std::size_t feed_before = kNone;
+  std::size_t pos = 3;
+  while (pos < text.size()) {
+    std::size_t next = pos;
+    if (!is_white_space(next_char(text, next)))
+      break;
+    if (text[pos] == '\n') {
+      feed_before = last_feed;
+      last_feed = pos;
+    }
+    pos = next;
+  }
+  if (last_feed == kNone)
+    return std::nullopt;
+  const std::size_t run_end = pos;
+  // The pattern's '.' takes whole characters only, so bytes that are not UTF-8 end a block.
+  const std::size_t block = last_feed + 1;
+  const std::size_t close = text.find("\n---", block);
+  if (close != kNone && paths::is_valid_utf8(text.substr(block, close - block))) {
+    return FrontmatterMatch{text.substr(block, close - block), close + 4};
+  }
+  // Giving back the last line feed helps only when it closes the block itself, right at the
+  // end of the run; the block is then the white space after the line feed before it.
+  if (feed_before != kNone && last_feed + 1 == run_end && text.substr(run_end).starts_with("---")) {
+    return FrontmatterMatch{text.substr(feed_before + 1, last_feed - feed_before - 1),
+                            last_feed + 4};
+  }
+  return std::nullopt;
+}
+
 // Calls visit(line, number) for each line as described in the header.
 template <typename Visit>
 void for_each_line(std::string_view text, Visit&& visit) {
@@ -110,58 +121,137 @@ void for_each_line(std::string_view text, Visit&& visit) {
   }
 }
 
-// Character positions of one line, computed only when a link needs them.
-class LineChars {
+// Where a wiki link matched in a line: byte offsets of the whole match and of its groups.
+struct LinkMatch {
+  std::size_t start = 0;
+  std::size_t end = 0;  // one past the closing "]]"
+  std::string_view target;
+  std::optional<std::string_view> alias;
+};
+
+// The leftmost-first matches of the wiki-link pattern in one line, left to right, without
+// overlap:  "[[" ([^\]|]+) ( "|" ([^\]]+) )? "]]".  The target run is as long as it can be
+// and ends at the first ']' or '|'; after a '|' the alias runs to the first ']'; either way
+// "]]" must follow, or no match starts at that "[[" and the next '[' is tried.
+//
+// Runs are ended by the next ']' or '|' (target) and the next ']' (alias) at or after their
+// start. Those positions only move forward as the candidate start does, so each is searched
+// for once per stretch of the line and the whole line costs linear time, even for a line of
+// nothing but '['.
+class LinkScanner {
  public:
-  explicit LineChars(std::string_view line) : line_(line) {
-    ascii_ = std::all_of(line.begin(), line.end(),
-                         [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii_) {
-      for (std::size_t pos = 0; pos < line.size();) {
-        starts_.push_back(pos);
-        next_char(line, pos);
+  explicit LinkScanner(std::string_view line) : line_(line) {}
+
+  std::optional<LinkMatch> next() {
+    while (pos_ + 1 < line_.size()) {
+      const void* found = std::memchr(line_.data() + pos_, '[', line_.size() - pos_ - 1);
+      if (found == nullptr) {
+        break;
       }
+      const std::size_t open =
+          static_cast<std::size_t>(static_cast<const char*>(found) - line_.data());
+      if (line_[open + 1] != '[') {
+        pos_ = open + 1;
+        continue;
+      }
+      if (auto match = match_at(open)) {
+        pos_ = match->end;
+        return match;
+      }
+      pos_ = open + 1;
     }
-  }
-
-  std::size_t count() const { return ascii_ ? line_.size() : starts_.size(); }
-
-  // REQUIRES: byte is the start of a character of the line.
-  std::size_t index_of(std::size_t byte) const {
-    if (ascii_)
-      return byte;
-    return static_cast<std::size_t>(std::lower_bound(starts_.begin(), starts_.end(), byte) -
-                                    starts_.begin());
-  }
-
-  // Byte offset of character index (count() gives the end of the line).
-  std::size_t byte_of(std::size_t index) const {
-    if (ascii_ || index >= starts_.size())
-      return std::min(index, line_.size());
-    return starts_[index];
+    pos_ = line_.size();
+    return std::nullopt;
   }
 
  private:
+  // The first position at or after `from` holding one of the bytes, or the line's end.
+  static std::size_t find_cached(std::string_view line, std::size_t from, std::size_t& cache,
+                                 const char* bytes) {
+    if (cache == kUnknown || cache < from) {
+      const std::size_t at = line.find_first_of(bytes, from);
+      cache = at == std::string_view::npos ? line.size() : at;
+    }
+    return cache;
+  }
+
+  std::optional<LinkMatch> match_at(std::size_t open) {
+    const std::size_t target_begin = open + 2;
+    const std::size_t target_end = find_cached(line_, target_begin, bar_or_close_, "]|");
+    if (target_end == target_begin || target_end == line_.size()) {
+      return std::nullopt;
+    }
+    LinkMatch match;
+    match.start = open;
+    match.target = line_.substr(target_begin, target_end - target_begin);
+    if (line_[target_end] == '|') {
+      const std::size_t alias_begin = target_end + 1;
+      const std::size_t alias_end = find_cached(line_, alias_begin, close_, "]");
+      if (alias_end == alias_begin || alias_end + 1 >= line_.size() ||
+          line_[alias_end + 1] != ']') {
+        return std::nullopt;  // without the alias group a '|' cannot be followed by "]]"
+      }
+      match.alias = line_.substr(alias_begin, alias_end - alias_begin);
+      match.end = alias_end + 2;
+      return match;
+    }
+    if (target_end + 1 >= line_.size() || line_[target_end + 1] != ']') {
+      return std::nullopt;
+    }
+    match.end = target_end + 2;
+    return match;
+  }
+
+  static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+
   std::string_view line_;
-  bool ascii_ = true;
-  std::vector<std::size_t> starts_;
+  std::size_t pos_ = 0;
+  std::size_t bar_or_close_ = kUnknown;
+  std::size_t close_ = kUnknown;
 };
 
-std::string link_context(std::string_view line, const LineChars& chars, std::size_t match_start) {
-  const std::size_t w = chars.index_of(match_start);
-  const std::size_t n = chars.count();
-  const std::size_t from = w > kContextChars ? w - kContextChars : 0;
-  const std::size_t to = std::min(n, w + kContextChars);
-  const std::size_t from_byte = chars.byte_of(from);
-  const std::size_t to_byte = to == n ? line.size() : chars.byte_of(to);
-  std::string context;
-  if (w > kContextChars)
-    context += "...";
-  context.append(line.substr(from_byte, to_byte - from_byte));
-  if (w + kContextChars < n)
-    context += "...";
-  return context;
-}
+// The context windows of one line's links, taken left to right. Character positions are
+// counted once along the line; the starts of the last characters passed are kept in a ring,
+// enough to reach back the width of the window.
+class ContextWindows {
+ public:
+  explicit ContextWindows(std::string_view line) : line_(line) {}
+
+  // REQUIRES: `match_start` is not before the previous call's.
+  std::string around(std::size_t match_start) {
+    while (pos_ < match_start) {
+      starts_[count_ % kRing] = pos_;
+      ++count_;
+      next_char(line_, pos_);
+    }
+    // count_ characters start before the match: that is the link's character position W.
+    const std::size_t w = count_;
+    const std::size_t from_byte = w > kContextChars ? starts_[(w - kContextChars) % kRing] : 0;
+    std::size_t to_byte = pos_;
+    std::size_t after = 0;
+    while (after < kContextChars && to_byte < line_.size()) {
+      next_char(line_, to_byte);
+      ++after;
+    }
+    std::string context;
+    context.reserve(to_byte - from_byte + 6);
+    if (w > kContextChars)
+      context += "...";
+    context.append(line_.substr(from_byte, to_byte - from_byte));
+    if (to_byte < line_.size())
+      context += "...";
+    return context;
+  }
+
+ private:
+  static constexpr std::size_t kRing = 64;
+  static_assert(kRing > kContextChars);
+
+  std::string_view line_;
+  std::size_t pos_ = 0;    // start of the first character not yet counted
+  std::size_t count_ = 0;  // characters that start before pos_
+  std::size_t starts_[kRing] = {};
+};
 
 std::size_t count_words(std::string_view text) {
   std::size_t words = 0;
@@ -344,47 +434,38 @@ ParsedNote MarkdownParser::parse(std::string_view text, std::string_view fallbac
 
 FrontmatterSplit MarkdownParser::parse_frontmatter_with_raw(std::string_view text) {
   FrontmatterSplit split;
-  re2::StringPiece groups[2];
-  if (!text.starts_with("---") ||
-      !frontmatter_regex().Match(re2::StringPiece(text.data(), text.size()), 0, text.size(),
-                                 RE2::ANCHOR_START, groups, 2)) {
+  const auto match = match_frontmatter(text);
+  if (!match) {
     split.body = std::string(text);
     return split;
   }
-  const std::string_view raw(groups[1].data(), groups[1].size());
-  auto yaml = read_yaml(raw);
+  auto yaml = read_yaml(match->raw);
   if (!yaml) {
     split.body = std::string(text);
     return split;
   }
-  split.raw = std::string(raw);
-  split.body = std::string(trim_start(text.substr(groups[0].size())));
+  split.raw = std::string(match->raw);
+  split.body = std::string(trim_start(text.substr(match->end)));
   split.frontmatter = frontmatter_of(*yaml);
   return split;
 }
 
 std::vector<ExtractedLink> MarkdownParser::extract_links(std::string_view text) {
   std::vector<ExtractedLink> links;
-  const RE2& regex = wikilink_regex();
   for_each_line(text, [&](std::string_view line, std::size_t number) {
-    std::size_t pos = line.find("[[");
-    if (pos == std::string_view::npos)
+    if (line.find("[[") == std::string_view::npos)
       return;
-    const LineChars chars(line);
-    const re2::StringPiece piece(line.data(), line.size());
-    re2::StringPiece groups[3];
-    while (pos != std::string_view::npos &&
-           regex.Match(piece, pos, line.size(), RE2::UNANCHORED, groups, 3)) {
-      const std::size_t start = static_cast<std::size_t>(groups[0].data() - line.data());
+    LinkScanner scanner(line);
+    ContextWindows windows(line);
+    while (const auto match = scanner.next()) {
       ExtractedLink link;
-      link.target = std::string(trim(std::string_view(groups[1].data(), groups[1].size())));
-      if (groups[2].data() != nullptr) {
-        link.alias = std::string(trim(std::string_view(groups[2].data(), groups[2].size())));
+      link.target = std::string(trim(match->target));
+      if (match->alias) {
+        link.alias = std::string(trim(*match->alias));
       }
-      link.context = link_context(line, chars, start);
+      link.context = windows.around(match->start);
       link.line = number;
       links.push_back(std::move(link));
-      pos = line.find("[[", start + groups[0].size());
     }
   });
   return links;

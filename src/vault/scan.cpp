@@ -13,6 +13,8 @@
 #include <system_error>
 #include <utility>
 
+#include "models/note.hpp"
+#include "models/unicode.hpp"
 #include "vault/paths.hpp"
 
 namespace tessary::vault::scan {
@@ -174,28 +176,36 @@ std::string error_reading_line(const fs::path& path, std::string_view error) {
 std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
                                            const std::vector<fs::path>& files) {
   std::vector<std::optional<ParsedFileData>> slots(files.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()), [&](const tbb::blocked_range<
-                                                                          std::size_t>& range) {
-    for (std::size_t i = range.begin(); i != range.end(); ++i) {
-      const fs::path& path = files[i];
-      auto content = read_text_file(path);
-      if (!content) {
-        // One call per line, so lines from different tasks never interleave.
-        const std::string line = error_reading_line(path, content.error());
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        continue;
-      }
-      auto relative = paths::strip_prefix(path, vault);
-      if (!relative) {
-        continue;
-      }
-      const std::string stem = path.stem().native();
-      const std::string_view fallback =
-          paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
-      ParsedNote parsed = MarkdownParser::parse(*content, fallback);
-      slots[i] = ParsedFileData{paths::to_text(*relative), std::move(*content), std::move(parsed)};
-    }
-  });
+  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()),
+                    [&](const tbb::blocked_range<std::size_t>& range) {
+                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
+                        const fs::path& path = files[i];
+                        auto content = read_text_file(path);
+                        if (!content) {
+                          // One call per line, so lines from different tasks never interleave.
+                          const std::string line = error_reading_line(path, content.error());
+                          std::fwrite(line.data(), 1, line.size(), stderr);
+                          continue;
+                        }
+                        auto relative = paths::strip_prefix(path, vault);
+                        if (!relative) {
+                          continue;
+                        }
+                        const std::string stem = path.stem().native();
+                        const std::string_view fallback =
+                            paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
+                        ParsedFileData data;
+                        data.parsed = MarkdownParser::parse(*content, fallback);
+                        data.content_hash = models::Note::compute_hash(*content);
+                        data.lowered_targets.reserve(data.parsed.links.size());
+                        for (const ExtractedLink& link : data.parsed.links) {
+                          data.lowered_targets.push_back(models::unicode::to_lower(link.target));
+                        }
+                        data.relative_path = paths::to_text(*relative);
+                        data.content = std::move(*content);
+                        slots[i] = std::move(data);
+                      }
+                    });
   std::vector<ParsedFileData> results;
   results.reserve(files.size());
   for (auto& slot : slots) {
