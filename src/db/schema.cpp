@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <exception>
 
 #include "db/property_columns.hpp"
@@ -58,6 +60,9 @@ constexpr std::size_t kFrontmatterColumnStep = 2;
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kBusyTimeoutMs = 5000;
+constexpr std::chrono::milliseconds kBusyTimeout{kBusyTimeoutMs};
+// The step that sets the journal mode.
+constexpr std::size_t kJournalStep = 0;
 
 constexpr std::string_view kSelectNote =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
@@ -272,6 +277,16 @@ DbResult<Database> Database::open(const std::filesystem::path& path) {
 DbResult<void> Database::initialize() const {
   for (std::size_t step = 0; step < kSetupSteps.size(); ++step) {
     auto result = connection_.exec(kSetupSteps[step]);
+    // Switching a new file to WAL needs an exclusive lock, and SQLite answers SQLITE_BUSY
+    // there without calling the busy handler; when another connection opens the same new
+    // file at that moment (an overlapping opening, the indexing thread), wait as the busy
+    // timeout would.
+    const auto deadline = std::chrono::steady_clock::now() + kBusyTimeout;
+    while (!result && step == kJournalStep && (result.error().code() & 0xFF) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      result = connection_.exec(kSetupSteps[step]);
+    }
     // A file made by the CREATE TABLE above already has the column, so this fails there;
     // on an older file it adds the column. Either way the set-up goes on.
     if (!result && step != kFrontmatterColumnStep) {

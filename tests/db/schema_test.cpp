@@ -7,7 +7,10 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <thread>
+#include <vector>
 #include <set>
 
 #include "db_test_support.hpp"
@@ -168,6 +171,23 @@ TEST(DatabaseOpen, ReadOnlyFolderFailsToCreateTheFile) {
   ASSERT_FALSE(db);
   EXPECT_EQ(db.error().code() & 0xff, SQLITE_CANTOPEN);
   EXPECT_EQ(db.error().message(), "unable to open database file");
+}
+
+TEST(DatabaseOpen, ConcurrentFirstOpeningsOfANewFileAllSucceed) {
+  // Setting the journal mode of a new file is where a second connection used to get
+  // "database is locked" at once instead of waiting.
+  for (int round = 0; round < 20; ++round) {
+    TempDir dir;
+    std::vector<std::thread> openers;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 4; ++i) {
+      openers.emplace_back([&] {
+        if (!Database::open(dir.db_path())) ++failures;
+      });
+    }
+    for (auto& opener : openers) opener.join();
+    ASSERT_EQ(failures.load(), 0) << "round " << round;
+  }
 }
 
 class CascadeTest : public DbTest {};

@@ -1,0 +1,266 @@
+#include "commands/indexing.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <iostream>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "db/schema.hpp"
+#include "search/service.hpp"
+
+namespace tessary::commands {
+
+namespace {
+
+void send(EventSink& events, std::string_view event, std::string payload) {
+  try {
+    events.emit(event, std::move(payload));
+  } catch (...) {
+    // A failed send is not the indexing's concern.
+  }
+}
+
+void send_complete(EventSink& events) {
+  send(events, kCompleteEvent, "null");
+}
+
+void write_line(const std::string& line) {
+  std::cerr << line + "\n" << std::flush;
+}
+
+// Flushes a search service that is being dropped; the failure of a flush is ignored.
+void flush_quietly(search::SearchService& service) {
+  (void)service.flush();
+}
+
+// What one indexing thread owns for its lifetime.
+struct IndexingJob {
+  std::shared_ptr<EventSink> events;
+  std::filesystem::path database_file;
+  std::filesystem::path index_folder;
+  std::shared_ptr<IndexingState> indexing;
+  std::uint32_t total = 0;
+};
+
+void index_notes(search::SearchService& service, const std::vector<models::Note>& notes,
+                 const IndexingJob& job) {
+  const std::size_t n = notes.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    (void)service.index_note(notes[i]);  // a note that fails to index is skipped
+    if (i % 10 == 0 || i == n - 1) {
+      const auto done = static_cast<std::uint32_t>(
+          std::min<std::size_t>(i + 1, std::numeric_limits<std::uint32_t>::max()));
+      job.indexing->store_progress(done);
+      send_status(*job.events, *job.indexing);
+    }
+  }
+}
+
+void run_indexing(const IndexingJob& job) {
+  job.indexing->set_phase("reading");
+  send_status(*job.events, *job.indexing);
+
+  std::vector<models::Note> notes;
+  {
+    auto database = db::Database::open(job.database_file);
+    if (!database) {
+      write_line("Failed to open database for indexing: " + database.error().message());
+      job.indexing->finish();
+      send_complete(*job.events);
+      return;
+    }
+    auto all = database->get_all_notes();
+    if (!all) {
+      write_line("Failed to read notes for indexing: " + all.error().message());
+      job.indexing->finish();
+      send_complete(*job.events);
+      return;
+    }
+    notes = std::move(*all);
+  }  // the connection closes before the indexing starts
+
+  job.indexing->set_phase("indexing");
+  job.indexing->store_progress(0);
+  send_status(*job.events, *job.indexing);
+
+  {
+    auto service = search::SearchService::create(job.index_folder);
+    if (!service) {
+      write_line("Failed to create search service: " + service.error().to_string());
+    } else {
+      index_notes(*service, notes, job);
+      flush_quietly(*service);
+    }
+  }  // the service releases the index folder before the completion event
+
+  job.indexing->set_phase("complete");
+  job.indexing->store_progress(job.total);
+  job.indexing->finish();
+  send_status(*job.events, *job.indexing);
+  send_complete(*job.events);
+}
+
+// The thread's whole life: an unexpected failure still ends the indexing and tells the
+// interface, so nothing waits for a completion that never comes.
+void indexing_thread(IndexingJob job) {
+  try {
+    run_indexing(job);
+  } catch (const std::exception& error) {
+    write_line(std::string("Indexing stopped: ") + error.what());
+    job.indexing->finish();
+    send_complete(*job.events);
+  } catch (...) {
+    job.indexing->finish();
+    send_complete(*job.events);
+  }
+}
+
+std::uint32_t note_total(std::int32_t count) {
+  return count < 0 ? 0 : static_cast<std::uint32_t>(count);
+}
+
+}  // namespace
+
+std::filesystem::path data_folder(const std::string& vault_path) {
+  return std::filesystem::path(vault_path) / ".corvel";
+}
+
+std::filesystem::path database_file(const std::string& vault_path) {
+  return data_folder(vault_path) / "vault.db";
+}
+
+std::filesystem::path index_folder(const std::string& vault_path) {
+  return data_folder(vault_path) / "search";
+}
+
+void send_status(EventSink& events, const IndexingState& indexing) {
+  send(events, kStatusEvent, models::dump(to_json(indexing.snapshot())));
+}
+
+Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink> events,
+                                     const std::string& path) {
+  // 1-3: close what was open. Each part is held only for its own step.
+  {
+    std::optional<search::SearchService> previous;
+    {
+      auto search = state.search.lock();
+      previous = std::move(*search);
+      search->reset();
+    }
+    if (previous) {
+      flush_quietly(*previous);
+    }
+  }
+  {
+    std::optional<vault::VaultManager> previous;
+    {
+      auto vault = state.vault.lock();
+      previous = std::move(*vault);
+      vault->reset();
+    }
+  }  // the previous manager and its connection close here, outside the lock
+  state.indexing->finish();
+
+  // 4: the slow work, with no lock held.
+  auto manager = vault::VaultManager::create(path);
+  if (!manager) {
+    return tl::unexpected(manager.error().to_string());
+  }
+  if (auto scanned = manager->scan_vault(); !scanned) {
+    return tl::unexpected(scanned.error().to_string());
+  }
+  auto info = manager->get_vault_info();
+  if (!info) {
+    return tl::unexpected(info.error().to_string());
+  }
+
+  // 5-6: record the path and store the manager as one step, so that of two overlapping
+  // openings the same one wins both. A search service that a late "complete_vault_indexing"
+  // of the previous vault stored meanwhile belongs to that vault and goes too.
+  {
+    std::optional<vault::VaultManager> replaced;
+    std::optional<search::SearchService> stale;
+    {
+      auto vault_path = state.vault_path.lock();
+      auto vault = state.vault.lock();
+      auto search = state.search.lock();
+      *vault_path = path;
+      replaced = std::move(*vault);
+      *vault = std::move(*manager);
+      stale = std::move(*search);
+      search->reset();
+    }
+    if (stale) {
+      flush_quietly(*stale);
+    }
+  }
+
+  // 7-9: the status, its event and the indexing thread.
+  const std::uint32_t total = note_total(info->note_count);
+  state.indexing->start("preparing", total);
+  send_status(*events, *state.indexing);
+
+  IndexingJob job{events, database_file(path), index_folder(path), state.indexing, total};
+  try {
+    std::thread(indexing_thread, std::move(job)).detach();
+  } catch (const std::system_error& error) {
+    // Without a thread nothing indexes; end the indexing as a failed one so the interface
+    // completes the opening.
+    write_line(std::string("Failed to start indexing: ") + error.what());
+    state.indexing->finish();
+    send_complete(*events);
+  }
+  return std::move(*info);
+}
+
+Answer<void> complete_vault_indexing(AppState& state) {
+  std::string path;
+  {
+    auto recorded = state.vault_path.lock();
+    if (!recorded->has_value()) {
+      return tl::unexpected(std::string(kNoVaultPath));
+    }
+    path = **recorded;
+  }
+
+  bool held = false;
+  { held = state.search.lock()->has_value(); }
+  if (!held) {
+    auto created = search::SearchService::create(index_folder(path));
+    if (!created) {
+      return tl::unexpected(created.error().to_string());
+    }
+    std::optional<search::SearchService> replaced;
+    {
+      // Store the service only while the recorded path still names its vault: an opening of
+      // another vault that recorded its path meanwhile must not inherit this one's index.
+      auto recorded = state.vault_path.lock();
+      if (*recorded == path) {
+        auto search = state.search.lock();
+        replaced = std::move(*search);
+        *search = std::move(*created);
+      }
+    }
+  }
+
+  auto vault = state.vault.lock();
+  if (!vault->has_value()) {
+    return tl::unexpected(std::string(kVaultNotOpened));
+  }
+  auto graph = state.graph.write();
+  auto loaded = graph->load_from_db((*vault)->db());
+  if (!loaded) {
+    return tl::unexpected(loaded.error().message());
+  }
+  return {};
+}
+
+IndexingStatus get_indexing_status(AppState& state) {
+  return state.indexing->snapshot();
+}
+
+}  // namespace tessary::commands

@@ -1,0 +1,44 @@
+// Opening a vault and its background indexing: "open_vault", "complete_vault_indexing" and
+// "get_indexing_status".
+//
+// "open_vault" closes what was open, creates the new `VaultManager`, scans the vault into its
+// database and returns the vault's summary; a detached indexing thread then rebuilds the
+// vault's full-text index and reports through the events "vault:indexing-status" (payload: an
+// IndexingStatus) and "vault:indexing-complete" (payload: null). The interface answers the
+// completion event with "complete_vault_indexing", which brings up the commands' search
+// service and loads the link graph.
+//
+// Locks: "open_vault" takes the state's parts one at a time, except that it records the vault
+// path and stores its manager (dropping any search service stored meanwhile) in one step, so
+// the recorded path and the stored manager always come from the same opening. The vault-path
+// part is then outermost, then vault, then search. The indexing thread takes no lock of the
+// state; it holds the shared IndexingState and the event sink by reference count.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "commands/event_sink.hpp"
+#include "commands/vault.hpp"
+
+namespace tessary::commands {
+
+inline constexpr std::string_view kStatusEvent = "vault:indexing-status";
+inline constexpr std::string_view kCompleteEvent = "vault:indexing-complete";
+
+// The vault's data folder, its database file and its full-text index folder.
+std::filesystem::path data_folder(const std::string& vault_path);
+std::filesystem::path database_file(const std::string& vault_path);
+std::filesystem::path index_folder(const std::string& vault_path);
+
+// REQUIRES: `events` is not null.
+Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink> events,
+                                     const std::string& path);
+Answer<void> complete_vault_indexing(AppState& state);
+IndexingStatus get_indexing_status(AppState& state);
+
+// Sends "vault:indexing-status" with a snapshot taken now; a failing sink is ignored.
+void send_status(EventSink& events, const IndexingState& indexing);
+
+}  // namespace tessary::commands

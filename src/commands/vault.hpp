@@ -1,0 +1,152 @@
+// The command layer's shared state and the bodies of the vault commands.
+//
+// `AppState` is created once at start-up and lives as long as the process; every command body
+// reaches it from a worker thread of the task runtime. Each of its parts is guarded on its own
+// (see the table on `AppState`). A body that holds several parts at once takes them in the
+// order vault, graph, search and keeps them until it answers; the vault-path part is a leaf
+// taken only alone or innermost. `IndexingState` is shared by reference count with every
+// indexing thread; its phase lock is the innermost lock of all.
+//
+// Every body answers its value or an error text (`Answer<T>`); the dispatcher turns the value
+// into JSON after the body has released its locks.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <vector>
+
+#include "commands/guarded.hpp"
+#include "graph/engine.hpp"
+#include "models/edge.hpp"
+#include "models/json.hpp"
+#include "models/note.hpp"
+#include "models/property.hpp"
+#include "search/service.hpp"
+#include "vault/manager.hpp"
+#include "vault/sort_order.hpp"
+
+namespace tessary::commands {
+
+// A command's result: its value, or the error text the interface sees.
+template <typename T>
+using Answer = tl::expected<T, std::string>;
+
+inline constexpr std::string_view kVaultNotOpened = "Vault not opened";
+inline constexpr std::string_view kSearchNotInitialized = "Search service not initialized";
+inline constexpr std::string_view kNoVaultPath = "No vault path set";
+
+// A copy of the four indexing values, taken field by field.
+struct IndexingStatus {
+  bool is_indexing = false;
+  std::string phase;
+  std::uint32_t progress = 0;
+  std::uint32_t total = 0;
+
+  bool operator==(const IndexingStatus&) const = default;
+};
+
+// {"isIndexing","phase","progress","total"}.
+models::Json to_json(const IndexingStatus& status);
+
+// The progress of the background indexing. Thread-safe: the counters and the running flag are
+// sequentially consistent atomics written without a lock; the phase text is under its own
+// mutex, held only while the text is replaced or copied. A snapshot is therefore consistent
+// field by field, not as a whole.
+class IndexingState {
+ public:
+  IndexingState() = default;
+  IndexingState(const IndexingState&) = delete;
+  IndexingState& operator=(const IndexingState&) = delete;
+
+  // Running flag true, progress 0, total `total`, in that order; then the phase.
+  void start(std::string_view phase, std::uint32_t total);
+  // Replaces the phase; counters and flag untouched.
+  void set_phase(std::string_view phase);
+  // Running flag false, then phase "complete"; progress and total keep their values.
+  void finish();
+  // The indexing thread's own progress stores.
+  void store_progress(std::uint32_t progress);
+  IndexingStatus snapshot() const;
+
+ private:
+  mutable std::mutex phase_mutex_;
+  std::string phase_ = "idle";
+  std::atomic<std::uint32_t> progress_{0};
+  std::atomic<std::uint32_t> total_{0};
+  std::atomic<bool> is_indexing_{false};
+};
+
+// The application state.
+//
+// | part       | holds                                  | guard              | at start   |
+// |------------|----------------------------------------|--------------------|------------|
+// | indexing   | the shared IndexingState               | its own fields     | "idle"     |
+// | vault      | the open vault's VaultManager, if any  | mutex              | absent     |
+// | graph      | the GraphEngine                        | reader-writer lock | empty      |
+// | search     | the commands' SearchService, if any    | mutex              | absent     |
+// | vault_path | the path of the last successful open   | mutex              | absent     |
+//
+// `indexing` is never replaced, so every indexing thread of the process reports into it.
+struct AppState {
+  AppState();
+  AppState(const AppState&) = delete;
+  AppState& operator=(const AppState&) = delete;
+
+  // The state with the values at start (the `AppState::new` of the start-up sequence).
+  static std::unique_ptr<AppState> create() { return std::make_unique<AppState>(); }
+
+  const std::shared_ptr<IndexingState> indexing;
+  Guarded<std::optional<vault::VaultManager>> vault;
+  SharedGuarded<graph::GraphEngine> graph;
+  Guarded<std::optional<search::SearchService>> search;
+  Guarded<std::optional<std::string>> vault_path;
+};
+
+// The comparison of "query_notes_by_property"; read only from JSON, by exact match.
+enum class QueryOperator { Exists, Equals, Contains };
+
+// "exists", "equals" or "contains"; any other text is an error naming the three.
+tl::expected<QueryOperator, std::string> query_operator_from_str(std::string_view text);
+
+// ---- The vault commands that read the vault or change folders and note locations. Each locks
+// the vault part alone and answers "Vault not opened" when no manager is held. ----
+
+Answer<models::VaultInfo> get_vault_info(AppState& state);
+Answer<models::Note> get_note(AppState& state, const std::string& id);
+Answer<std::optional<models::Note>> get_note_by_title(AppState& state, const std::string& title);
+Answer<std::vector<models::NoteSummary>> list_notes(AppState& state);
+Answer<models::FileTreeNode> get_file_tree(AppState& state,
+                                           std::optional<vault::SortOrder> sort_order);
+Answer<std::string> create_folder(AppState& state, const std::string& folder_path);
+Answer<std::string> rename_folder(AppState& state, const std::string& old_path,
+                                  const std::string& new_name);
+Answer<void> delete_folder(AppState& state, const std::string& folder_path);
+Answer<std::string> move_folder(AppState& state, const std::string& source_path,
+                                const std::string& dest_folder);
+Answer<models::Note> move_note(AppState& state, const std::string& note_id,
+                               const std::string& dest_folder);
+Answer<std::vector<models::NoteSummary>> get_backlinks(AppState& state, const std::string& note_id);
+Answer<std::vector<models::NoteSummary>> get_outlinks(AppState& state, const std::string& note_id);
+Answer<std::vector<models::UnresolvedLink>> get_unresolved_links(AppState& state);
+Answer<std::optional<models::FrontmatterData>> get_frontmatter(AppState& state,
+                                                               const std::string& note_id);
+Answer<std::optional<models::PropertyValue>> get_property(AppState& state,
+                                                          const std::string& note_id,
+                                                          const std::string& key);
+Answer<std::vector<models::NoteProperty>> get_properties(AppState& state,
+                                                         const std::string& note_id);
+Answer<std::vector<models::NoteSummary>> query_notes_by_property(
+    AppState& state, const std::string& key, const std::optional<std::string>& value,
+    std::optional<QueryOperator> op);
+Answer<std::vector<models::NoteSummary>> query_notes_by_tag(AppState& state,
+                                                            const std::string& tag);
+Answer<std::optional<models::Note>> get_note_by_title_or_alias(AppState& state,
+                                                               const std::string& name);
+
+}  // namespace tessary::commands

@@ -1,0 +1,27 @@
+// The table of the 33 commands: for each name, the handler that reads the command's arguments
+// by key in its parameter order and runs its body. A handler answers the compact JSON text of
+// the body's value, or the first argument error, or the body's error text. The table is
+// immutable and shared by all threads.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "commands/event_sink.hpp"
+#include "commands/vault.hpp"
+#include "lib/arguments.hpp"
+#include "lib/command_invoker.hpp"
+
+namespace tessary::lib {
+
+struct CommandContext {
+  commands::AppState& state;
+  const std::shared_ptr<commands::EventSink>& events;
+};
+
+using CommandHandler = CommandResult (*)(CommandContext& context, const Arguments& args);
+
+// The handler of the command, or null when the name matches none.
+CommandHandler find_command(std::string_view name);
+
+}  // namespace tessary::lib

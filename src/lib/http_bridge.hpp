@@ -1,0 +1,52 @@
+// HttpBridge: the command layer on HTTP, on the loopback interface only, for black-box tests
+// and for running the interface in a browser against the real backend.
+//
+// Routes (every request must carry Host 127.0.0.1:PORT or localhost:PORT, and an Origin, when
+// present, of the same address; others get 403, so a web page elsewhere cannot drive it):
+//   POST /invoke/<command>  body: the JSON argument object; header Authorization: Bearer TOKEN.
+//                           200 and the JSON result; 400 and the error text as a JSON string;
+//                           404 for an unknown command; 401 without the token; 400 for a body
+//                           that is not a JSON object (an empty body stands for no arguments).
+//   GET /events             the same token, in the header or as ?token=TOKEN: Server-Sent
+//                           Events, "event: <name>" and "data: <payload JSON>" per event.
+//   GET anything else       the files of the dist folder, index.html for a path naming none.
+//
+// Ownership: the bridge owns the HTTP server and refers to the invoker and the broadcast,
+// which must outlive it. Thread-safety: `stop` may be called from any thread; the rest from
+// the thread that runs the bridge.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lib/command_invoker.hpp"
+#include "lib/event_broadcast.hpp"
+
+namespace tessary::lib {
+
+class HttpBridge {
+ public:
+  HttpBridge(CommandInvoker& invoker, EventBroadcast& events, std::string token,
+             std::optional<std::filesystem::path> dist);
+  ~HttpBridge();
+  HttpBridge(const HttpBridge&) = delete;
+  HttpBridge& operator=(const HttpBridge&) = delete;
+
+  // Binds 127.0.0.1 on the port (0: any free port); the bound port, or none on failure.
+  std::optional<int> bind(int port);
+  // Serves until `stop`. REQUIRES: a successful `bind`.
+  void serve();
+  void stop();
+  const std::string& token() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// 32 random bytes from the system's secure generator, as 64 hexadecimal digits.
+std::string random_token();
+
+}  // namespace tessary::lib

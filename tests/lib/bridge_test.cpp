@@ -1,0 +1,208 @@
+// tessary-bridge as a process: one real session over HTTP, and the refusals of its routes.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "commands/command_harness.hpp"
+
+extern char** environ;
+
+namespace tessary::testing {
+namespace {
+
+// The bridge process, its address and token; stopped with SIGTERM at the end.
+class BridgeProcess {
+ public:
+  explicit BridgeProcess(const std::string& dist) {
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string binary = TESSARY_BRIDGE_PATH;
+    std::string flag = "--dist";
+    char* argv[] = {binary.data(), flag.data(), const_cast<char*>(dist.c_str()), nullptr};
+    EXPECT_EQ(posix_spawn(&pid_, binary.c_str(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    FILE* stream = fdopen(out[0], "r");
+    char line[512] = {};
+    EXPECT_NE(fgets(line, sizeof line, stream), nullptr);
+    fclose(stream);
+    url_ = line;
+    while (!url_.empty() && url_.back() == '\n')
+      url_.pop_back();
+    const auto port_start = url_.find(':', 5) + 1;
+    port_ = std::stoi(url_.substr(port_start, url_.find('/', port_start) - port_start));
+    token_ = url_.substr(url_.find("token=") + 6);
+  }
+  ~BridgeProcess() {
+    if (pid_ > 0)
+      stop();
+  }
+  int stop() {
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+
+  const std::string& url() const { return url_; }
+  int port() const { return port_; }
+  const std::string& token() const { return token_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string url_;
+  int port_ = 0;
+  std::string token_;
+};
+
+class BridgeSession : public ::testing::Test {
+ protected:
+  BridgeSession() : bridge_(dist_.str()), client_("127.0.0.1", bridge_.port()) {
+    dist_.write("index.html", "<html>app</html>");
+    dist_.write("assets/app.js", "console.log(1)");
+    client_.set_read_timeout(kHangGuard);
+  }
+
+  httplib::Result post(const std::string& command, const Json& args, bool with_token = true) {
+    return post_raw(command, models::dump(args), with_token);
+  }
+  httplib::Result post_raw(const std::string& command, const std::string& body,
+                           bool with_token = true) {
+    httplib::Headers headers;
+    if (with_token)
+      headers.emplace("Authorization", "Bearer " + bridge_.token());
+    return client_.Post(("/invoke/" + command).c_str(), headers, body, "application/json");
+  }
+  Json ok(const std::string& command, const Json& args = Json::object()) {
+    auto response = post(command, args);
+    EXPECT_TRUE(response) << command;
+    if (!response)
+      return Json();
+    EXPECT_EQ(response->status, 200) << command << ": " << response->body;
+    return Json::parse(response->body);
+  }
+
+  TempDir dist_;
+  BridgeProcess bridge_;
+  httplib::Client client_;
+};
+
+TEST_F(BridgeSession, WalksOneRealSession) {
+  EXPECT_EQ(bridge_.url().rfind("http://127.0.0.1:", 0), 0u);
+  TempDir vault;
+  vault.write("first.md", note_text("First", "about [[Second]]"));
+  vault.write("second.md", note_text("Second", "quiet words"));
+
+  // Listen to /events first, as the interface does, until the indexing completes.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::string stream;
+  bool subscribed = false;
+  bool complete = false;
+  std::thread listener([&] {
+    httplib::Client events("127.0.0.1", bridge_.port());
+    events.set_read_timeout(kHangGuard);
+    events.Get(("/events?token=" + bridge_.token()).c_str(), [&](const char* data, size_t size) {
+      std::lock_guard lock(mutex);
+      stream.append(data, size);
+      subscribed = true;
+      complete = stream.find("event: vault:indexing-complete\ndata: null\n\n") != std::string::npos;
+      changed.notify_all();
+      return !complete;
+    });
+  });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kHangGuard, [&] { return subscribed; }));
+  }
+  Json info = ok("open_vault", {{"path", vault.str()}});
+  EXPECT_EQ(info["noteCount"], 2);
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kHangGuard, [&] { return complete; }));
+  }
+  listener.join();
+  EXPECT_NE(stream.find("event: vault:indexing-status\ndata: "
+                        R"({"isIndexing":true,"phase":"preparing","progress":0,"total":2})"),
+            std::string::npos);
+
+  EXPECT_EQ(ok("complete_vault_indexing"), Json(nullptr));
+  Json created = ok("create_note", {{"title", "Third"}, {"content", "# Third\n\nsee [[First]]\n"}});
+  ok("update_note", {{"id", created["id"]}, {"content", "# Third\n\nsee [[First]] often\n"}});
+  ok("delete_note", {{"id", ok("get_note_by_title", {{"title", "Second"}})["id"]}});
+  Json hits = ok("search_notes", {{"query", "often"}});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["noteId"], created["id"]);
+  Json graph = ok("get_graph_data");
+  EXPECT_EQ(graph["nodes"].size(), 2u);
+  EXPECT_EQ(graph["edges"].size(), 1u);
+  EXPECT_EQ(ok("delete_note", {{"id", created["id"]}}), Json(nullptr));
+
+  EXPECT_EQ(bridge_.stop(), 0);
+}
+
+TEST_F(BridgeSession, RefusesWhatItMust) {
+  auto error = post("get_note", {{"id", "ghost"}});
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->status, 400);
+  EXPECT_EQ(Json::parse(error->body), "Vault not opened");
+
+  auto unknown = post("get_notes", Json::object());
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->status, 404);
+  EXPECT_EQ(Json::parse(unknown->body), "Command get_notes not found");
+
+  auto no_token = post("list_notes", Json::object(), /*with_token=*/false);
+  ASSERT_TRUE(no_token);
+  EXPECT_EQ(no_token->status, 401);
+
+  for (const std::string body : {"[1]", "\"x\"", "{oops"}) {
+    auto bad = post_raw("list_notes", body);
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, 400) << body;
+  }
+
+  httplib::Headers evil_origin = {{"Authorization", "Bearer " + bridge_.token()},
+                                  {"Origin", "http://example.com"}};
+  auto cross = client_.Post("/invoke/list_notes", evil_origin, "{}", "application/json");
+  ASSERT_TRUE(cross);
+  EXPECT_EQ(cross->status, 403);
+  httplib::Headers evil_host = {{"Host", "attacker.test"}};
+  auto rebound = client_.Get("/index.html", evil_host);
+  ASSERT_TRUE(rebound);
+  EXPECT_EQ(rebound->status, 403);
+
+  auto events = client_.Get("/events");
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 401);
+}
+
+TEST_F(BridgeSession, ServesTheDistFolderWithIndexFallback) {
+  auto script = client_.Get("/assets/app.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->status, 200);
+  EXPECT_EQ(script->body, "console.log(1)");
+  for (const char* path : {"/", "/graph/view", "/../../etc/passwd", "/assets/"}) {
+    auto page = client_.Get(path);
+    ASSERT_TRUE(page) << path;
+    EXPECT_EQ(page->status, 200) << path;
+    EXPECT_EQ(page->body, "<html>app</html>") << path;
+  }
+}
+
+}  // namespace
+}  // namespace tessary::testing
