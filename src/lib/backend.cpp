@@ -17,4 +17,11 @@ Backend::Backend(std::shared_ptr<commands::EventSink> events, std::size_t worker
       runtime_(make_runtime(workers)),
       dispatcher_(*state_, *runtime_, std::move(events)) {}
 
+std::optional<std::filesystem::path> Backend::vault_folder() {
+  auto path = state_->vault_path.lock();
+  if (!path->has_value())
+    return std::nullopt;
+  return std::filesystem::path(**path);
+}
+
 }  // namespace tessary::lib

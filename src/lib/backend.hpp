@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "commands/event_sink.hpp"
 #include "commands/vault.hpp"
@@ -28,6 +30,9 @@ class Backend {
 
   CommandInvoker& invoker() { return dispatcher_; }
   commands::AppState& state() { return *state_; }
+  // The folder of the last successful "open_vault", or none before the first. Takes the
+  // vault-path lock alone, briefly.
+  std::optional<std::filesystem::path> vault_folder();
 
  private:
   // Declared so that the runtime stops (answering what is queued) before the state goes.

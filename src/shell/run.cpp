@@ -68,14 +68,14 @@ AppConfig build_config_with_large_stack(const ConfigBuilder& build) {
 }  // namespace
 
 int run(const BackendFactory& make_backend, const ConfigBuilder& build_config) {
-  EventHub events;
+  auto events = std::make_shared<EventHub>();
   Backend backend = make_backend(events);
   const AppConfig config = build_config_with_large_stack(build_config);
 
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_startup("running the application failed: cannot open the display");
   }
-  MainWindow window(config, ShellServices{backend.invoker.get(), backend.vault_folder}, events);
+  MainWindow window(config, ShellServices{backend.invoker.get(), backend.vault_folder}, *events);
   g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
   return 0;

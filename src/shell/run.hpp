@@ -1,5 +1,6 @@
-// Start-up of the desktop application: the backend is built against the shell's event hub,
-// the configuration is built on a thread of its own with an 8 MiB stack and joined, then the
+// Start-up of the desktop application: the shell's services (its event hub) first, then the
+// backend (the application state, then the command dispatcher) built against them; the
+// configuration is built on a thread of its own with an 8 MiB stack and joined, then the
 // window runs its event loop on the calling (main) thread until it is closed. Each start-up
 // failure ends the process with exit status 101 and one line on standard error.
 #pragma once
@@ -16,14 +17,16 @@
 
 namespace tessary::shell {
 
-// What the command layer hands the shell: its command invoker and the open vault's folder.
+// What the command layer hands the shell: its command invoker, which keeps the whole command
+// layer alive for as long as the shell holds it, and the open vault's folder.
 struct Backend {
-  std::unique_ptr<lib::CommandInvoker> invoker;
+  std::shared_ptr<lib::CommandInvoker> invoker;
   VaultFolderProvider vault_folder;
 };
 
-// Builds the backend; the sink is where it sends its events, valid for the whole run.
-using BackendFactory = std::function<Backend(commands::EventSink& events)>;
+// Builds the backend; `events` is the shell's event hub, where it sends its events. The
+// backend may share it with threads that outlive the run.
+using BackendFactory = std::function<Backend(std::shared_ptr<commands::EventSink> events)>;
 using ConfigBuilder = std::function<tl::expected<AppConfig, std::string>()>;
 
 inline constexpr int kStartupFailureStatus = 101;

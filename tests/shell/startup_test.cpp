@@ -2,26 +2,21 @@
 #include <pthread.h>
 
 #include <cstdlib>
-#include <future>
 #include <iostream>
 
 #include "shell/app_config.hpp"
 #include "shell/builtin_assets.hpp"
+#include "shell/command_layer.hpp"
 #include "shell/run.hpp"
-#include "shell/unavailable_invoker.hpp"
 
 namespace {
 
 using namespace tessary::shell;
 
-Backend unavailable_backend(tessary::commands::EventSink&) {
-  return Backend{std::make_unique<UnavailableCommandInvoker>(), [] { return std::nullopt; }};
-}
-
 TEST(StartupDeathTest, FailingConfigurationEndsWith101) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
-      run(unavailable_backend,
+      run(command_layer_backend,
           [] { return tl::expected<AppConfig, std::string>(tl::unexpect, "broken table"); }),
       ::testing::ExitedWithCode(101),
       "generated application configuration failed during its creation: broken table");
@@ -30,7 +25,7 @@ TEST(StartupDeathTest, FailingConfigurationEndsWith101) {
 TEST(StartupDeathTest, ConfigurationIsBuiltOnANamedThreadWithAnEightMebibyteStack) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const pthread_t main_thread = pthread_self();
-  EXPECT_EXIT(run(unavailable_backend,
+  EXPECT_EXIT(run(command_layer_backend,
                   [main_thread] {
                     pthread_attr_t attr;
                     pthread_getattr_np(pthread_self(), &attr);
@@ -53,7 +48,7 @@ TEST(StartupDeathTest, NoDisplayEndsWith101) {
       {
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        run(unavailable_backend, [] { return build_app_config(builtin_asset_table()); });
+        run(command_layer_backend, [] { return build_app_config(builtin_asset_table()); });
       },
       ::testing::ExitedWithCode(101), "running the application failed: cannot open the display");
 }
@@ -78,18 +73,6 @@ TEST(AppConfig, VersionParsing) {
   for (const char* bad : {"", "0.1", "0.1.0.1", "01.1.0", "a.b.c", "1..0", "1.0.-1", "1.0.0 "}) {
     EXPECT_FALSE(parse_version(bad)) << bad;
   }
-}
-
-TEST(UnavailableCommandInvoker, AnswersEveryCommandFromAWorkerThread) {
-  UnavailableCommandInvoker invoker;
-  std::promise<std::pair<tessary::lib::CommandResult, std::thread::id>> answered;
-  invoker.invoke("get_vault_info", "{}", [&](tessary::lib::CommandResult result) {
-    answered.set_value({std::move(result), std::this_thread::get_id()});
-  });
-  auto [result, thread] = answered.get_future().get();
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "Command layer not available");
-  EXPECT_NE(thread, std::this_thread::get_id());
 }
 
 }  // namespace

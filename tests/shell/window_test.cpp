@@ -1,7 +1,7 @@
-// The real window on a display (run under Xvfb by run_under_xvfb.sh): the page from the
-// built-in asset table, commands through the native bridge, events from a worker thread,
-// frames kept off the bridge, local image files confined to the vault, the folder dialog and
-// a screenshot.
+// The real window on a display (run under Xvfb by run_under_xvfb.sh) over the real command
+// layer: the page from the built-in asset table, commands through the native bridge, events
+// from worker and indexing threads while a vault opens, frames kept off the bridge, local
+// image files confined to the vault, the folder dialog and a screenshot.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -10,12 +10,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "commands/event_sink.hpp"
+#include "lib/backend.hpp"
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
 
@@ -25,30 +28,55 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace tessary::shell;
 
-// Answers get_indexing_status with an idle status and anything else with "Vault not opened",
-// on a thread of its own per call, recording what it was asked.
-class TestInvoker final : public tessary::lib::CommandInvoker {
+// The real command layer, with every call that reaches it recorded: refused requests must
+// never get this far.
+class RecordingInvoker final : public tessary::lib::CommandInvoker {
  public:
+  explicit RecordingInvoker(tessary::lib::CommandInvoker& backend) : backend_(backend) {}
+
   void invoke(std::string command, std::string args_json,
               tessary::lib::CommandReply reply) override {
-    std::thread([this, command, args_json, reply = std::move(reply)] {
-      {
-        std::scoped_lock lock(mutex);
-        calls.push_back({command, args_json, std::this_thread::get_id()});
-      }
-      if (command == "get_indexing_status") {
-        reply(std::string(R"({"isIndexing":false,"phase":"idle","progress":0,"total":0})"));
-      } else {
-        reply(tl::unexpected(std::string("Vault not opened")));
-      }
-    }).detach();
+    {
+      std::scoped_lock lock(mutex);
+      calls.push_back({command, args_json});
+    }
+    backend_.invoke(std::move(command), std::move(args_json),
+                    [this, reply = std::move(reply)](tessary::lib::CommandResult result) {
+                      {
+                        std::scoped_lock lock(mutex);
+                        reply_threads.push_back(std::this_thread::get_id());
+                      }
+                      reply(std::move(result));
+                    });
   }
   struct Call {
     std::string command, args;
-    std::thread::id thread;
   };
   std::mutex mutex;
   std::vector<Call> calls;
+  std::vector<std::thread::id> reply_threads;
+
+ private:
+  tessary::lib::CommandInvoker& backend_;
+};
+
+// The shell's event hub, with the thread of every event the backend sends recorded.
+class RecordingSink final : public tessary::commands::EventSink {
+ public:
+  explicit RecordingSink(std::shared_ptr<EventHub> hub) : hub_(std::move(hub)) {}
+
+  void emit(std::string_view event, std::string payload_json) override {
+    {
+      std::scoped_lock lock(mutex);
+      threads.push_back(std::this_thread::get_id());
+    }
+    hub_->emit(event, std::move(payload_json));
+  }
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+
+ private:
+  std::shared_ptr<EventHub> hub_;
 };
 
 // A 1x1 PNG.
@@ -98,15 +126,18 @@ class ShellWindow : public ::testing::Test {
     write_png(*root_ / "vault" / "pixel.png");
     write_png(*root_ / "outside" / "secret.png");
     fs::create_symlink(*root_ / "outside" / "secret.png", *root_ / "vault" / "escape.png");
+    std::ofstream(*root_ / "vault" / "first.md") << "# First\n\nSee [[Second]].\n";
+    std::ofstream(*root_ / "vault" / "second.md") << "---\ntags: [demo]\n---\n# Second\n";
 
     auto config = build_app_config(builtin_asset_table());
     ASSERT_TRUE(config) << config.error();
     config_ = new AppConfig(std::move(*config));
-    invoker_ = new TestInvoker;
-    events_ = new EventHub;
-    const fs::path vault = *root_ / "vault";
+    events_ = std::make_shared<EventHub>();
+    sink_ = std::make_shared<RecordingSink>(events_);
+    backend_ = new tessary::lib::Backend(sink_);
+    invoker_ = new RecordingInvoker(backend_->invoker());
     window_ =
-        new MainWindow(*config_, ShellServices{invoker_, [vault] { return std::optional(vault); }},
+        new MainWindow(*config_, ShellServices{invoker_, [] { return backend_->vault_folder(); }},
                        *events_, WindowOptions{true});
     ASSERT_TRUE(pump_until([] {
       return !webkit_web_view_is_loading(window_->view()) &&
@@ -117,12 +148,38 @@ class ShellWindow : public ::testing::Test {
 
   static void TearDownTestSuite() {
     delete window_;
-    delete events_;
     delete invoker_;
+    delete backend_;
     delete config_;
+    // An indexing thread may still hold the sink, and through it the hub, which drops events
+    // once the window is gone.
+    sink_.reset();
+    events_.reset();
     if (root_ != nullptr)
       fs::remove_all(*root_);
     delete root_;
+  }
+
+  // Through the page: listens to the indexing events, opens the test vault and waits for the
+  // indexing to complete. Answers the replies to the three requests; the events received
+  // are in window.indexing.
+  static json open_test_vault() {
+    const std::string vault = json((*root_ / "vault").string()).dump();
+    json replies = js_json(R"(
+      window.indexing = [];
+      document.addEventListener("tessary:bridge-event", (ev) => {
+        const e = JSON.parse(ev.detail);
+        if (e.event.startsWith("vault:indexing-")) window.indexing.push(e);
+      });
+      return [await request({ kind: "listen", event: "vault:indexing-status" }),
+              await request({ kind: "listen", event: "vault:indexing-complete" }),
+              await request({ kind: "invoke", command: "open_vault", args: { path: )" +
+                           vault + R"( } })];)");
+    EXPECT_TRUE(pump_until([] {
+      return js("return window.indexing.some((e) => e.event === 'vault:indexing-complete')") ==
+             "true";
+    }));
+    return replies;
   }
 
   // Runs an async function body in the page's world and answers JSON.stringify of its result.
@@ -165,8 +222,10 @@ class ShellWindow : public ::testing::Test {
 
   static inline fs::path* root_ = nullptr;
   static inline AppConfig* config_ = nullptr;
-  static inline TestInvoker* invoker_ = nullptr;
-  static inline EventHub* events_ = nullptr;
+  static inline std::shared_ptr<EventHub> events_;
+  static inline std::shared_ptr<RecordingSink> sink_;
+  static inline tessary::lib::Backend* backend_ = nullptr;
+  static inline RecordingInvoker* invoker_ = nullptr;
   static inline MainWindow* window_ = nullptr;
 };
 
@@ -202,6 +261,7 @@ TEST_F(ShellWindow, ShowsThePageFromTheAssetTable) {
   gtk_window_resize(window_->window(), 1400, 900);
 }
 
+// Runs before any vault is opened (the cases run in the order written).
 TEST_F(ShellWindow, InvokesCommandsThroughTheNativeBridge) {
   json answers = js_json(R"(
     return [await request({ kind: "invoke", command: "get_indexing_status", args: {} }),
@@ -221,7 +281,8 @@ TEST_F(ShellWindow, InvokesCommandsThroughTheNativeBridge) {
   ASSERT_EQ(invoker_->calls.size(), 2u);  // the refused ones never reach the invoker
   EXPECT_EQ(invoker_->calls[1].command, "get_note");
   EXPECT_EQ(invoker_->calls[1].args, R"({"id":"n1"})");
-  EXPECT_NE(invoker_->calls[0].thread, std::this_thread::get_id());
+  ASSERT_EQ(invoker_->reply_threads.size(), 2u);
+  EXPECT_NE(invoker_->reply_threads[0], std::this_thread::get_id());
 }
 
 TEST_F(ShellWindow, DeliversEventsFromAWorkerThreadToListeners) {
@@ -274,7 +335,44 @@ TEST_F(ShellWindow, FramesCannotReachTheBridge) {
   EXPECT_EQ(frames["dataFrame"], false);
 }
 
+// The real backend: the vault opens on a worker thread, which answers and sends the first
+// status; the indexing thread sends the rest and the completion.
+TEST_F(ShellWindow, OpensAVaultAndReceivesTheIndexingEvents) {
+  json replies = open_test_vault();
+  ASSERT_EQ(replies.size(), 3u) << replies.dump();
+  EXPECT_EQ(replies[0]["ok"], true);
+  EXPECT_EQ(replies[1]["ok"], true);
+  ASSERT_EQ(replies[2]["ok"], true) << replies[2].dump();
+  EXPECT_EQ(replies[2]["value"]["name"], "vault");
+  EXPECT_EQ(replies[2]["value"]["noteCount"], 2);
+
+  json received = js_json("return window.indexing");
+  ASSERT_GE(received.size(), 3u) << received.dump();
+  EXPECT_EQ(received.front()["event"], "vault:indexing-status");
+  EXPECT_EQ(received.front()["payload"],
+            json::parse(R"({"isIndexing":true,"phase":"preparing","progress":0,"total":2})"));
+  EXPECT_EQ(received[received.size() - 2]["payload"],
+            json::parse(R"({"isIndexing":false,"phase":"complete","progress":2,"total":2})"));
+  EXPECT_EQ(received.back()["event"], "vault:indexing-complete");
+  EXPECT_TRUE(received.back()["payload"].is_null());
+  {
+    std::scoped_lock lock(sink_->mutex);
+    ASSERT_FALSE(sink_->threads.empty());
+    for (const auto& thread : sink_->threads)
+      EXPECT_NE(thread, std::this_thread::get_id());
+  }
+
+  json after = js_json(R"(
+    return [await request({ kind: "invoke", command: "get_indexing_status", args: {} }),
+            await request({ kind: "invoke", command: "list_notes", args: {} })];)");
+  EXPECT_EQ(after[0]["value"],
+            json::parse(R"({"isIndexing":false,"phase":"complete","progress":2,"total":2})"));
+  EXPECT_EQ(after[1]["value"].size(), 2u) << after[1].dump();
+}
+
 TEST_F(ShellWindow, ServesLocalImagesOnlyFromTheVault) {
+  if (!backend_->vault_folder())
+    open_test_vault();
   const std::string outside = (*root_ / "outside" / "secret.png").string();
   json images = js_json(R"(
     const load = (path) => new Promise((resolve) => {

@@ -206,11 +206,21 @@ describe("HTTP transport", () => {
 
   it.each([
     [
-      "a JSON error body",
-      new Response('{"error":"Vault not opened"}', { status: 400 }),
+      "a command's error (400, the text as a JSON string)",
+      new Response('"Vault not opened"', { status: 400 }),
       "Vault not opened",
     ],
-    ["a plain text body", new Response("Unauthorized", { status: 401 }), "Unauthorized"],
+    [
+      "an unknown command (404)",
+      new Response('"Command nope not found"', { status: 404 }),
+      "Command nope not found",
+    ],
+    [
+      "an error text with quotes and a line break",
+      new Response('"Note \\"a\\"\\nnot found"', { status: 400 }),
+      'Note "a"\nnot found',
+    ],
+    ["a body that is no JSON", new Response("Unauthorized", { status: 401 }), "Unauthorized"],
     ["an empty body", new Response("", { status: 500 }), "HTTP 500"],
   ])("rejects with the error text of %s", async (_name, response, text) => {
     const { shell } = httpShell(async () => response);
@@ -291,10 +301,8 @@ describe("HTTP transport", () => {
     await expect(shell.openDialog({ directory: true })).resolves.toBeNull();
   });
 
-  it("serves local files through the bridge with the token", () => {
+  it("gives the window's local-file URL, as the bridge serves no local files", () => {
     const shell = createShell(environment("http:", "?token=t"));
-    expect(shell.convertFileSrc("img/x.png")).toBe(
-      "http://127.0.0.1:4100/asset/img%2Fx.png?token=t",
-    );
+    expect(shell.convertFileSrc("img/x.png")).toBe("asset://localhost/img%2Fx.png");
   });
 });

@@ -6,7 +6,8 @@
 // script exchange JSON texts through CustomEvents on `document`. In a browser the page talks to
 // `tessary-bridge` over HTTP: `POST /invoke/<command>` with `Authorization: Bearer <token>`,
 // events from `GET /events?token=<token>` as server-sent events, where <token> comes from the
-// page address's `?token=`.
+// page address's `?token=`. The bridge serves no local files: local-file URLs work in the
+// window only.
 //
 // Everything here runs on the page's single script thread.
 
@@ -58,6 +59,11 @@ export interface ShellEnvironment {
 }
 
 const EVENT_SOURCE_OPEN = 1;
+
+// The window's "asset" scheme serves the open vault's images; the path travels encoded.
+function localFileUrl(path: string): string {
+  return LOCAL_FILE_URL_PREFIX + encodeURIComponent(path);
+}
 
 function errorText(error: unknown): string {
   if (typeof error === "string") return error;
@@ -194,7 +200,7 @@ class NativeShell implements Shell {
   }
 
   convertFileSrc(path: string): string {
-    return LOCAL_FILE_URL_PREFIX + encodeURIComponent(path);
+    return localFileUrl(path);
   }
 }
 
@@ -243,14 +249,15 @@ class HttpShell implements Shell {
     }
   }
 
+  // tessary-bridge answers every refusal (400 for a command's error, 404 for an unknown
+  // command, 401 and 403) with the error text as a JSON string: that text is the error. A
+  // body that is no JSON string (none of the bridge's own) is shown as it stands.
   private static errorFromBody(text: string, status: number): string {
     try {
-      const body = JSON.parse(text);
-      if (body !== null && typeof body === "object" && typeof body.error === "string") {
-        return body.error;
-      }
+      const body: unknown = JSON.parse(text);
+      if (typeof body === "string") return body;
     } catch {
-      // Plain text body.
+      // Not JSON.
     }
     return text !== "" ? text : `HTTP ${status}`;
   }
@@ -326,9 +333,10 @@ class HttpShell implements Shell {
     return answer === null || answer.trim() === "" ? null : answer.trim();
   }
 
+  // tessary-bridge serves no local files, so this is the window's URL form: a browser shows
+  // no images of the vault.
   convertFileSrc(path: string): string {
-    const token = encodeURIComponent(this.token ?? "");
-    return `${this.env.location.origin}/asset/${encodeURIComponent(path)}?token=${token}`;
+    return localFileUrl(path);
   }
 }
 
