@@ -101,8 +101,7 @@ class Collector : public benchmark::ConsoleReporter {
       if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         std::string name = run.benchmark_name();
         name = name.substr(0, name.find("/iterations:"));
-        times[name] =
-            run.real_accumulated_time / static_cast<double>(run.iterations);
+        times[name] = run.real_accumulated_time / static_cast<double>(run.iterations);
       }
     }
     ConsoleReporter::ReportRuns(runs);
@@ -131,17 +130,26 @@ void run_size(std::size_t count) {
   }
   std::printf("corpus: %.1f MB\n", double(bytes) / 1e6);
 
-  auto start = Clock::now();
-  std::size_t words = 0;
-  for (const auto& note : corpus.notes) {
-    for (const std::string* text : {&note.title, &note.content}) {
-      tessary::search::for_each_word(*text, [&](const tessary::search::AnalyzedWord& word) {
-        words += word.text.size() > 0;
-        return true;
-      });
+  // The floor: the analyzer over the title and content of every note, as the index's
+  // tokenizer runs it. The median of five passes, so that one disturbed pass does not move it.
+  std::vector<double> passes;
+  for (int pass = 0; pass < 5; ++pass) {
+    const auto begin = Clock::now();
+    std::size_t words = 0;
+    for (const auto& note : corpus.notes) {
+      for (const std::string* text : {&note.title, &note.content}) {
+        tessary::search::for_each_word(*text, [&](const tessary::search::AnalyzedWord& word) {
+          benchmark::DoNotOptimize(word.text.data());
+          ++words;
+          return true;
+        });
+      }
     }
+    benchmark::DoNotOptimize(words);
+    passes.push_back(seconds_since(begin));
   }
-  const double tokenize_seconds = seconds_since(start);
+  std::sort(passes.begin(), passes.end());
+  const double tokenize_seconds = passes[passes.size() / 2];
 
   auto created = SearchService::create(root / "search");
   if (!created) {
@@ -149,7 +157,7 @@ void run_size(std::size_t count) {
     return;
   }
   SearchService service = std::move(*created);
-  start = Clock::now();
+  auto start = Clock::now();
   for (const auto& note : corpus.notes) {
     if (auto ok = service.index_note(note); !ok) {
       std::printf("index_note failed: %s\n", ok.error().to_string().c_str());

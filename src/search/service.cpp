@@ -6,10 +6,12 @@
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <tuple>
 
 #include "db/sqlite.hpp"
 #include "search/lock_file.hpp"
 #include "search/query.hpp"
+#include "search/ranking.hpp"
 #include "search/snippet.hpp"
 #include "search/sqlite_handle.hpp"
 #include "search/tokenizer.hpp"
@@ -40,12 +42,14 @@ constexpr const char* kFtsTable = "fts";
 
 constexpr std::string_view kSearchSql =
     "SELECT d.id, f.title, f.content, h.score FROM "
-    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
+    "ORDER BY score DESC LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
     "ORDER BY h.score DESC";
 constexpr std::string_view kQuickSql =
     "SELECT d.id, f.title, d.file_path, h.score FROM "
-    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
+    "ORDER BY score DESC LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
     "ORDER BY h.score DESC";
 
@@ -96,6 +100,8 @@ tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& f
   if (!db)
     return tl::make_unexpected(db.error());
   if (auto ok = db->exec("PRAGMA query_only = ON"); !ok)
+    return tl::make_unexpected(ok.error());
+  if (auto ok = register_ranking(db->handle(), kFtsTable); !ok)
     return tl::make_unexpected(ok.error());
   auto search = db->prepare(kSearchSql);
   if (!search)
@@ -174,6 +180,11 @@ struct SearchService::State {
       return {};
     const std::int64_t rowid = find_rowid.int64(0);
     find_rowid.reset();
+    return delete_rowid(rowid);
+  }
+
+  // Deletes the document's rows in both tables. REQUIRES: writer_mutex held, a transaction open.
+  tl::expected<void, SearchError> delete_rowid(std::int64_t rowid) {
     for (SqliteStatement* statement : {&delete_fts, &delete_doc}) {
       statement->reset();
       auto ok = statement->bind(1, rowid);
@@ -186,41 +197,40 @@ struct SearchService::State {
   }
 
   // Adds the note's document, all or nothing. REQUIRES: writer_mutex held, a transaction open.
+  //
+  // No savepoint guards the two inserts: opening one makes FTS5 flush its pending terms to a
+  // new segment, one segment per note, and merging those dominated the cost of indexing.
+  // Every text is bound before anything is written (a text too long fails there), and a
+  // failed FTS5 insert is undone by deleting both rows of the rowid.
   tl::expected<void, SearchError> add(const models::Note& note) {
-    if (auto ok = writer.exec("SAVEPOINT add_note"); !ok) {
-      return tl::make_unexpected(engine(ok.error()));
-    }
-    auto result = [&]() -> tl::expected<void, std::string> {
-      insert_doc.reset();
-      if (auto ok = insert_doc.bind(1, note.id); !ok)
-        return ok;
-      if (auto ok = insert_doc.bind(2, note.file_path); !ok)
-        return ok;
+    insert_doc.reset();
+    insert_fts.reset();
+    auto written = [&]() -> tl::expected<void, std::string> {
+      for (auto [statement, index, text] :
+           {std::tuple{&insert_doc, 1, std::string_view(note.id)},
+            std::tuple{&insert_doc, 2, std::string_view(note.file_path)},
+            std::tuple{&insert_fts, 2, std::string_view(note.title)},
+            std::tuple{&insert_fts, 3, std::string_view(note.content)}}) {
+        if (auto ok = statement->bind(index, text); !ok)
+          return ok;
+      }
       if (auto ok = insert_doc.step(); !ok)
         return tl::make_unexpected(ok.error());
-      insert_doc.reset();
-      insert_fts.reset();
-      if (auto ok = insert_fts.bind(1, writer.last_insert_rowid()); !ok)
-        return ok;
-      if (auto ok = insert_fts.bind(2, note.title); !ok)
-        return ok;
-      if (auto ok = insert_fts.bind(3, note.content); !ok)
-        return ok;
-      auto ok = insert_fts.step();
-      insert_fts.reset();
-      if (!ok)
-        return tl::make_unexpected(ok.error());
-      return {};
+      return insert_fts.bind(1, writer.last_insert_rowid());
     }();
     insert_doc.reset();
-    if (!result) {
-      const std::string message = result.error();
-      // Undo the half-made document; the transaction (and any queued deletion) stays.
-      (void)writer.exec("ROLLBACK TO add_note; RELEASE add_note");
-      return tl::make_unexpected(engine(message));
+    if (!written) {
+      insert_fts.reset();
+      return tl::make_unexpected(engine(written.error()));
     }
-    if (auto ok = writer.exec("RELEASE add_note"); !ok) {
-      return tl::make_unexpected(engine(ok.error()));
+    const std::int64_t rowid = writer.last_insert_rowid();
+    auto ok = insert_fts.step();
+    insert_fts.reset();
+    if (!ok) {
+      const std::string message = ok.error();
+      // The transaction (and any queued deletion) stays; only this document goes.
+      (void)delete_rowid(rowid);
+      return tl::make_unexpected(engine(message));
     }
     return {};
   }
@@ -347,6 +357,13 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
           engine("the index in " + folder.string() + " has a format this version cannot read"));
     }
   }
+
+  // FTS5 merges segments once 8 of a level exist rather than 4: each merge pass rewrites the
+  // whole index, and with a commit every 100 notes the passes were most of the cost of
+  // indexing a large vault; queries read a few more segments. Kept in the index's own
+  // configuration, so older indexes take it at their next opening.
+  if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('automerge', 8)"); !ok)
+    return tl::make_unexpected(engine(ok.error()));
 
   auto state = std::make_unique<State>(
       index_file, clock ? std::move(clock) : Clock(std::chrono::steady_clock::now),

@@ -43,6 +43,8 @@ int tokenize(Fts5Tokenizer*, void* context, int, const char* text, int length,
   return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+}  // namespace
+
 tl::expected<fts5_api*, std::string> fts5_api_of(sqlite3* db) {
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, "SELECT fts5(?1)", -1, &stmt, nullptr) != SQLITE_OK) {
@@ -56,8 +58,6 @@ tl::expected<fts5_api*, std::string> fts5_api_of(sqlite3* db) {
     return tl::make_unexpected(std::string("FTS5 is not available"));
   return api;
 }
-
-}  // namespace
 
 tl::expected<void, std::string> register_tokenizer(sqlite3* db) {
   auto api = fts5_api_of(db);

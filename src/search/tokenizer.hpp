@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 struct sqlite3;
+struct fts5_api;
 
 namespace tessary::search {
 
@@ -18,5 +19,8 @@ inline constexpr const char* kTokenizerName = "tessary_words";
 // Registers the tokenizer on the connection. Fails with SQLite's message (for instance when
 // the library was built without FTS5).
 tl::expected<void, std::string> register_tokenizer(sqlite3* db);
+
+// The connection's FTS5 interface, for registering tokenizers and functions.
+tl::expected<fts5_api*, std::string> fts5_api_of(sqlite3* db);
 
 }  // namespace tessary::search
