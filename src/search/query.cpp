@@ -291,7 +291,8 @@ class Parser {
     for (char c : token.text) {
       if (c == '"')
         out.push_back('"');
-      out.push_back(c);
+      // FTS5 reads a NUL as the end of the string; a blank splits the words the same way.
+      out.push_back(c == '\0' ? ' ' : c);
     }
     out.push_back('"');
     if (token.prefix)

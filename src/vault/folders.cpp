@@ -41,11 +41,12 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
   if (trimmed.empty()) {
     return refuse("Folder path cannot be empty");
   }
-  if (paths::has_dot_dot(trimmed)) {
+  if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return refuse("Invalid folder path");
   }
   const fs::path path = vault_path_ / trimmed;
-  if (!paths::starts_with(path, vault_path_)) {
+  // The real check follows links: a link inside the vault may lead out of it.
+  if (!paths::starts_with(path, vault_path_) || !paths::resolves_within(path, vault_path_)) {
     return refuse("Path must be within vault");
   }
   if (kind_of(path) != Kind::Missing) {
@@ -64,11 +65,11 @@ VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) cons
   if (trimmed.empty()) {
     return refuse("Folder path cannot be empty");
   }
-  if (paths::has_dot_dot(trimmed)) {
+  if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return refuse("Invalid folder path");
   }
   const fs::path path = vault_path_ / trimmed;
-  if (!paths::starts_with(path, vault_path_)) {
+  if (!paths::starts_with(path, vault_path_) || !paths::resolves_within(path, vault_path_)) {
     return refuse("Path must be within vault");
   }
   const Kind kind = kind_of(path);
@@ -96,14 +97,16 @@ VaultResult<std::string> VaultManager::rename_folder(std::string_view old_path,
     return refuse("New name cannot be empty");
   }
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
-      paths::has_dot_dot(name)) {
+      paths::has_dot_dot(name) || paths::has_nul(name)) {
     return refuse("Invalid folder name");
   }
-  if (paths::has_dot_dot(trimmed)) {
+  if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return refuse("Invalid folder path");
   }
   const fs::path path = vault_path_ / trimmed;
-  if (!paths::starts_with(path, vault_path_)) {
+  // The rename acts on the entry itself (a link is renamed, not followed), in its parent.
+  if (!paths::starts_with(path, vault_path_) ||
+      !paths::resolves_within(path.parent_path(), vault_path_)) {
     return refuse("Path must be within vault");
   }
   const Kind kind = kind_of(path);
@@ -133,7 +136,8 @@ VaultResult<std::string> VaultManager::move_folder(std::string_view source_path,
   if (source_text.empty()) {
     return refuse("Source path cannot be empty");
   }
-  if (paths::has_dot_dot(source_text) || paths::has_dot_dot(destination_text)) {
+  if (paths::has_dot_dot(source_text) || paths::has_dot_dot(destination_text) ||
+      paths::has_nul(source_text) || paths::has_nul(destination_text)) {
     return refuse("Invalid path");
   }
   const fs::path source = vault_path_ / source_text;
@@ -152,7 +156,10 @@ VaultResult<std::string> VaultManager::move_folder(std::string_view source_path,
   if (folder_kind != Kind::Folder) {
     return refuse("Destination is not a directory");
   }
-  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
+  // The source entry moves itself out of its parent; the destination is entered.
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_) ||
+      !paths::resolves_within(source.parent_path(), vault_path_) ||
+      !paths::resolves_within(folder, vault_path_)) {
     return refuse("Paths must be within vault");
   }
   if (paths::starts_with(folder, source)) {

@@ -106,6 +106,10 @@ class ScanTransaction {
 }  // namespace
 
 VaultResult<VaultManager> VaultManager::create(std::string_view path) {
+  // The system would end the path at a NUL byte and open some other folder.
+  if (paths::has_nul(path)) {
+    return tl::unexpected(VaultError::invalid_path("Invalid vault path"));
+  }
   fs::path vault{std::string(path)};
   std::error_code ec;
   if (!metadata_readable(vault)) {
@@ -317,7 +321,7 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   std::string relative = slug + ".md";
   if (folder) {
     const std::string trimmed = paths::trim_slashes(*folder);
-    if (paths::has_dot_dot(trimmed)) {
+    if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
       return tl::unexpected(VaultError::invalid_path("Invalid folder path"));
     }
     // The folder in the form a scan finds it again: no doubled '/', no "." parts.
@@ -334,6 +338,10 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   }
 
   const fs::path path = full_path(relative);
+  // A folder inside the vault may be a link that leads out of it.
+  if (!paths::resolves_within(path.parent_path(), vault_path_)) {
+    return tl::unexpected(VaultError::invalid_path("Path must be within vault"));
+  }
   if (!metadata_readable(path.parent_path())) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
@@ -428,7 +436,7 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
   }
   Note note = std::move(**found);
   const std::string trimmed = paths::trim_folder_path(destination);
-  if (paths::has_dot_dot(trimmed)) {
+  if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return tl::unexpected(VaultError::invalid_path("Invalid path"));
   }
   const fs::path source = full_path(note.file_path);
@@ -449,7 +457,11 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
   if (!S_ISDIR(folder_status.st_mode)) {
     return tl::unexpected(VaultError::invalid_path("Destination is not a directory"));
   }
-  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
+  // The file moves itself out of its folder (a link moves as a link); the destination is
+  // entered, so a link there must not lead out of the vault.
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_) ||
+      !paths::resolves_within(source.parent_path(), vault_path_) ||
+      !paths::resolves_within(folder, vault_path_)) {
     return tl::unexpected(VaultError::invalid_path("Paths must be within vault"));
   }
   const auto file_name = paths::last_component(source);

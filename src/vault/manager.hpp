@@ -8,8 +8,10 @@
 // It never touches the link graph or the full-text index.
 //
 // Paths that come from outside are confined to the vault: folder arguments holding ".." are
-// refused, and joined paths must begin, component by component, with the vault folder. Every
-// such refusal is `VaultError::InvalidPath` with a fixed message. Note files are written
+// refused, joined paths must begin, component by component, with the vault folder, and a
+// place that is created or moved into must also lie in the vault once symbolic links are
+// followed; a NUL byte is refused. Every such refusal is `VaultError::InvalidPath` with a
+// fixed message. Note files are written
 // through a temporary file and a rename, so a reader never sees half a note.
 //
 // Thread-safety: none. REQUIRES: one thread at a time uses a manager (the application state's

@@ -190,6 +190,45 @@ bool has_dot_dot(std::string_view text) {
   return text.find("..") != std::string_view::npos;
 }
 
+bool has_nul(std::string_view text) {
+  return text.find('\0') != std::string_view::npos;
+}
+
+bool resolves_within(const std::filesystem::path& path, const std::filesystem::path& root) {
+  namespace fs = std::filesystem;
+  if (has_nul(path.native()) || has_nul(root.native())) {
+    return false;
+  }
+  std::error_code ec;
+  const fs::path real_root = fs::canonical(root, ec);
+  if (ec) {
+    return false;
+  }
+  // The deepest part that exists is resolved; the missing rest can hold no link yet.
+  fs::path existing = path;
+  std::vector<fs::path> missing;
+  while (!existing.empty()) {
+    (void)fs::status(existing, ec);
+    if (!ec) {
+      break;
+    }
+    missing.push_back(existing.filename());
+    const fs::path parent = existing.parent_path();
+    if (parent == existing) {
+      return false;
+    }
+    existing = parent;
+  }
+  fs::path real = fs::canonical(existing.empty() ? fs::path(".") : existing, ec);
+  if (ec) {
+    return false;
+  }
+  for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
+    real /= *part;
+  }
+  return starts_with(real, real_root);
+}
+
 std::string slugify(std::string_view title) {
   std::string replaced;
   replaced.reserve(title.size());

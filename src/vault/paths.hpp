@@ -3,7 +3,8 @@
 // paths in diagnostic lines.
 //
 // Paths are handled as the bytes the caller wrote: nothing here touches the file system or
-// resolves ".", ".." or symbolic links. All functions are pure and safe from any thread.
+// resolves ".", ".." or symbolic links, except `resolves_within`, which asks the file system
+// where a path really leads. All functions are safe from any thread.
 #pragma once
 
 #include <filesystem>
@@ -42,6 +43,15 @@ std::string trim_slashes(std::string_view text);
 std::string trim_white_space(std::string_view text);
 // Whether the text holds two dots in a row anywhere.
 bool has_dot_dot(std::string_view text);
+// Whether the text holds a NUL byte, which the system would take as the end of the path.
+bool has_nul(std::string_view text);
+
+// Whether `path`, with the symbolic links along the part of it that exists resolved, still
+// lies within the real location of `root` (component by component). A joined path that is
+// within the vault as written can still lead out of it through a link inside the vault; the
+// operations that create, move or remove entries check this too. A path or root that cannot
+// be resolved counts as outside.
+bool resolves_within(const std::filesystem::path& path, const std::filesystem::path& root);
 
 // The file-name slug of a note title: every character that is neither alphanumeric (Unicode
 // classes) nor a blank, '-' or '_' becomes '_'; blanks at both ends are removed; the other

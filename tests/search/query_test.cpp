@@ -72,6 +72,7 @@ TEST(QueryTest, UserTextNeverBecomesFts5Syntax) {
       {"id:123", R"("id:123")"},
       {"and or not", R"(("and") OR ("or") OR ("not"))"},
       {"Title:x", R"("Title:x")"},
+      {std::string("al\0pha", 6), R"("al pha")"},  // FTS5 would end the string at a NUL
   };
   for (const auto& c : cases) {
     auto result = to_fts5_query(c.query, kBoth);
