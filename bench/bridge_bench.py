@@ -1,0 +1,195 @@
+"""Opening a vault through a running tessary-bridge, and the bridge process's peak memory.
+
+Usage (standalone): bridge_bench.py BRIDGE VAULT [--reopen]
+
+One measured opening starts a new bridge process, subscribes to its events, calls
+"open_vault", waits for "vault:indexing-complete", calls "complete_vault_indexing" and then
+reads the process's peak resident set (VmHWM) from /proc/PID/status before stopping it. A
+fresh opening removes the vault's data folder first; a reopening keeps the one an earlier
+opening left. Times are wall-clock milliseconds from the moment "open_vault" is sent:
+
+  open_ms        "open_vault" answered
+  searchable_ms  the completion event arrived
+  ready_ms       "complete_vault_indexing" answered (search service up, graph loaded)
+
+Runs with the standard library only.
+"""
+
+import http.client
+import json
+import os
+import queue
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+import urllib.parse
+
+COMPLETE_EVENT = "vault:indexing-complete"
+DATA_FOLDER = ".corvel"
+
+
+class BridgeError(RuntimeError):
+    pass
+
+
+def _status_kib(pid, field):
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    raise BridgeError(f"no {field} in /proc/{pid}/status")
+
+
+class Bridge:
+    """One tessary-bridge process on a free loopback port, with its event stream read on a
+    background thread into a queue of (arrival time, event name)."""
+
+    def __init__(self, binary, startup_timeout=30.0):
+        self.process = subprocess.Popen(
+            [binary, "--port", "0"],
+            stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
+        try:
+            address = self._first_line(startup_timeout)
+            parsed = urllib.parse.urlsplit(address)
+            self.host, self.port = parsed.hostname, parsed.port
+            self.token = urllib.parse.parse_qs(parsed.query)["token"][0]
+            self.events = queue.Queue()
+            self._subscribed = threading.Event()
+            self._listener = threading.Thread(target=self._listen, daemon=True)
+            self._listener.start()
+            if not self._subscribed.wait(startup_timeout):
+                raise BridgeError("the event stream did not open")
+        except BaseException:
+            self.stop()
+            raise
+
+    def _first_line(self, timeout):
+        lines = queue.Queue()
+        reader = threading.Thread(
+            target=lambda: lines.put(self.process.stdout.readline()), daemon=True
+        )
+        reader.start()
+        try:
+            line = lines.get(timeout=timeout).strip()
+        except queue.Empty:
+            raise BridgeError("the bridge printed no address") from None
+        if not line.startswith("http://"):
+            raise BridgeError(f"unexpected first line from the bridge: {line!r}")
+        return line
+
+    def _headers(self):
+        return {"Authorization": "Bearer " + self.token}
+
+    def _listen(self):
+        connection = http.client.HTTPConnection(self.host, self.port)
+        connection.request("GET", "/events", headers=self._headers())
+        response = connection.getresponse()
+        if response.status != 200:
+            return
+        name = None
+        for raw in response:
+            line = raw.decode("utf-8").rstrip("\r\n")
+            if line.startswith(": connected"):
+                self._subscribed.set()
+            elif line.startswith("event: "):
+                name = line[len("event: ") :]
+            elif line == "" and name is not None:
+                self.events.put((time.monotonic(), name))
+                name = None
+
+    def invoke(self, command, args, timeout=600.0):
+        connection = http.client.HTTPConnection(self.host, self.port, timeout=timeout)
+        try:
+            connection.request(
+                "POST",
+                "/invoke/" + command,
+                body=json.dumps(args),
+                headers={**self._headers(), "Content-Type": "application/json"},
+            )
+            response = connection.getresponse()
+            body = response.read().decode("utf-8")
+        finally:
+            connection.close()
+        if response.status != 200:
+            raise BridgeError(f"{command} failed ({response.status}): {body}")
+        return json.loads(body) if body else None
+
+    def wait_for(self, event, timeout):
+        deadline = time.monotonic() + timeout
+        while True:
+            remaining = deadline - time.monotonic()
+            if remaining <= 0:
+                raise BridgeError(f"no {event} event within {timeout:.0f} s")
+            try:
+                arrived, name = self.events.get(timeout=remaining)
+            except queue.Empty:
+                continue
+            if name == event:
+                return arrived
+
+    def peak_kib(self):
+        return _status_kib(self.process.pid, "VmHWM")
+
+    def resident_kib(self):
+        return _status_kib(self.process.pid, "VmRSS")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        if self.process.stdout:
+            self.process.stdout.close()
+
+
+def measure_opening(binary, vault, fresh, timeout=600.0):
+    """One opening of `vault` in a new bridge process; a dict of the figures above plus
+    peak_mib and resident_mib (after "complete_vault_indexing")."""
+    vault = os.path.abspath(vault)
+    if fresh:
+        shutil.rmtree(os.path.join(vault, DATA_FOLDER), ignore_errors=True)
+    elif not os.path.isdir(os.path.join(vault, DATA_FOLDER)):
+        raise BridgeError(f"{vault} has no data folder to reopen")
+    bridge = Bridge(binary)
+    try:
+        start = time.monotonic()
+        info = bridge.invoke("open_vault", {"path": vault}, timeout)
+        opened = time.monotonic()
+        searchable = bridge.wait_for(COMPLETE_EVENT, timeout)
+        bridge.invoke("complete_vault_indexing", {}, timeout)
+        ready = time.monotonic()
+        return {
+            "notes": info.get("noteCount") if isinstance(info, dict) else None,
+            "open_ms": (opened - start) * 1e3,
+            "searchable_ms": (searchable - start) * 1e3,
+            "ready_ms": (ready - start) * 1e3,
+            "peak_mib": bridge.peak_kib() / 1024.0,
+            "resident_mib": bridge.resident_kib() / 1024.0,
+        }
+    finally:
+        bridge.stop()
+
+
+def main(argv):
+    if len(argv) < 3:
+        sys.stderr.write(__doc__)
+        return 2
+    binary, vault = argv[1], argv[2]
+    result = measure_opening(binary, vault, fresh="--reopen" not in argv[3:])
+    json.dump(result, sys.stdout)
+    sys.stdout.write("\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
