@@ -4,8 +4,8 @@
 
 #include <array>
 #include <chrono>
-#include <thread>
 #include <exception>
+#include <thread>
 
 #include "db/property_columns.hpp"
 #include "models/json.hpp"

@@ -24,14 +24,16 @@ std::string_view to_string(EdgeCreatedBy created_by) {
 
 tl::expected<EdgeRelation, std::string> edge_relation_from_str(std::string_view text) {
   for (std::size_t i = 0; i < kRelationTexts.size(); ++i) {
-    if (text == kRelationTexts[i]) return static_cast<EdgeRelation>(i);
+    if (text == kRelationTexts[i])
+      return static_cast<EdgeRelation>(i);
   }
   return tl::unexpected("Unknown edge relation: " + std::string(text));
 }
 
 tl::expected<EdgeCreatedBy, std::string> edge_created_by_from_str(std::string_view text) {
   for (std::size_t i = 0; i < kCreatorTexts.size(); ++i) {
-    if (text == kCreatorTexts[i]) return static_cast<EdgeCreatedBy>(i);
+    if (text == kCreatorTexts[i])
+      return static_cast<EdgeCreatedBy>(i);
   }
   return tl::unexpected("Unknown edge creator: " + std::string(text));
 }
@@ -55,8 +57,12 @@ UnresolvedLink UnresolvedLink::create(std::string source_id, std::string target_
   return link;
 }
 
-Json to_json(EdgeRelation relation) { return std::string(to_string(relation)); }
-Json to_json(EdgeCreatedBy created_by) { return std::string(to_string(created_by)); }
+Json to_json(EdgeRelation relation) {
+  return std::string(to_string(relation));
+}
+Json to_json(EdgeCreatedBy created_by) {
+  return std::string(to_string(created_by));
+}
 
 Json to_json(const UnresolvedLink& link) {
   Json json = Json::object();

@@ -18,7 +18,8 @@ std::string dump(const Json& value);
 template <typename T>
 Json json_array(const std::vector<T>& items) {
   Json array = Json::array();
-  for (const auto& item : items) array.push_back(to_json(item));
+  for (const auto& item : items)
+    array.push_back(to_json(item));
   return array;
 }
 

@@ -23,7 +23,8 @@ std::string_view to_string(NoteType type) {
 tl::expected<NoteType, std::string> note_type_from_str(std::string_view text) {
   const std::string lowered = unicode::to_lower(text);
   for (std::size_t i = 0; i < kNoteTypeTexts.size(); ++i) {
-    if (lowered == kNoteTypeTexts[i]) return static_cast<NoteType>(i);
+    if (lowered == kNoteTypeTexts[i])
+      return static_cast<NoteType>(i);
   }
   return tl::unexpected("Unknown note type: " + std::string(text));
 }
@@ -38,7 +39,8 @@ std::int32_t provisional_word_count(std::string_view content) {
       in_word = false;
     } else if (!in_word) {
       in_word = true;
-      if (content[start] != '#' && content[start] != '[') ++count;
+      if (content[start] != '#' && content[start] != '[')
+        ++count;
     }
   }
   return count;
@@ -81,7 +83,9 @@ NoteSummary NoteSummary::from(const Note& note) {
   return {note.id, note.title, note.file_path, note.note_type, note.updated_at, note.word_count};
 }
 
-Json to_json(NoteType type) { return std::string(to_string(type)); }
+Json to_json(NoteType type) {
+  return std::string(to_string(type));
+}
 
 Json to_json(const Note& note) {
   Json json = Json::object();
@@ -96,7 +100,8 @@ Json to_json(const Note& note) {
   json["noteType"] = to_json(note.note_type);
   json["domains"] = note.domains;
   json["aliases"] = note.aliases;
-  if (note.frontmatter) json["frontmatter"] = to_json(*note.frontmatter);
+  if (note.frontmatter)
+    json["frontmatter"] = to_json(*note.frontmatter);
   return json;
 }
 

@@ -24,55 +24,66 @@ Error invalid_type(const RawJson& json, std::string_view expected) {
 tl::expected<PropertyValue, std::string> read_property(const RawJson& json);
 
 tl::expected<PropertyValue::Array, std::string> read_property_array(const RawJson& json) {
-  if (json.kind != RawJson::Kind::Array) return invalid_type(json, "a sequence");
+  if (json.kind != RawJson::Kind::Array)
+    return invalid_type(json, "a sequence");
   PropertyValue::Array items;
   items.reserve(json.items.size());
   for (const auto& item : json.items) {
     auto value = read_property(item);
-    if (!value) return Error(value.error());
+    if (!value)
+      return Error(value.error());
     items.push_back(std::move(*value));
   }
   return items;
 }
 
 tl::expected<PropertyMap, std::string> read_property_map(const RawJson& json) {
-  if (json.kind != RawJson::Kind::Object) return invalid_type(json, "a map");
+  if (json.kind != RawJson::Kind::Object)
+    return invalid_type(json, "a map");
   PropertyMap members;
   for (std::size_t i = 0; i < json.items.size(); ++i) {
     auto value = read_property(json.items[i]);
-    if (!value) return Error(value.error());
+    if (!value)
+      return Error(value.error());
     members.insert_or_assign(json.keys[i], std::move(*value));
   }
   return members;
 }
 
 tl::expected<PropertyValue, std::string> read_tagged(const RawJson& tag, const RawJson& value) {
-  if (tag.kind != RawJson::Kind::String) return invalid_type(tag, "variant identifier");
+  if (tag.kind != RawJson::Kind::String)
+    return invalid_type(tag, "variant identifier");
   const auto type = type_from_tag(tag.string);
   if (!type) {
     return Error("unknown variant `" + tag.string +
                  "`, expected one of `string`, `number`, `boolean`, `date`, `array`, `link`, "
                  "`object`");
   }
-  const auto want = [&](RawJson::Kind kind, std::string_view expected)
-      -> tl::expected<void, std::string> {
-    if (value.kind != kind) return invalid_type(value, expected);
+  const auto want = [&](RawJson::Kind kind,
+                        std::string_view expected) -> tl::expected<void, std::string> {
+    if (value.kind != kind)
+      return invalid_type(value, expected);
     return {};
   };
   switch (*type) {
     case PropertyValue::Type::String:
     case PropertyValue::Type::Date:
     case PropertyValue::Type::Link: {
-      if (auto ok = want(RawJson::Kind::String, "a string"); !ok) return Error(ok.error());
-      if (*type == PropertyValue::Type::String) return PropertyValue::string(value.string);
-      if (*type == PropertyValue::Type::Date) return PropertyValue::date(value.string);
+      if (auto ok = want(RawJson::Kind::String, "a string"); !ok)
+        return Error(ok.error());
+      if (*type == PropertyValue::Type::String)
+        return PropertyValue::string(value.string);
+      if (*type == PropertyValue::Type::Date)
+        return PropertyValue::date(value.string);
       return PropertyValue::link(value.string);
     }
     case PropertyValue::Type::Number:
-      if (auto ok = want(RawJson::Kind::Number, "f64"); !ok) return Error(ok.error());
+      if (auto ok = want(RawJson::Kind::Number, "f64"); !ok)
+        return Error(ok.error());
       return PropertyValue::number(value.number);
     case PropertyValue::Type::Boolean:
-      if (auto ok = want(RawJson::Kind::Boolean, "a boolean"); !ok) return Error(ok.error());
+      if (auto ok = want(RawJson::Kind::Boolean, "a boolean"); !ok)
+        return Error(ok.error());
       return PropertyValue::boolean(value.boolean);
     case PropertyValue::Type::Array:
       return read_property_array(value).map(PropertyValue::array);
@@ -90,27 +101,34 @@ tl::expected<PropertyValue, std::string> read_property(const RawJson& json) {
     }
     return read_tagged(json.items[0], json.items[1]);
   }
-  if (json.kind != RawJson::Kind::Object) return invalid_type(json, kPropertyExpectation);
+  if (json.kind != RawJson::Kind::Object)
+    return invalid_type(json, kPropertyExpectation);
   const RawJson* tag = nullptr;
   const RawJson* value = nullptr;
   for (std::size_t i = 0; i < json.items.size(); ++i) {
     const std::string& name = json.keys[i];
     const RawJson** slot = name == "type" ? &tag : name == "value" ? &value : nullptr;
-    if (slot == nullptr) continue;
-    if (*slot != nullptr) return Error("duplicate field `" + name + "`");
+    if (slot == nullptr)
+      continue;
+    if (*slot != nullptr)
+      return Error("duplicate field `" + name + "`");
     *slot = &json.items[i];
   }
-  if (tag == nullptr) return Error("missing field `type`");
-  if (value == nullptr) return Error("missing field `value`");
+  if (tag == nullptr)
+    return Error("missing field `type`");
+  if (value == nullptr)
+    return Error("missing field `value`");
   return read_tagged(*tag, *value);
 }
 
 tl::expected<std::vector<std::string>, std::string> read_strings(const RawJson& json) {
-  if (json.kind != RawJson::Kind::Array) return invalid_type(json, "a sequence");
+  if (json.kind != RawJson::Kind::Array)
+    return invalid_type(json, "a sequence");
   std::vector<std::string> texts;
   texts.reserve(json.items.size());
   for (const auto& item : json.items) {
-    if (item.kind != RawJson::Kind::String) return invalid_type(item, "a string");
+    if (item.kind != RawJson::Kind::String)
+      return invalid_type(item, "a string");
     texts.push_back(item.string);
   }
   return texts;
@@ -121,16 +139,20 @@ tl::expected<FrontmatterData, std::string> read_frontmatter_fields(const RawJson
                                                                    const RawJson& aliases,
                                                                    const RawJson& tags) {
   FrontmatterData data;
-  if (raw.kind != RawJson::Kind::String) return invalid_type(raw, "a string");
+  if (raw.kind != RawJson::Kind::String)
+    return invalid_type(raw, "a string");
   data.raw = raw.string;
   auto map = read_property_map(properties);
-  if (!map) return Error(map.error());
+  if (!map)
+    return Error(map.error());
   data.properties = std::move(*map);
   auto alias_list = read_strings(aliases);
-  if (!alias_list) return Error(alias_list.error());
+  if (!alias_list)
+    return Error(alias_list.error());
   data.aliases = std::move(*alias_list);
   auto tag_list = read_strings(tags);
-  if (!tag_list) return Error(tag_list.error());
+  if (!tag_list)
+    return Error(tag_list.error());
   data.tags = std::move(*tag_list);
   return data;
 }
@@ -143,18 +165,22 @@ tl::expected<FrontmatterData, std::string> read_frontmatter(const RawJson& json)
     }
     return read_frontmatter_fields(json.items[0], json.items[1], json.items[2], json.items[3]);
   }
-  if (json.kind != RawJson::Kind::Object) return invalid_type(json, kFrontmatterExpectation);
+  if (json.kind != RawJson::Kind::Object)
+    return invalid_type(json, kFrontmatterExpectation);
   constexpr std::array<std::string_view, 4> kFields = {"raw", "properties", "aliases", "tags"};
   std::array<const RawJson*, 4> fields{};
   for (std::size_t m = 0; m < json.items.size(); ++m) {
     for (std::size_t i = 0; i < kFields.size(); ++i) {
-      if (json.keys[m] != kFields[i]) continue;
-      if (fields[i] != nullptr) return Error("duplicate field `" + json.keys[m] + "`");
+      if (json.keys[m] != kFields[i])
+        continue;
+      if (fields[i] != nullptr)
+        return Error("duplicate field `" + json.keys[m] + "`");
       fields[i] = &json.items[m];
     }
   }
   for (std::size_t i = 0; i < kFields.size(); ++i) {
-    if (fields[i] == nullptr) return Error("missing field `" + std::string(kFields[i]) + "`");
+    if (fields[i] == nullptr)
+      return Error("missing field `" + std::string(kFields[i]) + "`");
   }
   return read_frontmatter_fields(*fields[0], *fields[1], *fields[2], *fields[3]);
 }
@@ -162,7 +188,8 @@ tl::expected<FrontmatterData, std::string> read_frontmatter(const RawJson& json)
 template <typename T, typename Reader>
 tl::expected<T, std::string> read_text(std::string_view text, Reader reader) {
   auto json = RawJson::parse(text);
-  if (!json) return Error(json.error());
+  if (!json)
+    return Error(json.error());
   return reader(*json);
 }
 
@@ -174,18 +201,33 @@ std::string_view type_tag(PropertyValue::Type type) {
 
 std::optional<PropertyValue::Type> type_from_tag(std::string_view tag) {
   for (std::size_t i = 0; i < kTags.size(); ++i) {
-    if (tag == kTags[i]) return static_cast<PropertyValue::Type>(i);
+    if (tag == kTags[i])
+      return static_cast<PropertyValue::Type>(i);
   }
   return std::nullopt;
 }
 
-PropertyValue PropertyValue::string(std::string text) { return {Type::String, std::move(text)}; }
-PropertyValue PropertyValue::number(double value) { return {Type::Number, value}; }
-PropertyValue PropertyValue::boolean(bool value) { return {Type::Boolean, value}; }
-PropertyValue PropertyValue::date(std::string text) { return {Type::Date, std::move(text)}; }
-PropertyValue PropertyValue::array(Array items) { return {Type::Array, std::move(items)}; }
-PropertyValue PropertyValue::link(std::string target) { return {Type::Link, std::move(target)}; }
-PropertyValue PropertyValue::object(Object members) { return {Type::Object, std::move(members)}; }
+PropertyValue PropertyValue::string(std::string text) {
+  return {Type::String, std::move(text)};
+}
+PropertyValue PropertyValue::number(double value) {
+  return {Type::Number, value};
+}
+PropertyValue PropertyValue::boolean(bool value) {
+  return {Type::Boolean, value};
+}
+PropertyValue PropertyValue::date(std::string text) {
+  return {Type::Date, std::move(text)};
+}
+PropertyValue PropertyValue::array(Array items) {
+  return {Type::Array, std::move(items)};
+}
+PropertyValue PropertyValue::link(std::string target) {
+  return {Type::Link, std::move(target)};
+}
+PropertyValue PropertyValue::object(Object members) {
+  return {Type::Object, std::move(members)};
+}
 
 bool PropertyValue::operator==(const PropertyValue& other) const {
   return type_ == other.type_ && value_ == other.value_;
@@ -203,13 +245,13 @@ PropertyValue NoteProperty::to_property_value() const {
     case PropertyValue::Type::Link:
       return PropertyValue::link(text);
     case PropertyValue::Type::Array:
-      return PropertyValue::array(value_text ? property_array_from_json(*value_text).value_or(
-                                                   PropertyValue::Array{})
-                                             : PropertyValue::Array{});
+      return PropertyValue::array(
+          value_text ? property_array_from_json(*value_text).value_or(PropertyValue::Array{})
+                     : PropertyValue::Array{});
     case PropertyValue::Type::Object:
-      return PropertyValue::object(value_text ? property_object_from_json(*value_text).value_or(
-                                                    PropertyValue::Object{})
-                                              : PropertyValue::Object{});
+      return PropertyValue::object(
+          value_text ? property_object_from_json(*value_text).value_or(PropertyValue::Object{})
+                     : PropertyValue::Object{});
     case PropertyValue::Type::String:
       break;
   }
@@ -243,7 +285,8 @@ Json to_json(const PropertyValue& value) {
 
 Json to_json(const PropertyMap& properties) {
   Json json = Json::object();
-  for (const auto& [name, value] : properties) json[name] = to_json(value);
+  for (const auto& [name, value] : properties)
+    json[name] = to_json(value);
   return json;
 }
 

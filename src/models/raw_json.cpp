@@ -46,7 +46,8 @@ class Builder : public nlohmann::json_sax<nlohmann::json> {
     stack_.pop_back();
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& ex) override {
     error_ = ex.what();
     return false;
   }
@@ -104,7 +105,8 @@ tl::expected<RawJson, std::string> RawJson::parse(std::string_view text) {
   } catch (const std::exception& ex) {
     return tl::unexpected(std::string(ex.what()));
   }
-  if (!ok) return tl::unexpected(builder.error().empty() ? "invalid JSON" : builder.error());
+  if (!ok)
+    return tl::unexpected(builder.error().empty() ? "invalid JSON" : builder.error());
   return root;
 }
 

@@ -11,11 +11,14 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool is_continuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 bool all_ascii(std::string_view text) {
   for (unsigned char c : text) {
-    if (c >= 0x80) return false;
+    if (c >= 0x80)
+      return false;
   }
   return true;
 }
@@ -83,7 +86,8 @@ std::string to_lower(std::string_view text) {
   if (all_ascii(text)) {
     std::string out(text);
     for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
     }
     return out;
   }
@@ -111,7 +115,8 @@ std::string to_lower(std::string_view text) {
     length = u_strToLower(lowered.data(), length, utf16.data(), static_cast<int32_t>(utf16.size()),
                           "", &status);
   }
-  if (U_FAILURE(status)) return std::string(text);
+  if (U_FAILURE(status))
+    return std::string(text);
   std::string out;
   out.reserve(static_cast<std::size_t>(length) + 8);
   for (int32_t i = 0; i < length; ++i) {
@@ -131,20 +136,23 @@ bool is_alphanumeric(char32_t cp) {
     return (cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z') || (cp >= '0' && cp <= '9');
   }
   const auto c = static_cast<UChar32>(cp);
-  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
+  if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC))
+    return true;
   const auto category = u_charType(c);
   return category == U_DECIMAL_DIGIT_NUMBER || category == U_LETTER_NUMBER ||
          category == U_OTHER_NUMBER;
 }
 
 bool is_white_space(char32_t cp) {
-  if (cp < 0x80) return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
+  if (cp < 0x80)
+    return cp == ' ' || (cp >= 0x09 && cp <= 0x0D);
   return u_isUWhiteSpace(static_cast<UChar32>(cp));
 }
 
 std::size_t char_count(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t pos = 0; pos < text.size(); ++count) next_code_point(text, pos);
+  for (std::size_t pos = 0; pos < text.size(); ++count)
+    next_code_point(text, pos);
   return count;
 }
 

@@ -15,23 +15,10 @@
 namespace tessary::vault::file_tree {
 
 namespace fs = std::filesystem;
+using paths::FolderId;
+using paths::has_markdown_extension;
 
 namespace {
-
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FolderId&) const = default;
-};
-
-bool is_markdown_name(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) {
-    return false;
-  }
-  const std::string_view extension = name.substr(dot + 1);
-  return extension == "md" || extension == "markdown";
-}
 
 // -1 when a goes first, 1 when b does, 0 when they are equal; an absent time goes last.
 int compare_newest_first(const std::optional<Timestamp>& a, const std::optional<Timestamp>& b) {
@@ -108,7 +95,7 @@ tl::expected<models::FileTreeNode, std::error_code> build_node(const fs::path& p
 
   ancestry.push_back({status.st_dev, status.st_ino});
   for (Entry& entry : entries) {
-    if (!entry.key.is_directory && !is_markdown_name(entry.key.name)) {
+    if (!entry.key.is_directory && !has_markdown_extension(entry.key.name)) {
       continue;
     }
     // A link back to a folder above shows as a folder but is not walked again.

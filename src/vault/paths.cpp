@@ -304,4 +304,11 @@ std::string debug_quote(std::string_view bytes) {
   return out;
 }
 
+bool has_markdown_extension(std::string_view name) {
+  const auto ends_with = [&](std::string_view suffix) {
+    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+  };
+  return ends_with(".md") || ends_with(".markdown");
+}
+
 }  // namespace tessary::vault::paths

@@ -7,6 +7,8 @@
 // where a path really leads. All functions are safe from any thread.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -57,6 +59,16 @@ bool resolves_within(const std::filesystem::path& path, const std::filesystem::p
 // classes) nor a blank, '-' or '_' becomes '_'; blanks at both ends are removed; the other
 // blanks become '-'; the result is lowered by the full Unicode mapping.
 std::string slugify(std::string_view title);
+
+// A markdown file's name: it ends in ".md" or ".markdown" after at least one other character.
+bool has_markdown_extension(std::string_view name);
+
+// A folder's identity on disk, to notice a walk coming back through a symbolic link.
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
 
 // The path's bytes between double quotes, with '"', '\\', line feed, carriage return, tab and
 // NUL written as backslash escapes, other control characters as "\u{..}" and bytes that are

@@ -20,24 +20,13 @@
 namespace tessary::vault::scan {
 
 namespace fs = std::filesystem;
+using paths::FolderId;
+using paths::has_markdown_extension;
 
 namespace {
 
-struct FolderId {
-  dev_t device;
-  ino_t inode;
-  bool operator==(const FolderId&) const = default;
-};
-
 bool is_hidden(std::string_view name) {
   return !name.empty() && name.front() == '.';
-}
-
-bool has_markdown_extension(std::string_view name) {
-  const auto ends_with = [&](std::string_view suffix) {
-    return name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
-  };
-  return ends_with(".md") || ends_with(".markdown");
 }
 
 struct Entry {

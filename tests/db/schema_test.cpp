@@ -9,9 +9,9 @@
 
 #include <atomic>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
-#include <set>
 
 #include "db_test_support.hpp"
 
@@ -182,10 +182,12 @@ TEST(DatabaseOpen, ConcurrentFirstOpeningsOfANewFileAllSucceed) {
     std::atomic<int> failures{0};
     for (int i = 0; i < 4; ++i) {
       openers.emplace_back([&] {
-        if (!Database::open(dir.db_path())) ++failures;
+        if (!Database::open(dir.db_path()))
+          ++failures;
       });
     }
-    for (auto& opener : openers) opener.join();
+    for (auto& opener : openers)
+      opener.join();
     ASSERT_EQ(failures.load(), 0) << "round " << round;
   }
 }

@@ -1,9 +1,10 @@
+#include "models/property.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "models/json.hpp"
-#include "models/property.hpp"
 
 namespace tessary::models {
 namespace {
@@ -24,7 +25,8 @@ TEST(PropertyJson, WritesTypeThenValue) {
       {PV::object({{"k", PV::boolean(true)}}),
        R"({"type":"object","value":{"k":{"type":"boolean","value":true}}})"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(dump(to_json(value)), expected);
+  for (const auto& [value, expected] : cases)
+    EXPECT_EQ(dump(to_json(value)), expected);
 }
 
 TEST(PropertyJson, ReadsBothFormsAtEveryLevel) {
@@ -65,7 +67,8 @@ TEST(PropertyJson, RefusesMalformedForms) {
       R"({"type":"string","value":"a")",
       std::string(1000, '[') + std::string(1000, ']'),
   };
-  for (const auto& text : refused) EXPECT_FALSE(property_value_from_json(text)) << text;
+  for (const auto& text : refused)
+    EXPECT_FALSE(property_value_from_json(text)) << text;
   EXPECT_NE(property_value_from_json("3").error().find("adjacently tagged enum PropertyValue"),
             std::string::npos);
 }
@@ -100,7 +103,8 @@ TEST(FrontmatterJson, RefusesMissingDuplicatedOrUnreadableFields) {
       R"({"raw":"","properties":{},"aliases":[1],"tags":[]})",
       "not json",
   };
-  for (const auto& text : refused) EXPECT_FALSE(frontmatter_from_json(text)) << text;
+  for (const auto& text : refused)
+    EXPECT_FALSE(frontmatter_from_json(text)) << text;
   EXPECT_NE(frontmatter_from_json("1").error().find("struct FrontmatterData"), std::string::npos);
 }
 
@@ -131,8 +135,7 @@ TEST(NotePropertyValue, ConvertsByStoredType) {
        PV::array({PV::string("a"), PV::string("b")})},
       {row("array", "not json"), PV::array({})},
       {row("array"), PV::array({})},
-      {row("object", R"({"x":{"type":"number","value":1.0}})"),
-       PV::object({{"x", PV::number(1)}})},
+      {row("object", R"({"x":{"type":"number","value":1.0}})"), PV::object({{"x", PV::number(1)}})},
       {row("object", "[]"), PV::object({})},
       {row("mystery", "text", 1.0), PV::string("text")},
   };

@@ -64,9 +64,8 @@ TEST(RecordJson, WritesEachRecordCompactlyInFieldOrder) {
       {to_json(complete),
        R"({"id":"u","sourceId":"s","targetTitle":"Missing","context":"see [[Missing]]",)"
        R"("lineNumber":3,"createdAt":5})"},
-      {to_json(tree),
-       R"({"name":"vault","path":"","isDirectory":true,"children":[{"name":"a.md",)"
-       R"("path":"a.md","isDirectory":false,"children":[]}]})"},
+      {to_json(tree), R"({"name":"vault","path":"","isDirectory":true,"children":[{"name":"a.md",)"
+                      R"("path":"a.md","isDirectory":false,"children":[]}]})"},
       {to_json(FileTreeNode{"empty", "", true, {}}),
        R"({"name":"empty","path":"","isDirectory":true,"children":[]})"},
       {to_json(VaultInfo{"/v", "v", 2, 1}),
@@ -84,7 +83,8 @@ TEST(RecordJson, WritesEachRecordCompactlyInFieldOrder) {
        R"({"nodeCount":3,"edgeCount":2,"orphanCount":1,"averageDegree":1.3333333333333333,)"
        R"("hubNodes":[{"id":"h","label":"Hub","score":2.0}],"bridgeNodes":[]})"},
   };
-  for (const auto& [json, expected] : cases) EXPECT_EQ(dump(json), expected);
+  for (const auto& [json, expected] : cases)
+    EXPECT_EQ(dump(json), expected);
 }
 
 TEST(RecordJson, InvalidUtf8IsReplacedNotThrown) {
@@ -137,7 +137,8 @@ TEST(TextForms, NoteTypeLowerCasesFullyAndTrimsNothing) {
       {"notes", tl::unexpected(std::string("Unknown note type: notes"))},
       {"NÖTE", tl::unexpected(std::string("Unknown note type: NÖTE"))},
   };
-  for (const auto& [text, expected] : cases) EXPECT_EQ(note_type_from_str(text), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(note_type_from_str(text), expected) << text;
   for (auto type : {NoteType::Note, NoteType::Concept, NoteType::Hub, NoteType::Project}) {
     EXPECT_EQ(note_type_from_str(to_string(type)), type);
   }

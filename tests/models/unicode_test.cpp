@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "models/unicode.hpp"
+
+#include <gtest/gtest.h>
 
 namespace tessary::models::unicode {
 namespace {
@@ -29,9 +29,10 @@ TEST(Unicode, ClassifiesLettersDigitsAndWhiteSpace) {
 TEST(Unicode, DecodesMalformedBytesOneAtATime) {
   const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xC3\x28\xED\xA0\x80\xF8";
   std::vector<char32_t> decoded;
-  for (std::size_t pos = 0; pos < text.size();) decoded.push_back(next_code_point(text, pos));
-  const std::vector<char32_t> expected = {U'a',     U'é',     U'€',     U'😀', 0xFFFD, U'(',
-                                          0xFFFD,   0xFFFD,   0xFFFD,   0xFFFD};
+  for (std::size_t pos = 0; pos < text.size();)
+    decoded.push_back(next_code_point(text, pos));
+  const std::vector<char32_t> expected = {U'a', U'é',   U'€',   U'😀',   0xFFFD,
+                                          U'(', 0xFFFD, 0xFFFD, 0xFFFD, 0xFFFD};
   EXPECT_EQ(decoded, expected);
   EXPECT_EQ(char_count("aé€😀"), 4u);
   EXPECT_EQ(to_valid_utf8("ok\xFFé"), "ok\uFFFDé");
