@@ -34,21 +34,33 @@ tl::unexpected<VaultError> io_error(const std::error_code& error) {
   return tl::unexpected(VaultError::io(error.message()));
 }
 
-}  // namespace
-
-VaultResult<std::string> VaultManager::create_folder(std::string_view folder_path) const {
-  const std::string trimmed = paths::trim_folder_path(folder_path);
+// The first checks of creating and deleting a folder: the trimmed path, refused when empty,
+// holding ".." or a NUL, or lying outside the vault once links are followed (a link inside the
+// vault may lead out of it).
+VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_view folder_path) {
+  std::string trimmed = paths::trim_folder_path(folder_path);
   if (trimmed.empty()) {
     return refuse("Folder path cannot be empty");
   }
   if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return refuse("Invalid folder path");
   }
-  const fs::path path = vault_path_ / trimmed;
-  // The real check follows links: a link inside the vault may lead out of it.
-  if (!paths::starts_with(path, vault_path_) || !paths::resolves_within(path, vault_path_)) {
+  const fs::path path = vault / trimmed;
+  if (!paths::starts_with(path, vault) || !paths::resolves_within(path, vault)) {
     return refuse("Path must be within vault");
   }
+  return trimmed;
+}
+
+}  // namespace
+
+VaultResult<std::string> VaultManager::create_folder(std::string_view folder_path) const {
+  auto checked = checked_folder_path(vault_path_, folder_path);
+  if (!checked) {
+    return checked;
+  }
+  const std::string& trimmed = *checked;
+  const fs::path path = vault_path_ / trimmed;
   if (kind_of(path) != Kind::Missing) {
     return refuse("Folder already exists: " + trimmed);
   }
@@ -61,17 +73,11 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
 }
 
 VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) const {
-  const std::string trimmed = paths::trim_folder_path(folder_path);
-  if (trimmed.empty()) {
-    return refuse("Folder path cannot be empty");
+  auto checked = checked_folder_path(vault_path_, folder_path);
+  if (!checked) {
+    return tl::unexpected(checked.error());
   }
-  if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
-    return refuse("Invalid folder path");
-  }
-  const fs::path path = vault_path_ / trimmed;
-  if (!paths::starts_with(path, vault_path_) || !paths::resolves_within(path, vault_path_)) {
-    return refuse("Path must be within vault");
-  }
+  const fs::path path = vault_path_ / *checked;
   const Kind kind = kind_of(path);
   if (kind == Kind::Missing) {
     return refuse("Folder does not exist");
