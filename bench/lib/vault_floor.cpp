@@ -6,12 +6,7 @@
 //   {"notes": N, "vault": "...", "files": F, "bytes": B, "floor_ms": M}
 // where M is the median of R timed passes after one untimed pass that warms the page cache,
 // the same state the openings measured afterwards meet.
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -20,43 +15,15 @@
 #include <string_view>
 #include <vector>
 
-#include "models/note.hpp"
-#include "vault/scan.hpp"
+#include "read_hash_floor.hpp"
 #include "vault_generator.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
-struct Pass {
-  double seconds = 0;
-  std::size_t files = 0;
-  std::size_t bytes = 0;
-};
-
-Pass read_and_hash(const fs::path& vault) {
-  const auto start = Clock::now();
-  const auto files = tessary::vault::scan::list_markdown_files(vault);
-  std::atomic<std::size_t> bytes{0};
-  std::atomic<std::size_t> digest_chars{0};  // keeps the hashing from being optimised away
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        auto text = tessary::vault::scan::read_text_file(files[i]);
-                        if (text) {
-                          const std::string hash = tessary::models::Note::compute_hash(*text);
-                          bytes.fetch_add(text->size(), std::memory_order_relaxed);
-                          digest_chars.fetch_add(hash.size(), std::memory_order_relaxed);
-                        }
-                      }
-                    });
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (digest_chars.load() == 0 && !files.empty()) {
-    throw std::runtime_error("no file of " + vault.string() + " could be read");
-  }
-  return {seconds, files.size(), bytes.load()};
-}
+using tessary::bench::FloorPass;
+using tessary::bench::read_and_hash;
 
 std::vector<std::size_t> parse_sizes(std::string_view text) {
   std::vector<std::size_t> sizes;
@@ -105,7 +72,7 @@ int main(int argc, char** argv) {
   try {
     for (std::size_t size : sizes) {
       const fs::path vault = tessary::bench::cached_vault(cache, size);
-      Pass pass = read_and_hash(vault);  // warms the page cache
+      FloorPass pass = read_and_hash(vault);  // warms the page cache
       std::vector<double> times;
       for (int r = 0; r < repeats; ++r) {
         pass = read_and_hash(vault);

@@ -8,16 +8,14 @@
 // Vaults are generated once and cached under $TESSARY_BENCH_VAULTS or --vault-cache=DIR
 // (default: a folder in the system's temporary directory).
 #include <benchmark/benchmark.h>
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../read_hash_floor.hpp"
 #include "../vault_generator.hpp"
 #include "models/note.hpp"
 #include "vault/manager.hpp"
@@ -43,21 +41,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 double floor_seconds(const fs::path& vault) {
-  const auto start = Clock::now();
-  const auto files = tessary::vault::scan::list_markdown_files(vault);
-  std::atomic<std::size_t> bytes{0};
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        auto text = tessary::vault::scan::read_text_file(files[i]);
-                        if (text) {
-                          const std::string hash = tessary::models::Note::compute_hash(*text);
-                          bytes.fetch_add(text->size() + hash.size(), std::memory_order_relaxed);
-                        }
-                      }
-                    });
-  benchmark::DoNotOptimize(bytes.load());
-  return seconds_since(start);
+  return tessary::bench::read_and_hash(vault).seconds;
 }
 
 double open_and_scan(const fs::path& vault) {

@@ -187,18 +187,28 @@ std::string_view trim_white_space(std::string_view text) {
   return begin < end ? text.substr(begin, end - begin) : std::string_view();
 }
 
+// The statement from the cache with its parameters bound.
+DbResult<Statement> prepare_bound(Connection& connection, std::string_view sql,
+                                  std::initializer_list<SqlValue> params) {
+  auto statement = connection.prepare(sql);
+  if (!statement) {
+    return statement;
+  }
+  if (auto bound = statement->bind(params); !bound) {
+    return tl::unexpected(bound.error());
+  }
+  return statement;
+}
+
 // The first row mapped, or none.
 template <typename Map>
 auto query_one(Connection& connection, std::string_view sql, std::initializer_list<SqlValue> params,
                Map map)
     -> DbResult<std::optional<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
   using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
-  auto statement = connection.prepare(sql);
+  auto statement = prepare_bound(connection, sql, params);
   if (!statement) {
     return tl::unexpected(statement.error());
-  }
-  if (auto bound = statement->bind(params); !bound) {
-    return tl::unexpected(bound.error());
   }
   auto row = statement->step();
   if (!row) {
@@ -218,12 +228,9 @@ auto query_all(Connection& connection, std::string_view sql, std::initializer_li
                Map map)
     -> DbResult<std::vector<typename std::invoke_result_t<Map, const Statement&>::value_type>> {
   using Record = typename std::invoke_result_t<Map, const Statement&>::value_type;
-  auto statement = connection.prepare(sql);
+  auto statement = prepare_bound(connection, sql, params);
   if (!statement) {
     return tl::unexpected(statement.error());
-  }
-  if (auto bound = statement->bind(params); !bound) {
-    return tl::unexpected(bound.error());
   }
   std::vector<Record> records;
   for (;;) {
@@ -298,12 +305,9 @@ DbResult<void> Database::initialize() const {
 
 DbResult<void> Database::execute(std::string_view sql,
                                  std::initializer_list<SqlValue> params) const {
-  auto statement = connection_.prepare(sql);
+  auto statement = prepare_bound(connection_, sql, params);
   if (!statement) {
     return tl::unexpected(statement.error());
-  }
-  if (auto bound = statement->bind(params); !bound) {
-    return bound;
   }
   return statement->run();
 }

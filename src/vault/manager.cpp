@@ -371,7 +371,7 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   return note;
 }
 
-VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content) {
+VaultResult<Note> VaultManager::stored_note(std::string_view id) const {
   auto found = db_.get_note(id);
   if (!found) {
     return tl::unexpected(database_error(found.error()));
@@ -379,7 +379,15 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   if (!*found) {
     return tl::unexpected(VaultError::note_not_found(std::string(id)));
   }
-  Note note = std::move(**found);
+  return std::move(**found);
+}
+
+VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content) {
+  auto found = stored_note(id);
+  if (!found) {
+    return tl::unexpected(found.error());
+  }
+  Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
   if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
@@ -398,14 +406,11 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
 }
 
 VaultResult<void> VaultManager::delete_note(std::string_view id) {
-  auto found = db_.get_note(id);
+  auto found = stored_note(id);
   if (!found) {
-    return tl::unexpected(database_error(found.error()));
+    return tl::unexpected(found.error());
   }
-  if (!*found) {
-    return tl::unexpected(VaultError::note_not_found(std::string(id)));
-  }
-  const Note& note = **found;
+  const Note& note = *found;
   const fs::path path = full_path(note.file_path);
   if (metadata_readable(path)) {
     std::error_code ec;
@@ -427,14 +432,11 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
 }
 
 VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view destination) {
-  auto found = db_.get_note(id);
+  auto found = stored_note(id);
   if (!found) {
-    return tl::unexpected(database_error(found.error()));
+    return tl::unexpected(found.error());
   }
-  if (!*found) {
-    return tl::unexpected(VaultError::note_not_found(std::string(id)));
-  }
-  Note note = std::move(**found);
+  Note note = std::move(*found);
   const std::string trimmed = paths::trim_folder_path(destination);
   if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return tl::unexpected(VaultError::invalid_path("Invalid path"));

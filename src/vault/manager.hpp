@@ -120,6 +120,8 @@ class VaultManager {
     std::int32_t line = 0;
   };
 
+  // The stored note with this id; NoteNotFound when there is none.
+  VaultResult<models::Note> stored_note(std::string_view id) const;
   VaultResult<void> load_title_index();
   void index_note_keys(const models::Note& note);
   void index_keys(const std::string& id, std::string_view title,
