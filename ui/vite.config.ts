@@ -10,7 +10,8 @@ export default defineConfig({
     target: "es2022",
   },
   test: {
+    // A test file that needs a DOM says so in its first lines: // @vitest-environment jsdom
     environment: "node",
-    include: ["src/**/*.test.ts"],
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
   },
 });

@@ -1,0 +1,162 @@
+// Shared pieces of the interface's browser tests: a real temporary vault, tessary-bridge serving
+// the built interface, Debian's Chromium driven by playwright-core, and a small check/summary
+// reporter whose last line is "N passed, N failed".
+//
+// A test file is run as `node FILE.mjs BRIDGE DIST UI_DIR` and exits 77 (skipped) without
+// /usr/bin/chromium.
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
+import { dirname, join } from "node:path";
+import { createInterface } from "node:readline";
+
+export const CHROMIUM = "/usr/bin/chromium";
+export const STEP_TIMEOUT_MS = 30_000;
+
+// The command line of a test file: { bridgePath, distDir, uiDir }.
+export function testArguments() {
+  const [bridgePath, distDir, uiDir] = process.argv.slice(2);
+  if (!bridgePath || !distDir || !uiDir) {
+    console.error("usage: node TEST.mjs BRIDGE DIST UI_DIR");
+    process.exit(2);
+  }
+  if (!existsSync(CHROMIUM)) {
+    console.log(`SKIPPED: ${CHROMIUM} not found (install Debian's chromium package)`);
+    process.exit(77);
+  }
+  return { bridgePath, distDir, uiDir };
+}
+
+export function playwright(uiDir) {
+  return createRequire(join(uiDir, "package.json"))("playwright-core");
+}
+
+export function withTimeout(promise, what, ms = STEP_TIMEOUT_MS) {
+  let timer;
+  const limit = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out: ${what}`)), ms);
+  });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Polls `probe` until it answers a truthy value; answers that value.
+export async function waitUntil(probe, what, ms = STEP_TIMEOUT_MS) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out: ${what}`);
+    await sleep(50);
+  }
+}
+
+// Reporter: check() compares JSON forms; summary() prints the closing line and exits.
+export function createReporter() {
+  const failures = [];
+  let passed = 0;
+  return {
+    check(name, actual, expected) {
+      const ok = JSON.stringify(actual) === JSON.stringify(expected);
+      console.log(`${ok ? "ok" : "FAILED"}: ${name}`);
+      if (ok) passed += 1;
+      else {
+        failures.push(name);
+        console.log(`  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`);
+      }
+      return ok;
+    },
+    fail(name, error) {
+      failures.push(name);
+      console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+    },
+    summary() {
+      console.log(`${passed} passed, ${failures.length} failed`);
+      process.exit(failures.length === 0 ? 0 : 1);
+    },
+  };
+}
+
+// A temporary folder holding `vault/` (filled from { "path/in/vault.md": text }) and
+// `profile/` (the browser's). remove() deletes it.
+export function makeWorkspace(files = {}) {
+  const root = mkdtempSync(join(tmpdir(), "tessary-ui-"));
+  const vault = join(root, "vault");
+  mkdirSync(vault);
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(dirname(join(vault, path)), { recursive: true });
+    writeFileSync(join(vault, path), text);
+  }
+  return {
+    root,
+    vault,
+    profile: join(root, "profile"),
+    read: (path) => readFileSync(join(vault, path), "utf8"),
+    exists: (path) => existsSync(join(vault, path)),
+    write: (path, text) => {
+      mkdirSync(dirname(join(vault, path)), { recursive: true });
+      writeFileSync(join(vault, path), text);
+    },
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+// Starts tessary-bridge; answers { child, address, origin, stop }. `port` fixes the port
+// (storage in a browser is kept per origin, port included).
+export async function startBridge(bridgePath, distDir, { port } = {}) {
+  const args = ["--dist", distDir];
+  if (port !== undefined) args.push("--port", String(port));
+  const child = spawn(bridgePath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const address = await withTimeout(
+    new Promise((resolve, reject) => {
+      const lines = createInterface({ input: child.stdout });
+      lines.once("line", (line) => resolve(line.trim()));
+      child.once("exit", (code) => reject(new Error(`tessary-bridge exited with ${code}`)));
+      child.once("error", reject);
+    }),
+    "tessary-bridge's address",
+  );
+  const stop = () =>
+    new Promise((resolve) => {
+      if (child.exitCode !== null) return resolve();
+      child.once("exit", () => resolve());
+      child.kill("SIGTERM");
+    });
+  return { child, address, origin: new URL(address).origin, stop };
+}
+
+// Launches Chromium on `profile` with every request outside `origin` refused and recorded in
+// `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix.
+export async function launchBrowser(uiDir, profile, origin) {
+  const { chromium } = playwright(uiDir);
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: 1400, height: 900 },
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+    ],
+  });
+  context.setDefaultTimeout(STEP_TIMEOUT_MS);
+  const foreignRequests = [];
+  await context.route(
+    (url) => url.origin !== origin && !url.protocol.startsWith("data") && url.protocol !== "blob:",
+    (route) => {
+      foreignRequests.push(route.request().url());
+      route.abort();
+    },
+  );
+  const page = context.pages()[0] ?? (await context.newPage());
+  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+  page.on("pageerror", (error) => console.log(`[page error] ${error.message}`));
+  return { context, page, foreignRequests };
+}
