@@ -1,0 +1,91 @@
+// @vitest-environment jsdom
+import { describe, expect, it } from "vitest";
+import { sanitizeHtml } from "./sanitize";
+
+function dom(html: string): HTMLElement {
+  const div = document.createElement("div");
+  div.innerHTML = sanitizeHtml(html);
+  return div;
+}
+
+describe("sanitizeHtml", () => {
+  it.each([
+    ["script element", "<p>a</p><script>alert(1)</script>", "script"],
+    ["event handler", '<img src="x.png" onerror="alert(1)">', "[onerror]"],
+    ["style element", "<style>body{display:none}</style>", "style"],
+    ["object", '<object data="x.swf"></object>', "object"],
+    ["base", '<base href="https://evil.example/">', "base"],
+    ["form", '<form action="https://evil.example"><button>x</button></form>', "form, button"],
+    ["link target", '<a href="https://x.example" target="_top">x</a>', "[target]"],
+    ["meta refresh", '<meta http-equiv="refresh" content="0;url=https://evil.example">', "meta"],
+    ["svg script", "<svg><script>alert(1)</script></svg>", "script"],
+  ])("drops %s", (_name, html, selector) => {
+    expect(dom(html).querySelector(selector)).toBeNull();
+  });
+
+  it.each([
+    ["javascript: href", '<a href="javascript:alert(1)">x</a>'],
+    ["tab inside the scheme", '<a href="java\tscript:alert(1)">x</a>'],
+    ["leading control character", '<a href="\u0001javascript:alert(1)">x</a>'],
+    ["vbscript", '<a href="vbscript:msgbox(1)">x</a>'],
+    ["data: link", '<a href="data:text/html,<script>alert(1)</script>">x</a>'],
+    ["file: link", '<a href="file:///etc/passwd">x</a>'],
+  ])("removes a %s", (_name, html) => {
+    expect(dom(html).querySelector("a")!.hasAttribute("href")).toBe(false);
+  });
+
+  it.each([
+    ["web link", "a", "href", "https://example.com/a==b"],
+    ["mail link", "a", "href", "mailto:me@example.com"],
+    ["in-page link", "a", "href", "#fn1"],
+    ["local-file image", "img", "src", "asset://localhost/%2Fvault%2Fa.png"],
+    ["data image", "img", "src", "data:image/png;base64,iVBORw0KGgo="],
+    ["app image", "img", "src", "/files/a.png"],
+  ])("keeps a %s", (_name, tag, attr, value) => {
+    const el = dom(`<${tag} ${attr}="${value}">`).querySelector(tag)!;
+    expect(el.getAttribute(attr)).toBe(value);
+  });
+
+  it("drops data: images that are not images", () => {
+    const img = dom('<img src="data:text/html;base64,PHNjcmlwdD4=">').querySelector("img")!;
+    expect(img.hasAttribute("src")).toBe(false);
+  });
+
+  it("keeps classes, data attributes and the renderer's icons", () => {
+    const root = dom(
+      '<div class="callout callout-note" data-callout="note"><div class="callout-icon"><svg viewBox="0 0 24 24" width="18" height="18" fill="none" stroke="currentColor" stroke-width="2"><circle cx="12" cy="12" r="10"></circle></svg></div></div>',
+    );
+    expect(root.querySelector(".callout")!.getAttribute("data-callout")).toBe("note");
+    expect(root.querySelector("svg circle")!.getAttribute("r")).toBe("10");
+  });
+
+  it("keeps frames of the embed host only, sandboxed, without referrer leak, lazy", () => {
+    const ok = dom(
+      '<iframe src="https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ" sandbox="allow-top-navigation allow-scripts"></iframe>',
+    ).querySelector("iframe")!;
+    expect(ok.getAttribute("src")).toBe("https://www.youtube-nocookie.com/embed/dQw4w9WgXcQ");
+    expect(ok.getAttribute("sandbox")).not.toContain("top-navigation");
+    expect(ok.getAttribute("referrerpolicy")).toBe("strict-origin-when-cross-origin");
+    expect(ok.getAttribute("loading")).toBe("lazy");
+    const other = dom('<iframe src="https://evil.example/embed/dQw4w9WgXcQ"></iframe>');
+    expect(other.querySelector("iframe")!.hasAttribute("src")).toBe(false);
+  });
+
+  it("keeps only the renderer's inline styles", () => {
+    expect(
+      dom('<table><tbody><tr><td style="text-align:right">1</td></tr></tbody></table>').innerHTML,
+    ).toContain("text-align:right");
+    const video = dom(
+      '<div class="embed-video" style="max-width: 640px; aspect-ratio: 16 / 9"></div>',
+    );
+    expect(video.querySelector("div")!.getAttribute("style")).toContain("aspect-ratio");
+    const hostile = dom('<div style="background:url(https://evil.example/x)">x</div>');
+    expect(hostile.querySelector("div")!.hasAttribute("style")).toBe(false);
+  });
+
+  it("keeps task boxes as checkboxes", () => {
+    const box = dom('<input class="task-checkbox" type="text" checked>').querySelector("input")!;
+    expect(box.type).toBe("checkbox");
+    expect(box.checked).toBe(true);
+  });
+});

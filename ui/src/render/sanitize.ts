@@ -1,0 +1,165 @@
+// The one sanitiser between rendered note HTML and the page. Every insertion of renderer output
+// (reading view, chunks, link preview, live-preview widgets; fresh, from a worker or from a
+// cache) goes through sanitizeHtml. It allows what the renderer makes and nothing more: its
+// elements, classes, data-* attributes, links to the web, mail and in-page targets, images from
+// the app, the local-file scheme or data:image, and frames of the video embed host only.
+import createDOMPurify, { type DOMPurify } from "dompurify";
+import { isVideoEmbedAddress } from "./video";
+
+const ALLOWED_TAGS = [
+  "a",
+  "blockquote",
+  "br",
+  "code",
+  "del",
+  "div",
+  "em",
+  "h1",
+  "h2",
+  "h3",
+  "h4",
+  "h5",
+  "h6",
+  "hr",
+  "iframe",
+  "img",
+  "input",
+  "li",
+  "mark",
+  "ol",
+  "p",
+  "pre",
+  "s",
+  "section",
+  "span",
+  "strong",
+  "sub",
+  "sup",
+  "table",
+  "tbody",
+  "td",
+  "th",
+  "thead",
+  "tr",
+  "ul",
+  "svg",
+  "path",
+  "circle",
+  "line",
+  "polyline",
+  "polygon",
+  "rect",
+];
+
+const ALLOWED_ATTR = [
+  "class",
+  "id",
+  "href",
+  "src",
+  "alt",
+  "title",
+  "width",
+  "height",
+  "style",
+  "type",
+  "checked",
+  "disabled",
+  "colspan",
+  "rowspan",
+  "allow",
+  "allowfullscreen",
+  "frameborder",
+  "sandbox",
+  "referrerpolicy",
+  "loading",
+  "viewBox",
+  "fill",
+  "stroke",
+  "stroke-width",
+  "stroke-linecap",
+  "stroke-linejoin",
+  "d",
+  "cx",
+  "cy",
+  "r",
+  "x",
+  "y",
+  "x1",
+  "y1",
+  "x2",
+  "y2",
+  "rx",
+  "ry",
+  "points",
+  "xmlns",
+];
+
+// Schemes a link or image may use; scheme-less (relative, "#", "/") values pass too. DOMPurify
+// strips white space and control characters before testing, as URL parsing would.
+const ALLOWED_URI =
+  /^(?:(?:https?|mailto):|asset:\/\/localhost\/|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+
+const DATA_IMAGE = /^data:image\/(?:png|gif|jpe?g|webp|bmp|avif|x-icon|svg\+xml)[;,]/i;
+
+// The only inline styles the renderer writes: table cell alignment and a video's size.
+const STYLE_DECLARATION =
+  /^\s*(?:text-align\s*:\s*(?:left|right|center)|max-width\s*:\s*\d+px|aspect-ratio\s*:\s*\d+\s*\/\s*\d+)\s*$/i;
+
+export const VIDEO_FRAME_SANDBOX = "allow-scripts allow-same-origin allow-presentation";
+export const VIDEO_FRAME_REFERRER_POLICY = "strict-origin-when-cross-origin";
+
+function styleIsAllowed(style: string): boolean {
+  return style
+    .split(";")
+    .filter((part) => part.trim() !== "")
+    .every((part) => STYLE_DECLARATION.test(part));
+}
+
+function createPurifier(): DOMPurify {
+  // An instance of our own: other libraries add and remove hooks on the shared default one.
+  const purifier = createDOMPurify(window);
+  purifier.addHook("uponSanitizeAttribute", (_node, data) => {
+    if (data.attrName === "style" && !styleIsAllowed(data.attrValue)) data.keepAttr = false;
+  });
+  purifier.addHook("afterSanitizeAttributes", (node) => {
+    const element = node as Element;
+    switch (element.nodeName) {
+      case "IMG": {
+        const src = element.getAttribute("src") ?? "";
+        if (/^\s*data:/i.test(src) && !DATA_IMAGE.test(src.trim())) element.removeAttribute("src");
+        break;
+      }
+      case "IFRAME": {
+        // Frames show videos of the embed host only, can never move the page, and load late.
+        if (!isVideoEmbedAddress(element.getAttribute("src") ?? "")) element.removeAttribute("src");
+        element.setAttribute("sandbox", VIDEO_FRAME_SANDBOX);
+        element.setAttribute("referrerpolicy", VIDEO_FRAME_REFERRER_POLICY);
+        element.setAttribute("loading", "lazy");
+        break;
+      }
+      case "INPUT":
+        element.setAttribute("type", "checkbox");
+        break;
+    }
+  });
+  return purifier;
+}
+
+let purifier: DOMPurify | null = null;
+
+export function sanitizeHtml(html: string): string {
+  purifier ??= createPurifier();
+  return purifier.sanitize(html, {
+    ALLOWED_TAGS,
+    ALLOWED_ATTR,
+    ALLOW_DATA_ATTR: true,
+    ALLOW_ARIA_ATTR: false,
+    ALLOWED_URI_REGEXP: ALLOWED_URI,
+    ADD_URI_SAFE_ATTR: [],
+  }) as string;
+}
+
+// Puts renderer HTML into an element through the sanitiser.
+export function setSanitizedHtml(element: Element, html: string): void {
+  element.innerHTML = sanitizeHtml(html);
+}

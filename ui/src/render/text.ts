@@ -1,0 +1,59 @@
+// Text helpers shared by the renderer, its caches and the parse worker. No DOM here: the parse
+// worker imports this module too.
+
+// Bumped whenever the renderer's HTML changes shape, so HTML stored by an older build is never
+// taken for this build's output.
+export const RENDERER_VERSION = 1;
+
+// 32-bit hash of the UTF-16 code units in base 36: h = ((h << 5) + h) ^ c from 5381, the sum
+// wrapped to 32 bits before the XOR. "" gives "45h", "abc" gives "375fut".
+export function hashText(text: string): string {
+  let h = 5381;
+  for (let i = 0; i < text.length; i++) {
+    h = (((h << 5) + h) | 0) ^ text.charCodeAt(i);
+  }
+  return h.toString(36);
+}
+
+// FNV-1a over the UTF-16 code units: a second, unrelated 32-bit hash, so that two texts that
+// collide under hashText (which two-character edits can do) are still told apart.
+function fnv1a(text: string): string {
+  let h = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    h ^= text.charCodeAt(i);
+    h = Math.imul(h, 0x01000193);
+  }
+  return (h >>> 0).toString(36);
+}
+
+// What a stored rendering of a whole text is checked against: the renderer version, the
+// text's length and both hashes. Used as the rendered-note cache's content hash.
+export function contentFingerprint(text: string): string {
+  return `v${RENDERER_VERSION}:${text.length}:${hashText(text)}:${fnv1a(text)}`;
+}
+
+export function escapeHtml(text: string): string {
+  return text
+    .replace(/&/g, "&amp;")
+    .replace(/</g, "&lt;")
+    .replace(/>/g, "&gt;")
+    .replace(/"/g, "&quot;");
+}
+
+// The inverse of escapeHtml, plus the numeric and apostrophe entities the markdown engine writes.
+export function unescapeHtml(text: string): string {
+  return text.replace(/&(amp|lt|gt|quot|#39|#x27);/g, (_, name: string) => {
+    switch (name) {
+      case "amp":
+        return "&";
+      case "lt":
+        return "<";
+      case "gt":
+        return ">";
+      case "quot":
+        return '"';
+      default:
+        return "'";
+    }
+  });
+}
