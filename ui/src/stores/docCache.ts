@@ -1,0 +1,661 @@
+// DocCache: rendered HTML of long notes, kept in the page's indexed database so that reopening
+// a note shows its chunks without rendering them again.
+//
+// A record is keyed by note id and valid only for the exact text (content hash) and renderer
+// version it was made from. The cache bounds itself by an estimated total size, dropping the
+// least recently accessed records first, and drops records not accessed for 30 days at
+// start-up. Totals live in memory, change only after their transaction has committed, and are
+// written to a meta record in the background, so they are estimates. Every operation waits for
+// the opening; an opening that fails or never settles leaves the cache closed for the page's
+// life, and every operation then does nothing. HTML read back passes the renderer's sanitiser
+// before anyone can put it into the page: the stored text may come from an older build or from
+// anything else with access to this origin's storage.
+//
+// Everything runs on the page thread; operations are asynchronous and may interleave.
+import { sanitizeHtml } from "../render/sanitize";
+import { RENDERER_VERSION } from "../render/text";
+
+export const DOC_CACHE_DB_NAME = "tessary-doc-cache";
+export const DOC_CACHE_DB_VERSION = 1;
+export const DOCS_STORE = "parsed-docs";
+export const META_STORE = "cache-meta";
+export const META_KEY = "main";
+export const MAX_CACHE_SIZE = 500 * 1024 * 1024;
+export const MAX_ENTRY_AGE_MS = 30 * 24 * 60 * 60 * 1000;
+export const CLEANUP_INTERVAL_MS = 60 * 60 * 1000;
+export const OPEN_TIMEOUT_MS = 10_000;
+
+export interface ChunkMeta {
+  startLine: number;
+  lineCount: number;
+}
+
+export interface DocMetadata {
+  headings: { level: number; text: string; line: number }[];
+  links: { target: string; line: number; display: string }[];
+  tags: string[];
+  frontmatter: Record<string, string | null>;
+}
+
+export interface CachedDocData {
+  contentHash: string;
+  htmlChunks: string[];
+  chunkMeta: ChunkMeta[];
+  metadata: DocMetadata;
+}
+
+export interface CachedDoc extends CachedDocData {
+  noteId: string;
+  rendererVersion: number;
+  createdAt: number;
+  accessedAt: number;
+  size: number;
+}
+
+export interface DocCacheStats {
+  totalSize: number;
+  docCount: number;
+  oldestEntry: number | null;
+  newestEntry: number | null;
+}
+
+export interface DocCacheHitRate {
+  hits: number;
+  misses: number;
+  rate: number;
+}
+
+export interface DocCacheEntrySummary {
+  noteId: string;
+  chunkCount: number;
+  sizeKB: number;
+  contentHash: string;
+  accessedAt: number;
+}
+
+interface MetaRecord {
+  key: string;
+  totalSize: number;
+  docCount: number;
+  version: number;
+  lastCleanup: number;
+}
+
+export interface DocCacheOptions {
+  // The indexed-database factory; null or absent when the page has none.
+  indexedDB?: IDBFactory | null;
+  now?: () => number;
+  maxSize?: number;
+  openTimeoutMs?: number;
+  sanitize?: (html: string) => string;
+  rendererVersion?: number;
+}
+
+// Twice the UTF-16 length of everything stored as text, plus a fixed overhead per record.
+export function estimateSize(data: CachedDocData): number {
+  let length = data.contentHash.length;
+  for (const chunk of data.htmlChunks) length += chunk.length;
+  length += JSON.stringify(data.metadata).length;
+  length += JSON.stringify(data.chunkMeta).length;
+  return length * 2 + 200;
+}
+
+function requestResult<T>(request: IDBRequest<T>): Promise<T> {
+  return new Promise((resolve, reject) => {
+    request.onsuccess = () => resolve(request.result);
+    request.onerror = () => reject(request.error);
+  });
+}
+
+function committed(tx: IDBTransaction): Promise<void> {
+  return new Promise((resolve, reject) => {
+    tx.oncomplete = () => resolve();
+    tx.onerror = () => reject(tx.error);
+    tx.onabort = () => reject(tx.error ?? new Error("transaction aborted"));
+  });
+}
+
+function sizeOf(record: unknown): number {
+  const size = (record as { size?: unknown } | undefined)?.size;
+  return typeof size === "number" && Number.isFinite(size) && size > 0 ? size : 0;
+}
+
+function isRecord(value: unknown): value is CachedDoc {
+  if (typeof value !== "object" || value === null) return false;
+  const r = value as Partial<CachedDoc>;
+  return (
+    typeof r.noteId === "string" &&
+    typeof r.contentHash === "string" &&
+    Array.isArray(r.htmlChunks) &&
+    r.htmlChunks.every((chunk) => typeof chunk === "string") &&
+    Array.isArray(r.chunkMeta)
+  );
+}
+
+function isMeta(value: unknown): value is MetaRecord {
+  if (typeof value !== "object" || value === null) return false;
+  const m = value as Partial<MetaRecord>;
+  return [m.totalSize, m.docCount, m.lastCleanup].every(
+    (n) => typeof n === "number" && Number.isFinite(n) && n >= 0,
+  );
+}
+
+// The chunks as the page may use them. Each passes the sanitiser the first time it is read,
+// so a hit on a long note costs only the chunks actually shown.
+function sanitizedChunks(raw: readonly string[], sanitize: (html: string) => string): string[] {
+  const clean: (string | undefined)[] = new Array(raw.length);
+  return new Proxy([...raw], {
+    get(target, property, receiver) {
+      if (typeof property === "string" && /^\d+$/.test(property)) {
+        const i = Number(property);
+        if (i < raw.length) return (clean[i] ??= sanitize(raw[i]));
+      }
+      return Reflect.get(target, property, receiver);
+    },
+  });
+}
+
+const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(2);
+const elapsed = (start: number) => `${(performance.now() - start).toFixed(1)}ms`;
+
+export class DocCache {
+  private readonly factory: IDBFactory | null;
+  private readonly now: () => number;
+  private readonly maxSize: number;
+  private readonly openTimeoutMs: number;
+  private readonly sanitize: (html: string) => string;
+  private readonly rendererVersion: number;
+
+  private db: IDBDatabase | null = null;
+  private opening: Promise<void> | null = null;
+  private totalSize = 0;
+  private docCount = 0;
+  private lastCleanup = 0;
+  private hits = 0;
+  private misses = 0;
+  // One invalidation per note at a time: typing asks for one per keystroke.
+  private readonly invalidating = new Map<string, Promise<void>>();
+
+  constructor(options: DocCacheOptions = {}) {
+    this.factory =
+      options.indexedDB !== undefined
+        ? options.indexedDB
+        : typeof indexedDB !== "undefined"
+          ? indexedDB
+          : null;
+    this.now = options.now ?? (() => Date.now());
+    this.maxSize = options.maxSize ?? MAX_CACHE_SIZE;
+    this.openTimeoutMs = options.openTimeoutMs ?? OPEN_TIMEOUT_MS;
+    this.sanitize = options.sanitize ?? sanitizeHtml;
+    this.rendererVersion = options.rendererVersion ?? RENDERER_VERSION;
+  }
+
+  // Opens the database once; later calls share the same opening, also after it failed.
+  init(): Promise<void> {
+    this.opening ??= this.open();
+    return this.opening;
+  }
+
+  isReady(): boolean {
+    return this.db !== null;
+  }
+
+  private async open(): Promise<void> {
+    let db: IDBDatabase;
+    try {
+      if (this.factory === null) throw new Error("IndexedDB is not available");
+      db = await this.openDatabase(this.factory);
+    } catch (error) {
+      console.error("[DocCache] Failed to initialize IndexedDB:", error);
+      return;
+    }
+    db.onversionchange = () => console.warn("[DocCache] This tab is blocking a database upgrade");
+    db.onclose = () => {
+      console.warn("[DocCache] Database connection terminated unexpectedly");
+      this.db = null;
+    };
+    this.db = db;
+    await this.loadMeta(db);
+    console.log(`[DocCache] Initialized: ${this.docCount} docs, ${mb(this.totalSize)} MB`);
+    if (this.now() - this.lastCleanup > CLEANUP_INTERVAL_MS) void this.evictOldEntries();
+  }
+
+  private openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
+    return new Promise((resolve, reject) => {
+      let settled = false;
+      const timer = setTimeout(() => {
+        settled = true;
+        reject(new Error(`Opening did not finish within ${this.openTimeoutMs} ms`));
+      }, this.openTimeoutMs);
+      const finish = (action: () => void) => {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        action();
+      };
+      let request: IDBOpenDBRequest;
+      try {
+        request = factory.open(DOC_CACHE_DB_NAME, DOC_CACHE_DB_VERSION);
+      } catch (error) {
+        finish(() => reject(error));
+        return;
+      }
+      request.onupgradeneeded = () => {
+        const db = request.result;
+        const docs = db.objectStoreNames.contains(DOCS_STORE)
+          ? request.transaction!.objectStore(DOCS_STORE)
+          : db.createObjectStore(DOCS_STORE, { keyPath: "noteId" });
+        for (const [name, keyPath] of [
+          ["by-accessed", "accessedAt"],
+          ["by-created", "createdAt"],
+          ["by-size", "size"],
+        ]) {
+          if (!docs.indexNames.contains(name)) docs.createIndex(name, keyPath);
+        }
+        if (!db.objectStoreNames.contains(META_STORE)) {
+          db.createObjectStore(META_STORE, { keyPath: "key" });
+        }
+      };
+      request.onblocked = () => console.warn("[DocCache] Database upgrade blocked by another tab");
+      request.onsuccess = () => {
+        // An opening that answers after its time-out is not used.
+        if (settled) request.result.close();
+        else finish(() => resolve(request.result));
+      };
+      request.onerror = () => finish(() => reject(request.error));
+    });
+  }
+
+  private async loadMeta(db: IDBDatabase): Promise<void> {
+    try {
+      const meta = await requestResult(
+        db.transaction(META_STORE).objectStore(META_STORE).get(META_KEY),
+      );
+      if (isMeta(meta)) {
+        this.totalSize = meta.totalSize;
+        this.docCount = meta.docCount;
+        this.lastCleanup = meta.lastCleanup;
+        return;
+      }
+      // No usable meta record: count the records by their size index.
+      const tx = db.transaction(DOCS_STORE);
+      const cursor = tx.objectStore(DOCS_STORE).index("by-size").openKeyCursor();
+      let total = 0;
+      let count = 0;
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (c === null) return;
+        total += typeof c.key === "number" ? c.key : 0;
+        count += 1;
+        c.continue();
+      };
+      await committed(tx);
+      this.totalSize = total;
+      this.docCount = count;
+      this.lastCleanup = this.now();
+      this.saveMeta();
+    } catch (error) {
+      console.error("[DocCache] Failed to load cache metadata:", error);
+    }
+  }
+
+  // Writes the totals in the background; transactions run in order, so the last one wins.
+  private saveMeta(): void {
+    const db = this.db;
+    if (db === null) return;
+    const meta: MetaRecord = {
+      key: META_KEY,
+      totalSize: this.totalSize,
+      docCount: this.docCount,
+      version: DOC_CACHE_DB_VERSION,
+      lastCleanup: this.lastCleanup,
+    };
+    try {
+      const tx = db.transaction(META_STORE, "readwrite");
+      tx.objectStore(META_STORE).put(meta);
+      committed(tx).catch((error) =>
+        console.error("[DocCache] Failed to save cache metadata:", error),
+      );
+    } catch (error) {
+      console.error("[DocCache] Failed to save cache metadata:", error);
+    }
+  }
+
+  private async ready(): Promise<IDBDatabase | null> {
+    await this.init();
+    return this.db;
+  }
+
+  // The record for this exact text, or null. A hit refreshes its access time in the background.
+  async get(noteId: string, contentHash: string): Promise<CachedDoc | null> {
+    const db = await this.ready();
+    if (db === null) return null;
+    const start = performance.now();
+    try {
+      const record: unknown = await requestResult(
+        db.transaction(DOCS_STORE).objectStore(DOCS_STORE).get(noteId),
+      );
+      if (!isRecord(record)) {
+        this.misses += 1;
+        console.debug(
+          `[DocCache] Miss (not cached): ${noteId} in ${elapsed(start)}`,
+          this.getHitRate(),
+        );
+        return null;
+      }
+      if (record.contentHash !== contentHash || record.rendererVersion !== this.rendererVersion) {
+        this.misses += 1;
+        console.debug(
+          `[DocCache] Miss (changed): ${noteId} in ${elapsed(start)}`,
+          this.getHitRate(),
+        );
+        return null;
+      }
+      this.hits += 1;
+      void this.touch(db, noteId, contentHash);
+      console.debug(`[DocCache] Hit: ${noteId} in ${elapsed(start)}`, this.getHitRate());
+      return { ...record, htmlChunks: sanitizedChunks(record.htmlChunks, this.sanitize) };
+    } catch (error) {
+      console.error("[DocCache] Failed to get document:", error);
+      this.misses += 1;
+      return null;
+    }
+  }
+
+  // Refreshes the access time of the record that was hit, if it is still there and unchanged.
+  private async touch(db: IDBDatabase, noteId: string, contentHash: string): Promise<void> {
+    try {
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      const store = tx.objectStore(DOCS_STORE);
+      const read = store.get(noteId);
+      read.onsuccess = () => {
+        const record: unknown = read.result;
+        if (isRecord(record) && record.contentHash === contentHash) {
+          store.put({ ...record, accessedAt: this.now() });
+        }
+      };
+      await committed(tx);
+    } catch (error) {
+      console.error("[DocCache] Failed to update access time:", error);
+    }
+  }
+
+  // Stores the note's rendered text, replacing any earlier record.
+  async set(noteId: string, data: CachedDocData): Promise<void> {
+    const db = await this.ready();
+    if (db === null) return;
+    const start = performance.now();
+    try {
+      // Plain copies: the caller may hand reactive proxies, which storage cannot clone.
+      const chunkMeta = JSON.parse(JSON.stringify(data.chunkMeta)) as ChunkMeta[];
+      const metadata = JSON.parse(JSON.stringify(data.metadata)) as DocMetadata;
+      const htmlChunks = [...data.htmlChunks];
+      const plain: CachedDocData = {
+        contentHash: data.contentHash,
+        htmlChunks,
+        chunkMeta,
+        metadata,
+      };
+      const size = estimateSize(plain);
+      if (this.totalSize + size > this.maxSize) await this.evictLRU(size);
+
+      const now = this.now();
+      const record: CachedDoc = {
+        noteId,
+        ...plain,
+        rendererVersion: this.rendererVersion,
+        createdAt: now,
+        accessedAt: now,
+        size,
+      };
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      const store = tx.objectStore(DOCS_STORE);
+      let previous: unknown;
+      const read = store.get(noteId);
+      read.onsuccess = () => {
+        previous = read.result;
+        store.put(record);
+      };
+      await committed(tx);
+
+      if (previous !== undefined) this.totalSize -= sizeOf(previous);
+      else this.docCount += 1;
+      this.totalSize = Math.max(0, this.totalSize) + size;
+      this.saveMeta();
+      console.debug(
+        `[DocCache] ${previous !== undefined ? "Updated" : "Stored"}: ${noteId} (${htmlChunks.length} chunks, ${(size / 1024).toFixed(1)} KB) in ${elapsed(start)}`,
+      );
+    } catch (error) {
+      console.error("[DocCache] Failed to set document:", error);
+    }
+  }
+
+  invalidate(noteId: string): Promise<void> {
+    const running = this.invalidating.get(noteId);
+    if (running !== undefined) return running;
+    const work = this.remove(noteId).finally(() => this.invalidating.delete(noteId));
+    this.invalidating.set(noteId, work);
+    return work;
+  }
+
+  private async remove(noteId: string): Promise<void> {
+    const db = await this.ready();
+    if (db === null) return;
+    const start = performance.now();
+    try {
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      const store = tx.objectStore(DOCS_STORE);
+      let previous: unknown;
+      const read = store.get(noteId);
+      read.onsuccess = () => {
+        previous = read.result;
+        if (previous !== undefined) store.delete(noteId);
+      };
+      await committed(tx);
+      if (previous === undefined) {
+        console.debug(`[DocCache] Not present: ${noteId} in ${elapsed(start)}`);
+        return;
+      }
+      this.totalSize = Math.max(0, this.totalSize - sizeOf(previous));
+      this.docCount = Math.max(0, this.docCount - 1);
+      this.saveMeta();
+      console.debug(`[DocCache] Removed: ${noteId} in ${elapsed(start)}`);
+    } catch (error) {
+      console.error("[DocCache] Failed to invalidate document:", error);
+    }
+  }
+
+  // Deletes the least recently accessed records until `bytes` are freed or none are left;
+  // answers the bytes freed.
+  async evictLRU(bytes: number): Promise<number> {
+    const db = await this.ready();
+    if (db === null) return 0;
+    try {
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      const cursor = tx.objectStore(DOCS_STORE).index("by-accessed").openCursor();
+      let freed = 0;
+      let removed = 0;
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (c === null || freed >= bytes) return;
+        freed += sizeOf(c.value);
+        removed += 1;
+        c.delete();
+        c.continue();
+      };
+      await committed(tx);
+      this.totalSize = Math.max(0, this.totalSize - freed);
+      this.docCount = Math.max(0, this.docCount - removed);
+      this.saveMeta();
+      console.debug(`[DocCache] Evicted ${removed} docs, freed ${(freed / 1024).toFixed(1)} KB`);
+      return freed;
+    } catch (error) {
+      console.error("[DocCache] Failed to evict LRU entries:", error);
+      return 0;
+    }
+  }
+
+  // Deletes every record last accessed 30 days ago or earlier; answers how many.
+  async evictOldEntries(): Promise<number> {
+    const db = await this.ready();
+    if (db === null) return 0;
+    try {
+      const now = this.now();
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      const cursor = tx
+        .objectStore(DOCS_STORE)
+        .index("by-accessed")
+        .openCursor(IDBKeyRange.upperBound(now - MAX_ENTRY_AGE_MS));
+      let freed = 0;
+      let removed = 0;
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (c === null) return;
+        freed += sizeOf(c.value);
+        removed += 1;
+        c.delete();
+        c.continue();
+      };
+      await committed(tx);
+      this.totalSize = Math.max(0, this.totalSize - freed);
+      this.docCount = Math.max(0, this.docCount - removed);
+      this.lastCleanup = now;
+      this.saveMeta();
+      console.debug(`[DocCache] Age cleanup dropped ${removed} docs`);
+      return removed;
+    } catch (error) {
+      console.error("[DocCache] Failed to evict old entries:", error);
+      return 0;
+    }
+  }
+
+  async clear(): Promise<void> {
+    const db = await this.ready();
+    if (db === null) return;
+    try {
+      const tx = db.transaction(DOCS_STORE, "readwrite");
+      tx.objectStore(DOCS_STORE).clear();
+      await committed(tx);
+      this.totalSize = 0;
+      this.docCount = 0;
+      this.hits = 0;
+      this.misses = 0;
+      this.saveMeta();
+    } catch (error) {
+      console.error("[DocCache] Failed to clear cache:", error);
+    }
+  }
+
+  async getStats(): Promise<DocCacheStats> {
+    const db = await this.ready();
+    const stats: DocCacheStats = {
+      totalSize: db === null ? 0 : this.totalSize,
+      docCount: db === null ? 0 : this.docCount,
+      oldestEntry: null,
+      newestEntry: null,
+    };
+    if (db === null) return stats;
+    try {
+      const index = db.transaction(DOCS_STORE).objectStore(DOCS_STORE).index("by-accessed");
+      const first = await requestResult(index.openKeyCursor(null, "next"));
+      const last = await requestResult(index.openKeyCursor(null, "prev"));
+      stats.oldestEntry = typeof first?.key === "number" ? first.key : null;
+      stats.newestEntry = typeof last?.key === "number" ? last.key : null;
+    } catch (error) {
+      console.error("[DocCache] Failed to get stats:", error);
+    }
+    return stats;
+  }
+
+  getHitRate(): DocCacheHitRate {
+    const total = this.hits + this.misses;
+    return { hits: this.hits, misses: this.misses, rate: total === 0 ? 0 : this.hits / total };
+  }
+
+  // One line per record, for the debugging handle.
+  async listEntries(): Promise<DocCacheEntrySummary[]> {
+    const db = await this.ready();
+    if (db === null) return [];
+    try {
+      const records: unknown[] = await requestResult(
+        db.transaction(DOCS_STORE).objectStore(DOCS_STORE).getAll(),
+      );
+      return records.filter(isRecord).map((r) => ({
+        noteId: r.noteId,
+        chunkCount: r.htmlChunks.length,
+        sizeKB: Math.round((sizeOf(r) / 1024) * 10) / 10,
+        contentHash: r.contentHash,
+        accessedAt: typeof r.accessedAt === "number" ? r.accessedAt : 0,
+      }));
+    } catch (error) {
+      console.error("[DocCache] Failed to get stats:", error);
+      return [];
+    }
+  }
+}
+
+export interface DocCacheDebug {
+  stats(): Promise<string>;
+  hitRate(): Promise<string>;
+  clear(): Promise<string>;
+  list(): Promise<string>;
+}
+
+const RULE = "─".repeat(48);
+
+function printed(lines: string[]): string {
+  const text = [RULE, ...lines, RULE].join("\n");
+  console.log(text);
+  return text;
+}
+
+// The console handle: each method prints between ruled lines and answers what it printed.
+export function createDocCacheDebug(cache: DocCache): DocCacheDebug {
+  return {
+    async stats() {
+      const s = await cache.getStats();
+      const when = (t: number | null) => (t === null ? "none" : new Date(t).toISOString());
+      return printed([
+        "[DocCache] Stats",
+        `Documents: ${s.docCount}`,
+        `Total size: ${mb(s.totalSize)} MB`,
+        `Oldest access: ${when(s.oldestEntry)}`,
+        `Newest access: ${when(s.newestEntry)}`,
+      ]);
+    },
+    async hitRate() {
+      const r = cache.getHitRate();
+      return printed([
+        "[DocCache] Hit rate",
+        `Hits: ${r.hits}`,
+        `Misses: ${r.misses}`,
+        `Rate: ${(r.rate * 100).toFixed(1)}%`,
+      ]);
+    },
+    async clear() {
+      await cache.clear();
+      return printed(["[DocCache] Cleared"]);
+    },
+    async list() {
+      const entries = await cache.listEntries();
+      return printed([
+        `[DocCache] ${entries.length} documents`,
+        ...entries.map(
+          (e) =>
+            `${e.noteId}  ${e.chunkCount} chunks  ${e.sizeKB} KB  ${e.contentHash}  ${new Date(e.accessedAt).toISOString()}`,
+        ),
+      ]);
+    },
+  };
+}
+
+export const docCache = new DocCache();
+void docCache.init();
+
+if (typeof window !== "undefined") {
+  (window as unknown as { docCacheDebug: DocCacheDebug }).docCacheDebug =
+    createDocCacheDebug(docCache);
+  console.log(
+    "[DocCache] Debug utilities available: window.docCacheDebug.stats(), .hitRate(), .clear(), .list()",
+  );
+}

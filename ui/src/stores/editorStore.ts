@@ -1,0 +1,522 @@
+// EditorStore: the open tabs, which one is shown and how, and the road of typed text back to
+// the backend.
+//
+// Every edit goes through `updateContent`, which marks the note dirty and restarts its
+// auto-save timer; the save sends "update_note". Tabs that show the same note share its text,
+// so a save of one never overwrites another's edits. At most one "update_note" per note is in
+// flight: a save asked for meanwhile waits for it and then sends the newest text, so the
+// backend can never finish an older text last. A failed save keeps the tab dirty with its
+// error and is tried again at the next edit or save. Closing a dirty tab (or switching it to
+// another note) writes its text first; when that write fails the tab stays.
+//
+// Everything runs on the page's single script thread; operations interleave only where they
+// wait for a command.
+import { batch, createRoot } from "solid-js";
+import { createStore, type Store } from "solid-js/store";
+import { commandClient } from "../core/commandClient";
+import { eventBus } from "../core/eventBus";
+import type { Note } from "../core/types";
+import { docCache } from "./docCache";
+
+export type ViewMode = "reading" | "editing";
+export type EditingMode = "live-preview" | "source";
+
+export interface CursorPosition {
+  line: number;
+  ch: number;
+}
+
+export interface EditorTab {
+  id: string;
+  noteId: string;
+  title: string;
+  content: string;
+  isDirty: boolean;
+  viewMode?: ViewMode;
+  editingMode?: EditingMode;
+  cursorPosition?: CursorPosition;
+  scrollPosition?: number;
+  // The error text of the last failed save of this tab's note, until a save succeeds.
+  saveError?: string;
+}
+
+export interface EditorState {
+  tabs: EditorTab[];
+  activeTabId: string | null;
+  loading: boolean;
+}
+
+export const AUTO_SAVE_DELAY_MS = 2000;
+
+// What the store needs from the page: the command client, the bus and the rendered-note cache.
+export interface EditorStoreDeps {
+  commands: {
+    getNote(id: string): Promise<Note>;
+    getNoteByTitle(title: string): Promise<Note | null>;
+    updateNote(id: string, content: string): Promise<Note>;
+  };
+  bus: {
+    on(event: string, handler: (payload: unknown) => unknown): unknown;
+  };
+  cache: { invalidate(noteId: string): Promise<void> };
+  newId?: () => string;
+  autoSaveDelayMs?: number;
+}
+
+// A task marker at a line start: indent and bullet (or number and dot), optional blanks, a box.
+// Blanks never cross a line end, so a bullet and a box on different lines are no task.
+const TASK_PATTERN = /^([ \t]*[-*+]|[ \t]*\d+\.)[ \t]*\[([ xX/-])\]/gm;
+
+// The text with the task numbered `taskIndex` (from 0, in text order) set to a plain ticked or
+// empty box after exactly one space; null when there is no such task.
+export function toggleTaskInText(text: string, taskIndex: number, checked: boolean): string | null {
+  let index = 0;
+  let found = false;
+  const next = text.replace(TASK_PATTERN, (match, bullet: string) => {
+    if (index++ !== taskIndex) return match;
+    found = true;
+    return `${bullet} ${checked ? "[x]" : "[ ]"}`;
+  });
+  return found ? next : null;
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+interface NoteSaves {
+  // The "update_note" on its way, settled after its answer has been applied.
+  inFlight: Promise<void> | null;
+  // The save that runs once `inFlight` settles, with the text current at that moment.
+  queued: Promise<void> | null;
+}
+
+export function createEditorStore(deps: EditorStoreDeps) {
+  const newId = deps.newId ?? (() => crypto.randomUUID());
+  const delay = deps.autoSaveDelayMs ?? AUTO_SAVE_DELAY_MS;
+
+  const [state, setState] = createStore<EditorState>({
+    tabs: [],
+    activeTabId: null,
+    loading: false,
+  });
+
+  const fetching = new Set<string>();
+  // One auto-save timer per note: tabs of one note share its text and so its pending save.
+  const timers = new Map<string, ReturnType<typeof setTimeout>>();
+  const saves = new Map<string, NoteSaves>();
+
+  const tabIndex = (tabId: string) => state.tabs.findIndex((t) => t.id === tabId);
+  const findTab = (tabId: string) => state.tabs.find((t) => t.id === tabId);
+  const tabsOfNote = (noteId: string) => state.tabs.filter((t) => t.noteId === noteId);
+  const noteIsDirty = (noteId: string) => state.tabs.some((t) => t.noteId === noteId && t.isDirty);
+
+  function setLoading(): void {
+    setState("loading", fetching.size > 0);
+  }
+
+  function cancelTimer(noteId: string): void {
+    const timer = timers.get(noteId);
+    if (timer !== undefined) {
+      clearTimeout(timer);
+      timers.delete(noteId);
+    }
+  }
+
+  function startTimer(noteId: string): void {
+    cancelTimer(noteId);
+    timers.set(
+      noteId,
+      setTimeout(() => {
+        timers.delete(noteId);
+        void saveNote(noteId);
+      }, delay),
+    );
+  }
+
+  // Applies a change to every tab showing the note, in one update.
+  function updateTabsOfNote(noteId: string, change: (tab: EditorTab) => Partial<EditorTab>): void {
+    batch(() => {
+      state.tabs.forEach((tab, i) => {
+        if (tab.noteId === noteId) setState("tabs", i, change(tab));
+      });
+    });
+  }
+
+  // Sends the note's current text now. REQUIRES: no save of the note in flight, unless
+  // `urgent` (the page is going away and waiting is no option).
+  function sendNow(noteId: string): Promise<void> {
+    const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
+    if (holder === undefined) return Promise.resolve();
+    cancelTimer(noteId);
+    const text = holder.content;
+    let entry = saves.get(noteId);
+    if (entry === undefined) {
+      entry = { inFlight: null, queued: null };
+      saves.set(noteId, entry);
+    }
+    const own = entry;
+    const flight = deps.commands.updateNote(noteId, text).then(
+      () => {
+        updateTabsOfNote(noteId, (tab) =>
+          tab.content === text
+            ? { isDirty: false, saveError: undefined }
+            : { saveError: undefined },
+        );
+      },
+      (error) => {
+        console.error("[EditorStore] Failed to save note:", error);
+        updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
+      },
+    );
+    const settled = flight.finally(() => {
+      if (own.inFlight === settled) own.inFlight = null;
+      if (own.inFlight === null && own.queued === null) saves.delete(noteId);
+    });
+    own.inFlight = settled;
+    return settled;
+  }
+
+  // Writes the note's newest text, one "update_note" at a time. Resolves once the text current
+  // at the call has been sent and answered (or has failed).
+  function saveNote(noteId: string): Promise<void> {
+    const entry = saves.get(noteId);
+    if (entry?.inFlight == null) return sendNow(noteId);
+    if (entry.queued === null) {
+      const queued = entry.inFlight.then(() => {
+        entry.queued = null;
+        return sendNow(noteId);
+      });
+      entry.queued = queued;
+    }
+    return entry.queued;
+  }
+
+  // Saves until the note is clean; false when a save failed (the text stays in its tabs).
+  async function flushNote(noteId: string): Promise<boolean> {
+    for (;;) {
+      if (!noteIsDirty(noteId)) return true;
+      await saveNote(noteId);
+      const failed = state.tabs.some((t) => t.noteId === noteId && t.saveError !== undefined);
+      if (failed) return !noteIsDirty(noteId);
+    }
+  }
+
+  // Removes tabs at once. When the active tab goes, the tab that takes its position becomes
+  // active (the last one when it stood at the end), unless `keepActive` stays.
+  function removeTabs(ids: Set<string>, keepActive?: string): void {
+    if (ids.size === 0) return;
+    const before = state.tabs;
+    const activeIndex = before.findIndex((t) => t.id === state.activeTabId);
+    const remaining = before.filter((t) => !ids.has(t.id));
+    const removedNotes = new Set(before.filter((t) => ids.has(t.id)).map((t) => t.noteId));
+    batch(() => {
+      setState("tabs", remaining);
+      if (keepActive !== undefined && remaining.some((t) => t.id === keepActive)) {
+        setState("activeTabId", keepActive);
+      } else if (activeIndex >= 0 && ids.has(before[activeIndex].id)) {
+        const removedBefore = before.slice(0, activeIndex).filter((t) => ids.has(t.id)).length;
+        const at = Math.min(activeIndex - removedBefore, remaining.length - 1);
+        setState("activeTabId", at < 0 ? null : remaining[at].id);
+      }
+    });
+    for (const noteId of removedNotes) {
+      if (tabsOfNote(noteId).length === 0) cancelTimer(noteId);
+    }
+  }
+
+  // Closes the given tabs: at once when nothing would be lost (clean, or another tab that stays
+  // holds the same text), after a successful save otherwise. Resolves true when all are closed.
+  async function closeTabs(ids: string[], keepActive?: string): Promise<boolean> {
+    const closing = new Set(ids.filter((id) => findTab(id) !== undefined));
+    const needsSave = (tab: EditorTab) =>
+      tab.isDirty && !state.tabs.some((t) => !closing.has(t.id) && t.noteId === tab.noteId);
+    const now = new Set([...closing].filter((id) => !needsSave(findTab(id)!)));
+    const later = [...closing].filter((id) => !now.has(id));
+    removeTabs(now, keepActive);
+    if (later.length === 0) return true;
+
+    const notes = new Set(later.map((id) => findTab(id)!.noteId));
+    await Promise.all([...notes].map((noteId) => flushNote(noteId)));
+    const saved = new Set(
+      later.filter((id) => {
+        const tab = findTab(id);
+        return tab !== undefined && !tab.isDirty;
+      }),
+    );
+    const kept = later.filter((id) => findTab(id) !== undefined && !saved.has(id));
+    if (kept.length > 0) {
+      console.error("[EditorStore] Tab kept open: its text could not be saved");
+    }
+    removeTabs(saved, keepActive);
+    return kept.length === 0;
+  }
+
+  function newTab(note: Note): EditorTab {
+    return {
+      id: newId(),
+      noteId: note.id,
+      title: note.title,
+      content: note.content,
+      isDirty: false,
+      viewMode: "reading",
+      editingMode: "live-preview",
+    };
+  }
+
+  async function openNote(noteId: string): Promise<void> {
+    const existing = store.getTabByNoteId(noteId);
+    if (existing !== undefined) {
+      setState("activeTabId", existing.id);
+      return;
+    }
+    if (fetching.has(noteId)) return;
+    fetching.add(noteId);
+    setLoading();
+    try {
+      const note = await deps.commands.getNote(noteId);
+      const appeared = store.getTabByNoteId(noteId);
+      fetching.delete(noteId);
+      batch(() => {
+        if (appeared !== undefined) {
+          setState("activeTabId", appeared.id);
+        } else {
+          const tab = newTab(note);
+          setState("tabs", state.tabs.length, tab);
+          setState("activeTabId", tab.id);
+        }
+        setLoading();
+      });
+    } catch (error) {
+      console.error("[EditorStore] Error opening note:", error);
+      throw error;
+    } finally {
+      fetching.delete(noteId);
+      setLoading();
+    }
+  }
+
+  // True when the tab's text may be replaced: it is saved, or another tab holds it.
+  function replaceable(tab: EditorTab): boolean {
+    return !tab.isDirty || state.tabs.some((t) => t.id !== tab.id && t.noteId === tab.noteId);
+  }
+
+  async function openNoteInPlace(noteId: string): Promise<boolean> {
+    const active = store.getActiveTab();
+    if (active === undefined) {
+      await openNote(noteId);
+      return true;
+    }
+    if (active.noteId === noteId) return true;
+    const tabId = active.id;
+    if (!replaceable(active)) await flushNote(active.noteId);
+
+    let note: Note;
+    try {
+      note = await deps.commands.getNote(noteId);
+    } catch (error) {
+      console.error("[EditorStore] Error opening note in-place:", error);
+      return false;
+    }
+    const tab = findTab(tabId);
+    if (tab === undefined || !replaceable(tab)) {
+      // The tab is gone, or its text is still unsaved: follow the link in a tab of its own.
+      await openNote(noteId);
+      return true;
+    }
+    // Another tab of the target note may hold edits not yet written: share them.
+    const sibling = store.getTabByNoteId(noteId);
+    setState("tabs", tabIndex(tabId), {
+      noteId: note.id,
+      title: note.title,
+      content: sibling?.content ?? note.content,
+      isDirty: sibling?.isDirty ?? false,
+      saveError: sibling?.saveError,
+      cursorPosition: undefined,
+      scrollPosition: undefined,
+    });
+    return true;
+  }
+
+  const store = {
+    state: state as Store<Readonly<EditorState>>,
+
+    getActiveTab(): EditorTab | undefined {
+      const id = state.activeTabId;
+      return id === null ? undefined : findTab(id);
+    },
+
+    getTabByNoteId(noteId: string): EditorTab | undefined {
+      return state.tabs.find((t) => t.noteId === noteId);
+    },
+
+    openNote,
+
+    async openNoteByTitle(title: string): Promise<boolean> {
+      const note = await deps.commands.getNoteByTitle(title);
+      if (note === null || note === undefined) return false;
+      await openNote(note.id);
+      return true;
+    },
+
+    openNoteInPlace,
+
+    async openNoteByTitleInPlace(title: string): Promise<boolean> {
+      const note = await deps.commands.getNoteByTitle(title);
+      if (note === null || note === undefined) return false;
+      return openNoteInPlace(note.id);
+    },
+
+    // Runs on every keystroke: no waiting, one reactive update.
+    updateContent(tabId: string, content: string): void {
+      const tab = findTab(tabId);
+      if (tab === undefined) return;
+      const noteId = tab.noteId;
+      updateTabsOfNote(noteId, () => ({ content, isDirty: true }));
+      deps.cache
+        .invalidate(noteId)
+        .catch((error) => console.error("[EditorStore] Failed to invalidate cached note:", error));
+      startTimer(noteId);
+    },
+
+    async saveTab(tabId: string): Promise<void> {
+      const tab = findTab(tabId);
+      if (tab === undefined || !tab.isDirty) return;
+      await saveNote(tab.noteId);
+    },
+
+    async saveActiveTab(): Promise<void> {
+      const tab = store.getActiveTab();
+      if (tab !== undefined) await store.saveTab(tab.id);
+    },
+
+    async saveAllTabs(): Promise<void> {
+      const done = new Set<string>();
+      for (const tab of [...state.tabs]) {
+        if (!tab.isDirty || done.has(tab.noteId)) continue;
+        done.add(tab.noteId);
+        await saveNote(tab.noteId);
+      }
+    },
+
+    // Saves every dirty note until it is clean; true when no unsaved text is left.
+    async flushAll(): Promise<boolean> {
+      const notes = new Set(state.tabs.filter((t) => t.isDirty).map((t) => t.noteId));
+      const results = await Promise.all([...notes].map((noteId) => flushNote(noteId)));
+      return results.every(Boolean) && !state.tabs.some((t) => t.isDirty);
+    },
+
+    // For a page that is going away: sends every dirty note's text at once, without waiting
+    // behind a save in flight (its answer may never be read).
+    flushNow(): Promise<void> {
+      const notes = new Set(state.tabs.filter((t) => t.isDirty).map((t) => t.noteId));
+      return Promise.all([...notes].map((noteId) => sendNow(noteId))).then(() => undefined);
+    },
+
+    // True while some text is not yet written (dirty, or its save not yet answered).
+    hasPendingChanges(): boolean {
+      return saves.size > 0 || state.tabs.some((t) => t.isDirty);
+    },
+
+    closeTab(tabId: string): Promise<boolean> {
+      return closeTabs([tabId]);
+    },
+
+    setActiveTab(tabId: string): void {
+      setState("activeTabId", tabId);
+    },
+
+    closeOtherTabs(tabId: string): Promise<boolean> {
+      if (findTab(tabId) === undefined) return Promise.resolve(true);
+      setState("activeTabId", tabId);
+      return closeTabs(
+        state.tabs.filter((t) => t.id !== tabId).map((t) => t.id),
+        tabId,
+      );
+    },
+
+    closeAllTabs(): Promise<boolean> {
+      return closeTabs(state.tabs.map((t) => t.id));
+    },
+
+    // Drops the tabs of notes that no longer exist (deleted with their text).
+    discardTabsOfNotes(noteIds: Iterable<string>): void {
+      const gone = new Set(noteIds);
+      const ids = new Set(state.tabs.filter((t) => gone.has(t.noteId)).map((t) => t.id));
+      removeTabs(ids);
+      for (const noteId of gone) cancelTimer(noteId);
+    },
+
+    getActiveContent(): string {
+      return store.getActiveTab()?.content ?? "";
+    },
+
+    toggleViewMode(): void {
+      const tab = store.getActiveTab();
+      if (tab === undefined) return;
+      setState("tabs", tabIndex(tab.id), {
+        viewMode: tab.viewMode === "reading" ? "editing" : "reading",
+        editingMode: tab.editingMode ?? "live-preview",
+      });
+    },
+
+    toggleEditingMode(): void {
+      const tab = store.getActiveTab();
+      if (tab === undefined) return;
+      setState("tabs", tabIndex(tab.id), {
+        editingMode: tab.editingMode === "live-preview" ? "source" : "live-preview",
+      });
+    },
+
+    setViewMode(tabId: string, mode: ViewMode): void {
+      const i = tabIndex(tabId);
+      if (i < 0) return;
+      setState("tabs", i, {
+        viewMode: mode,
+        editingMode: state.tabs[i].editingMode ?? "live-preview",
+      });
+    },
+
+    setEditingMode(tabId: string, mode: EditingMode): void {
+      const i = tabIndex(tabId);
+      if (i >= 0) setState("tabs", i, "editingMode", mode);
+    },
+
+    setCursorPosition(tabId: string, line: number, ch: number): void {
+      const i = tabIndex(tabId);
+      if (i >= 0) setState("tabs", i, "cursorPosition", { line, ch });
+    },
+
+    setScrollPosition(tabId: string, position: number): void {
+      const i = tabIndex(tabId);
+      if (i >= 0) setState("tabs", i, "scrollPosition", position);
+    },
+  };
+
+  deps.bus.on("task:toggled", (payload) => {
+    const p = payload as { noteId: string; taskIndex: number; newState: unknown };
+    const tab = store.getTabByNoteId(p.noteId);
+    if (tab === undefined) return;
+    const checked = p.newState === "checked" || p.newState === true;
+    const next = toggleTaskInText(tab.content, p.taskIndex, checked);
+    if (next !== null) store.updateContent(tab.id, next);
+  });
+
+  deps.bus.on("inline:edited", (payload) => {
+    const p = payload as { noteId: string; fullContent: string };
+    const tab = store.getTabByNoteId(p.noteId);
+    if (tab !== undefined && typeof p.fullContent === "string") {
+      store.updateContent(tab.id, p.fullContent);
+    }
+  });
+
+  return store;
+}
+
+export type EditorStore = ReturnType<typeof createEditorStore>;
+
+export const editorStore: EditorStore = createRoot(() =>
+  createEditorStore({ commands: commandClient, bus: eventBus, cache: docCache }),
+);

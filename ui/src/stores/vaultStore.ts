@@ -1,0 +1,381 @@
+// VaultStore: the interface's mirror of the open vault (its summary, note list and file tree)
+// and of the backend's indexing progress. Every vault change goes through a backend command,
+// after which the mirror is reloaded.
+//
+// Opening another vault first writes the open tabs' edits and then closes the old vault's tabs
+// (reopening the same folder keeps them). When several openings overlap, only the latest one
+// applies its results.
+//
+// Everything runs on the page's single script thread; operations interleave only where they
+// wait for a command or an event registration.
+import { batch, createRoot, createSignal } from "solid-js";
+import { createStore, type Store } from "solid-js/store";
+import { commandClient, type UnlistenFn } from "../core/commandClient";
+import { settingsStore } from "../core/settingsStore";
+import type {
+  FileTreeNode,
+  IndexingStatus,
+  Note,
+  NoteSummary,
+  SortOrder,
+  VaultInfo,
+} from "../core/types";
+import { editorStore } from "./editorStore";
+
+export interface VaultState {
+  isOpen: boolean;
+  info: VaultInfo | null;
+  notes: NoteSummary[];
+  fileTree: FileTreeNode | null;
+  loading: boolean;
+  error: string | null;
+  sortOrder: SortOrder;
+  editingPath: string | null;
+  isCreatingNew: boolean;
+}
+
+export const INDEXING_STATUS_EVENT = "vault:indexing-status";
+export const INDEXING_COMPLETE_EVENT = "vault:indexing-complete";
+export const UNSAVED_SWITCH_ERROR = "Some notes could not be saved; the vault was not switched";
+
+export interface VaultStoreDeps {
+  commands: Pick<
+    typeof commandClient,
+    | "openVault"
+    | "completeVaultIndexing"
+    | "getVaultInfo"
+    | "createNote"
+    | "listNotes"
+    | "getFileTree"
+    | "createFolder"
+    | "renameFolder"
+    | "deleteFolder"
+    | "moveFolder"
+    | "moveNote"
+    | "deleteNote"
+    | "listen"
+  >;
+  editor: {
+    state: { readonly tabs: readonly { noteId: string }[] };
+    getActiveTab(): { noteId: string } | undefined;
+    flushAll(): Promise<boolean>;
+    closeAllTabs(): Promise<boolean>;
+    discardTabsOfNotes(noteIds: Iterable<string>): void;
+  };
+  settings: { state: { readonly defaultNoteLocation: string; readonly defaultNotePath: string } };
+}
+
+function errorText(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+// The name a title gets on disk, as far as telling free names apart needs it.
+export function fileFormOf(name: string): string {
+  return name
+    .replace(/[^A-Za-z0-9 _-]/gu, "_")
+    .trim()
+    .replace(/ /g, "-")
+    .toLowerCase();
+}
+
+function fileNamesIn(node: FileTreeNode | null, into: Set<string>): Set<string> {
+  if (node === null) return into;
+  for (const child of node.children) {
+    if (child.isDirectory) fileNamesIn(child, into);
+    else into.add(child.name.toLowerCase());
+  }
+  return into;
+}
+
+// "Untitled", "Untitled 1", "Untitled 2", …: the first whose title and file are both free.
+export function freeUntitledTitle(
+  notes: readonly NoteSummary[],
+  tree: FileTreeNode | null,
+): string {
+  const titles = new Set(notes.map((n) => n.title.toLowerCase()));
+  const files = fileNamesIn(tree, new Set());
+  const taken = (name: string) =>
+    titles.has(name.toLowerCase()) || files.has(`${fileFormOf(name)}.md`);
+  if (!taken("Untitled")) return "Untitled";
+  for (let n = 1; ; n++) {
+    if (!taken(`Untitled ${n}`)) return `Untitled ${n}`;
+  }
+}
+
+// "Untitled folder N" with the smallest N from 1 not taken by a folder at the vault root.
+export function freeFolderName(tree: FileTreeNode | null): string {
+  const taken = new Set(
+    (tree?.children ?? []).filter((c) => c.isDirectory).map((c) => c.name.toLowerCase()),
+  );
+  let n = 1;
+  while (taken.has(`untitled folder ${n}`)) n++;
+  return `Untitled folder ${n}`;
+}
+
+function samePath(a: string | undefined, b: string): boolean {
+  const trim = (p: string) => p.replace(/[\\/]+$/, "");
+  return a !== undefined && trim(a) === trim(b);
+}
+
+export function createVaultStore(deps: VaultStoreDeps) {
+  const { commands, editor, settings } = deps;
+
+  const [state, setState] = createStore<VaultState>({
+    isOpen: false,
+    info: null,
+    notes: [],
+    fileTree: null,
+    loading: false,
+    error: null,
+    sortOrder: "name-asc",
+    editingPath: null,
+    isCreatingNew: false,
+  });
+  const [indexingState, setIndexingState] = createStore<IndexingStatus>({
+    isIndexing: false,
+    phase: "idle",
+    progress: 0,
+    total: 0,
+  });
+  const [selectedPath, setSelectedPath] = createSignal<string | null>(null);
+
+  let unlisteners: UnlistenFn[] = [];
+  // Bumped by every openVault; an answer for an older one is dropped.
+  let generation = 0;
+
+  function onIndexingStatus(payload: unknown): void {
+    if (typeof payload !== "object" || payload === null) return;
+    const s = payload as Partial<IndexingStatus>;
+    setIndexingState({
+      isIndexing: typeof s.isIndexing === "boolean" ? s.isIndexing : indexingState.isIndexing,
+      phase: typeof s.phase === "string" ? s.phase : indexingState.phase,
+      progress: typeof s.progress === "number" ? s.progress : indexingState.progress,
+      total: typeof s.total === "number" ? s.total : indexingState.total,
+    });
+  }
+
+  function onIndexingComplete(): void {
+    commands.completeVaultIndexing().then(
+      () => setIndexingState({ isIndexing: false, phase: "complete" }),
+      (error) => console.error("[VaultStore] Failed to complete indexing:", error),
+    );
+  }
+
+  // Stops the previous subscriptions and listens again, both before "open_vault" is sent so
+  // that its first status event is not missed.
+  async function subscribe(mine: number): Promise<void> {
+    for (const stop of unlisteners) stop();
+    const own: UnlistenFn[] = [];
+    unlisteners = own;
+    const handlers: [string, (payload: unknown) => void][] = [
+      [INDEXING_STATUS_EVENT, onIndexingStatus],
+      [INDEXING_COMPLETE_EVENT, onIndexingComplete],
+    ];
+    for (const [event, handler] of handlers) {
+      const stop = await commands.listen(event, (e) => handler(e.payload));
+      if (mine !== generation) {
+        stop();
+        return;
+      }
+      own.push(stop);
+    }
+  }
+
+  async function openVault(path: string): Promise<void> {
+    const mine = ++generation;
+    const current = () => mine === generation;
+    batch(() => {
+      setState("loading", true);
+      setState("error", null);
+    });
+    try {
+      const switching = state.info !== null && !samePath(state.info.path, path);
+      if (editor.state.tabs.length > 0) {
+        const saved = await editor.flushAll();
+        if (!current()) return;
+        if (switching) {
+          if (!saved) throw new Error(UNSAVED_SWITCH_ERROR);
+          await editor.closeAllTabs();
+        }
+      }
+      await subscribe(mine);
+      if (!current()) return;
+      const info = await commands.openVault(path);
+      if (!current()) return;
+      const [notes, fileTree] = await Promise.all([
+        commands.listNotes(),
+        commands.getFileTree(state.sortOrder),
+      ]);
+      if (!current()) return;
+      batch(() => {
+        setState({ isOpen: true, info, notes, fileTree, loading: false });
+      });
+    } catch (error) {
+      if (!current()) return;
+      console.error("[VaultStore] Error in openVault:", error);
+      batch(() => {
+        setState("loading", false);
+        setState("error", errorText(error));
+      });
+      throw error;
+    }
+  }
+
+  async function refreshNotes(): Promise<void> {
+    if (!state.isOpen) return;
+    const mine = generation;
+    const order = state.sortOrder;
+    try {
+      const notes = await commands.listNotes();
+      const fileTree = await commands.getFileTree(order);
+      const info = await commands.getVaultInfo();
+      if (mine !== generation) return;
+      batch(() => {
+        setState("notes", notes);
+        if (state.sortOrder === order) setState("fileTree", fileTree);
+        setState("info", info);
+      });
+    } catch (error) {
+      console.error("[VaultStore] Failed to refresh notes:", error);
+    }
+  }
+
+  // Runs a changing command, reloads the mirror on success and answers the command's result.
+  async function change<T>(run: () => Promise<T>): Promise<T> {
+    const result = await run();
+    await refreshNotes();
+    return result;
+  }
+
+  function notesUnder(folderPath: string): string[] {
+    const prefix = folderPath.replace(/\/+$/, "") + "/";
+    return state.notes.filter((n) => n.filePath.startsWith(prefix)).map((n) => n.id);
+  }
+
+  function newNoteFolder(): string | undefined {
+    const location = settings.state.defaultNoteLocation;
+    if (location === "custom") return settings.state.defaultNotePath || undefined;
+    if (location !== "current") return undefined;
+    const active = editor.getActiveTab();
+    if (active === undefined) return undefined;
+    const entry = state.notes.find((n) => n.id === active.noteId);
+    const slash = entry?.filePath.lastIndexOf("/") ?? -1;
+    return slash < 0 ? undefined : entry!.filePath.slice(0, slash);
+  }
+
+  return {
+    state: state as Store<Readonly<VaultState>>,
+    indexingState: indexingState as Store<Readonly<IndexingStatus>>,
+    selectedPath,
+    setSelectedPath,
+
+    openVault,
+    refreshNotes,
+
+    async setSortOrder(order: SortOrder): Promise<void> {
+      setState("sortOrder", order);
+      if (!state.isOpen) return;
+      try {
+        const fileTree = await commands.getFileTree(order);
+        if (state.sortOrder === order) setState("fileTree", fileTree);
+      } catch (error) {
+        console.error("[VaultStore] Failed to refresh file tree with new sort order:", error);
+      }
+    },
+
+    createNote(title: string, content?: string): Promise<Note> {
+      return change(() => commands.createNote(title, content));
+    },
+
+    async createNewNote(): Promise<Note | null> {
+      if (!state.isOpen) return null;
+      const folder = newNoteFolder();
+      const title = freeUntitledTitle(state.notes, state.fileTree);
+      try {
+        return await change(() => commands.createNote(title, "", folder));
+      } catch (error) {
+        console.error("[VaultStore] Failed to create note:", error);
+        return null;
+      }
+    },
+
+    createFolder(folderPath: string): Promise<string> {
+      return change(() => commands.createFolder(folderPath));
+    },
+
+    async startNewFolder(): Promise<void> {
+      if (!state.isOpen) return;
+      try {
+        const path = await change(() => commands.createFolder(freeFolderName(state.fileTree)));
+        batch(() => {
+          setState("editingPath", path);
+          setState("isCreatingNew", true);
+        });
+      } catch (error) {
+        console.error("[VaultStore] Failed to create folder:", error);
+      }
+    },
+
+    renameFolder(oldPath: string, newName: string): Promise<string> {
+      return change(() => commands.renameFolder(oldPath, newName));
+    },
+
+    async deleteFolder(folderPath: string): Promise<void> {
+      const inside = notesUnder(folderPath);
+      await commands.deleteFolder(folderPath);
+      editor.discardTabsOfNotes(inside);
+      await refreshNotes();
+    },
+
+    moveFolder(sourcePath: string, destFolder: string): Promise<string> {
+      return change(() => commands.moveFolder(sourcePath, destFolder));
+    },
+
+    moveNote(noteId: string, destFolder: string): Promise<Note> {
+      return change(() => commands.moveNote(noteId, destFolder));
+    },
+
+    async deleteNote(noteId: string): Promise<void> {
+      await commands.deleteNote(noteId);
+      editor.discardTabsOfNotes([noteId]);
+      await refreshNotes();
+    },
+
+    startEditing(path: string): void {
+      batch(() => {
+        setState("editingPath", path);
+        setState("isCreatingNew", false);
+      });
+    },
+
+    cancelEditing(): void {
+      batch(() => {
+        setState("editingPath", null);
+        setState("isCreatingNew", false);
+      });
+    },
+
+    finishEditing(): void {
+      batch(() => {
+        setState("editingPath", null);
+        setState("isCreatingNew", false);
+      });
+    },
+
+    findNoteByPath(path: string): NoteSummary | undefined {
+      return state.notes.find((n) => n.filePath === path);
+    },
+
+    findNoteById(noteId: string): NoteSummary | undefined {
+      return state.notes.find((n) => n.id === noteId);
+    },
+  };
+}
+
+export type VaultStore = ReturnType<typeof createVaultStore>;
+
+export const vaultStore: VaultStore = createRoot(() =>
+  createVaultStore({ commands: commandClient, editor: editorStore, settings: settingsStore }),
+);
