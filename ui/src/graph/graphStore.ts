@@ -1,0 +1,94 @@
+// GraphStore: the graph records the graph view draws, loaded from the backend.
+//
+// Every load carries a sequence number and only the latest one applies its answer, so a slow
+// answer never replaces a newer one, and `loading` lasts until the latest load settles. When
+// another vault is opened the data is dropped at once and loads wait until that vault's
+// indexing has completed (before that the backend still answers from the previous graph);
+// `reloadToken` then changes so that a mounted view loads again.
+import { createRoot, createSignal } from "solid-js";
+import { createStore } from "solid-js/store";
+import { commandClient, type CommandClient } from "../core/commandClient";
+import type { GraphData } from "../core/types";
+
+export type GraphViewMode = "full" | "local";
+
+export interface GraphState {
+  data: GraphData | null;
+  loading: boolean;
+  error: string | null;
+  viewMode: GraphViewMode;
+  localCenterId: string | null;
+  localDepth: number;
+  // A vault was opened and its graph is not loaded in the backend yet.
+  awaitingIndex: boolean;
+}
+
+type GraphCommands = Pick<CommandClient, "getGraphData" | "getSubgraph">;
+
+function errorMessage(error: unknown): string {
+  if (typeof error === "string") return error;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
+
+export function createGraphStore(commands: GraphCommands = commandClient) {
+  const [state, setState] = createStore<GraphState>({
+    data: null,
+    loading: false,
+    error: null,
+    viewMode: "full",
+    localCenterId: null,
+    localDepth: 2,
+    awaitingIndex: false,
+  });
+  const [reloadToken, setReloadToken] = createSignal(0);
+  let sequence = 0;
+
+  async function load(request: () => Promise<GraphData>): Promise<void> {
+    const mine = ++sequence;
+    setState({ loading: true, error: null });
+    try {
+      const data = await request();
+      if (mine !== sequence) return;
+      setState({ data, loading: false });
+    } catch (error) {
+      if (mine !== sequence) return;
+      setState({ loading: false, error: errorMessage(error) });
+    }
+  }
+
+  return {
+    state,
+    reloadToken,
+
+    loadFullGraph(): Promise<void> {
+      if (state.awaitingIndex) return Promise.resolve();
+      setState("viewMode", "full");
+      return load(() => commands.getGraphData());
+    },
+
+    loadLocalGraph(centerId: string, depth?: number): Promise<void> {
+      if (state.awaitingIndex) return Promise.resolve();
+      const chosen = depth ?? state.localDepth;
+      setState({ viewMode: "local", localCenterId: centerId, localDepth: chosen });
+      return load(() => commands.getSubgraph(centerId, chosen));
+    },
+
+    // Another vault is being opened: nothing of the previous one may be drawn again.
+    vaultOpening(): void {
+      sequence++;
+      setState({ data: null, loading: false, error: null, awaitingIndex: true });
+    },
+
+    // The opened vault's graph is loaded in the backend: views may load again.
+    indexingCompleted(): void {
+      if (!state.awaitingIndex) return;
+      setState("awaitingIndex", false);
+      setReloadToken((token) => token + 1);
+    },
+  };
+}
+
+export type GraphStore = ReturnType<typeof createGraphStore>;
+
+export const graphStore: GraphStore = createRoot(() => createGraphStore());
