@@ -22,7 +22,8 @@ export class ServiceRegistry {
   private readonly listeners = new Map<string, Set<Listener>>();
 
   // Replaces (with a warning) a registration under the same name and version, then tells
-  // everyone waiting for the name. The returned function unregisters this name and version.
+  // everyone waiting for the name. The returned function unregisters this name and version
+  // while it still holds this registration, so a stale remover leaves a newer one alone.
   register<T>(name: string, pluginId: string, service: T, version?: string): () => boolean {
     const key = serviceKey(name, version);
     if (this.services.has(key)) {
@@ -30,7 +31,8 @@ export class ServiceRegistry {
         `[ServiceRegistry] Service "${name}" (v${version ?? "latest"}) is already registered. Overwriting.`,
       );
     }
-    this.services.set(key, { name, pluginId, service, version });
+    const registration: ServiceRegistration = { name, pluginId, service, version };
+    this.services.set(key, registration);
     for (const listener of [...(this.listeners.get(name) ?? [])]) {
       try {
         listener(service);
@@ -38,7 +40,7 @@ export class ServiceRegistry {
         console.error(`[ServiceRegistry] Error in listener for service "${name}":`, error);
       }
     }
-    return () => this.unregister(name, version);
+    return () => this.services.get(key) === registration && this.services.delete(key);
   }
 
   unregister(name: string, version?: string): boolean {
