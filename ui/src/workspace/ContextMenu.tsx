@@ -1,0 +1,220 @@
+/**
+ * The page-wide context menu. A sender calls `showContextMenu` with a window position and a
+ * context whose `type` names the menu; the entries are the plugins' registrations for that menu.
+ * The menu is placed so that it stays inside the window, and hides on a press outside it, on
+ * Escape, or once a chosen entry's action has finished.
+ */
+import { createMemo, For, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { createStore } from "solid-js/store";
+import { pluginManager } from "../core/pluginManager";
+import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
+import { Icon, type IconName } from "./tabs/icons";
+import { formatHotkey } from "./settings/hotkeyFormat";
+
+export interface ContextMenuState {
+  visible: boolean;
+  x: number;
+  y: number;
+  context: ContextMenuContext | null;
+}
+
+const [menuState, setMenuState] = createStore<ContextMenuState>({
+  visible: false,
+  x: 0,
+  y: 0,
+  context: null,
+});
+
+export const contextMenuState: Readonly<ContextMenuState> = menuState;
+
+export function showContextMenu(x: number, y: number, context: ContextMenuContext): void {
+  setMenuState({ visible: true, x, y, context: { ...context } });
+}
+
+export function hideContextMenu(): void {
+  setMenuState("visible", false);
+}
+
+export const MENU_WIDTH = 200;
+export const MENU_ITEM_HEIGHT = 36;
+export const MENU_PADDING = 16;
+export const MENU_MARGIN = 8;
+
+/**
+ * Where a menu of `entryCount` entries opened at (x, y) is drawn: moved left or up when it
+ * would cross the window's right or bottom edge, and never closer than 8 px to the top or left.
+ */
+export function placeContextMenu(
+  x: number,
+  y: number,
+  entryCount: number,
+  windowWidth: number,
+  windowHeight: number,
+): { x: number; y: number } {
+  const height = entryCount * MENU_ITEM_HEIGHT + MENU_PADDING;
+  let left = x;
+  let top = y;
+  if (left + MENU_WIDTH > windowWidth) left = windowWidth - MENU_WIDTH - MENU_MARGIN;
+  if (top + height > windowHeight) top = windowHeight - height - MENU_MARGIN;
+  return { x: Math.max(MENU_MARGIN, left), y: Math.max(MENU_MARGIN, top) };
+}
+
+export const isSeparator = (entry: ContextMenuEntry): boolean => entry.id.includes("separator");
+
+/**
+ * The entries to draw: the visible ones, without a divider at the start or the end and
+ * without two dividers in a row (hidden entries between them would leave an empty band).
+ */
+export function visibleEntries(
+  entries: readonly ContextMenuEntry[],
+  context: ContextMenuContext,
+): ContextMenuEntry[] {
+  const shown: ContextMenuEntry[] = [];
+  for (const entry of entries) {
+    if (entry.checkVisible && !safeCheck(entry, context)) continue;
+    if (isSeparator(entry) && (shown.length === 0 || isSeparator(shown[shown.length - 1])))
+      continue;
+    shown.push(entry);
+  }
+  while (shown.length > 0 && isSeparator(shown[shown.length - 1])) shown.pop();
+  return shown;
+}
+
+function safeCheck(entry: ContextMenuEntry, context: ContextMenuContext): boolean {
+  try {
+    return entry.checkVisible?.(context) !== false;
+  } catch (error) {
+    console.error(`[ContextMenu] Visibility check of ${entry.id} failed:`, error);
+    return false;
+  }
+}
+
+const MENU_ICONS: readonly IconName[] = [
+  "copy",
+  "paste",
+  "cut",
+  "delete",
+  "rename",
+  "open",
+  "newFile",
+  "newFolder",
+  "reveal",
+];
+
+function menuIcon(name: string | undefined): IconName | null {
+  return MENU_ICONS.find((icon) => icon === name) ?? null;
+}
+
+export function ContextMenu(): JSX.Element {
+  let menuRef: HTMLDivElement | undefined;
+
+  const entries = createMemo(() => {
+    const context = menuState.context;
+    if (!menuState.visible || context === null) return [];
+    return visibleEntries(pluginManager.getContextMenuItems(context.type), context);
+  });
+
+  const position = createMemo(() =>
+    placeContextMenu(
+      menuState.x,
+      menuState.y,
+      entries().length,
+      window.innerWidth,
+      window.innerHeight,
+    ),
+  );
+
+  async function choose(entry: ContextMenuEntry): Promise<void> {
+    const context = menuState.context;
+    if (context === null) return;
+    try {
+      await entry.callback(context);
+      hideContextMenu();
+    } catch (error) {
+      console.error(`[ContextMenu] Action ${entry.id} failed:`, error);
+    }
+  }
+
+  function buttons(): HTMLButtonElement[] {
+    return menuRef
+      ? Array.from(menuRef.querySelectorAll<HTMLButtonElement>("button.context-menu-item"))
+      : [];
+  }
+
+  function moveFocus(step: number): void {
+    const items = buttons();
+    if (items.length === 0) return;
+    const current = items.indexOf(document.activeElement as HTMLButtonElement);
+    const next =
+      current === -1
+        ? step > 0
+          ? 0
+          : items.length - 1
+        : (current + step + items.length) % items.length;
+    items[next].focus();
+  }
+
+  onMount(() => {
+    const onPointerDown = (event: MouseEvent) => {
+      if (!menuState.visible) return;
+      if (menuRef && event.target instanceof Node && menuRef.contains(event.target)) return;
+      hideContextMenu();
+    };
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (!menuState.visible) return;
+      if (event.key === "Escape") {
+        event.preventDefault();
+        hideContextMenu();
+      } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
+        event.preventDefault();
+        moveFocus(event.key === "ArrowDown" ? 1 : -1);
+      }
+    };
+    const onResize = () => hideContextMenu();
+    document.addEventListener("mousedown", onPointerDown, true);
+    document.addEventListener("keydown", onKeyDown, true);
+    window.addEventListener("resize", onResize);
+    onCleanup(() => {
+      document.removeEventListener("mousedown", onPointerDown, true);
+      document.removeEventListener("keydown", onKeyDown, true);
+      window.removeEventListener("resize", onResize);
+    });
+  });
+
+  return (
+    <Show when={menuState.visible && entries().length > 0}>
+      <div
+        ref={menuRef}
+        class="context-menu"
+        role="menu"
+        style={{ left: `${position().x}px`, top: `${position().y}px` }}
+        onContextMenu={(event) => event.preventDefault()}
+      >
+        <For each={entries()}>
+          {(entry) =>
+            isSeparator(entry) ? (
+              <div class="context-menu-separator" role="separator" />
+            ) : (
+              <button
+                type="button"
+                class="context-menu-item"
+                role="menuitem"
+                onClick={() => void choose(entry)}
+              >
+                <span class="context-menu-icon">
+                  <Show when={menuIcon(entry.icon)}>
+                    {(icon) => <Icon name={icon()} size={15} />}
+                  </Show>
+                </span>
+                <span class="context-menu-label">{entry.label}</span>
+                <Show when={entry.hotkey}>
+                  {(hotkey) => <span class="kbd">{formatHotkey(hotkey())}</span>}
+                </Show>
+              </button>
+            )
+          }
+        </For>
+      </div>
+    </Show>
+  );
+}
