@@ -1,9 +1,26 @@
+// The page's entry: the page-wide services are created by importing them, in this order,
+// before anything is drawn; then the page-level guards, then the root.
+import "./core/commandClient";
+import "./core/settingsStore";
+import "./core/eventBus";
+import "./core/serviceRegistry";
+import "./core/extensionRegistry";
+import "./core/pluginManager";
+import "./stores/docCache";
+import "./stores/editorStore";
+import "./stores/vaultStore";
+import "./workspace/toasts";
+import "./stores/breadcrumbStore";
+import "./stores/themeStore";
+import "./i18n";
 import { render } from "solid-js/web";
-import { App } from "./app/App";
+import { AppRoot } from "./app/AppRoot";
+import { installUnloadGuards } from "./stores/unloadGuards";
+import { installWindowDropGuard } from "./workspace/dragGuard";
 import "./styles.css";
 
+installUnloadGuards();
+installWindowDropGuard();
+
 const root = document.getElementById("root");
-if (root === null) {
-  throw new Error("[main] The page has no #root element");
-}
-render(() => <App />, root);
+if (root !== null) render(() => <AppRoot />, root);

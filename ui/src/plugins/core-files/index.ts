@@ -1,0 +1,139 @@
+// File explorer: the left "Files" panel, the file tree's context menu and the file tools.
+import type {
+  ContextMenuContext,
+  PluginAPI,
+  PluginDefinition,
+  PluginManifest,
+} from "../../core/pluginTypes";
+import { editorStore } from "../../stores/editorStore";
+import { vaultStore } from "../../stores/vaultStore";
+import { FileExplorer } from "../../workspace/panels/FileExplorer";
+import { errorText } from "../errorText";
+
+export const manifest: PluginManifest = {
+  id: "core-files",
+  name: "File Explorer",
+  version: "1.0.0",
+  description: "Browse and manage vault files",
+  author: "Tessary",
+  capabilities: ["ui:sidebar", "vault:read", "vault:write"],
+};
+
+export const FILE_TREE_MENU = "file-tree";
+
+// The page's prompts and clipboard, replaceable in tests.
+export const environment = {
+  confirm: (message: string): boolean => window.confirm(message),
+  writeClipboard: (text: string): Promise<void> => {
+    if (!navigator.clipboard) return Promise.reject(new Error("Clipboard is not available"));
+    return navigator.clipboard.writeText(text);
+  },
+};
+
+const hasNote = (context: ContextMenuContext) =>
+  typeof context?.noteId === "string" && context.noteId !== "";
+
+async function deleteNote(api: PluginAPI, noteId: string): Promise<void> {
+  if (!environment.confirm("Are you sure you want to delete this note?")) return;
+  try {
+    // Through the vault store, so the tree and the note list follow at once.
+    await vaultStore.deleteNote(noteId);
+  } catch (error) {
+    api.ui.showNotification(`Failed to delete: ${errorText(error)}`, "error");
+    return;
+  }
+  // The note is gone: its tabs have nothing left to save to.
+  editorStore.discardTabsOfNotes([noteId]);
+  api.ui.showNotification("Note deleted", "success");
+}
+
+async function copyPath(api: PluginAPI, filePath: string): Promise<void> {
+  try {
+    await environment.writeClipboard(filePath);
+  } catch (error) {
+    api.ui.showNotification(`Failed to copy path: ${errorText(error)}`, "error");
+    return;
+  }
+  api.ui.showNotification("Path copied to clipboard", "success");
+}
+
+export const plugin: PluginDefinition = {
+  async onEnable(api: PluginAPI) {
+    api.ui.registerSidebarPanel({
+      id: "files",
+      name: "Files",
+      icon: "folder",
+      component: FileExplorer,
+      position: "left",
+      priority: 100,
+    });
+
+    const open = (context: ContextMenuContext) => {
+      if (hasNote(context)) return editorStore.openNote(context.noteId as string);
+    };
+    const entries = [
+      { id: "open", label: "Open", icon: "open", callback: open, checkVisible: hasNote },
+      {
+        id: "open-new-tab",
+        label: "Open in New Tab",
+        icon: "newFile",
+        callback: open,
+        checkVisible: hasNote,
+      },
+      { id: "separator-1", label: "", icon: "", callback: () => {} },
+      {
+        id: "rename",
+        label: "Rename",
+        icon: "rename",
+        hotkey: "Enter",
+        callback: () => api.ui.showNotification("Rename not yet implemented", "info"),
+      },
+      {
+        id: "delete",
+        label: "Delete",
+        icon: "delete",
+        hotkey: "⌫",
+        callback: (context: ContextMenuContext) =>
+          hasNote(context) ? deleteNote(api, context.noteId as string) : undefined,
+        checkVisible: hasNote,
+      },
+      { id: "separator-2", label: "", icon: "", callback: () => {} },
+      {
+        id: "reveal",
+        label: "Reveal in Finder",
+        icon: "reveal",
+        callback: () => api.ui.showNotification("Reveal in Finder not yet implemented", "info"),
+      },
+      {
+        id: "copy-path",
+        label: "Copy Path",
+        icon: "copy",
+        callback: (context: ContextMenuContext) => copyPath(api, context.filePath ?? ""),
+      },
+    ];
+    for (const entry of entries) api.ui.registerContextMenu(FILE_TREE_MENU, entry);
+
+    api.tools.register({
+      name: "list_files",
+      description: "List all files in the vault",
+      parameters: [],
+      async execute() {
+        try {
+          return { success: true, files: await api.vault!.listNotes() };
+        } catch (error) {
+          return { success: false, error: errorText(error) };
+        }
+      },
+    });
+    api.tools.register({
+      name: "get_file_tree",
+      description: "Get the hierarchical file tree of the vault",
+      parameters: [],
+      async execute() {
+        return { success: true, tree: vaultStore.state.fileTree };
+      },
+    });
+  },
+};
+
+export default plugin;

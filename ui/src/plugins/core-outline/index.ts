@@ -1,0 +1,59 @@
+// Outline: the right-hand outline panel, its toggle command and the outline tool.
+import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { OutlinePanel } from "../../workspace/panels/OutlinePanel";
+import { extractHeadings } from "../../workspace/panels/outline";
+import { ICONS } from "../icons";
+
+export const manifest: PluginManifest = {
+  id: "core-outline",
+  name: "Outline",
+  version: "1.0.0",
+  description: "Document outline showing headings from the current note",
+  author: "Tessary",
+  capabilities: ["ui:sidebar", "editor:read"],
+  settings: [
+    {
+      key: "showHeadingLevel",
+      name: "Show Heading Level",
+      description: "Display H1, H2, etc. indicators",
+      type: "boolean",
+      default: true,
+    },
+  ],
+};
+
+export const plugin: PluginDefinition = {
+  async onEnable(api: PluginAPI) {
+    api.ui.registerSidebarPanel({
+      id: "outline",
+      name: "Outline",
+      icon: ICONS.outline,
+      component: OutlinePanel,
+      position: "right",
+      priority: 50,
+    });
+    api.commands.register({
+      id: "toggle-outline",
+      name: "Toggle Outline Panel",
+      icon: ICONS.outline,
+      callback: () => api.events.emit("ui:panel-toggled", { panel: "outline" }),
+    });
+    api.tools.register({
+      name: "get_outline",
+      description: "Get the heading outline of the current note",
+      parameters: [],
+      async execute() {
+        const content = api.editor!.getActiveContent();
+        if (content === null) return { success: false, error: "No note open" };
+        const outline = extractHeadings(content).map(({ level, text, line }) => ({
+          level,
+          text,
+          line,
+        }));
+        return { success: true, outline };
+      },
+    });
+  },
+};
+
+export default plugin;

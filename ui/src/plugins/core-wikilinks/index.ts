@@ -1,0 +1,106 @@
+// WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
+// and in rendered notes (unresolved links marked), over the vault store's note list.
+import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { editorStore } from "../../stores/editorStore";
+import { resolveVaultLink, vaultLinkIndex, watchVaultNotes } from "./vaultLinks";
+import {
+  unresolvedLinkPostProcessor,
+  wikiLinkCompletionSource,
+  wikiLinkExtension,
+} from "./wikiLinkEditor";
+
+export const manifest: PluginManifest = {
+  id: "core-wikilinks",
+  name: "WikiLinks",
+  version: "1.0.0",
+  description: "Wiki-style [[links]] between notes",
+  author: "Tessary",
+  capabilities: ["editor:read", "editor:write", "vault:read"],
+  settings: [
+    {
+      key: "showUnresolvedDifferently",
+      name: "Highlight Unresolved Links",
+      description: "Show unresolved links in a different color",
+      type: "boolean",
+      default: true,
+    },
+    {
+      key: "autoCreateOnClick",
+      name: "Auto-create on Click",
+      description: "Create a new note when clicking an unresolved link",
+      type: "boolean",
+      default: false,
+    },
+  ],
+};
+
+// Opens a link's target in the active tab: the note the marks showed as resolved by its id,
+// any other target by title; a followed link is reported to the navigation trail.
+export async function followWikiLink(api: PluginAPI, target: string): Promise<void> {
+  const source = editorStore.getActiveTab();
+  const note = resolveVaultLink(target);
+  let opened = false;
+  try {
+    opened = note
+      ? await editorStore.openNoteInPlace(note.id)
+      : await editorStore.openNoteByTitleInPlace(target);
+  } catch (error) {
+    console.error(`[WikiLinks] Failed to open ${target}:`, error);
+    return;
+  }
+  if (!opened) {
+    console.warn(`[WikiLinks] Note not found: ${target}`);
+    return;
+  }
+  const reached = editorStore.getActiveTab();
+  if (source === undefined || reached === undefined) return;
+  await api.events.emit("navigation:link-followed", {
+    sourceId: source.noteId,
+    sourceTitle: source.title,
+    targetId: reached.noteId,
+    targetTitle: reached.title,
+    direction: "outlink",
+  });
+}
+
+export const plugin: PluginDefinition = {
+  async onEnable(api: PluginAPI) {
+    const editor = api.editor;
+    if (editor === undefined) return;
+    editor.registerExtension(
+      wikiLinkExtension({
+        index: vaultLinkIndex,
+        watchNotes: watchVaultNotes,
+        follow: (target) => followWikiLink(api, target),
+      }),
+    );
+    editor.registerAutocomplete(wikiLinkCompletionSource(vaultLinkIndex), { priority: 100 });
+    editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(vaultLinkIndex), {
+      selector: ".wikilink",
+      priority: 100,
+    });
+
+    api.tools.register({
+      name: "get_linked_notes",
+      description: "Get all notes that the current note links to via wikilinks",
+      parameters: [
+        {
+          name: "noteId",
+          type: "string",
+          description: "The ID of the note to analyze",
+          required: true,
+        },
+      ],
+      async execute(args: { noteId?: unknown }) {
+        return {
+          success: true,
+          noteId: typeof args?.noteId === "string" ? args.noteId : "",
+          links: [],
+          message: "Wikilink extraction not yet fully implemented",
+        };
+      },
+    });
+  },
+};
+
+export default plugin;
