@@ -148,35 +148,47 @@ export function createEditorStore(deps: EditorStoreDeps) {
   // Sends the note's current text now. REQUIRES: no save of the note in flight, unless
   // `urgent` (the page is going away and waiting is no option).
   function sendNow(noteId: string): Promise<void> {
+    const entry = saves.get(noteId) ?? { inFlight: null, queued: null };
     const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
-    if (holder === undefined) return Promise.resolve();
+    if (holder === undefined) {
+      dropIfIdle(noteId, entry);
+      return Promise.resolve();
+    }
+    saves.set(noteId, entry);
     cancelTimer(noteId);
     const text = holder.content;
-    let entry = saves.get(noteId);
-    if (entry === undefined) {
-      entry = { inFlight: null, queued: null };
-      saves.set(noteId, entry);
+    let request: Promise<unknown>;
+    try {
+      request = deps.commands.updateNote(noteId, text);
+    } catch (error) {
+      request = Promise.reject(error);
     }
-    const own = entry;
-    const flight = deps.commands.updateNote(noteId, text).then(
-      () => {
-        updateTabsOfNote(noteId, (tab) =>
-          tab.content === text
-            ? { isDirty: false, saveError: undefined }
-            : { saveError: undefined },
-        );
-      },
-      (error) => {
-        console.error("[EditorStore] Failed to save note:", error);
-        updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
-      },
-    );
-    const settled = flight.finally(() => {
-      if (own.inFlight === settled) own.inFlight = null;
-      if (own.inFlight === null && own.queued === null) saves.delete(noteId);
-    });
-    own.inFlight = settled;
+    const settled: Promise<void> = request
+      .then(
+        () => {
+          updateTabsOfNote(noteId, (tab) =>
+            tab.content === text
+              ? { isDirty: false, saveError: undefined }
+              : { saveError: undefined },
+          );
+        },
+        (error) => {
+          console.error("[EditorStore] Failed to save note:", error);
+          updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
+        },
+      )
+      .finally(() => {
+        if (entry.inFlight === settled) entry.inFlight = null;
+        dropIfIdle(noteId, entry);
+      });
+    entry.inFlight = settled;
     return settled;
+  }
+
+  function dropIfIdle(noteId: string, entry: NoteSaves): void {
+    if (entry.inFlight === null && entry.queued === null && saves.get(noteId) === entry) {
+      saves.delete(noteId);
+    }
   }
 
   // Writes the note's newest text, one "update_note" at a time. Resolves once the text current
