@@ -1,0 +1,275 @@
+// The command palette: quick open of notes by title, or, after ">", the registered commands.
+// One quick-open request per 150 ms pause; an answer is applied only while the text it was
+// asked for is still the text typed, so a late answer never replaces a newer one.
+import { createEffect, createMemo, createSignal, For, on, onCleanup, Show } from "solid-js";
+import { commandClient } from "../core/commandClient";
+import type { PluginCommand } from "../core/pluginTypes";
+import { pluginManager } from "../core/pluginManager";
+import type { NoteSearchResult } from "../core/types";
+import { editorStore } from "../stores/editorStore";
+import { Icon, PathIcon, Spinner } from "./icons";
+import { shortcutLabel } from "./settings/hotkeyFormat";
+import "./workspace.css";
+
+export const SEARCH_PAUSE_MS = 150;
+export const MIN_QUERY_LENGTH = 2;
+
+export interface CommandPaletteProps {
+  isOpen: boolean;
+  onClose: () => void;
+}
+
+// Commands whose lower-cased name contains the text after ">" (not trimmed), in registry order,
+// without those whose enablement test answers false.
+export function filterCommands(commands: readonly PluginCommand[], text: string): PluginCommand[] {
+  const needle = text.slice(1).toLowerCase();
+  return commands.filter((command) => {
+    if (!command.name.toLowerCase().includes(needle)) return false;
+    try {
+      return command.checkEnabled ? command.checkEnabled() !== false : true;
+    } catch (error) {
+      console.error("[CommandPalette] Enablement test failed:", error);
+      return false;
+    }
+  });
+}
+
+type Item =
+  | { kind: "note"; id: string; label: string; detail: string; hit: NoteSearchResult }
+  | { kind: "command"; id: string; label: string; detail?: string; command: PluginCommand };
+
+export function CommandPalette(props: CommandPaletteProps) {
+  const [text, setText] = createSignal("");
+  const [hits, setHits] = createSignal<NoteSearchResult[]>([]);
+  const [selected, setSelected] = createSignal(0);
+  const [pending, setPending] = createSignal(false);
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  let input: HTMLInputElement | undefined;
+  let list: HTMLDivElement | undefined;
+  // Bumped whenever earlier requests stop counting: a new text, opening and closing.
+  let generation = 0;
+
+  const mode = () => (text().startsWith(">") ? "commands" : "search");
+
+  function cancelSearch() {
+    clearTimeout(timer);
+    timer = undefined;
+    generation += 1;
+    setPending(false);
+  }
+
+  createEffect(
+    on(
+      () => props.isOpen,
+      (open) => {
+        cancelSearch();
+        setText("");
+        setHits([]);
+        setSelected(0);
+        if (open) queueMicrotask(() => input?.focus());
+      },
+    ),
+  );
+  onCleanup(() => clearTimeout(timer));
+
+  function onText(value: string) {
+    setText(value);
+    cancelSearch();
+    if (value.startsWith(">")) {
+      setSelected(0);
+      return;
+    }
+    if (value.length < MIN_QUERY_LENGTH) {
+      setHits([]);
+      setSelected(0);
+      return;
+    }
+    setPending(true);
+    const mine = generation;
+    timer = setTimeout(() => {
+      timer = undefined;
+      commandClient
+        .quickOpen(value)
+        .then((answer) => {
+          if (mine !== generation || text() !== value) return;
+          setHits(Array.isArray(answer) ? answer : []);
+          setSelected(0);
+        })
+        .catch((error) => {
+          if (mine === generation) console.error("[CommandPalette] Search failed:", error);
+        })
+        .finally(() => {
+          if (mine === generation) setPending(false);
+        });
+    }, SEARCH_PAUSE_MS);
+  }
+
+  const commands = createMemo(() => {
+    pluginManager.uiVersion();
+    return pluginManager.getCommands();
+  });
+
+  const items = createMemo<Item[]>(() => {
+    if (mode() === "commands") {
+      return filterCommands(commands(), text()).map((command) => ({
+        kind: "command",
+        id: command.id,
+        label: command.name,
+        detail: command.hotkey ? shortcutLabel(command.hotkey) : undefined,
+        command,
+      }));
+    }
+    return hits().map((hit) => ({
+      kind: "note",
+      id: hit.noteId,
+      label: hit.title,
+      detail: hit.snippet,
+      hit,
+    }));
+  });
+
+  createEffect(
+    on(selected, (index) => {
+      list
+        ?.querySelector<HTMLElement>(`[data-index="${index}"]`)
+        ?.scrollIntoView?.({ block: "nearest" });
+    }),
+  );
+
+  async function run(index: number) {
+    const item = items()[index];
+    if (!item) return;
+    try {
+      if (item.kind === "command") await item.command.callback();
+      else await editorStore.openNote(item.hit.noteId);
+    } catch (error) {
+      console.error(
+        `[CommandPalette] Failed to run ${item.kind === "command" ? "command" : "note"} ${item.id}:`,
+        error,
+      );
+    }
+    props.onClose();
+  }
+
+  function onKeyDown(event: KeyboardEvent) {
+    const count = items().length;
+    if (event.key === "ArrowDown") {
+      event.preventDefault();
+      setSelected(Math.max(0, Math.min(selected() + 1, count - 1)));
+    } else if (event.key === "ArrowUp") {
+      event.preventDefault();
+      setSelected(Math.max(selected() - 1, 0));
+    } else if (event.key === "Enter") {
+      event.preventDefault();
+      void run(selected());
+    } else if (event.key === "Escape") {
+      event.preventDefault();
+      event.stopPropagation();
+      props.onClose();
+    }
+  }
+
+  return (
+    <Show when={props.isOpen}>
+      <div
+        class="ws-palette-overlay"
+        onMouseDown={(e) => e.target === e.currentTarget && props.onClose()}
+      >
+        <div class="ws-palette" role="dialog" aria-modal="true" aria-label="Command palette">
+          <div class="ws-palette-input-row">
+            <span class="ws-palette-input-icon">
+              <Show
+                when={pending()}
+                fallback={<Icon name={mode() === "commands" ? "terminal" : "search"} size={18} />}
+              >
+                <Spinner size={16} />
+              </Show>
+            </span>
+            <input
+              ref={input}
+              class="ws-palette-input"
+              type="text"
+              placeholder="Search notes or type > for commands..."
+              value={text()}
+              spellcheck={false}
+              autocomplete="off"
+              onInput={(e) => onText(e.currentTarget.value)}
+              onKeyDown={onKeyDown}
+            />
+          </div>
+          <div class="ws-palette-list" ref={list} role="listbox">
+            <Show
+              when={items().length > 0}
+              fallback={
+                <Show
+                  when={text().length >= MIN_QUERY_LENGTH}
+                  fallback={
+                    <div class="ws-palette-hint">
+                      <div class="ws-palette-hint-title">Quick Search</div>
+                      <div class="ws-palette-hint-text">
+                        Type to search notes, or use <kbd class="ws-kbd">&gt;</kbd> for commands
+                      </div>
+                    </div>
+                  }
+                >
+                  <div class="ws-palette-empty">No results found</div>
+                </Show>
+              }
+            >
+              <For each={items()}>
+                {(item, index) => (
+                  <div
+                    class="ws-palette-item"
+                    classList={{ selected: selected() === index() }}
+                    role="option"
+                    aria-selected={selected() === index()}
+                    data-index={index()}
+                    onMouseMove={() => selected() !== index() && setSelected(index())}
+                    onClick={() => void run(index())}
+                  >
+                    <span class="ws-palette-item-icon">
+                      <Show
+                        when={item.kind === "command" && item.command.icon}
+                        fallback={
+                          <Icon
+                            name={item.kind === "command" ? "terminal" : "fileText"}
+                            size={16}
+                          />
+                        }
+                      >
+                        {(d) => <PathIcon d={d()} />}
+                      </Show>
+                    </span>
+                    <span class="ws-palette-item-text">
+                      <span class="ws-palette-item-label">{item.label}</span>
+                      <Show when={item.detail}>
+                        <span class="ws-palette-item-detail">{item.detail}</span>
+                      </Show>
+                    </span>
+                    <Show when={item.kind === "command" && item.detail}>
+                      <kbd class="ws-kbd ws-palette-shortcut">{item.detail}</kbd>
+                    </Show>
+                  </div>
+                )}
+              </For>
+            </Show>
+          </div>
+          <div class="ws-palette-footer">
+            <span>
+              <kbd class="ws-kbd">↑↓</kbd> Navigate
+            </span>
+            <span>
+              <kbd class="ws-kbd">↵</kbd> Select
+            </span>
+            <span>
+              <kbd class="ws-kbd">Esc</kbd> Close
+            </span>
+            <Show when={mode() === "search" && hits().length > 0}>
+              <span class="ws-palette-count">{`${hits().length} results`}</span>
+            </Show>
+          </div>
+        </div>
+      </div>
+    </Show>
+  );
+}

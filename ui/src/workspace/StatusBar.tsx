@@ -1,0 +1,202 @@
+// The status bar: the vault and the sidebar toggle on the left, the active note's figures in
+// the middle, indexing or save state on the right, each group followed by the plugins' items.
+import {
+  createEffect,
+  createMemo,
+  createSignal,
+  For,
+  on,
+  onCleanup,
+  Show,
+  type Component,
+} from "solid-js";
+import { commandClient } from "../core/commandClient";
+import type { StatusBarItem } from "../core/pluginTypes";
+import { pluginManager } from "../core/pluginManager";
+import { getLocale, t } from "../i18n";
+import { editorStore } from "../stores/editorStore";
+import { vaultStore } from "../stores/vaultStore";
+import { PluginErrorBoundary } from "./ErrorBoundary";
+import { Icon, Spinner } from "./icons";
+import { modPrefix } from "./keys";
+import { countWords, formatCount } from "./textStats";
+import "./workspace.css";
+
+export interface StatusBarProps {
+  sidebarVisible: boolean;
+  onToggleSidebar: () => void;
+  onToggleRightPanel: () => void;
+}
+
+// Above this length the word count waits for a pause in typing, so a keystroke in a very long
+// note never pays for a full scan.
+export const IMMEDIATE_COUNT_LIMIT = 200_000;
+export const DEFERRED_COUNT_MS = 250;
+
+type Position = "left" | "center" | "right";
+
+export function statusItemsAt(
+  items: readonly StatusBarItem[],
+  position: Position,
+): StatusBarItem[] {
+  return items
+    .filter((item) => ((item.position as string | undefined) ?? "right") === position)
+    .map((item, index) => ({ item, index }))
+    .sort((a, b) => (a.item.priority ?? 100) - (b.item.priority ?? 100) || a.index - b.index)
+    .map(({ item }) => item);
+}
+
+function StatusItems(props: { items: StatusBarItem[] }) {
+  return (
+    <For each={props.items}>
+      {(item) => {
+        const ItemComponent = item.component as Component;
+        return (
+          <div class="ws-status-item" data-plugin-statusbar-item={item.id}>
+            <PluginErrorBoundary pluginId={item.id.split(":")[0]}>
+              <ItemComponent />
+            </PluginErrorBoundary>
+          </div>
+        );
+      }}
+    </For>
+  );
+}
+
+export function StatusBar(props: StatusBarProps) {
+  const activeTab = () => editorStore.getActiveTab();
+  const items = createMemo(() => {
+    pluginManager.uiVersion();
+    return pluginManager.getStatusBarItems();
+  });
+
+  const [backlinkCount, setBacklinkCount] = createSignal(0);
+  let request = 0;
+  createEffect(
+    on(
+      () => [activeTab()?.id, activeTab()?.noteId, vaultStore.state.info?.path] as const,
+      ([tabId, noteId]) => {
+        const mine = ++request;
+        if (tabId === undefined || noteId === undefined) {
+          setBacklinkCount(0);
+          return;
+        }
+        commandClient
+          .getBacklinks(noteId)
+          .then((list) => {
+            if (mine === request) setBacklinkCount(new Set(list.map((note) => note.id)).size);
+          })
+          .catch((error) => {
+            if (mine !== request) return;
+            console.error("[StatusBar] Failed to load backlinks:", error);
+            setBacklinkCount(0);
+          });
+      },
+    ),
+  );
+
+  const content = () => activeTab()?.content ?? "";
+  const [words, setWords] = createSignal(0);
+  let countTimer: ReturnType<typeof setTimeout> | undefined;
+  createEffect(
+    on(
+      () => [activeTab()?.id, content()] as const,
+      ([tabId, text], previous) => {
+        clearTimeout(countTimer);
+        const switched = previous === undefined || previous[0] !== tabId;
+        if (text.length <= IMMEDIATE_COUNT_LIMIT || switched) setWords(countWords(text));
+        else countTimer = setTimeout(() => setWords(countWords(text)), DEFERRED_COUNT_MS);
+      },
+    ),
+  );
+  onCleanup(() => clearTimeout(countTimer));
+
+  const number = (n: number) => formatCount(n, getLocale());
+  const indexing = () => vaultStore.indexingState;
+
+  return (
+    <footer class="ws-statusbar">
+      <div class="ws-status-group ws-status-left">
+        <button
+          type="button"
+          class="ws-status-button"
+          title={`${props.sidebarVisible ? "Hide" : "Show"} sidebar (${modPrefix()}\\)`}
+          aria-pressed={props.sidebarVisible}
+          onClick={() => props.onToggleSidebar()}
+        >
+          <Icon name="sidebar" size={14} />
+        </button>
+        <Show when={vaultStore.state.isOpen && vaultStore.state.info}>
+          {(info) => (
+            <span class="ws-status-vault" title={info().path}>
+              <Icon name="folder" size={13} />
+              <span class="ws-status-vault-name">{info().name}</span>
+              <span class="ws-status-muted">{number(info().noteCount)}</span>
+            </span>
+          )}
+        </Show>
+        <StatusItems items={statusItemsAt(items(), "left")} />
+      </div>
+      <div class="ws-status-group ws-status-center">
+        <Show when={activeTab()}>
+          {(tab) => (
+            <>
+              <Show when={tab().isDirty}>
+                <span class="ws-status-modified">Modified</span>
+              </Show>
+              <button
+                type="button"
+                class="ws-status-button"
+                title="View backlinks"
+                onClick={() => props.onToggleRightPanel()}
+              >
+                <Icon name="backlinks" size={13} />
+                <span>{`${number(backlinkCount())} backlinks`}</span>
+              </button>
+              <span class="ws-status-text">{`${number(words())} words`}</span>
+              <span class="ws-status-text">{`${number(content().length)} chars`}</span>
+            </>
+          )}
+        </Show>
+        <StatusItems items={statusItemsAt(items(), "center")} />
+      </div>
+      <div class="ws-status-group ws-status-right">
+        <Show
+          when={!indexing().isIndexing}
+          fallback={
+            <span class="ws-status-text ws-status-indexing">
+              <Spinner size={11} />
+              {`Indexing... ${indexing().progress}/${indexing().total}`}
+            </span>
+          }
+        >
+          <Show
+            when={activeTab()?.saveError === undefined}
+            fallback={
+              <span class="ws-status-text ws-status-failed" title={activeTab()?.saveError}>
+                <Icon name="error" size={13} />
+                {t("editorView.saveFailed")}
+              </span>
+            }
+          >
+            <Show
+              when={!activeTab()?.isDirty}
+              fallback={
+                <span class="ws-status-text ws-status-unsaved">
+                  <span class="ws-dot" />
+                  {t("editorView.unsavedChanges")}
+                </span>
+              }
+            >
+              <span class="ws-status-text ws-status-saved">
+                <Icon name="check" size={13} />
+                {t("editorView.saved")}
+              </span>
+            </Show>
+          </Show>
+        </Show>
+        <StatusItems items={statusItemsAt(items(), "right")} />
+      </div>
+    </footer>
+  );
+}

@@ -1,0 +1,36 @@
+// The notification toasts in the lower right corner, oldest at the top.
+import { For } from "solid-js";
+import { Icon } from "./icons";
+import { dismissToast, toastStore } from "./toasts";
+import "./workspace.css";
+
+export function ToastHost() {
+  return (
+    <div class="ws-toasts" aria-live="polite">
+      <For each={toastStore.state.notifications}>
+        {(toast) => (
+          <div
+            class={`ws-toast ws-toast-${toast.type}`}
+            classList={{ leaving: !!toast.leaving }}
+            role="status"
+            data-toast-id={toast.id}
+          >
+            <span class="ws-toast-icon">
+              <Icon name={toast.type} size={18} />
+            </span>
+            <span class="ws-toast-message">{toast.message}</span>
+            <button
+              type="button"
+              class="ws-toast-close"
+              title="Close"
+              aria-label="Close"
+              onClick={() => dismissToast(toast.id)}
+            >
+              <Icon name="close" size={14} />
+            </button>
+          </div>
+        )}
+      </For>
+    </div>
+  );
+}

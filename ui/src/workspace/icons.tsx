@@ -1,0 +1,107 @@
+// The workspace's line icons: 24 by 24 boxes drawn with the current text colour.
+import type { JSX } from "solid-js";
+
+const PATHS = {
+  sidebar: "M3 5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M9 3v18",
+  panelRight: "M3 5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M15 3v18",
+  plus: "M12 5v14 M5 12h14",
+  filePlus: "M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z M14 3v5h5 M12 11v6 M9 14h6",
+  folderPlus:
+    "M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M12 10v6 M9 13h6",
+  search: "M11 4a7 7 0 1 0 0 14a7 7 0 1 0 0-14z M20 20l-4-4",
+  graph:
+    "M6 6m-2 0a2 2 0 1 0 4 0a2 2 0 1 0-4 0 M18 8m-2 0a2 2 0 1 0 4 0a2 2 0 1 0-4 0 M9 18m-2 0a2 2 0 1 0 4 0a2 2 0 1 0-4 0 M7.7 7.1l8.4 0.6 M6.6 8l1.8 8 M10.6 16.8l5.8-7.4",
+  settings:
+    "M12 9a3 3 0 1 0 0 6a3 3 0 1 0 0-6z M19.4 15a1.7 1.7 0 0 0 .3 1.8l.1.1a2 2 0 1 1-2.8 2.8l-.1-.1a1.7 1.7 0 0 0-1.8-.3 1.7 1.7 0 0 0-1 1.5V21a2 2 0 1 1-4 0v-.1a1.7 1.7 0 0 0-1.1-1.5 1.7 1.7 0 0 0-1.8.3l-.1.1a2 2 0 1 1-2.8-2.8l.1-.1a1.7 1.7 0 0 0 .3-1.8 1.7 1.7 0 0 0-1.5-1H3a2 2 0 1 1 0-4h.1a1.7 1.7 0 0 0 1.5-1.1 1.7 1.7 0 0 0-.3-1.8l-.1-.1a2 2 0 1 1 2.8-2.8l.1.1a1.7 1.7 0 0 0 1.8.3H9a1.7 1.7 0 0 0 1-1.5V3a2 2 0 1 1 4 0v.1a1.7 1.7 0 0 0 1 1.5 1.7 1.7 0 0 0 1.8-.3l.1-.1a2 2 0 1 1 2.8 2.8l-.1.1a1.7 1.7 0 0 0-.3 1.8V9a1.7 1.7 0 0 0 1.5 1H21a2 2 0 1 1 0 4h-.1a1.7 1.7 0 0 0-1.5 1z",
+  folder: "M3 7a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v8a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z",
+  folderOpen: "M3 7a2 2 0 0 1 2-2h4l2 2h7a2 2 0 0 1 2 2v1 M3 7v10a2 2 0 0 0 2 2h12l3.5-8H7.5L4 19",
+  file: "M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z M14 3v5h5",
+  fileText: "M14 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h10a2 2 0 0 0 2-2V8z M14 3v5h5 M9 13h6 M9 17h4",
+  chevronRight: "M9 6l6 6-6 6",
+  chevronLeft: "M15 6l-6 6 6 6",
+  chevronDown: "M6 9l6 6 6-6",
+  chevronsUp: "M7 11l5-5 5 5 M7 18l5-5 5 5",
+  close: "M6 6l12 12 M18 6L6 18",
+  sort: "M7 4v16 M4 7l3-3 3 3 M17 20V4 M14 17l3 3 3-3",
+  backlinks:
+    "M10 14a4 4 0 0 1 0-5.7l3-3a4 4 0 0 1 5.7 5.7l-1.5 1.5 M14 10a4 4 0 0 1 0 5.7l-3 3a4 4 0 0 1-5.7-5.7l1.5-1.5",
+  outlinks: "M14 4h6v6 M20 4l-9 9 M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5",
+  tag: "M3 12V4a1 1 0 0 1 1-1h8l9 9-9 9z M7.5 7.5m-1 0a1 1 0 1 0 2 0a1 1 0 1 0-2 0",
+  properties: "M4 6h3 M4 12h3 M4 18h3 M10 6h10 M10 12h10 M10 18h10",
+  outline: "M4 5h16 M8 10h12 M8 15h12 M12 20h8",
+  check: "M5 12l5 5 9-10",
+  info: "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 11v5 M12 8h.01",
+  success: "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M8 12l3 3 5-6",
+  warning: "M12 3l10 18H2z M12 10v5 M12 18h.01",
+  error: "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M9 9l6 6 M15 9l-6 6",
+  terminal: "M4 5h16v14H4z M7 9l3 3-3 3 M12 15h5",
+  bookmark: "M6 3h12v18l-6-4-6 4z",
+  crosshair: "M12 3a9 9 0 1 0 0 18a9 9 0 1 0 0-18z M12 1v4 M12 19v4 M1 12h4 M19 12h4",
+  expandAll: "M4 8l8-5 8 5 M4 16l8 5 8-5 M12 3v18",
+  refresh: "M20 11a8 8 0 1 0-2.3 5.7 M20 4v7h-7",
+  vault: "M4 4h16v16H4z M4 9h16 M9 9v11",
+  hash: "M5 9h14 M5 15h14 M10 4L8 20 M16 4l-2 16",
+  toggle: "M8 7h8a5 5 0 0 1 0 10H8A5 5 0 0 1 8 7z M16 12m-2 0a2 2 0 1 0 4 0a2 2 0 1 0-4 0",
+  calendar: "M5 5h14v15H5z M5 10h14 M9 3v4 M15 3v4",
+  list: "M9 6h11 M9 12h11 M9 18h11 M4.5 6h.01 M4.5 12h.01 M4.5 18h.01",
+  text: "M5 6h14 M12 6v13",
+  number: "M9 4L7 20 M17 4l-2 16 M4 9h16 M3 15h16",
+  link: "M10 14a4 4 0 0 1 0-5.7l3-3a4 4 0 0 1 5.7 5.7l-1.5 1.5 M14 10a4 4 0 0 1 0 5.7l-3 3a4 4 0 0 1-5.7-5.7l1.5-1.5",
+} as const;
+
+export type IconName = keyof typeof PATHS;
+
+export function Icon(props: {
+  name: IconName;
+  size?: number;
+  class?: string;
+  style?: JSX.CSSProperties;
+}) {
+  return (
+    <svg
+      class={`ws-icon ${props.class ?? ""}`}
+      width={props.size ?? 16}
+      height={props.size ?? 16}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="1.8"
+      stroke-linecap="round"
+      stroke-linejoin="round"
+      aria-hidden="true"
+      style={props.style}
+    >
+      <path d={PATHS[props.name]} />
+    </svg>
+  );
+}
+
+// A plugin's command icon is SVG path data for the same 24 by 24 box.
+export function PathIcon(props: { d: string; size?: number }) {
+  return (
+    <svg
+      class="ws-icon"
+      width={props.size ?? 16}
+      height={props.size ?? 16}
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      stroke-width="1.8"
+      stroke-linecap="round"
+      stroke-linejoin="round"
+      aria-hidden="true"
+    >
+      <path d={props.d} />
+    </svg>
+  );
+}
+
+export function Spinner(props: { size?: number }) {
+  return (
+    <span
+      class="ws-spinner"
+      style={{ width: `${props.size ?? 14}px`, height: `${props.size ?? 14}px` }}
+      aria-hidden="true"
+    />
+  );
+}

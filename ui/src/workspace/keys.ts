@@ -1,0 +1,7 @@
+// The modifier's name in tooltips: "⌘" on macOS, "Ctrl+" elsewhere (key caps and hotkey
+// labels follow the same platform rule through the hotkey formatter).
+import { isMacPlatform } from "./settings/hotkeyFormat";
+
+export function modPrefix(mac = isMacPlatform()): string {
+  return mac ? "⌘" : "Ctrl+";
+}

@@ -1,0 +1,72 @@
+// The tags of the active note as coloured pills; a click asks for a search of that tag.
+import { createMemo, createSignal, For, Show } from "solid-js";
+import { dispatchWindowEvent } from "../../core/eventBus";
+import { Icon } from "../icons";
+import type { RightPanelViewProps } from "../panelProps";
+import { createActiveText } from "./activeText";
+import { Empty } from "./Empty";
+import { extractTags, tagColour, tagTooltip } from "./tags";
+import "../workspace.css";
+
+export function TagsPanel(props: RightPanelViewProps) {
+  const { text } = createActiveText();
+  const tags = createMemo(() => {
+    const t = text();
+    return t === null ? [] : extractTags(t);
+  });
+  const [filter, setFilter] = createSignal("");
+  const shown = createMemo(() => {
+    const needles = [filter(), props.searchQuery ?? ""]
+      .map((q) => q.trim().toLowerCase())
+      .filter((q) => q !== "");
+    let list = tags().filter((entry) => needles.every((q) => entry.tag.toLowerCase().includes(q)));
+    // "Sort tags": most frequent first, ties in name order.
+    if (props.sorted)
+      list = [...list].sort((a, b) => b.count - a.count || a.tag.localeCompare(b.tag));
+    return list;
+  });
+
+  return (
+    <div class="ws-panel-body">
+      <Show when={text() !== null} fallback={<Empty title="No note open" />}>
+        <Show when={tags().length > 3}>
+          <div class="ws-panel-filter">
+            <input
+              class="ws-input"
+              type="text"
+              placeholder="Filter tags..."
+              value={filter()}
+              onInput={(e) => setFilter(e.currentTarget.value)}
+            />
+          </div>
+        </Show>
+        <Show
+          when={tags().length > 0}
+          fallback={<Empty title="No tags" text="Add tags with #tag or in frontmatter" />}
+        >
+          <div class="ws-tag-pills">
+            <For each={shown()}>
+              {(entry) => (
+                <button
+                  type="button"
+                  class={`ws-tag-pill ws-colour-${tagColour(entry.tag)}`}
+                  title={tagTooltip(entry)}
+                  onClick={() => dispatchWindowEvent("tags:search", { tag: entry.tag })}
+                >
+                  <span class="ws-tag-name">{`#${entry.tag}`}</span>
+                  <Show when={entry.count > 1}>
+                    <span class="ws-tag-count">{entry.count}</span>
+                  </Show>
+                  <Show when={entry.source === "frontmatter"}>
+                    <Icon name="fileText" size={11} class="ws-tag-source" />
+                  </Show>
+                </button>
+              )}
+            </For>
+          </div>
+          <div class="ws-panel-footer">{`${tags().length} tag${tags().length === 1 ? "" : "s"} in this note`}</div>
+        </Show>
+      </Show>
+    </div>
+  );
+}

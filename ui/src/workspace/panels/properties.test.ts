@@ -1,0 +1,110 @@
+import { describe, expect, it } from "vitest";
+import { addPropertyLine, extractProperties, formatDate } from "./properties";
+
+const fm = (...lines: string[]) => `---\n${lines.join("\n")}\n---\nbody`;
+
+describe("extractProperties", () => {
+  it.each([
+    ["quoted true stays a string", fm('flag: "true"'), [["flag", "string", "true"]]],
+    [
+      "booleans",
+      fm("a: true", "b: false", "c: True"),
+      [
+        ["a", "boolean", true],
+        ["b", "boolean", false],
+        ["c", "string", "True"],
+      ],
+    ],
+    [
+      "numbers",
+      fm("n: 3.5", "m: -2", "o: 1e3", "p: .5"),
+      [
+        ["n", "number", 3.5],
+        ["m", "number", -2],
+        ["o", "string", "1e3"],
+        ["p", "string", ".5"],
+      ],
+    ],
+    [
+      "dates stay text",
+      fm("d: 2024-01-02", "t: 2024-01-02T10:30", "s: 2024-01-02 10:30:15", "x: 2024-1-2"),
+      [
+        ["d", "date", "2024-01-02"],
+        ["t", "date", "2024-01-02T10:30"],
+        ["s", "date", "2024-01-02 10:30:15"],
+        ["x", "string", "2024-1-2"],
+      ],
+    ],
+    [
+      "strings lose one pair of quotes",
+      fm("s: 'it''s'", 'q: ""x""'),
+      [
+        ["s", "string", "it''s"],
+        ["q", "string", '"x"'],
+      ],
+    ],
+    ["bracketed arrays", fm("tags: [a, 'b', \"c\", , ]"), [["tags", "array", ["a", "b", "c"]]]],
+    [
+      "indented dash list",
+      fm("aliases:", "  - one", "  -   two  ", "title: T"),
+      [
+        ["aliases", "array", ["one", "two"]],
+        ["title", "string", "T"],
+      ],
+    ],
+    [
+      "dash items not indented give an empty array",
+      fm("tags:", "- a", "- b"),
+      [["tags", "array", []]],
+    ],
+    ["[] then items", fm("list: []", "\t- x"), [["list", "array", ["x"]]]],
+    [
+      "pending list closed at the end",
+      fm("k: v", "items:"),
+      [
+        ["k", "string", "v"],
+        ["items", "array", []],
+      ],
+    ],
+    [
+      "other lines ignored",
+      fm("# comment", "bad key: 1", "ok_key-2: yes"),
+      [["ok_key-2", "string", "yes"]],
+    ],
+    ["no frontmatter", "title: x", []],
+    ["must open the text", "\n" + fm("a: 1"), []],
+  ])("%s", (_name, text, expected) => {
+    expect(extractProperties(text).map((p) => [p.key, p.type, p.value])).toEqual(expected);
+  });
+});
+
+describe("formatDate", () => {
+  it("shows a plain day on that day in any time zone and keeps unreadable text", () => {
+    expect(formatDate("2024-01-02", "en-US")).toBe("Jan 2, 2024");
+    expect(formatDate("2024-13-45", "en-US")).toBe("2024-13-45");
+  });
+});
+
+describe("addPropertyLine", () => {
+  it.each([
+    [
+      "appends inside the block",
+      "---\ntitle: A\n---\nbody",
+      ["status", "draft"],
+      "---\ntitle: A\nstatus: draft\n---\nbody",
+    ],
+    ["makes a block when there is none", "body", ["n", "1"], "---\nn: 1\n---\nbody"],
+    ["an empty value leaves an empty key", "---\na: 1\n---\n", ["b", " "], "---\na: 1\nb:\n---\n"],
+  ])("%s", (_name, text, [key, value], expected) => {
+    const result = addPropertyLine(text, key, value);
+    expect(result).toEqual({ text: expected });
+    expect(extractProperties(expected).map((p) => p.key)).toContain(key);
+  });
+
+  it.each([
+    ["bad key", "x", "a b"],
+    ["existing key", "---\ntitle: A\n---\n", "title"],
+  ])("refuses a %s", (_name, text, key) => {
+    expect(addPropertyLine(text, key, "v")).toHaveProperty("error");
+  });
+});

@@ -1,0 +1,37 @@
+// Word and character counts for the status bar, without building substrings, so a keystroke in
+// a very long note stays cheap.
+
+// The characters that JavaScript's \s matches.
+function isWhiteSpace(c: number): boolean {
+  if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
+  if (c < 160) return false;
+  return (
+    c === 160 ||
+    c === 5760 ||
+    (c >= 8192 && c <= 8202) ||
+    c === 8232 ||
+    c === 8233 ||
+    c === 8239 ||
+    c === 8287 ||
+    c === 12288 ||
+    c === 65279
+  );
+}
+
+// The number of non-empty pieces of the text split at runs of white space.
+export function countWords(text: string): number {
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    if (isWhiteSpace(text.charCodeAt(i))) inWord = false;
+    else if (!inWord) {
+      inWord = true;
+      words += 1;
+    }
+  }
+  return words;
+}
+
+export function formatCount(n: number, locale?: string): string {
+  return n.toLocaleString(locale);
+}
