@@ -17,14 +17,12 @@ export interface WorkspaceAccess {
 }
 
 interface EditorStoreLike {
-  getActiveTab?: () => ActiveTabView | null | undefined;
-  state?: { tabs: readonly (ActiveTabView & { id: string })[]; activeTabId: string | null };
+  getActiveTab(): ActiveTabView | undefined;
 }
 
+// `refreshNotes` reloads the note list, the file tree and the vault information together.
 interface VaultStoreLike {
   refreshNotes?: () => unknown;
-  refreshFileTree?: () => unknown;
-  refreshVaultInfo?: () => unknown;
 }
 
 type Loader<T> = () => Promise<T>;
@@ -36,13 +34,6 @@ const vaultModules = import.meta.glob<{ vaultStore?: VaultStoreLike }>("../store
 
 function firstLoader<T>(modules: Record<string, Loader<T>>): Loader<T> | null {
   return Object.values(modules)[0] ?? null;
-}
-
-function activeTabOf(store: EditorStoreLike): ActiveTabView | null {
-  if (store.getActiveTab) return store.getActiveTab() ?? null;
-  const state = store.state;
-  if (!state || state.activeTabId === null) return null;
-  return state.tabs.find((t) => t.id === state.activeTabId) ?? null;
 }
 
 function logFailure(what: string, error: unknown): void {
@@ -71,18 +62,14 @@ export function createLazyWorkspace(): WorkspaceAccess {
         void ready();
         return null;
       }
-      return activeTabOf(editor);
+      return editor.getActiveTab() ?? null;
     },
     vaultChanged() {
       const load = firstLoader(vaultModules);
       if (load === null) return;
       load()
         .then(async ({ vaultStore }) => {
-          await Promise.all([
-            vaultStore?.refreshNotes?.(),
-            vaultStore?.refreshFileTree?.(),
-            vaultStore?.refreshVaultInfo?.(),
-          ]);
+          await vaultStore?.refreshNotes?.();
         })
         .catch((error) => logFailure("refresh the vault after a plugin's change", error));
     },
