@@ -35,14 +35,21 @@ export function resolveImagePath(name: string, basePath: string | undefined): st
   }
 }
 
-const RAW_IMAGE = /<img class="embed-image" data-needs-path-resolution="true" src="([^"]*)"/g;
+const MARK = ' data-needs-path-resolution="true"';
 
 // Resolves the raw image names that renderer HTML (fresh, cached or from the worker) carries.
 export function resolveImagePaths(html: string, basePath: string | undefined): string {
-  return html.replace(
-    RAW_IMAGE,
-    (_m, name: string) =>
-      `<img class="embed-image" src="${escapeHtml(resolveImagePath(unescapeHtml(name), basePath))}"`,
+  if (!html.includes(MARK)) return html;
+  return html.replace(/<img\s[^>]*>/g, (tag) =>
+    tag.includes(MARK)
+      ? tag
+          .replace(MARK, "")
+          .replace(
+            /\ssrc="([^"]*)"/,
+            (_m, name: string) =>
+              ` src="${escapeHtml(resolveImagePath(unescapeHtml(name), basePath))}"`,
+          )
+      : tag,
   );
 }
 

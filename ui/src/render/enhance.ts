@@ -1,0 +1,235 @@
+// Work on a page element after rendered note HTML is in it: typesetting TeX, folding callouts
+// and drawing diagrams. Long notes can defer math and diagrams until they come near the viewport.
+// The diagram library is loaded on first use, in its own script chunk.
+import katex from "katex";
+import "katex/dist/katex.min.css";
+
+export const LAZY_MATH_THRESHOLD = 10;
+export const LAZY_DIAGRAM_THRESHOLD = 3;
+const MATH_MARGIN = "100px";
+const DIAGRAM_MARGIN = "200px";
+
+// No \href, \url, \includegraphics or HTML-extension commands, and bounded sizes and macro
+// expansion, whatever the note says.
+const KATEX_OPTIONS = {
+  throwOnError: false,
+  trust: false,
+  maxSize: 50,
+  maxExpand: 1000,
+  strict: "ignore" as const,
+};
+
+interface DiagramRenderer {
+  initialize(config: Record<string, unknown>): void;
+  render(id: string, text: string): Promise<{ svg: string }>;
+}
+
+const LIGHT_THEME = {
+  primaryColor: "#e0e7ff",
+  primaryTextColor: "#312e81",
+  primaryBorderColor: "#6366f1",
+  lineColor: "#6366f1",
+  secondaryColor: "#f0fdf4",
+  tertiaryColor: "#fef3c7",
+  background: "#ffffff",
+  mainBkg: "#e0e7ff",
+  secondBkg: "#f0fdf4",
+  nodeBorder: "#6366f1",
+  clusterBkg: "#f8fafc",
+  clusterBorder: "#cbd5e1",
+  titleColor: "#1e293b",
+  edgeLabelBackground: "#ffffff",
+  textColor: "#334155",
+  nodeTextColor: "#1e293b",
+};
+
+const DARK_THEME = {
+  primaryColor: "rgba(99, 102, 241, 0.3)",
+  primaryTextColor: "#e2e8f0",
+  primaryBorderColor: "#818cf8",
+  lineColor: "#818cf8",
+  secondaryColor: "rgba(16, 185, 129, 0.2)",
+  tertiaryColor: "rgba(251, 191, 36, 0.2)",
+  background: "transparent",
+  mainBkg: "rgba(99, 102, 241, 0.15)",
+  secondBkg: "rgba(16, 185, 129, 0.15)",
+  nodeBorder: "#818cf8",
+  clusterBkg: "rgba(255, 255, 255, 0.05)",
+  clusterBorder: "rgba(255, 255, 255, 0.1)",
+  titleColor: "#f1f5f9",
+  edgeLabelBackground: "rgba(30, 30, 40, 0.9)",
+  textColor: "#e2e8f0",
+  nodeTextColor: "#f1f5f9",
+};
+
+// The configuration of the page's one diagram renderer, in the theme of the moment.
+export function diagramConfig(): Record<string, unknown> {
+  const light = document.documentElement.getAttribute("data-theme") === "light";
+  return {
+    startOnLoad: false,
+    theme: "base",
+    // Text in diagrams is encoded, link targets sanitised, no script callbacks.
+    securityLevel: "strict",
+    // Keys that directives inside a diagram cannot change.
+    secure: [
+      "secure",
+      "securityLevel",
+      "startOnLoad",
+      "maxTextSize",
+      "maxEdges",
+      "suppressErrorRendering",
+      "theme",
+      "themeVariables",
+      "themeCSS",
+      "fontFamily",
+      "altFontFamily",
+      "fontSize",
+      "htmlLabels",
+      "dompurifyConfig",
+    ],
+    suppressErrorRendering: true,
+    fontFamily: "Inter, -apple-system, BlinkMacSystemFont, sans-serif",
+    flowchart: { curve: "basis", padding: 20, nodeSpacing: 50, rankSpacing: 50, htmlLabels: true },
+    sequence: {
+      diagramMarginX: 20,
+      diagramMarginY: 20,
+      actorMargin: 50,
+      boxMargin: 10,
+      boxTextMargin: 5,
+      noteMargin: 10,
+      messageMargin: 35,
+    },
+    themeVariables: light ? LIGHT_THEME : DARK_THEME,
+  };
+}
+
+let diagramRenderer: Promise<DiagramRenderer> | null = null;
+let diagramCounter = 0;
+
+// Loaded and initialised once for the page; later theme changes do not re-initialise it.
+function loadDiagramRenderer(): Promise<DiagramRenderer> {
+  diagramRenderer ??= import("mermaid").then(
+    (module) => {
+      const renderer = module.default as unknown as DiagramRenderer;
+      renderer.initialize(diagramConfig());
+      return renderer;
+    },
+    (error: unknown) => {
+      diagramRenderer = null;
+      throw error;
+    },
+  );
+  return diagramRenderer;
+}
+
+function typeset(element: Element): void {
+  if (element.classList.contains("math-rendered")) return;
+  const source = element.getAttribute("data-math") ?? "";
+  try {
+    const tex = decodeURIComponent(source);
+    element.innerHTML = katex.renderToString(tex, {
+      ...KATEX_OPTIONS,
+      displayMode: element.classList.contains("math-block"),
+    });
+    element.classList.add("math-rendered");
+  } catch (error) {
+    console.warn("[enhanceRendered] Failed to typeset math:", error);
+    element.classList.add("math-error");
+  }
+}
+
+async function drawDiagram(element: Element): Promise<void> {
+  if (element.classList.contains("mermaid-rendered")) return;
+  let source = element.getAttribute("data-mermaid") ?? "";
+  try {
+    source = decodeURIComponent(source);
+    const renderer = await loadDiagramRenderer();
+    const id = `mermaid-diagram-${Date.now()}-${diagramCounter++}`;
+    const { svg } = await renderer.render(id, source);
+    element.innerHTML = svg;
+    element.classList.add("mermaid-rendered");
+  } catch (error) {
+    console.warn("[enhanceRendered] Failed to render diagram:", error);
+    element.classList.add("mermaid-error");
+    const message = document.createElement("div");
+    message.className = "mermaid-error-message";
+    message.textContent = "Failed to render diagram";
+    const pre = document.createElement("pre");
+    pre.textContent = source;
+    element.replaceChildren(message, pre);
+  }
+}
+
+const foldBound = new WeakSet<Element>();
+
+function setupFolding(root: Element): void {
+  for (const callout of Array.from(root.querySelectorAll(".callout-foldable, .callout-folded"))) {
+    const title = callout.querySelector<HTMLElement>(".callout-title");
+    const content = callout.querySelector<HTMLElement>(".callout-content");
+    const icon = callout.querySelector<HTMLElement>(".callout-fold-icon");
+    if (title === null || content === null || icon === null || foldBound.has(callout)) continue;
+    foldBound.add(callout);
+    const show = (open: boolean) => {
+      content.style.display = open ? "" : "none";
+      icon.textContent = open ? "▾" : "▸";
+      callout.classList.toggle("callout-folded", !open);
+      callout.classList.toggle("callout-foldable", open);
+    };
+    show(!callout.classList.contains("callout-folded"));
+    title.style.cursor = "pointer";
+    title.addEventListener("click", () => show(callout.classList.contains("callout-folded")));
+  }
+}
+
+// Calls `work` on each element when it first comes within `margin` of the viewport.
+function whenNear(
+  elements: Element[],
+  margin: string,
+  work: (element: Element) => void,
+): IntersectionObserver {
+  const observer = new IntersectionObserver(
+    (entries) => {
+      for (const entry of entries) {
+        if (!entry.isIntersecting) continue;
+        observer.unobserve(entry.target);
+        work(entry.target);
+      }
+    },
+    { rootMargin: margin, threshold: 0 },
+  );
+  for (const element of elements) observer.observe(element);
+  return observer;
+}
+
+// Typesets math, sets up callout folding and draws diagrams in `element`. When some of the work
+// was deferred, resolves to a function that stops it.
+export async function enhanceRendered(
+  element: Element,
+  lazy = false,
+): Promise<(() => void) | undefined> {
+  const observers: IntersectionObserver[] = [];
+  const canDefer = lazy && typeof IntersectionObserver !== "undefined";
+
+  const math = Array.from(
+    element.querySelectorAll(".math-inline:not(.math-rendered), .math-block:not(.math-rendered)"),
+  );
+  if (canDefer && math.length >= LAZY_MATH_THRESHOLD) {
+    observers.push(whenNear(math, MATH_MARGIN, typeset));
+  } else {
+    math.forEach(typeset);
+  }
+
+  setupFolding(element);
+
+  const diagrams = Array.from(
+    element.querySelectorAll(".mermaid-container:not(.mermaid-rendered)"),
+  );
+  if (canDefer && diagrams.length >= LAZY_DIAGRAM_THRESHOLD) {
+    observers.push(whenNear(diagrams, DIAGRAM_MARGIN, (d) => void drawDiagram(d)));
+  } else {
+    for (const diagram of diagrams) await drawDiagram(diagram);
+  }
+
+  if (observers.length === 0) return undefined;
+  return () => observers.forEach((observer) => observer.disconnect());
+}
