@@ -36,7 +36,8 @@ export interface BusEvents {
   "editor:tab-activated": { tabId: string; noteId: string };
   "graph:focus-node": { nodeId: string };
   "graph:set-layout": { layout: string };
-  "task:toggled": { noteId: string; taskIndex: number; newState: boolean };
+  // `newState` "checked" ticks the box; any other text empties it.
+  "task:toggled": { noteId: string; taskIndex: number; newState: string };
   "inline:edited": { noteId: string; fullContent: string };
 }
 
