@@ -71,9 +71,9 @@ export function renderTaskMarkers(html: string): string {
     /<span class="task-text">([\s\S]*?)(?=<\/li>|<ul[\s>]|<ol[\s>])/g,
     (_m, text: string) => {
       const close = /<\/p>\s*$/i.exec(text);
-      return close === null
-        ? `<span class="task-text">${text}</span>`
-        : `<span class="task-text">${text.slice(0, close.index)}</span></p>`;
+      if (close !== null) return `<span class="task-text">${text.slice(0, close.index)}</span></p>`;
+      const body = text.trimEnd();
+      return `<span class="task-text">${body}</span>${text.slice(body.length)}`;
     },
   );
 }
