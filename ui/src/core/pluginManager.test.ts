@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { createEffect, createRoot } from "solid-js";
 import type { Extension } from "@codemirror/state";
 import { EventBus } from "./eventBus";
 import { createExtensionRegistry } from "./extensionRegistry";
@@ -251,6 +252,43 @@ describe("lifecycle", () => {
       '[PluginManager] Error disabling plugin "p":',
       '[PluginManager] Error in onUnload for plugin "p":',
     ]);
+  });
+});
+
+describe("reactive views", () => {
+  it("the records, registries and settings views follow changes; manifests stay as given", async () => {
+    const env = setup();
+    const frozen = Object.freeze(
+      manifest("p", { capabilities: Object.freeze(["ui:sidebar"]) as string[] }),
+    );
+    let api!: PluginAPI;
+    env.manager.register(frozen, { onLoad: (a) => void (api = a) });
+    const seen: string[] = [];
+    const dispose = createRoot((d) => {
+      createEffect(() =>
+        seen.push(
+          [
+            env.manager.plugins.p?.state,
+            Object.keys(env.manager.plugins).join(","),
+            env.manager.getSidebarPanels("left").length,
+            env.manager.getSidebarPanels("right").length,
+            env.manager.getStatusBarItems("right").length,
+            env.manager.getContextMenuItems("file-tree").length,
+            String(env.manager.pluginSettings.p?.k),
+          ].join(" "),
+        ),
+      );
+      return d;
+    });
+    await env.manager.enable("p");
+    api.ui.registerSidebarPanel({ id: "files", name: "Files", component: () => null } as never);
+    api.ui.registerStatusBarItem({ id: "s", component: () => null });
+    api.ui.registerContextMenu("file-tree", { id: "m", label: "M", callback: () => {} });
+    await api.settings.set("k", 1);
+    dispose();
+    expect(seen[0]).toBe("unloaded p 0 0 0 0 undefined");
+    expect(seen.at(-1)).toBe("enabled p 1 0 1 1 1");
+    expect(env.manager.getPlugin("p")?.manifest).toBe(frozen);
   });
 });
 

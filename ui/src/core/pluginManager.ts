@@ -9,7 +9,7 @@
 // back to empty for that key or entry, logged. Page thread only; operations interleave at
 // their awaits.
 import { createSignal, type Accessor } from "solid-js";
-import { createStore, produce } from "solid-js/store";
+import { createStore } from "solid-js/store";
 import { commandClient } from "./commandClient";
 import { eventBus, type EventBus } from "./eventBus";
 import { extensionRegistry, type ExtensionRegistry } from "./extensionRegistry";
@@ -62,7 +62,8 @@ function loadObjectMap(
   failure: string,
 ): Record<string, Record<string, unknown>> {
   const read = readJson(storage, key);
-  const out: Record<string, Record<string, unknown>> = {};
+  // No prototype: the ids come from storage and may be any text.
+  const out: Record<string, Record<string, unknown>> = Object.create(null);
   if (!read.ok) {
     logError(failure, read.error);
     return out;
@@ -132,11 +133,48 @@ class Registry<T> {
   }
 }
 
+// A read-only object view of a keyed collection whose reads go through reactive getters.
+function readOnlyView<T>(
+  read: (key: string) => T | undefined,
+  keys: () => string[],
+): Readonly<Record<string, T>> {
+  return new Proxy({} as Record<string, T>, {
+    get: (_t, key) => (typeof key === "string" ? read(key) : undefined),
+    has: (_t, key) => typeof key === "string" && read(key) !== undefined,
+    ownKeys: () => keys(),
+    getOwnPropertyDescriptor: (_t, key) => {
+      if (typeof key !== "string") return undefined;
+      const value = read(key);
+      return value === undefined
+        ? undefined
+        : { value, enumerable: true, configurable: true, writable: false };
+    },
+    set: () => false,
+    deleteProperty: () => false,
+    defineProperty: () => false,
+  });
+}
+
 export function createPluginManager(deps: PluginManagerDeps) {
   const { storage, bus } = deps;
 
-  const [plugins, setPlugins] = createStore<Record<string, PluginRecord>>({});
-  const [order, setOrder] = createSignal<string[]>([]);
+  // Records are replaced, never changed in place, behind one change counter: the manifests
+  // and API objects plugins hand over stay exactly as given, and a view that reads a record
+  // through `plugins` or the getters follows its changes.
+  const records = new Map<string, PluginRecord>();
+  const [recordsVersion, setRecordsVersion] = createSignal(0);
+  const readRecord = (id: string): PluginRecord | undefined => {
+    recordsVersion();
+    return records.get(id);
+  };
+  const readAll = (): PluginRecord[] => {
+    recordsVersion();
+    return [...records.values()];
+  };
+  const plugins = readOnlyView(readRecord, () => {
+    recordsVersion();
+    return [...records.keys()];
+  });
   const definitions = new Map<string, PluginDefinition>();
   const cleanups = new Map<string, Set<Remover>>();
 
@@ -163,25 +201,14 @@ export function createPluginManager(deps: PluginManagerDeps) {
   );
   const [settingsVersion, setSettingsVersion] = createSignal(0);
   const settingsChanged = () => setSettingsVersion((v) => v + 1);
-  const pluginSettings: Readonly<Record<string, Readonly<Record<string, unknown>>>> = new Proxy(
-    settingsData,
-    {
-      get(target, key) {
-        settingsVersion();
-        return Reflect.get(target, key);
-      },
-      has(target, key) {
-        settingsVersion();
-        return Reflect.has(target, key);
-      },
-      ownKeys(target) {
-        settingsVersion();
-        return Reflect.ownKeys(target);
-      },
-      set: () => false,
-      deleteProperty: () => false,
-    },
-  );
+  const readSettings = (id: string): Record<string, unknown> | undefined => {
+    settingsVersion();
+    return Object.hasOwn(settingsData, id) ? settingsData[id] : undefined;
+  };
+  const pluginSettings = readOnlyView<Readonly<Record<string, unknown>>>(readSettings, () => {
+    settingsVersion();
+    return Object.keys(settingsData);
+  });
 
   const storageData = new Map<string, Map<string, unknown>>();
   for (const [id, values] of Object.entries(
@@ -206,31 +233,25 @@ export function createPluginManager(deps: PluginManagerDeps) {
   const persistEnabled = () =>
     persist(
       ENABLED_PLUGINS_KEY,
-      order().filter((id) => plugins[id]?.state === "enabled"),
+      [...records.values()].filter((r) => r.state === "enabled").map((r) => r.manifest.id),
       "Failed to persist enabled plugins:",
     );
 
+  function updateRecord(id: string, change: (record: PluginRecord) => PluginRecord): void {
+    const record = records.get(id);
+    if (record === undefined) return;
+    records.set(id, change(record));
+    setRecordsVersion((v) => v + 1);
+  }
+
   function setState(id: string, state: PluginState, error?: string): void {
-    setPlugins(
-      produce((all) => {
-        const record = all[id];
-        if (record === undefined) return;
-        record.state = state;
-        if (state === "error") record.error = error;
-        else delete record.error;
-      }),
+    updateRecord(id, ({ error: _old, ...rest }) =>
+      state === "error" ? { ...rest, state, error } : { ...rest, state },
     );
   }
 
   function setApi(id: string, api: PluginAPI | undefined): void {
-    setPlugins(
-      produce((all) => {
-        const record = all[id];
-        if (record === undefined) return;
-        if (api === undefined) delete record.api;
-        else record.api = api;
-      }),
-    );
+    updateRecord(id, ({ api: _old, ...rest }) => (api === undefined ? rest : { ...rest, api }));
   }
 
   function cleanupSet(id: string): Set<Remover> {
@@ -332,7 +353,8 @@ export function createPluginManager(deps: PluginManagerDeps) {
       return await tool.execute(args);
     },
 
-    settingsOf: (pluginId) => settingsData[pluginId],
+    settingsOf: (pluginId) =>
+      Object.hasOwn(settingsData, pluginId) ? settingsData[pluginId] : undefined,
     async setSetting(pluginId, key, value) {
       const settings = (settingsData[pluginId] ??= {});
       settings[key] = value;
@@ -357,7 +379,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
   };
 
   async function load(id: string): Promise<void> {
-    const record = plugins[id];
+    const record = records.get(id);
     if (record === undefined) throw new Error(`Plugin "${id}" not found`);
     if (record.state !== "unloaded") return;
     const definition = definitions.get(id);
@@ -366,12 +388,12 @@ export function createPluginManager(deps: PluginManagerDeps) {
     setState(id, "loading");
     try {
       for (const dependency of record.manifest.dependencies ?? []) {
-        const dep = plugins[dependency];
+        const dep = records.get(dependency);
         if (dep === undefined) {
           throw new Error(`Missing dependency: "${dependency}" required by "${id}"`);
         }
         if (dep.state === "unloaded") await load(dependency);
-        const state = plugins[dependency].state;
+        const state = records.get(dependency)!.state;
         if (state !== "loaded" && state !== "enabled") {
           throw new Error(`Dependency "${dependency}" is in invalid state: ${state}`);
         }
@@ -397,9 +419,9 @@ export function createPluginManager(deps: PluginManagerDeps) {
   }
 
   async function enable(id: string): Promise<void> {
-    if (plugins[id] === undefined) throw new Error(`Plugin "${id}" not found`);
-    if (plugins[id].state === "unloaded") await load(id);
-    const record = plugins[id];
+    if (records.get(id) === undefined) throw new Error(`Plugin "${id}" not found`);
+    if (records.get(id)!.state === "unloaded") await load(id);
+    const record = records.get(id)!;
     if (record.state === "enabled") return;
     if (record.state !== "loaded" && record.state !== "disabled") {
       throw new Error(`Cannot enable plugin in state "${record.state}"`);
@@ -419,7 +441,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
   }
 
   async function disable(id: string): Promise<void> {
-    const record = plugins[id];
+    const record = records.get(id);
     if (record === undefined || record.state !== "enabled") return;
     try {
       runCleanups(id);
@@ -434,9 +456,9 @@ export function createPluginManager(deps: PluginManagerDeps) {
   }
 
   async function unload(id: string): Promise<void> {
-    if (plugins[id] === undefined) return;
-    if (plugins[id].state === "enabled") await disable(id);
-    const api = plugins[id].api;
+    if (records.get(id) === undefined) return;
+    if (records.get(id)!.state === "enabled") await disable(id);
+    const api = records.get(id)!.api;
     const onUnload = definitions.get(id)?.onUnload;
     if (onUnload !== undefined && api !== undefined) {
       try {
@@ -454,7 +476,8 @@ export function createPluginManager(deps: PluginManagerDeps) {
   }
 
   return {
-    plugins: plugins as Readonly<Record<string, PluginRecord>>,
+    // Plugin id to record, in registration order.
+    plugins,
     pluginSettings,
     // Nothing sets these; they are the manager's overall status for views that show one.
     state: createStore({ loading: false, error: null as string | null })[0],
@@ -464,24 +487,17 @@ export function createPluginManager(deps: PluginManagerDeps) {
     register(manifest: PluginManifest, definition: PluginDefinition): void {
       const id = manifest.id;
       definitions.set(id, definition);
-      if (!order().includes(id)) setOrder((ids) => [...ids, id]);
-      setPlugins(
-        produce((all) => {
-          all[id] = { manifest, state: "unloaded", settings: {} };
-        }),
-      );
+      records.set(id, { manifest, state: "unloaded", settings: {} });
+      setRecordsVersion((v) => v + 1);
     },
     load,
     enable,
     disable,
     unload,
 
-    getPlugin: (id: string): PluginRecord | undefined => plugins[id],
-    getAllPlugins: (): PluginRecord[] => order().map((id) => plugins[id]),
-    getEnabledPlugins: (): PluginRecord[] =>
-      order()
-        .map((id) => plugins[id])
-        .filter((r) => r.state === "enabled"),
+    getPlugin: readRecord,
+    getAllPlugins: readAll,
+    getEnabledPlugins: (): PluginRecord[] => readAll().filter((r) => r.state === "enabled"),
 
     getCommands,
     getCommand: (commandId: string): PluginCommand | undefined => {
@@ -511,10 +527,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
 
     wasEnabledOnStartup: (id: string): boolean => enabledOnStartup.has(id),
 
-    getPluginSettings(id: string): Record<string, unknown> {
-      settingsVersion();
-      return settingsData[id] ?? {};
-    },
+    getPluginSettings: (id: string): Record<string, unknown> => readSettings(id) ?? {},
     setPluginSettings(id: string, settings: Record<string, unknown>): void {
       settingsData[id] = { ...settings };
       settingsChanged();
