@@ -9,8 +9,10 @@ import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
 import { startBuiltinPlugins } from "../plugins";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
+import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
 import { ToastHost } from "../workspace/ToastHost";
+import { TabBar } from "../workspace/tabs/TabBar";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { NewNoteDialog } from "./NewNoteDialog";
 import { optionalComponent } from "./optional";
@@ -21,17 +23,9 @@ const GraphView = optionalComponent<{ onOpenNote?: (noteId: string) => void }>(
   import.meta.glob<Record<string, unknown>>("../graph/GraphView.tsx"),
   "GraphView",
 );
-const TabBar = optionalComponent<{ onNewNote?: () => void }>(
-  import.meta.glob<Record<string, unknown>>("../workspace/tabs/TabBar.tsx"),
-  "TabBar",
-);
 const EditorPane = optionalComponent<Record<string, never>>(
   import.meta.glob<Record<string, unknown>>("../editor/EditorPane.tsx"),
   "EditorPane",
-);
-const CommandPalette = optionalComponent<{ isOpen: boolean; onClose: () => void }>(
-  import.meta.glob<Record<string, unknown>>("../workspace/CommandPalette.tsx"),
-  "CommandPalette",
 );
 const SettingsDialog = optionalComponent<{ isOpen: boolean; onClose: () => void }>(
   import.meta.glob<Record<string, unknown>>("../workspace/settings/SettingsDialog.tsx"),
@@ -233,7 +227,7 @@ export function AppRoot(props: AppRootProps) {
             when={showGraph()}
             fallback={
               <>
-                {TabBar && <TabBar onNewNote={openNewNoteDialog} />}
+                <TabBar onNewNote={openNewNoteDialog} />
                 <div class="app-editor">{EditorPane && <EditorPane />}</div>
               </>
             }
@@ -246,10 +240,8 @@ export function AppRoot(props: AppRootProps) {
           </Show>
         </div>
       </WorkspaceLayout>
+      <CommandPalette isOpen={paletteOpen()} onClose={() => setPaletteOpen(false)} />
       <Suspense>
-        {CommandPalette && (
-          <CommandPalette isOpen={paletteOpen()} onClose={() => setPaletteOpen(false)} />
-        )}
         {SettingsDialog && (
           <SettingsDialog isOpen={settingsOpen()} onClose={() => setSettingsOpen(false)} />
         )}

@@ -13,6 +13,7 @@ import { editorStore } from "../../stores/editorStore";
 import { ICONS } from "../icons";
 
 export { breadcrumbStore, DEFAULT_SETTINGS };
+export { NavigationBreadcrumb } from "../../workspace/tabs/NavigationBreadcrumb";
 
 export const manifest: PluginManifest = {
   id: "core-breadcrumb",

@@ -37,7 +37,9 @@ export const manifest: PluginManifest = {
 // Opens a link's target in the active tab: the note the marks showed as resolved by its id,
 // any other target by title; a followed link is reported to the navigation trail.
 export async function followWikiLink(api: PluginAPI, target: string): Promise<void> {
-  const source = editorStore.getActiveTab();
+  // Copied: opening in place gives the same tab another note.
+  const tab = editorStore.getActiveTab();
+  const source = tab && { noteId: tab.noteId, title: tab.title };
   const note = resolveVaultLink(target);
   let opened = false;
   try {

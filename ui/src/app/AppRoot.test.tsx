@@ -1,0 +1,233 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeBackend, makeNote, type FakeBackend } from "../plugins/fakeBackend";
+
+const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
+
+vi.mock("../core/shell", () => ({
+  invoke: (command: string, args?: Record<string, unknown>) =>
+    shared.backend!.invoke(command, args),
+  listen: async () => () => {},
+  openDialog: async () => null,
+  convertFileSrc: (path: string) => path,
+}));
+vi.mock("../stores/docCache", () => ({ docCache: { invalidate: async () => {} } }));
+// The frame and the overlays are the workspace's; here they only expose the root's actions.
+vi.mock("../workspace/WorkspaceLayout", () => ({
+  WorkspaceLayout: (props: { children?: unknown; onGraphViewRequested?: () => void }) => (
+    <div>
+      <button type="button" onClick={() => props.onGraphViewRequested?.()}>
+        graph
+      </button>
+      {props.children as never}
+    </div>
+  ),
+}));
+vi.mock("../workspace/tabs/TabBar", () => ({ TabBar: () => <div data-testid="tab-bar" /> }));
+vi.mock("../workspace/CommandPalette", () => ({
+  CommandPalette: (props: { isOpen: boolean }) => (
+    <>{props.isOpen && <div data-testid="palette" />}</>
+  ),
+}));
+vi.mock("../workspace/ContextMenu", () => ({ ContextMenu: () => null }));
+vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
+vi.mock("../graph/GraphView.tsx", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
+
+const { eventBus } = await import("../core/eventBus");
+const { pluginManager } = await import("../core/pluginManager");
+const { editorStore } = await import("../stores/editorStore");
+const { vaultStore } = await import("../stores/vaultStore");
+const { AppRoot, NO_VAULT_ALERT } = await import("./AppRoot");
+
+const backend = createFakeBackend([
+  makeNote("a", "Alpha", "Alpha.md"),
+  makeNote("b", "Beta", "notes/Beta.md"),
+]);
+shared.backend = backend;
+
+const graphManifest = {
+  id: "core-graph",
+  name: "Graph View",
+  version: "1.0.0",
+  description: "",
+  author: "Tessary",
+};
+
+let started: Promise<void> = Promise.resolve();
+const alerts: string[] = [];
+
+async function mount(graph: "enabled" | "disabled" = "enabled") {
+  started = (async () => {
+    pluginManager.register(graphManifest, {});
+    await pluginManager.enable("core-graph");
+    if (graph === "disabled") await pluginManager.disable("core-graph");
+  })();
+  const result = render(() => (
+    <AppRoot startPlugins={() => started} alert={(text) => alerts.push(text)} />
+  ));
+  await started;
+  await Promise.resolve();
+  return result;
+}
+
+function press(key: string, modifiers: KeyboardEventInit = { ctrlKey: true }) {
+  const event = new KeyboardEvent("keydown", { key, cancelable: true, ...modifiers });
+  window.dispatchEvent(event);
+  return event.defaultPrevented;
+}
+
+beforeEach(() => {
+  backend.reset();
+  alerts.length = 0;
+});
+
+afterEach(async () => {
+  cleanup();
+  await editorStore.closeAllTabs();
+});
+
+describe("with no vault open", () => {
+  it("Mod-n alerts and shows no dialog", async () => {
+    await mount();
+    expect(press("n")).toBe(true);
+    expect(alerts).toEqual([NO_VAULT_ALERT]);
+    expect(screen.queryByText("Create New Note")).toBeNull();
+  });
+});
+
+describe("with a vault", () => {
+  beforeAll(async () => {
+    await vaultStore.openVault("/vault");
+  });
+
+  describe("global shortcuts", () => {
+    it("open the palette with Mod-k and Mod-o, Meta as well as Control", async () => {
+      await mount();
+      expect(screen.queryByTestId("palette")).toBeNull();
+      expect(press("k")).toBe(true);
+      expect(screen.queryByTestId("palette")).not.toBeNull();
+      cleanup();
+      await mount();
+      expect(press("o", { metaKey: true })).toBe(true);
+      expect(screen.queryByTestId("palette")).not.toBeNull();
+    });
+
+    it.each([
+      ["Mod-s saves", "s", { ctrlKey: true }, 1],
+      ["Mod-S with Shift held does not", "S", { ctrlKey: true, shiftKey: true }, 0],
+      ["a plain s does not", "s", {}, 0],
+    ])("%s", async (_name, key, modifiers, calls) => {
+      const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
+      await mount();
+      expect(press(key, modifiers)).toBe(calls > 0);
+      expect(save).toHaveBeenCalledTimes(calls);
+      save.mockRestore();
+    });
+
+    it("do nothing before the plugins have started", async () => {
+      const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
+      let finish: () => void = () => {};
+      render(() => (
+        <AppRoot startPlugins={() => new Promise<void>((resolve) => (finish = resolve))} />
+      ));
+      expect(press("s")).toBe(false);
+      finish();
+      await Promise.resolve();
+      await Promise.resolve();
+      expect(press("s")).toBe(true);
+      expect(save).toHaveBeenCalledTimes(1);
+      save.mockRestore();
+    });
+
+    it("Mod-w closes the active tab through the saving close", async () => {
+      await mount();
+      await editorStore.openNote("a");
+      editorStore.updateContent(editorStore.getActiveTab()!.id, "typed");
+      expect(press("w")).toBe(true);
+      await vi.waitFor(() => expect(editorStore.state.tabs).toEqual([]));
+      expect(backend.calls.find((c) => c.command === "update_note")?.args).toEqual({
+        id: "a",
+        content: "typed",
+      });
+    });
+  });
+
+  describe("main view", () => {
+    it("switches to the graph and back while core-graph is enabled", async () => {
+      await mount("enabled");
+      fireEvent.click(screen.getByText("graph"));
+      expect(await screen.findByTestId("graph-view")).not.toBeNull();
+      expect(screen.queryByTestId("tab-bar")).toBeNull();
+      fireEvent.click(screen.getByText("graph"));
+      expect(screen.queryByTestId("graph-view")).toBeNull();
+      expect(screen.queryByTestId("tab-bar")).not.toBeNull();
+    });
+
+    it("keeps the tab bar and editor when core-graph is disabled", async () => {
+      await mount("disabled");
+      fireEvent.click(screen.getByText("graph"));
+      await Promise.resolve();
+      expect(screen.queryByTestId("graph-view")).toBeNull();
+      expect(screen.queryByTestId("tab-bar")).not.toBeNull();
+    });
+  });
+
+  describe("new-note dialog", () => {
+    it("opens with Mod-n, creates the note at the root with the default text and opens it", async () => {
+      await mount();
+      expect(press("n")).toBe(true);
+      expect(screen.getByText("Create New Note")).not.toBeNull();
+      const create = screen.getByText("Create Note") as HTMLButtonElement;
+      expect(create.disabled).toBe(true);
+      const input = screen.getByPlaceholderText("Note title...") as HTMLInputElement;
+      fireEvent.input(input, { target: { value: "  Fresh idea " } });
+      fireEvent.keyDown(input, { key: "Enter" });
+      await vi.waitFor(() => expect(screen.queryByText("Create New Note")).toBeNull());
+      expect(backend.calls.find((c) => c.command === "create_note")?.args).toEqual({
+        title: "Fresh idea",
+      });
+      expect(editorStore.getActiveTab()?.title).toBe("Fresh idea");
+    });
+
+    it("shows a failure in its error line and stays open", async () => {
+      await mount();
+      press("n");
+      backend.failures.set("create_note", "Note already exists: <i>x</i>");
+      fireEvent.input(screen.getByPlaceholderText("Note title..."), { target: { value: "x" } });
+      fireEvent.click(screen.getByText("Create Note"));
+      expect((await screen.findByRole("alert")).textContent).toBe("Note already exists: <i>x</i>");
+      expect(screen.getByText("Create New Note")).not.toBeNull();
+      expect(press("Escape", {})).toBe(true);
+      expect(screen.queryByText("Create New Note")).toBeNull();
+    });
+  });
+
+  describe("followed links", () => {
+    it("opens a clicked link in place by the wiki-link rule and reports it to the trail", async () => {
+      const followed: unknown[] = [];
+      const subscription = eventBus.on(
+        "navigation:link-followed",
+        (payload) => void followed.push(payload),
+      );
+      await mount();
+      await editorStore.openNote("a");
+      await eventBus.emit("link:clicked", {
+        sourceId: "a",
+        targetTitle: "notes/beta",
+        resolved: true,
+      });
+      expect(editorStore.state.tabs.map((t) => t.noteId)).toEqual(["b"]);
+      expect(followed).toEqual([
+        {
+          sourceId: "a",
+          sourceTitle: "Alpha",
+          targetId: "b",
+          targetTitle: "Beta",
+          direction: "outlink",
+        },
+      ]);
+      subscription.unsubscribe();
+    });
+  });
+});
