@@ -1,0 +1,340 @@
+// @vitest-environment jsdom
+import { cleanup, render } from "@solidjs/testing-library";
+import { createSignal } from "solid-js";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+const cache = vi.hoisted(() => ({
+  get: vi.fn(async (_noteId: string, _hash: string): Promise<unknown> => null),
+  set: vi.fn(async () => {}),
+}));
+vi.mock("../stores/docCache", () => ({ docCache: cache }));
+const client = vi.hoisted(() => ({ getNoteByTitle: vi.fn() }));
+vi.mock("../core/commandClient", () => ({ commandClient: client }));
+
+import { eventBus } from "../core/eventBus";
+import { previewPlacement } from "./LinkPreview";
+import type { WorkerLike } from "./parseClient";
+import { ReadingView } from "./ReadingView";
+import { contentFingerprint } from "./text";
+
+class FakeObserver {
+  static all: FakeObserver[] = [];
+  observed: Element[] = [];
+  constructor(private readonly callback: (entries: Partial<IntersectionObserverEntry>[]) => void) {
+    FakeObserver.all.push(this);
+  }
+  observe(el: Element) {
+    this.observed.push(el);
+  }
+  unobserve() {}
+  disconnect() {
+    this.observed = [];
+  }
+  static reveal(el: Element) {
+    for (const o of FakeObserver.all) {
+      if (o.observed.includes(el)) o.callback([{ target: el, isIntersecting: true }]);
+    }
+  }
+}
+
+class FakeWorker implements WorkerLike {
+  static made: FakeWorker[] = [];
+  posted: { noteId: string; contentHash: string; chunks: string[] }[] = [];
+  onmessage: ((event: MessageEvent) => void) | null = null;
+  onerror: ((event: ErrorEvent) => void) | null = null;
+  terminated = false;
+  constructor() {
+    FakeWorker.made.push(this);
+  }
+  postMessage(message: never) {
+    this.posted.push(message);
+  }
+  terminate() {
+    this.terminated = true;
+  }
+}
+const createWorker = () => new FakeWorker();
+
+const note = (n: number) =>
+  Array.from({ length: n }, (_, i) => (i % 10 === 0 ? `# Heading ${i}` : `line ${i}`)).join("\n");
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+beforeEach(() => {
+  FakeObserver.all = [];
+  FakeWorker.made = [];
+  cache.get.mockReset().mockResolvedValue(null);
+  cache.set.mockReset().mockResolvedValue(undefined);
+  vi.stubGlobal("IntersectionObserver", FakeObserver);
+  vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "debug").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
+
+function mount(content: string, noteId = "n1", notePath = "folder/Note.md") {
+  return render(() => (
+    <ReadingView
+      content={content}
+      noteId={noteId}
+      notePath={notePath}
+      createWorker={createWorker}
+    />
+  ));
+}
+
+describe("ReadingView: whole notes", () => {
+  it("renders a 500-line note whole, without the cache", async () => {
+    const { container } = mount(note(500));
+    await flush();
+    expect(container.querySelector(".reading-chunk")).toBeNull();
+    expect(container.querySelectorAll(".reading-view h1")).toHaveLength(50);
+    expect(cache.get).not.toHaveBeenCalled();
+  });
+
+  it("re-renders when the text changes", async () => {
+    const [text, setText] = createSignal("# One");
+    const { container } = render(() => (
+      <ReadingView content={text()} noteId="n" notePath="" createWorker={createWorker} />
+    ));
+    await flush();
+    setText("# Two");
+    await flush();
+    expect(container.querySelector("h1")!.textContent).toBe("Two");
+  });
+});
+
+describe("ReadingView: long notes", () => {
+  it("cuts 501 lines into chunks, renders them near the viewport and fills the cache", async () => {
+    const text = note(501);
+    const { container } = mount(text);
+    await flush();
+    const chunks = [...container.querySelectorAll<HTMLElement>(".reading-chunk")];
+    expect(chunks.map((c) => c.dataset.startLine)).toEqual([
+      "0",
+      "100",
+      "200",
+      "300",
+      "400",
+      "500",
+    ]);
+    expect(chunks[5].style.minHeight).toBe("24px");
+    expect(chunks[1].innerHTML).toBe("");
+    expect(FakeWorker.made).toHaveLength(1);
+    expect(FakeWorker.made[0].posted[0].contentHash).toBe(contentFingerprint(text));
+
+    FakeObserver.reveal(chunks[1]);
+    expect(chunks[1].querySelector("h1")!.getAttribute("data-source-line")).toBe("100");
+    expect(chunks[1].style.minHeight).toBe("");
+    expect(cache.set).not.toHaveBeenCalled();
+    for (const chunk of chunks) FakeObserver.reveal(chunk);
+    expect(cache.set).toHaveBeenCalledTimes(1);
+    const [noteId, record] = cache.set.mock.calls[0] as unknown as [
+      string,
+      { contentHash: string; htmlChunks: string[] },
+    ];
+    expect(noteId).toBe("n1");
+    expect(record.contentHash).toBe(contentFingerprint(text));
+    expect(record.htmlChunks).toHaveLength(6);
+    // Stored chunks count lines from their own start.
+    expect(record.htmlChunks[1]).toContain('data-source-line="0"');
+  });
+
+  it("shows a cache hit through the sanitiser and writes nothing", async () => {
+    const text = note(600);
+    const poisoned = Array.from({ length: 6 }, (_, i) =>
+      i === 0
+        ? '<p data-source-line="0">cached<img src="x" onerror="window.hit=1"><script>window.hit=1</script><a href="javascript:alert(1)">j</a></p>'
+        : `<p data-source-line="0">chunk ${i}</p>`,
+    );
+    cache.get.mockResolvedValue({ htmlChunks: poisoned });
+    const { container } = mount(text);
+    await flush();
+    expect(cache.get).toHaveBeenCalledWith("n1", contentFingerprint(text));
+    const chunks = [...container.querySelectorAll<HTMLElement>(".reading-chunk")];
+    for (const chunk of chunks) FakeObserver.reveal(chunk);
+    expect(chunks[0].textContent).toContain("cached");
+    expect(chunks[0].querySelector("script, [onerror], a[href]")).toBeNull();
+    expect(chunks[2].querySelector("p")!.getAttribute("data-source-line")).toBe("200");
+    expect(cache.set).not.toHaveBeenCalled();
+    expect(FakeWorker.made).toHaveLength(0);
+  });
+
+  it("stores a worker result only for the text still shown", async () => {
+    const [text, setText] = createSignal(note(700));
+    render(() => (
+      <ReadingView content={text()} noteId="n1" notePath="" createWorker={createWorker} />
+    ));
+    await flush();
+    const worker = FakeWorker.made[0];
+    const first = worker.posted[0];
+    setText(note(700) + "\nmore");
+    await flush();
+    expect(worker.posted).toHaveLength(2);
+    worker.onmessage!({
+      data: { type: "complete", noteId: "n1", contentHash: first.contentHash, htmlChunks: ["old"] },
+    } as MessageEvent);
+    expect(cache.set).not.toHaveBeenCalled();
+    const second = worker.posted[1];
+    worker.onmessage!({
+      data: {
+        type: "complete",
+        noteId: "n1",
+        contentHash: second.contentHash,
+        htmlChunks: second.chunks.map(() => "<p>x</p>"),
+      },
+    } as MessageEvent);
+    expect(cache.set).toHaveBeenCalledTimes(1);
+  });
+
+  it("renders on the page when the cache lookup fails", async () => {
+    cache.get.mockRejectedValue(new Error("closed"));
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { container } = mount(note(501));
+    await flush();
+    expect(container.querySelectorAll(".reading-chunk")).toHaveLength(6);
+    expect(error).toHaveBeenCalledWith("[ReadingView] Cache check failed:", expect.any(Error));
+  });
+
+  it("terminates its worker when removed", async () => {
+    const { unmount } = mount(note(501));
+    await flush();
+    unmount();
+    expect(FakeWorker.made[0].terminated).toBe(true);
+  });
+});
+
+describe("ReadingView: clicks never navigate", () => {
+  const click = (el: Element, init: MouseEventInit = {}) => {
+    const event = new MouseEvent("click", { bubbles: true, cancelable: true, ...init });
+    el.dispatchEvent(event);
+    return event;
+  };
+
+  it("sends wiki links and tags to the bus", async () => {
+    const emit = vi.spyOn(eventBus, "emit");
+    const { container } = mount("[[Other Note|see]] and #topic\n\n![[Card]]");
+    await flush();
+    expect(click(container.querySelector(".wikilink")!).defaultPrevented).toBe(true);
+    expect(emit).toHaveBeenCalledWith("link:clicked", {
+      sourceId: "n1",
+      targetTitle: "Other Note",
+      resolved: false,
+    });
+    click(container.querySelector(".embed-note-link svg")!);
+    expect(emit).toHaveBeenCalledWith(
+      "link:clicked",
+      expect.objectContaining({ targetTitle: "Card" }),
+    );
+    click(container.querySelector(".tag")!);
+    expect(emit).toHaveBeenCalledWith("tag:clicked", { tag: "topic" });
+  });
+
+  it.each([
+    ["external", "[out](https://example.com)"],
+    ["relative", "[rel](other.md)"],
+    ["bare hash", "[top](#)"],
+    ["autolink", "https://example.com/page"],
+  ])("keeps the page on a %s link", async (_name, text) => {
+    const { container } = mount(text);
+    await flush();
+    expect(click(container.querySelector("a")!).defaultPrevented).toBe(true);
+    expect(click(container.querySelector("a")!, { button: 1 }).defaultPrevented).toBe(true);
+  });
+
+  it("leaves task boxes as the note has them", async () => {
+    const { container } = mount("- [ ] open");
+    await flush();
+    const box = container.querySelector<HTMLInputElement>("input.task-checkbox")!;
+    box.click();
+    expect(box.checked).toBe(false);
+  });
+});
+
+describe("ReadingView: jump to line", () => {
+  it("renders the chunk holding the line, then highlights the nearest block for 2 s", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const { container } = mount(note(501));
+      await vi.advanceTimersByTimeAsync(0);
+      window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line: 305 } }));
+      await vi.advanceTimersByTimeAsync(20);
+      const chunk = container.querySelector('[data-chunk-index="3"]')!;
+      const target = chunk.querySelector(".outline-highlight")!;
+      expect(target.getAttribute("data-source-line")).toBe("301");
+      await vi.advanceTimersByTimeAsync(2000);
+      expect(chunk.querySelector(".outline-highlight")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("ReadingView: hover preview", () => {
+  it("opens after 300 ms, not before, and shows the note rendered", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    client.getNoteByTitle.mockResolvedValue({ content: "# Preview body", filePath: "x/Other.md" });
+    try {
+      const { container } = mount("[[Other]]");
+      await vi.advanceTimersByTimeAsync(0);
+      const link = container.querySelector(".wikilink")!;
+      link.dispatchEvent(new MouseEvent("pointerover", { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(299);
+      expect(document.querySelector(".link-preview-popup")).toBeNull();
+      await vi.advanceTimersByTimeAsync(1);
+      expect(document.querySelector(".link-preview-title")!.textContent).toBe("Other");
+      await vi.advanceTimersByTimeAsync(0);
+      expect(document.querySelector(".link-preview-markdown h1")!.textContent).toBe("Preview body");
+      expect(client.getNoteByTitle).toHaveBeenCalledWith("Other");
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it.each([
+    [null, 'Note "Ghost" not found'],
+    ["reject", "Failed to load note"],
+  ])("shows a message when the note is %s", async (answer, message) => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    if (answer === "reject") client.getNoteByTitle.mockRejectedValue("boom");
+    else client.getNoteByTitle.mockResolvedValue(null);
+    try {
+      const { container } = mount("[[Ghost]]");
+      await vi.advanceTimersByTimeAsync(0);
+      container
+        .querySelector(".wikilink")!
+        .dispatchEvent(new MouseEvent("pointerover", { bubbles: true }));
+      await vi.advanceTimersByTimeAsync(300);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(document.querySelector(".link-preview-error")!.textContent).toBe(message);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe("previewPlacement", () => {
+  it.each([
+    [
+      { x: 900, y: 100 },
+      { x: 584, y: 120 },
+    ],
+    [
+      { x: 2, y: 100 },
+      { x: 16, y: 120 },
+    ],
+    [
+      { x: 100, y: 700 },
+      { x: 100, y: 390 },
+    ],
+    [
+      { x: 100, y: 200 },
+      { x: 100, y: 220 },
+    ],
+  ])("places a preview at %j as %j in a 1000x800 window", (at, placed) => {
+    expect(previewPlacement(at, { width: 1000, height: 800 })).toEqual(placed);
+  });
+});
