@@ -32,35 +32,38 @@ export function LinkList(props: LinkListProps) {
   let request = 0;
 
   const activeTab = () => editorStore.getActiveTab();
+  // Changes only when another tab, another note or another vault is shown.
+  const shownNote = createMemo(() => {
+    const tab = activeTab();
+    return tab ? `${tab.id}\u0000${tab.noteId}\u0000${vaultStore.state.info?.path ?? ""}` : null;
+  });
   createEffect(
-    on(
-      () => [activeTab()?.id, activeTab()?.noteId, vaultStore.state.info?.path] as const,
-      ([tabId, noteId]) => {
-        const mine = ++request;
-        if (tabId === undefined || noteId === undefined) {
+    on(shownNote, (shown) => {
+      const mine = ++request;
+      const noteId = activeTab()?.noteId;
+      if (shown === null || noteId === undefined) {
+        setBacklinks([]);
+        setOutlinks([]);
+        setLoading(false);
+        return;
+      }
+      setLoading(true);
+      Promise.all([commandClient.getBacklinks(noteId), commandClient.getOutlinks(noteId)])
+        .then(([back, out]) => {
+          if (mine !== request) return;
+          setBacklinks(uniqueNotes(back));
+          setOutlinks(uniqueNotes(out));
+        })
+        .catch((error) => {
+          if (mine !== request) return;
+          console.error("[LinkList] Failed to load links:", error);
           setBacklinks([]);
           setOutlinks([]);
-          setLoading(false);
-          return;
-        }
-        setLoading(true);
-        Promise.all([commandClient.getBacklinks(noteId), commandClient.getOutlinks(noteId)])
-          .then(([back, out]) => {
-            if (mine !== request) return;
-            setBacklinks(uniqueNotes(back));
-            setOutlinks(uniqueNotes(out));
-          })
-          .catch((error) => {
-            if (mine !== request) return;
-            console.error("[LinkList] Failed to load links:", error);
-            setBacklinks([]);
-            setOutlinks([]);
-          })
-          .finally(() => {
-            if (mine === request) setLoading(false);
-          });
-      },
-    ),
+        })
+        .finally(() => {
+          if (mine === request) setLoading(false);
+        });
+    }),
   );
 
   const shown = createMemo(() => {

@@ -72,42 +72,43 @@ export function StatusBar(props: StatusBarProps) {
 
   const [backlinkCount, setBacklinkCount] = createSignal(0);
   let request = 0;
+  // Changes only when another tab, another note or another vault is shown.
+  const shownNote = createMemo(() => {
+    const tab = activeTab();
+    return tab ? `${tab.id}\u0000${tab.noteId}\u0000${vaultStore.state.info?.path ?? ""}` : null;
+  });
   createEffect(
-    on(
-      () => [activeTab()?.id, activeTab()?.noteId, vaultStore.state.info?.path] as const,
-      ([tabId, noteId]) => {
-        const mine = ++request;
-        if (tabId === undefined || noteId === undefined) {
+    on(shownNote, (shown) => {
+      const mine = ++request;
+      const noteId = activeTab()?.noteId;
+      if (shown === null || noteId === undefined) {
+        setBacklinkCount(0);
+        return;
+      }
+      commandClient
+        .getBacklinks(noteId)
+        .then((list) => {
+          if (mine === request) setBacklinkCount(new Set(list.map((note) => note.id)).size);
+        })
+        .catch((error) => {
+          if (mine !== request) return;
+          console.error("[StatusBar] Failed to load backlinks:", error);
           setBacklinkCount(0);
-          return;
-        }
-        commandClient
-          .getBacklinks(noteId)
-          .then((list) => {
-            if (mine === request) setBacklinkCount(new Set(list.map((note) => note.id)).size);
-          })
-          .catch((error) => {
-            if (mine !== request) return;
-            console.error("[StatusBar] Failed to load backlinks:", error);
-            setBacklinkCount(0);
-          });
-      },
-    ),
+        });
+    }),
   );
 
-  const content = () => activeTab()?.content ?? "";
+  const content = createMemo(() => activeTab()?.content ?? "");
+  const tabId = createMemo(() => activeTab()?.id);
   const [words, setWords] = createSignal(0);
   let countTimer: ReturnType<typeof setTimeout> | undefined;
   createEffect(
-    on(
-      () => [activeTab()?.id, content()] as const,
-      ([tabId, text], previous) => {
-        clearTimeout(countTimer);
-        const switched = previous === undefined || previous[0] !== tabId;
-        if (text.length <= IMMEDIATE_COUNT_LIMIT || switched) setWords(countWords(text));
-        else countTimer = setTimeout(() => setWords(countWords(text)), DEFERRED_COUNT_MS);
-      },
-    ),
+    on([tabId, content], ([id, text], previous) => {
+      clearTimeout(countTimer);
+      const switched = previous === undefined || previous[0] !== id;
+      if (text.length <= IMMEDIATE_COUNT_LIMIT || switched) setWords(countWords(text));
+      else countTimer = setTimeout(() => setWords(countWords(text)), DEFERRED_COUNT_MS);
+    }),
   );
   onCleanup(() => clearTimeout(countTimer));
 

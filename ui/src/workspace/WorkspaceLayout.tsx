@@ -2,6 +2,7 @@
 // status bar below. Hiding both side areas turns on focus mode, which centres the note.
 import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { eventBus } from "../core/eventBus";
+import { installWindowDropGuard } from "./dragGuard";
 import { IconRail, type RailView } from "./IconRail";
 import { RightPanel } from "./RightPanel";
 import { SidebarHost } from "./SidebarHost";
@@ -37,6 +38,9 @@ export function WorkspaceLayout(props: WorkspaceLayoutProps) {
   }
 
   onMount(() => {
+    // Files dropped from the desktop must never replace the page; the root may install the
+    // same guard earlier, at start-up.
+    onCleanup(installWindowDropGuard());
     // The "Toggle Sidebar" command and the shortcut named in the status bar's tooltip.
     const subscription = eventBus.on("ui:sidebar-toggled", toggleSidebar);
     const onKey = (event: KeyboardEvent) => {

@@ -40,9 +40,14 @@ function carriesFiles(data: DataTransfer | null): boolean {
   return types.includes("Files") || types.includes("text/uri-list");
 }
 
-// Installs the window-level guard; returns its remover. A drop that a component (an editor)
-// has handled is left alone; any other drag of desktop files is refused without navigating.
+const guarded = new WeakSet<Window>();
+
+// Installs the window-level guard once per window; returns its remover (a second install is
+// a no-op with a no-op remover). A drop that a component (an editor) has handled is left
+// alone; any other drag of desktop files or links is refused without navigating.
 export function installWindowDropGuard(target: Window = window): () => void {
+  if (guarded.has(target)) return () => {};
+  guarded.add(target);
   const onDragOver = (event: DragEvent) => {
     if (event.defaultPrevented || !carriesFiles(event.dataTransfer)) return;
     event.preventDefault();
@@ -55,6 +60,7 @@ export function installWindowDropGuard(target: Window = window): () => void {
   target.addEventListener("dragover", onDragOver);
   target.addEventListener("drop", onDrop);
   return () => {
+    guarded.delete(target);
     target.removeEventListener("dragover", onDragOver);
     target.removeEventListener("drop", onDrop);
   };

@@ -1,0 +1,140 @@
+// @vitest-environment jsdom
+import { cleanup, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { NoteSummary } from "../core/types";
+
+vi.mock("../core/commandClient", async () => ({
+  commandClient: (await import("./testing/fakes")).commandClient,
+}));
+vi.mock("../core/pluginManager", async () => ({
+  pluginManager: (await import("./testing/fakes")).pluginManager,
+}));
+vi.mock("../stores/editorStore", async () => ({
+  editorStore: (await import("./testing/fakes")).editorStore,
+}));
+vi.mock("../stores/vaultStore", async () => ({
+  vaultStore: (await import("./testing/fakes")).vaultStore,
+}));
+
+import { DEFERRED_COUNT_MS, IMMEDIATE_COUNT_LIMIT, StatusBar, statusItemsAt } from "./StatusBar";
+import {
+  commandClient,
+  note,
+  openFakeVault,
+  patchTab,
+  register,
+  resetFakes,
+  setIndexing,
+  showTab,
+} from "./testing/fakes";
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+const mount = () =>
+  render(() => (
+    <StatusBar sidebarVisible onToggleSidebar={() => {}} onToggleRightPanel={() => {}} />
+  ));
+const right = () => document.querySelector(".ws-status-right")!.textContent;
+const center = () => document.querySelector(".ws-status-center")!.textContent;
+
+beforeEach(() => {
+  resetFakes();
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("StatusBar", () => {
+  it("says Saved only while the active tab is clean", () => {
+    showTab({ id: "t", noteId: "n", content: "x" });
+    mount();
+    expect(right()).toBe("Saved");
+    patchTab("t", { isDirty: true });
+    expect(right()).toBe("Unsaved changes");
+    expect(center()).toContain("Modified");
+    patchTab("t", { saveError: "Disk full" });
+    expect(right()).toBe("Save failed");
+    expect(screen.getByTitle("Disk full")).toBeTruthy();
+    setIndexing({ isIndexing: true, progress: 3, total: 10 });
+    expect(right()).toBe("Indexing... 3/10");
+  });
+
+  it("counts words and UTF-16 characters with digit grouping", () => {
+    const words = Array.from({ length: 1234 }, () => "w").join(" ");
+    showTab({ id: "t", noteId: "n", content: `${words} 😀` });
+    mount();
+    expect(center()).toContain("1,235 words");
+    expect(center()).toContain(`${(words.length + 3).toLocaleString("en")} chars`);
+  });
+
+  it("counts a very long note after a pause in typing, not per keystroke", async () => {
+    const big = "word ".repeat(IMMEDIATE_COUNT_LIMIT / 5 + 10);
+    showTab({ id: "t", noteId: "n", content: big });
+    mount();
+    expect(center()).toContain(`${(IMMEDIATE_COUNT_LIMIT / 5 + 10).toLocaleString("en")} words`);
+    patchTab("t", { content: `${big}more ` });
+    expect(center()).not.toContain(
+      `${(IMMEDIATE_COUNT_LIMIT / 5 + 11).toLocaleString("en")} words`,
+    );
+    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS);
+    expect(center()).toContain(`${(IMMEDIATE_COUNT_LIMIT / 5 + 11).toLocaleString("en")} words`);
+  });
+
+  it("shows the backlink count of the note now active, 0 on failure", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const slow = deferred<NoteSummary[]>();
+    commandClient.getBacklinks.mockImplementation((id: string) =>
+      id === "a"
+        ? slow.promise
+        : id === "b"
+          ? Promise.resolve([note("x"), note("y"), note("x")])
+          : Promise.reject("boom"),
+    );
+    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] }, [note("a"), note("b")]);
+    showTab({ id: "t1", noteId: "a" });
+    mount();
+    showTab({ id: "t2", noteId: "b" });
+    await vi.advanceTimersByTimeAsync(0);
+    slow.resolve([note("z")]);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByTitle("View backlinks").textContent).toBe("2 backlinks");
+    showTab({ id: "t3", noteId: "c" });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(screen.getByTitle("View backlinks").textContent).toBe("0 backlinks");
+    expect(document.querySelector(".ws-status-vault")!.textContent).toBe("Vault2");
+    error.mockRestore();
+  });
+
+  it("draws plugin items by position and priority in labelled boxes", () => {
+    const item = (id: string, position?: "left" | "right" | "center", priority?: number) => ({
+      id,
+      position,
+      priority,
+      component: () => <span>{id}</span>,
+    });
+    const items = [
+      item("p:r1"),
+      item("p:l", "left"),
+      item("p:r0", "right", 5),
+      item("p:c", "center", 200),
+      item("p:r2", "right", 100),
+    ];
+    expect(statusItemsAt(items as never, "right").map((i) => i.id)).toEqual([
+      "p:r0",
+      "p:r1",
+      "p:r2",
+    ]);
+    register({ items: items as never });
+    mount();
+    const boxes = Array.from(document.querySelectorAll("[data-plugin-statusbar-item]")).map((el) =>
+      el.getAttribute("data-plugin-statusbar-item"),
+    );
+    expect(boxes).toEqual(["p:l", "p:c", "p:r0", "p:r1", "p:r2"]);
+  });
+});
