@@ -1,0 +1,156 @@
+// One code editor on the editor store's active tab: created with the tab's text, following
+// the tab as it changes, passing every edit back, answering outline jumps, and swapping the
+// plugins' extensions in while it runs.
+import { Compartment, EditorState, type Extension } from "@codemirror/state";
+import { EditorView } from "@codemirror/view";
+import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
+import { extensionRegistry } from "../core/extensionRegistry";
+import { editorStore, type EditorTab } from "../stores/editorStore";
+import {
+  autocompletionConfig,
+  clearHighlightLine,
+  highlightTheme,
+  highlightedLineField,
+  noteLineBreak,
+  outsideChange,
+  setHighlightLine,
+  takeOver,
+} from "./editorCore";
+
+export const HIGHLIGHT_MS = 2000;
+
+// The pieces each editor places in its own order.
+export interface EditorParts {
+  autocompletion: Extension;
+  updateListener: Extension;
+  registry: Extension;
+  highlightedLine: Extension;
+}
+
+export interface EditorHostProps {
+  extensions: (parts: EditorParts) => Extension[];
+  // Runs once the view exists, with the tab it was created for.
+  onCreate?: (view: EditorView, tab: EditorTab) => void;
+}
+
+export function EditorHost(props: EditorHostProps) {
+  let parent!: HTMLDivElement;
+  let view: EditorView | undefined;
+  let tabId: string | null = null;
+  let noteId: string | null = null;
+  // The text last sent to the store, so its echo is recognised without comparing texts.
+  let lastSent: string | null = null;
+  // The note's own line break, used for the text sent back.
+  let lineBreak: "\r\n" | "\n" = "\n";
+  let highlightTimer: ReturnType<typeof setTimeout> | undefined;
+  const autocompletionSlot = new Compartment();
+  const registrySlot = new Compartment();
+
+  const updateListener = EditorView.updateListener.of((update) => {
+    if (!update.docChanged || tabId === null) return;
+    if (update.transactions.every((tr) => tr.annotation(takeOver))) return;
+    lastSent = update.state.doc.sliceString(0, update.state.doc.length, lineBreak);
+    editorStore.updateContent(tabId, lastSent);
+  });
+
+  const createState = (text: string) => {
+    lineBreak = noteLineBreak(text);
+    return EditorState.create({
+      doc: text,
+      extensions: props.extensions({
+        autocompletion: autocompletionSlot.of(
+          autocompletionConfig(extensionRegistry.getAllAutocompleteSources()),
+        ),
+        updateListener,
+        registry: registrySlot.of(extensionRegistry.getAllExtensions()),
+        highlightedLine: [highlightedLineField, highlightTheme],
+      }),
+    });
+  };
+
+  // Another note starts over with its own text and history; the same note changed elsewhere
+  // takes the new text as one change that is never passed back.
+  function follow(tab: Pick<EditorTab, "id" | "noteId" | "content">): void {
+    const v = view!;
+    tabId = tab.id;
+    if (tab.noteId !== noteId) {
+      noteId = tab.noteId;
+      lastSent = null;
+      v.setState(createState(tab.content));
+      return;
+    }
+    if (tab.content === lastSent) return;
+    if (/[\r\n]/.test(tab.content)) lineBreak = noteLineBreak(tab.content);
+    const change = outsideChange(v.state.doc, tab.content);
+    if (change !== null) v.dispatch({ changes: change, annotations: takeOver.of(true) });
+  }
+
+  function jumpToLine(event: Event): void {
+    const line = (event as CustomEvent<{ line?: unknown }>).detail?.line;
+    const v = view;
+    if (!v || typeof line !== "number" || !Number.isInteger(line)) return;
+    if (line < 1 || line > v.state.doc.lines) return;
+    const pos = v.state.doc.line(line).from;
+    v.dispatch({
+      selection: { anchor: pos },
+      effects: [EditorView.scrollIntoView(pos, { y: "center" }), setHighlightLine.of(pos)],
+    });
+    v.focus();
+    clearTimeout(highlightTimer);
+    highlightTimer = setTimeout(() => {
+      view?.dispatch({ effects: clearHighlightLine.of(null) });
+    }, HIGHLIGHT_MS);
+  }
+
+  onMount(() => {
+    const tab = untrack(() => editorStore.getActiveTab());
+    if (!tab) return;
+    tabId = tab.id;
+    noteId = tab.noteId;
+    view = new EditorView({ state: createState(tab.content), parent });
+    props.onCreate?.(view, tab);
+    window.addEventListener("outline:scroll-to-line", jumpToLine);
+
+    createEffect(() => {
+      const active = editorStore.getActiveTab();
+      if (!active) return;
+      // Read the three fields this editor follows; other changes of the tab pass it by.
+      const next = { id: active.id, noteId: active.noteId, content: active.content };
+      untrack(() => follow(next));
+    });
+
+    createEffect(
+      on(
+        () => extensionRegistry.state.version,
+        (version) => {
+          if (version <= 0 || !view) return;
+          view.dispatch({
+            effects: [
+              autocompletionSlot.reconfigure(
+                autocompletionConfig(untrack(extensionRegistry.getAllAutocompleteSources)),
+              ),
+              registrySlot.reconfigure(untrack(extensionRegistry.getAllExtensions)),
+            ],
+          });
+        },
+        { defer: true },
+      ),
+    );
+  });
+
+  onCleanup(() => {
+    window.removeEventListener("outline:scroll-to-line", jumpToLine);
+    clearTimeout(highlightTimer);
+    if (view && tabId !== null) {
+      // The cursor is kept with the tab, so the live preview opens there again.
+      const head = view.state.selection.main.head;
+      const line = view.state.doc.lineAt(head);
+      const id = tabId;
+      untrack(() => editorStore.setCursorPosition(id, line.number - 1, head - line.from));
+    }
+    view?.destroy();
+    view = undefined;
+  });
+
+  return <div ref={parent} class="editor-container" />;
+}

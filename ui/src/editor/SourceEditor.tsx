@@ -1,0 +1,42 @@
+// The plain markdown editor of the active tab, with the frontmatter's colours and folding.
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
+import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
+import {
+  EditorView,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  keymap,
+  lineNumbers,
+} from "@codemirror/view";
+import { Show } from "solid-js";
+import { editorStore } from "../stores/editorStore";
+import { EditorHost, type EditorParts } from "./EditorHost";
+import { EmptyState } from "./EmptyState";
+import { editorTheme } from "./editorTheme";
+import { frontmatterExtension } from "./frontmatterExtension";
+
+export const sourceExtensions = (parts: EditorParts) => [
+  lineNumbers(),
+  highlightActiveLine(),
+  highlightActiveLineGutter(),
+  history(),
+  markdown({ base: markdownLanguage }),
+  syntaxHighlighting(defaultHighlightStyle),
+  editorTheme,
+  frontmatterExtension,
+  parts.autocompletion,
+  keymap.of([...defaultKeymap, ...historyKeymap]),
+  parts.updateListener,
+  EditorView.lineWrapping,
+  parts.registry,
+  parts.highlightedLine,
+];
+
+export function SourceEditor() {
+  return (
+    <Show when={editorStore.getActiveTab() !== undefined} fallback={<EmptyState />}>
+      <EditorHost extensions={sourceExtensions} />
+    </Show>
+  );
+}

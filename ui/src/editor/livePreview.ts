@@ -1,0 +1,194 @@
+// Live preview: every visible line but the cursor's is shown rendered, one line at a time.
+import { syntaxTree } from "@codemirror/language";
+import { RangeSetBuilder, StateField, type EditorState } from "@codemirror/state";
+import {
+  Decoration,
+  EditorView,
+  ViewPlugin,
+  WidgetType,
+  type DecorationSet,
+  type ViewUpdate,
+} from "@codemirror/view";
+import { renderLine } from "../render/markdownRenderer";
+import { setSanitizedHtml } from "../render/sanitize";
+import { findFrontmatterLines } from "./frontmatterExtension";
+
+// The 1-based line of the main selection's head.
+export const cursorLineField = StateField.define<number>({
+  create: (state) => state.doc.lineAt(state.selection.main.head).number,
+  update: (value, tr) =>
+    tr.docChanged || tr.selection
+      ? tr.state.doc.lineAt(tr.state.selection.main.head).number
+      : value,
+});
+
+// Keeps a link in a widget from being followed: the widget shows the line, it does not
+// navigate. A wiki link's click goes no further either.
+function holdLinks(event: MouseEvent): void {
+  const link = (event.target as Element | null)?.closest?.("a");
+  if (!link) return;
+  event.preventDefault();
+  if (event.type === "click" && link.classList.contains("wikilink")) event.stopPropagation();
+}
+
+export class RenderedLineWidget extends WidgetType {
+  constructor(
+    readonly html: string,
+    readonly line: number,
+  ) {
+    super();
+  }
+
+  eq(other: WidgetType): boolean {
+    return (
+      other instanceof RenderedLineWidget && other.html === this.html && other.line === this.line
+    );
+  }
+
+  toDOM(): HTMLElement {
+    const div = document.createElement("div");
+    div.className = "cm-rendered-line";
+    setSanitizedHtml(div, this.html);
+    div.addEventListener("click", holdLinks);
+    div.addEventListener("auxclick", holdLinks);
+    return div;
+  }
+
+  // A widget that only moved to another line keeps its element.
+  updateDOM(_dom: HTMLElement, _view: EditorView, from: this): boolean {
+    return from.html === this.html;
+  }
+
+  // Events reach the editor, so a click places the cursor and the line shows its source.
+  ignoreEvent(): boolean {
+    return false;
+  }
+}
+
+// Rendering depends on the line's text alone; a bounded memo spares re-rendering the same
+// lines on every keystroke and cursor move.
+const rendered = new Map<string, string>();
+const MEMO_LIMIT = 5000;
+
+function renderCached(text: string): string {
+  let html = rendered.get(text);
+  if (html === undefined) {
+    html = renderLine(text);
+    if (rendered.size >= MEMO_LIMIT) rendered.clear();
+    rendered.set(text, html);
+  }
+  return html;
+}
+
+// Lines shown as source whatever they hold: those of fenced and indented code (by the syntax
+// tree) and of the frontmatter block.
+function sourceOnlyLines(state: EditorState, from: number, to: number): Set<number> {
+  const lines = new Set<number>();
+  const block = findFrontmatterLines(state.doc);
+  if (block) for (let n = block.openLine; n <= block.closeLine; n++) lines.add(n);
+  syntaxTree(state).iterate({
+    from,
+    to,
+    enter(node) {
+      if (node.name !== "FencedCode" && node.name !== "CodeBlock") return;
+      const last = state.doc.lineAt(node.to).number;
+      for (let n = state.doc.lineAt(node.from).number; n <= last; n++) lines.add(n);
+      return false;
+    },
+  });
+  return lines;
+}
+
+export function livePreviewDecorations(
+  state: EditorState,
+  ranges: readonly { from: number; to: number }[],
+  render: (text: string) => string = renderCached,
+): DecorationSet {
+  const cursor =
+    state.field(cursorLineField, false) ?? state.doc.lineAt(state.selection.main.head).number;
+  const builder = new RangeSetBuilder<Decoration>();
+  let done = 0;
+  for (const { from, to } of ranges) {
+    const skip = sourceOnlyLines(state, from, to);
+    for (let pos = from; pos <= to;) {
+      const line = state.doc.lineAt(pos);
+      pos = line.to + 1;
+      if (line.number <= done) continue;
+      done = line.number;
+      if (line.number === cursor || skip.has(line.number) || line.text.trim() === "") continue;
+      const html = render(line.text);
+      if (html === "" || html === line.text) continue;
+      builder.add(
+        line.from,
+        line.to,
+        Decoration.replace({ widget: new RenderedLineWidget(html, line.number) }),
+      );
+    }
+  }
+  return builder.finish();
+}
+
+export const livePreviewPlugin = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = livePreviewDecorations(view.state, view.visibleRanges);
+    }
+    update(update: ViewUpdate) {
+      const treeChanged = syntaxTree(update.startState) !== syntaxTree(update.state);
+      if (update.docChanged || update.selectionSet || update.viewportChanged || treeChanged) {
+        this.decorations = livePreviewDecorations(update.state, update.view.visibleRanges);
+      }
+    }
+  },
+  { decorations: (plugin) => plugin.decorations },
+);
+
+const MONO = "var(--font-mono, 'JetBrains Mono', monospace)";
+const ACCENT = "var(--accent, #569cd6)";
+
+export const renderedLineTheme = EditorView.theme({
+  ".cm-rendered-line": { display: "inline" },
+  ".cm-rendered-line p, .cm-rendered-line ul, .cm-rendered-line ol, .cm-rendered-line li": {
+    display: "inline",
+    margin: "0",
+    padding: "0",
+  },
+  ".cm-rendered-line strong": { fontWeight: "bold" },
+  ".cm-rendered-line em": { fontStyle: "italic" },
+  ".cm-rendered-line code": {
+    backgroundColor: "rgba(255, 255, 255, 0.1)",
+    fontFamily: MONO,
+    fontSize: "0.9em",
+    padding: "0 4px",
+    borderRadius: "3px",
+  },
+  ".cm-rendered-line a, .cm-rendered-line .wikilink": { color: ACCENT, textDecoration: "none" },
+  ".cm-rendered-line .wikilink:hover": { textDecoration: "underline" },
+  ".cm-rendered-line .wikilink.unresolved, .cm-rendered-line .wikilink-unresolved": {
+    opacity: "0.6",
+  },
+  ".cm-rendered-line .tag": { color: ACCENT, opacity: "0.8" },
+  ".cm-rendered-line mark": { backgroundColor: "rgba(255, 208, 0, 0.3)", color: "inherit" },
+  ".cm-rendered-line h1, .cm-rendered-line h2, .cm-rendered-line h3, .cm-rendered-line h4, .cm-rendered-line h5, .cm-rendered-line h6, .cm-rendered-line [class^='heading-']":
+    { display: "inline", fontWeight: "bold", margin: "0" },
+  ".cm-rendered-line h1, .cm-rendered-line .heading-1": { fontSize: "1.5em" },
+  ".cm-rendered-line h2, .cm-rendered-line .heading-2": { fontSize: "1.3em" },
+  ".cm-rendered-line h3, .cm-rendered-line .heading-3": { fontSize: "1.15em" },
+  ".cm-rendered-line input[type='checkbox']": { marginRight: "0.5em", verticalAlign: "middle" },
+  ".cm-rendered-line .list-bullet, .cm-rendered-line .list-number": { color: ACCENT },
+  ".cm-rendered-line .blockquote-line": {
+    borderLeft: `3px solid ${ACCENT}`,
+    paddingLeft: "8px",
+    fontStyle: "italic",
+    color: "var(--text-secondary, #a0a0a0)",
+  },
+  ".cm-rendered-line .inline-hr": {
+    display: "inline-block",
+    width: "100%",
+    border: "none",
+    borderTop: "1px solid #3c3c3c",
+    verticalAlign: "middle",
+    margin: "0",
+  },
+});
