@@ -226,7 +226,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
   const persistSettings = () =>
     persist(PLUGIN_SETTINGS_KEY, settingsData, "Failed to persist settings:");
   const persistStorage = () => {
-    const out: Record<string, Record<string, unknown>> = {};
+    const out: Record<string, Record<string, unknown>> = Object.create(null);
     for (const [id, values] of storageData) out[id] = Object.fromEntries(values);
     persist(PLUGIN_STORAGE_KEY, out, "Failed to persist storage:");
   };
