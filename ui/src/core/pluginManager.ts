@@ -27,6 +27,7 @@ import type {
   Remover,
   SidebarPanel,
   StatusBarItem,
+  StatusBarPosition,
   ToolDefinition,
 } from "./pluginTypes";
 import { serviceRegistry, type ServiceRegistry } from "./serviceRegistry";
@@ -44,8 +45,6 @@ export interface PluginManagerDeps {
   commands: ApiCommands;
   workspace: WorkspaceAccess;
 }
-
-type StatusBarPosition = "left" | "center" | "right";
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -516,7 +515,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
       uiVersion();
       const all = statusRegistry.values();
       if (position === undefined) return all;
-      return all.filter((item) => ((item.position as string | undefined) ?? "right") === position);
+      return all.filter((item) => (item.position ?? "right") === position);
     },
     getContextMenuItems(menuId: string): ContextMenuEntry[] {
       menuVersion();

@@ -95,20 +95,23 @@ export interface PluginCommand {
 }
 
 export type PanelPosition = "left" | "right";
+export type StatusBarPosition = "left" | "center" | "right";
 
 export interface SidebarPanel {
   id: string;
   name: string;
   icon?: string;
   component: Component<Record<string, never>>;
-  position: PanelPosition;
+  // A panel that gives none sits on the left.
+  position?: PanelPosition;
   priority?: number;
 }
 
 export interface StatusBarItem {
   id: string;
   component: Component<Record<string, never>>;
-  position?: PanelPosition;
+  // An item that gives none sits on the right.
+  position?: StatusBarPosition;
   priority?: number;
   [field: string]: unknown;
 }
