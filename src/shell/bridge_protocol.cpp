@@ -85,6 +85,8 @@ tl::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view m
   }
   if (name == "dialog.open")
     return parse_folder_dialog(message);
+  if (name == "window.close-ready")
+    return CloseReadyRequest{};
   return refuse("Not allowed: " + name);
 }
 

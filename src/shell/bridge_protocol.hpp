@@ -29,12 +29,18 @@ struct FolderDialogRequest {
   std::optional<std::string> title;
 };
 
-using BridgeRequest =
-    std::variant<InvokeRequest, ListenRequest, UnlistenRequest, FolderDialogRequest>;
+// The page has written what it holds and lets the window close.
+struct CloseReadyRequest {};
+
+using BridgeRequest = std::variant<InvokeRequest, ListenRequest, UnlistenRequest,
+                                   FolderDialogRequest, CloseReadyRequest>;
+
+// The event that asks the page to get ready for closing; the page answers CloseReadyRequest.
+inline constexpr std::string_view kCloseRequestedEvent = "window:close-requested";
 
 // message_json: {"kind": "invoke", "command": ..., "args": {...}} | {"kind": "listen"|"unlisten",
 // "event": ...} | {"kind": "dialog.open", "options": {"directory": true, "multiple": false,
-// "title": ...}}. Error: the refusal text.
+// "title": ...}} | {"kind": "window.close-ready"}. Error: the refusal text.
 tl::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view message_json);
 
 }  // namespace tessary::shell

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -13,12 +14,16 @@
 #include "shell/bridge_protocol.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/mime.hpp"
+#include "shell/navigation.hpp"
 
 namespace tessary::shell {
 
 namespace {
 
 std::thread::id main_thread_id;
+
+// How long a closing window waits for the page to write what it holds.
+constexpr guint kCloseWaitMs = 5000;
 
 // A page's pending answer: the reply handle and the script context to build values in. The
 // handles are touched on the main thread only; a PendingReply dropped on another thread (the
@@ -148,6 +153,8 @@ class MainWindow::State final : public EventTarget {
   }
 
   ~State() override {
+    if (close_timer_ != 0)
+      g_source_remove(close_timer_);
     if (dialog_ != nullptr)
       close_dialog(nullptr);
     g_signal_handlers_disconnect_by_data(ucm_, this);
@@ -215,6 +222,7 @@ class MainWindow::State final : public EventTarget {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings,
                                                                 options.console_to_stdout);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref(window_);
@@ -229,24 +237,103 @@ class MainWindow::State final : public EventTarget {
     gtk_window_set_resizable(window_, TRUE);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&State::on_window_destroyed), this);
+    g_signal_connect(window_, "delete-event", G_CALLBACK(&State::on_delete_event), this);
 
-    const std::string url = std::string(kAppOrigin) + config_.window.page;
-    webkit_web_view_load_uri(view_, url.c_str());
+    own_page_ = std::string(kAppOrigin) + config_.window.page;
+    webkit_web_view_load_uri(view_, own_page_.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
   }
 
   static void on_window_destroyed(GtkWidget*, gpointer self) {
     auto* state = static_cast<State*>(self);
+    if (state->close_timer_ != 0) {
+      g_source_remove(state->close_timer_);
+      state->close_timer_ = 0;
+    }
     if (state->dialog_ != nullptr)
       state->close_dialog(nullptr);
     state->view_ = nullptr;
   }
 
-  // A new document starts with no listeners.
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_COMMITTED)
-      static_cast<State*>(self)->listeners_.clear();
+  // The page may hold edits not yet written: when it listens for the close request, it is
+  // asked first and the window closes on its answer, or after kCloseWaitMs at most.
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    if (state->close_timer_ != 0)
+      return TRUE;  // already waiting for the page
+    auto it = state->listeners_.find(std::string(kCloseRequestedEvent));
+    if (it == state->listeners_.end() || state->view_ == nullptr)
+      return FALSE;
+    state->close_timer_ = g_timeout_add(kCloseWaitMs, &State::on_close_timeout, state);
+    state->deliver(std::string(kCloseRequestedEvent), "null");
+    return TRUE;
+  }
+
+  static gboolean on_close_timeout(gpointer self) {
+    auto* state = static_cast<State*>(self);
+    state->close_timer_ = 0;
+    gtk_widget_destroy(GTK_WIDGET(state->window_));
+    return G_SOURCE_REMOVE;
+  }
+
+  // A new document starts with no listeners. A top-level load of anything but the
+  // application page (a frame's kind of address that the policy let through) is stopped
+  // before it replaces the page.
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+    auto* state = static_cast<State*>(self);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (event == WEBKIT_LOAD_STARTED && (uri == nullptr || !is_app_address(uri))) {
+      std::cerr << "[shell] Refused to leave the application page for " << (uri ? uri : "")
+                << std::endl;
+      webkit_web_view_stop_loading(view);
+    } else if (event == WEBKIT_LOAD_COMMITTED) {
+      state->listeners_.clear();
+      state->shown_page_ = uri != nullptr ? uri : "";
+    }
+  }
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+      return FALSE;
+    }
+    auto* state = static_cast<State*>(self);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = target != nullptr ? target : "";
+    NavigationFacts facts;
+    facts.target = address;
+    facts.current = state->shown_page_;
+    facts.own_page = state->own_page_;
+    facts.reload =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    facts.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+    facts.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    switch (decide_navigation(facts)) {
+      case NavigationVerdict::Allow:
+        webkit_policy_decision_use(decision);
+        break;
+      case NavigationVerdict::OpenExternally:
+        webkit_policy_decision_ignore(decision);
+        state->open_externally(address);
+        break;
+      case NavigationVerdict::Refuse:
+        std::cerr << "[shell] Refused to navigate to " << address << std::endl;
+        webkit_policy_decision_ignore(decision);
+        break;
+    }
+    return TRUE;
+  }
+
+  void open_externally(const std::string& address) {
+    GError* error = nullptr;
+    if (!gtk_show_uri_on_window(window_, address.c_str(), GDK_CURRENT_TIME, &error)) {
+      std::cerr << "[shell] Cannot open " << address << ": " << error->message << std::endl;
+      g_error_free(error);
+    }
   }
 
   static void serve_app(WebKitURISchemeRequest* request, gpointer self) {
@@ -353,6 +440,16 @@ class MainWindow::State final : public EventTarget {
     reply->null();
   }
 
+  // The page has written what it holds: a window waiting for it closes now.
+  void dispatch(CloseReadyRequest, std::unique_ptr<PendingReply> reply) {
+    reply->null();
+    if (close_timer_ == 0)
+      return;
+    g_source_remove(close_timer_);
+    close_timer_ = 0;
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+
   void dispatch(FolderDialogRequest request, std::unique_ptr<PendingReply> reply) {
     if (dialog_ != nullptr) {
       reply->error("A folder dialog is already open");
@@ -399,6 +496,9 @@ class MainWindow::State final : public EventTarget {
   GtkWidget* dialog_ = nullptr;
   std::unique_ptr<PendingReply> dialog_reply_;
   std::map<std::string, int> listeners_;  // subscriptions of the current document
+  std::string own_page_;                  // the application page's address
+  std::string shown_page_;                // the address of the committed document
+  guint close_timer_ = 0;                 // while waiting for the page before closing
 };
 
 MainWindow::MainWindow(const AppConfig& config, ShellServices services, EventHub& events,

@@ -58,7 +58,7 @@ TEST(BridgeProtocol, RefusesEverythingElseNamingIt) {
   }
 }
 
-TEST(BridgeProtocol, ListenUnlistenAndTheFolderDialog) {
+TEST(BridgeProtocol, ListenUnlistenTheFolderDialogAndCloseReady) {
   auto listen = parse_bridge_request(R"({"kind":"listen","event":"vault:indexing-status"})");
   ASSERT_TRUE(listen);
   EXPECT_EQ(std::get<ListenRequest>(*listen).event, "vault:indexing-status");
@@ -69,6 +69,9 @@ TEST(BridgeProtocol, ListenUnlistenAndTheFolderDialog) {
       R"({"kind":"dialog.open","options":{"directory":true,"multiple":false,"title":"Select Vault Folder"}})");
   ASSERT_TRUE(dialog);
   EXPECT_EQ(std::get<FolderDialogRequest>(*dialog).title, "Select Vault Folder");
+  auto ready = parse_bridge_request(R"({"kind":"window.close-ready"})");
+  ASSERT_TRUE(ready) << ready.error();
+  EXPECT_TRUE(std::holds_alternative<CloseReadyRequest>(*ready));
 }
 
 }  // namespace

@@ -1,15 +1,18 @@
 // The real window on a display (run under Xvfb by run_under_xvfb.sh) over the real command
 // layer: the page from the built-in asset table, commands through the native bridge, events
 // from worker and indexing threads while a vault opens, frames kept off the bridge, local
-// image files confined to the vault, the folder dialog and a screenshot.
+// image files confined to the vault, the folder dialog, the page kept in place, closing the
+// window after the page has written its edits, and a screenshot.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -21,6 +24,10 @@
 #include "lib/backend.hpp"
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
+
+namespace tessary::shell {
+const AssetTableData& fixture_asset_table();
+}
 
 namespace {
 
@@ -99,6 +106,16 @@ bool pump_until(Done done, int max_iterations = 20'000'000) {
   return done();
 }
 
+// Runs the main loop for about `ms` milliseconds.
+void pump_for(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    g_usleep(2000);
+  }
+}
+
 // In the page's own world, the page's side of the bridge protocol.
 constexpr const char* kRequestHelper = R"JS(
   const request = (message) => new Promise((resolve) => {
@@ -114,6 +131,37 @@ constexpr const char* kRequestHelper = R"JS(
       { detail: JSON.stringify({ id, message }) }));
   });
 )JS";
+
+// Runs an async function body in the page's world and answers JSON.stringify of its result.
+std::string js_in(WebKitWebView* view, const std::string& body) {
+  struct Result {
+    bool done = false;
+    std::string text;
+  } result;
+  const std::string code =
+      std::string(kRequestHelper) + "return JSON.stringify(await (async () => {" + body + "})());";
+  webkit_web_view_call_async_javascript_function(
+      view, code.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+      [](GObject* view, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+            WEBKIT_WEB_VIEW(view), res, &error);
+        if (value == nullptr) {
+          r->text = std::string("ERROR: ") + error->message;
+          g_error_free(error);
+        } else {
+          gchar* s = jsc_value_to_string(value);
+          r->text = s;
+          g_free(s);
+          g_object_unref(value);
+        }
+        r->done = true;
+      },
+      &result);
+  pump_until([&] { return result.done; });
+  return result.text;
+}
 
 class ShellWindow : public ::testing::Test {
  protected:
@@ -182,36 +230,7 @@ class ShellWindow : public ::testing::Test {
     return replies;
   }
 
-  // Runs an async function body in the page's world and answers JSON.stringify of its result.
-  static std::string js(const std::string& body) {
-    struct Result {
-      bool done = false;
-      std::string text;
-    } result;
-    const std::string code = std::string(kRequestHelper) +
-                             "return JSON.stringify(await (async () => {" + body + "})());";
-    webkit_web_view_call_async_javascript_function(
-        window_->view(), code.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* view, GAsyncResult* res, gpointer data) {
-          auto* r = static_cast<Result*>(data);
-          GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-              WEBKIT_WEB_VIEW(view), res, &error);
-          if (value == nullptr) {
-            r->text = std::string("ERROR: ") + error->message;
-            g_error_free(error);
-          } else {
-            gchar* s = jsc_value_to_string(value);
-            r->text = s;
-            g_free(s);
-            g_object_unref(value);
-          }
-          r->done = true;
-        },
-        &result);
-    pump_until([&] { return result.done; });
-    return result.text;
-  }
+  static std::string js(const std::string& body) { return js_in(window_->view(), body); }
 
   static json js_json(const std::string& body) {
     const std::string text = js(body);
@@ -410,6 +429,32 @@ TEST_F(ShellWindow, FolderDialogAnswersNullOnCancel) {
   EXPECT_TRUE(answer["value"].is_null());
 }
 
+// Scripts (or a note's link) cannot replace the application page: every navigation away is
+// refused and the page, its state and its bridge stay. The script navigates from a timer, as
+// the test's own evaluation counts as a user's gesture (which opens web addresses outside).
+TEST_F(ShellWindow, ThePageStaysWhereItIs) {
+  const char* targets[] = {
+      "https://example.org/", "notes/other.md",          "/index.html",
+      "about:blank",          "data:text/html,replaced", "file:///etc/hostname"};
+  js("window.stayed = 42; return 0;");
+  for (const char* target : targets) {
+    js("setTimeout(() => { location.href = " + json(target).dump() + "; }, 1100); return 0;");
+    pump_for(1600);
+    EXPECT_EQ(js("return [window.stayed, location.href]"), R"([42,"tessary://app/index.html"])")
+        << target;
+  }
+  js(R"(setTimeout(() => { window.opened = window.open("https://example.org/"); }, 1100);
+        return 0;)");
+  pump_for(1600);
+  EXPECT_EQ(js("return window.opened === null"), "true");
+  js(R"(location.hash = "#fn1"; return 0;)");
+  EXPECT_EQ(js("return [window.stayed, location.href]"), R"([42,"tessary://app/index.html#fn1"])");
+  js(R"(history.replaceState(null, "", "/index.html"); return 0;)");
+  EXPECT_EQ(js_json(R"(return (await request({ kind: "invoke", command: "get_indexing_status",
+                                               args: {} })).ok)"),
+            true);
+}
+
 TEST_F(ShellWindow, Screenshot) {
   const char* path = std::getenv("TESSARY_TEST_SCREENSHOT");
   ASSERT_NE(path, nullptr) << "TESSARY_TEST_SCREENSHOT is not set";
@@ -424,6 +469,96 @@ TEST_F(ShellWindow, Screenshot) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(fs::exists(path));
   EXPECT_GT(fs::file_size(path), 1000u);
+}
+
+// Answers every command with an error: the closing windows need no backend.
+class NoCommands final : public tessary::lib::CommandInvoker {
+ public:
+  void invoke(std::string, std::string, tessary::lib::CommandReply reply) override {
+    reply(tl::unexpected(std::string("No backend")));
+  }
+};
+
+// A window of its own on a page without scripts (the page's side is played by the test),
+// closed through the window manager's request.
+class ClosingWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto config = build_app_config(fixture_asset_table());
+    ASSERT_TRUE(config) << config.error();
+    config_.emplace(std::move(*config));
+    window_ = std::make_unique<MainWindow>(*config_, ShellServices{&invoker_, {}}, *events_);
+    g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer done) {
+                       *static_cast<bool*>(done) = true;
+                     }),
+                     &destroyed_);
+    ASSERT_TRUE(pump_until([&] {
+      return !webkit_web_view_is_loading(window_->view()) &&
+             js_in(window_->view(), "return document.readyState") == "\"complete\"";
+    }));
+  }
+
+  // Subscribes the page to the close request, as the interface does; the requests are
+  // counted in window.asked.
+  void listen_for_close() {
+    EXPECT_EQ(js_in(window_->view(), R"(
+      window.asked = 0;
+      document.addEventListener("tessary:bridge-event", (ev) => {
+        if (JSON.parse(ev.detail).event === "window:close-requested") window.asked++;
+      });
+      return (await request({ kind: "listen", event: "window:close-requested" })).ok;)"),
+              "true");
+  }
+
+  // Asks the window to close; answers the milliseconds until it was destroyed.
+  long close_and_time(const std::function<void()>& while_waiting = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    gtk_window_close(window_->window());
+    if (while_waiting)
+      while_waiting();
+    const auto limit = start + std::chrono::seconds(10);
+    while (!destroyed_ && std::chrono::steady_clock::now() < limit)
+      pump_for(10);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  }
+
+  NoCommands invoker_;
+  std::shared_ptr<EventHub> events_ = std::make_shared<EventHub>();
+  std::optional<AppConfig> config_;
+  std::unique_ptr<MainWindow> window_;
+  bool destroyed_ = false;
+};
+
+TEST_F(ClosingWindow, ClosesAtOnceWhenThePageDoesNotListen) {
+  EXPECT_LT(close_and_time(), 1000);
+  EXPECT_TRUE(destroyed_);
+}
+
+TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
+  listen_for_close();
+  const long elapsed = close_and_time([&] {
+    ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "1"; }));
+    pump_for(1500);
+    EXPECT_FALSE(destroyed_) << "closed before the page answered";
+    gtk_window_close(window_->window());  // a second request while waiting asks nothing more
+    pump_for(200);
+    EXPECT_EQ(js_in(window_->view(), "return window.asked"), "1");
+    EXPECT_EQ(
+        js_in(window_->view(), R"(return (await request({ kind: "window.close-ready" })).ok)"),
+        "true");
+  });
+  EXPECT_TRUE(destroyed_);
+  EXPECT_LT(elapsed, 4000);
+}
+
+TEST_F(ClosingWindow, ClosesWithinTheLimitWhenThePageNeverAnswers) {
+  listen_for_close();
+  const long elapsed = close_and_time();
+  EXPECT_TRUE(destroyed_);
+  EXPECT_GE(elapsed, 4500);
+  EXPECT_LT(elapsed, 6500);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@ import {
   BRIDGE_EVENT_EVENT,
   BRIDGE_REQUEST_EVENT,
   BRIDGE_RESPONSE_EVENT,
+  CLOSE_READY_KIND,
+  CLOSE_REQUESTED_EVENT,
   createShell,
   type ShellEnvironment,
 } from "./shell";
@@ -185,6 +187,59 @@ describe("native transport", () => {
   });
 });
 
+describe("native transport: the window's close request", () => {
+  const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it("answers once every handler has settled, a failing one included", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
+    const shell = createShell(env);
+    let finishSave: () => void = () => {};
+    const save = vi.fn(() => new Promise<void>((resolve) => (finishSave = resolve)));
+    const failing = vi.fn(async () => {
+      throw new Error("disk full");
+    });
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    shell.onCloseRequested(save);
+    shell.onCloseRequested(failing);
+    await flush();
+    expect(bridge.seen).toEqual([{ kind: "listen", event: CLOSE_REQUESTED_EVENT }]);
+
+    bridge.emit(CLOSE_REQUESTED_EVENT, null);
+    await flush();
+    expect(save).toHaveBeenCalledTimes(1);
+    expect(failing).toHaveBeenCalledTimes(1);
+    expect(bridge.seen.some((m) => m.kind === CLOSE_READY_KIND)).toBe(false);
+
+    finishSave();
+    await flush();
+    expect(bridge.seen.filter((m) => m.kind === CLOSE_READY_KIND)).toHaveLength(1);
+    expect(error.mock.calls[0][0]).toMatch(/^\[Shell\]/);
+    error.mockRestore();
+  });
+
+  it("stops listening when the last handler is removed, and removes each only once", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
+    const shell = createShell(env);
+    const first = vi.fn();
+    const removeFirst = shell.onCloseRequested(first);
+    const removeSecond = shell.onCloseRequested(vi.fn());
+    await flush();
+    removeFirst();
+    removeFirst();
+    await flush();
+    expect(bridge.seen.map((m) => m.kind)).toEqual(["listen"]);
+
+    bridge.emit(CLOSE_REQUESTED_EVENT, null);
+    await flush();
+    expect(first).not.toHaveBeenCalled();
+    removeSecond();
+    await flush();
+    expect(bridge.seen.map((m) => m.kind)).toEqual(["listen", CLOSE_READY_KIND, "unlisten"]);
+  });
+});
+
 describe("HTTP transport", () => {
   function httpShell(fetchImpl: ShellEnvironment["fetch"], search = "?token=s3cret") {
     const env = environment("http:", search);
@@ -301,8 +356,18 @@ describe("HTTP transport", () => {
     await expect(shell.openDialog({ directory: true })).resolves.toBeNull();
   });
 
-  it("gives the window's local-file URL, as the bridge serves no local files", () => {
-    const shell = createShell(environment("http:", "?token=t"));
-    expect(shell.convertFileSrc("img/x.png")).toBe("asset://localhost/img%2Fx.png");
+  it("gives the bridge's vault-file URL with the token, as an image sends no header", () => {
+    const shell = createShell(environment("http:", "?token=a%26b"));
+    expect(shell.convertFileSrc("img/a b#1.png")).toBe(
+      "http://127.0.0.1:4100/vault-file/img%2Fa%20b%231.png?token=a%26b",
+    );
+  });
+
+  it("registers nothing for the window's close request", () => {
+    const env = environment("http:", "?token=t");
+    env.createEventSource = vi.fn();
+    const remove = createShell(env).onCloseRequested(vi.fn());
+    expect(env.createEventSource).not.toHaveBeenCalled();
+    expect(() => remove()).not.toThrow();
   });
 });

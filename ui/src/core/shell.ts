@@ -6,8 +6,12 @@
 // script exchange JSON texts through CustomEvents on `document`. In a browser the page talks to
 // `tessary-bridge` over HTTP: `POST /invoke/<command>` with `Authorization: Bearer <token>`,
 // events from `GET /events?token=<token>` as server-sent events, where <token> comes from the
-// page address's `?token=`. The bridge serves no local files: local-file URLs work in the
-// window only.
+// page address's `?token=`. Local image files of the open vault come from the window's
+// "asset" scheme, or from the bridge's `GET /vault-file/<path>?token=<token>`.
+//
+// Before the window closes, the shell asks the page to write what it holds: the handlers
+// given to `onCloseRequested` run, and the window closes once all of them have settled (the
+// shell closes on its own after a few seconds). A browser tab has no such request.
 //
 // Everything here runs on the page's single script thread.
 
@@ -31,7 +35,12 @@ export interface Shell {
   listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn>;
   openDialog(options: OpenDialogOptions): Promise<string | null>;
   convertFileSrc(path: string): string;
+  // Runs `handler` when the window is about to close; the window waits for its promise to
+  // settle. Answers the function that removes the handler.
+  onCloseRequested(handler: CloseRequestedHandler): UnlistenFn;
 }
+
+export type CloseRequestedHandler = () => Promise<void> | void;
 
 // The names shared with the shell's bridge script (the native transport's wire protocol).
 export const BRIDGE_REQUEST_EVENT = "tessary:bridge-request";
@@ -39,6 +48,11 @@ export const BRIDGE_RESPONSE_EVENT = "tessary:bridge-response";
 export const BRIDGE_EVENT_EVENT = "tessary:bridge-event";
 export const NATIVE_PROTOCOL = "tessary:";
 export const LOCAL_FILE_URL_PREFIX = "asset://localhost/";
+// The shell's event asking the page to get ready for closing, and the page's answer.
+export const CLOSE_REQUESTED_EVENT = "window:close-requested";
+export const CLOSE_READY_KIND = "window.close-ready";
+// The bridge's route for the open vault's image files.
+export const BRIDGE_FILE_ROUTE = "/vault-file/";
 
 interface MinimalEventSource {
   readonly readyState: number;
@@ -116,7 +130,8 @@ type BridgeMessage =
   | { kind: "invoke"; command: string; args: Record<string, unknown> }
   | { kind: "listen"; event: string }
   | { kind: "unlisten"; event: string }
-  | { kind: "dialog.open"; options: OpenDialogOptions };
+  | { kind: "dialog.open"; options: OpenDialogOptions }
+  | { kind: typeof CLOSE_READY_KIND };
 
 class NativeShell implements Shell {
   readonly transport = "native" as const;
@@ -126,6 +141,9 @@ class NativeShell implements Shell {
     { resolve: (value: unknown) => void; reject: (error: string) => void }
   >();
   private readonly handlers = new HandlerTable();
+  private readonly closeHandlers = new Set<CloseRequestedHandler>();
+  // The subscription to the shell's close request while any close handler exists.
+  private closeSubscription: Promise<UnlistenFn | null> | null = null;
 
   constructor(private readonly env: ShellEnvironment) {
     env.document.addEventListener(BRIDGE_RESPONSE_EVENT, (ev) => this.onResponse(ev));
@@ -201,6 +219,45 @@ class NativeShell implements Shell {
 
   convertFileSrc(path: string): string {
     return localFileUrl(path);
+  }
+
+  onCloseRequested(handler: CloseRequestedHandler): UnlistenFn {
+    this.closeHandlers.add(handler);
+    if (this.closeSubscription === null) {
+      this.closeSubscription = this.listen(CLOSE_REQUESTED_EVENT, () => {
+        void this.answerCloseRequest();
+      }).catch((error) => {
+        console.error("[Shell] Cannot subscribe to the window's close request:", error);
+        return null;
+      });
+    }
+    let done = false;
+    return () => {
+      if (done) return;
+      done = true;
+      this.closeHandlers.delete(handler);
+      if (this.closeHandlers.size > 0 || this.closeSubscription === null) return;
+      const subscription = this.closeSubscription;
+      this.closeSubscription = null;
+      void subscription.then((unlisten) => unlisten?.());
+    };
+  }
+
+  // Every handler settles (a failing one is logged) before the shell may close the window.
+  private async answerCloseRequest(): Promise<void> {
+    const results = await Promise.allSettled(
+      [...this.closeHandlers].map(async (handler) => handler()),
+    );
+    for (const result of results) {
+      if (result.status === "rejected") {
+        console.error("[Shell] A close handler failed:", result.reason);
+      }
+    }
+    try {
+      await this.send({ kind: CLOSE_READY_KIND });
+    } catch (error) {
+      console.error("[Shell] Cannot answer the window's close request:", error);
+    }
   }
 }
 
@@ -333,10 +390,15 @@ class HttpShell implements Shell {
     return answer === null || answer.trim() === "" ? null : answer.trim();
   }
 
-  // tessary-bridge serves no local files, so this is the window's URL form: a browser shows
-  // no images of the vault.
+  // An image element sends no header, so the token travels in the address.
   convertFileSrc(path: string): string {
-    return localFileUrl(path);
+    const token = encodeURIComponent(this.token ?? "");
+    return `${this.env.location.origin}${BRIDGE_FILE_ROUTE}${encodeURIComponent(path)}?token=${token}`;
+  }
+
+  // A browser tab closes without asking the page: nothing to register.
+  onCloseRequested(): UnlistenFn {
+    return () => {};
   }
 }
 
@@ -375,4 +437,8 @@ export function openDialog(options: OpenDialogOptions): Promise<string | null> {
 
 export function convertFileSrc(path: string): string {
   return shell().convertFileSrc(path);
+}
+
+export function onCloseRequested(handler: CloseRequestedHandler): UnlistenFn {
+  return shell().onCloseRequested(handler);
 }
