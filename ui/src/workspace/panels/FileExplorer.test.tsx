@@ -1,0 +1,276 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { eventBus } from "../../core/eventBus";
+import type { FileTreeNode } from "../../core/types";
+import { TREE_DRAG_TYPE } from "../dragGuard";
+
+vi.mock("../../core/commandClient", async () => ({
+  commandClient: (await import("../testing/fakes")).commandClient,
+}));
+vi.mock("../../stores/editorStore", async () => ({
+  editorStore: (await import("../testing/fakes")).editorStore,
+}));
+vi.mock("../../stores/vaultStore", async () => ({
+  vaultStore: (await import("../testing/fakes")).vaultStore,
+}));
+const menu = vi.hoisted(() => ({ show: vi.fn() }));
+vi.mock("../ContextMenu", () => ({ showContextMenu: menu.show }));
+
+import {
+  commandClient,
+  editorStore,
+  note,
+  openFakeVault,
+  resetFakes,
+  vaultStore,
+} from "../testing/fakes";
+import { FileExplorer } from "./FileExplorer";
+
+const dir = (path: string, children: FileTreeNode[] = []): FileTreeNode => ({
+  name: path.split("/").pop() || "vault",
+  path,
+  isDirectory: true,
+  children,
+});
+const file = (path: string): FileTreeNode => ({
+  name: path.split("/").pop()!,
+  path,
+  isDirectory: false,
+  children: [],
+});
+
+const tree = () =>
+  dir("", [
+    dir("Projects", [dir("Projects/Deep", [file("Projects/Deep/x.md")]), file("Projects/plan.md")]),
+    dir("Archive"),
+    file("Archive.md"),
+    file("<img src=x onerror=alert(1)>.md"),
+  ]);
+
+const row = (path: string) =>
+  document.querySelector<HTMLElement>(`.ws-tree-row[data-path="${path}"]`);
+const shownPaths = () =>
+  Array.from(document.querySelectorAll(".ws-tree-row")).map((el) => el.getAttribute("data-path"));
+
+function transfer(entries: Record<string, string> = {}) {
+  const data = new Map(Object.entries(entries));
+  return {
+    get types() {
+      return [...data.keys()];
+    },
+    getData: (type: string) => data.get(type) ?? "",
+    setData: (type: string, value: string) => void data.set(type, value),
+    dropEffect: "none",
+    effectAllowed: "all",
+  };
+}
+
+beforeEach(() => {
+  resetFakes();
+  menu.show.mockReset();
+});
+afterEach(() => cleanup());
+
+describe("file explorer", () => {
+  it("asks for a vault and shows the opening error until the next attempt", async () => {
+    commandClient.openDialog.mockResolvedValue("/vaults/a");
+    vaultStore.openVault.mockRejectedValueOnce("Invalid path: no such folder");
+    render(() => <FileExplorer />);
+    expect(screen.getByText("No vault open")).toBeTruthy();
+    fireEvent.click(screen.getByText("Open Vault"));
+    await vi.waitFor(() => expect(screen.getByText("Invalid path: no such folder")).toBeTruthy());
+    expect(commandClient.openDialog).toHaveBeenCalledWith({
+      directory: true,
+      multiple: false,
+      title: "Select Vault Folder",
+    });
+    fireEvent.click(screen.getByText("Open Vault"));
+    await vi.waitFor(() => expect(vaultStore.openVault).toHaveBeenCalledTimes(2));
+    expect(screen.queryByText("Invalid path: no such folder")).toBeNull();
+  });
+
+  it("shows the root and the first level, hides .md and shows names as text", () => {
+    openFakeVault(tree());
+    render(() => <FileExplorer />);
+    expect(shownPaths()).toEqual([
+      "",
+      "Projects",
+      "Projects/Deep",
+      "Projects/plan.md",
+      "Archive",
+      "Archive.md",
+      "<img src=x onerror=alert(1)>.md",
+    ]);
+    expect(row("Projects/plan.md")!.textContent).toBe("plan");
+    expect(row("<img src=x onerror=alert(1)>.md")!.textContent).toBe("<img src=x onerror=alert(1)>");
+    expect(document.querySelector(".ws-tree img")).toBeNull();
+    fireEvent.click(row("Projects/Deep")!);
+    expect(shownPaths()).toContain("Projects/Deep/x.md");
+    fireEvent.click(row("Projects")!);
+    expect(shownPaths()).toEqual(["", "Projects", "Archive", "Archive.md", "<img src=x onerror=alert(1)>.md"]);
+  });
+
+  it("opens a clicked note and announces the direct open; offers the context menu", async () => {
+    openFakeVault(tree(), [note("p", "Plan", "Projects/plan.md")]);
+    const opened = vi.fn();
+    const sub = eventBus.on("navigation:file-opened-direct", opened);
+    render(() => <FileExplorer />);
+    fireEvent.click(row("Projects/plan.md")!);
+    await vi.waitFor(() =>
+      expect(opened).toHaveBeenCalledWith({ noteId: "p", title: "Plan", source: "file-tree" }),
+    );
+    expect(editorStore.openNote).toHaveBeenCalledWith("p");
+    expect(row("Projects/plan.md")!.classList.contains("selected")).toBe(true);
+    fireEvent.contextMenu(row("Projects/plan.md")!, { clientX: 40, clientY: 50 });
+    expect(menu.show).toHaveBeenCalledWith(40, 50, {
+      type: "file-tree",
+      filePath: "Projects/plan.md",
+      noteId: "p",
+    });
+    sub.unsubscribe();
+  });
+
+  it("lists the six orders with the current one marked", () => {
+    openFakeVault(tree());
+    render(() => <FileExplorer />);
+    fireEvent.click(screen.getByTitle("Change Sorting Order"));
+    const items = screen.getAllByRole("menuitemradio");
+    expect(items.map((i) => i.textContent)).toEqual([
+      "Name (A-Z)",
+      "Name (Z-A)",
+      "Modified (Newest)",
+      "Modified (Oldest)",
+      "Created (Newest)",
+      "Created (Oldest)",
+    ]);
+    expect(items[0].getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(items[2]);
+    expect(vaultStore.setSortOrder).toHaveBeenCalledWith("modified-desc");
+    expect(screen.queryByRole("menuitemradio")).toBeNull();
+  });
+});
+
+describe("renaming in place", () => {
+  function startRename(path: string, creating = false) {
+    openFakeVault(tree());
+    render(() => <FileExplorer />);
+    vaultStore.startEditing(path, creating);
+    return screen.getByLabelText("Name") as HTMLInputElement;
+  }
+
+  it("flags a sibling folder's name in another case and keeps editing; a file's name is allowed", async () => {
+    const input = startRename("Projects");
+    fireEvent.input(input, { target: { value: "archive" } });
+    expect(screen.getByText("Name already exists")).toBeTruthy();
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(vaultStore.renameFolder).not.toHaveBeenCalled();
+    fireEvent.input(input, { target: { value: "Archive.md" } });
+    expect(screen.queryByText("Name already exists")).toBeNull();
+    fireEvent.keyDown(input, { key: "Enter" });
+    await vi.waitFor(() => expect(vaultStore.finishEditing).toHaveBeenCalled());
+    expect(vaultStore.renameFolder).toHaveBeenCalledWith("Projects", "Archive.md");
+  });
+
+  it("commits once when Enter is followed by leaving the input", async () => {
+    const input = startRename("Projects");
+    fireEvent.input(input, { target: { value: " Work " } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    fireEvent.blur(input);
+    await vi.waitFor(() => expect(vaultStore.finishEditing).toHaveBeenCalledTimes(1));
+    expect(vaultStore.renameFolder.mock.calls).toEqual([["Projects", "Work"]]);
+  });
+
+  it("does not commit on leaving after Escape, and deletes a folder just created", async () => {
+    const input = startRename("Archive", true);
+    fireEvent.input(input, { target: { value: "Renamed" } });
+    fireEvent.keyDown(input, { key: "Escape" });
+    fireEvent.blur(input);
+    expect(vaultStore.renameFolder).not.toHaveBeenCalled();
+    expect(vaultStore.deleteFolder).toHaveBeenCalledWith("Archive");
+    expect(vaultStore.cancelEditing).toHaveBeenCalledTimes(1);
+  });
+
+  it("refuses a name beginning with a dot and shows the backend's refusal in place", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const input = startRename("Projects");
+    fireEvent.input(input, { target: { value: ".hidden" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(screen.getByRole("alert").textContent).toBe("A folder name cannot begin with a dot");
+    expect(vaultStore.renameFolder).not.toHaveBeenCalled();
+
+    vaultStore.renameFolder.mockRejectedValueOnce("Invalid path: <name> holds a separator");
+    fireEvent.input(input, { target: { value: "a/b" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await vi.waitFor(() =>
+      expect(screen.getByRole("alert").textContent).toBe("Invalid path: <name> holds a separator"),
+    );
+    expect(error.mock.calls[0][0]).toBe("[FileTree] Failed to rename:");
+    expect(screen.getByLabelText("Name")).toBeTruthy();
+    error.mockRestore();
+  });
+
+  it.each([
+    ["an empty name cancels", "  ", "cancelEditing"],
+    ["the same name only finishes", "Projects", "finishEditing"],
+  ] as const)("%s", (_name, typed, called) => {
+    const input = startRename("Projects");
+    fireEvent.input(input, { target: { value: typed } });
+    fireEvent.blur(input);
+    expect(vaultStore[called]).toHaveBeenCalledTimes(1);
+    expect(vaultStore.renameFolder).not.toHaveBeenCalled();
+  });
+});
+
+describe("drag and drop", () => {
+  function drag(from: string, to: HTMLElement, data = transfer()) {
+    fireEvent.dragStart(row(from)!, { dataTransfer: data });
+    const over = fireEvent.dragOver(to, { dataTransfer: data });
+    fireEvent.drop(to, { dataTransfer: data });
+    return { accepted: !over, data };
+  }
+
+  beforeEach(() => {
+    openFakeVault(tree(), [
+      note("p", "Plan", "Projects/plan.md"),
+      note("a", "Archive note", "Archive.md"),
+    ]);
+    render(() => <FileExplorer />);
+  });
+
+  it("moves a folder into another and a note into a folder, expanding the target", async () => {
+    const { data } = drag("Projects", row("Archive")!);
+    expect(data.types).toEqual([TREE_DRAG_TYPE]);
+    await vi.waitFor(() =>
+      expect(vaultStore.moveFolder).toHaveBeenCalledWith("Projects", "Archive"),
+    );
+    drag("Projects/plan.md", row("")!);
+    await vi.waitFor(() => expect(vaultStore.moveNote).toHaveBeenCalledWith("p", ""));
+  });
+
+  it.each([
+    ["a folder onto itself", "Projects", "Projects"],
+    ["a folder into its own subfolder", "Projects", "Projects/Deep"],
+    ["a note onto a file row", "Archive.md", "Projects/plan.md"],
+  ])("does nothing for %s", async (_name, from, to) => {
+    drag(from, row(to)!);
+    await Promise.resolve();
+    expect(vaultStore.moveFolder).not.toHaveBeenCalled();
+    expect(vaultStore.moveNote).not.toHaveBeenCalled();
+  });
+
+  it("takes no drop of outside text that reads like a tree payload", async () => {
+    const outside = transfer({ "text/plain": "folder:Projects" });
+    const over = fireEvent.dragOver(row("Archive")!, { dataTransfer: outside });
+    fireEvent.drop(row("Archive")!, { dataTransfer: outside });
+    expect(over).toBe(true);
+    await Promise.resolve();
+    expect(vaultStore.moveFolder).not.toHaveBeenCalled();
+  });
+
+  it("does not make the row being renamed draggable", () => {
+    vaultStore.startEditing("Archive");
+    expect(row("Archive")!.getAttribute("draggable")).toBe("false");
+    expect(row("Projects")!.getAttribute("draggable")).toBe("true");
+  });
+});
