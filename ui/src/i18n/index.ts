@@ -18,6 +18,7 @@ import type { Direction, LocaleCode, TranslationTable } from "./types";
 
 export type { Direction, Language, LocaleCode, TranslationTable } from "./types";
 export { LANGUAGES } from "./languages";
+export { en } from "./locales/en";
 
 export const LOCALE_STORAGE_KEY = "tessary:locale";
 

@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 import { formatHotkey, hotkeyFromEvent, isMacPlatform, shortcutLabel } from "./hotkeyFormat";
 
-const press = (key: string, mods: { meta?: boolean; ctrl?: boolean; shift?: boolean; alt?: boolean } = {}) => ({
+const press = (
+  key: string,
+  mods: { meta?: boolean; ctrl?: boolean; shift?: boolean; alt?: boolean } = {},
+) => ({
   key,
   metaKey: mods.meta ?? false,
   ctrlKey: mods.ctrl ?? false,
@@ -14,7 +17,11 @@ describe("hotkeyFromEvent", () => {
     ["Command, Shift and K", press("K", { meta: true, shift: true }), "Mod-Shift-k"],
     ["Control and s", press("s", { ctrl: true }), "Mod-s"],
     ["Shift and A", press("A", { shift: true }), "Shift-a"],
-    ["every modifier in order", press("x", { alt: true, shift: true, ctrl: true }), "Mod-Shift-Alt-x"],
+    [
+      "every modifier in order",
+      press("x", { alt: true, shift: true, ctrl: true }),
+      "Mod-Shift-Alt-x",
+    ],
     ["the space bar", press(" ", { ctrl: true }), "Mod-Space"],
     ["a named key", press("ArrowLeft", { alt: true }), "Alt-ArrowLeft"],
     ["Backspace with Command", press("Backspace", { meta: true }), "Mod-Backspace"],
