@@ -31,6 +31,9 @@ vi.mock("../workspace/CommandPalette", () => ({
   ),
 }));
 vi.mock("../workspace/ContextMenu", () => ({ ContextMenu: () => null }));
+vi.mock("../workspace/settings/SettingsDialog", () => ({
+  SettingsDialog: (props: { open: boolean }) => <>{props.open && <div data-testid="settings" />}</>,
+}));
 vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
 vi.mock("../graph/GraphView.tsx", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
 
@@ -102,15 +105,24 @@ describe("with a vault", () => {
   });
 
   describe("global shortcuts", () => {
-    it("open the palette with Mod-k and Mod-o, Meta as well as Control", async () => {
+    it.each([
+      ["Mod-k", "k", { ctrlKey: true }, "palette"],
+      ["Mod-o", "o", { metaKey: true }, "palette"],
+      ["Mod-,", ",", { ctrlKey: true }, "settings"],
+    ])("%s opens its overlay", async (_name, key, modifiers, testId) => {
       await mount();
-      expect(screen.queryByTestId("palette")).toBeNull();
-      expect(press("k")).toBe(true);
-      expect(screen.queryByTestId("palette")).not.toBeNull();
-      cleanup();
+      expect(screen.queryByTestId(testId)).toBeNull();
+      expect(press(key, modifiers)).toBe(true);
+      expect(screen.queryByTestId(testId)).not.toBeNull();
+    });
+
+    it.each([
+      ["ui:command-palette-opened", "palette"],
+      ["ui:settings-opened", "settings"],
+    ])("the bus event %s opens its overlay", async (event, testId) => {
       await mount();
-      expect(press("o", { metaKey: true })).toBe(true);
-      expect(screen.queryByTestId("palette")).not.toBeNull();
+      await eventBus.emit(event, undefined);
+      expect(screen.queryByTestId(testId)).not.toBeNull();
     });
 
     it.each([

@@ -11,6 +11,7 @@ import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
+import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
@@ -26,10 +27,6 @@ const GraphView = optionalComponent<{ onOpenNote?: (noteId: string) => void }>(
 const EditorPane = optionalComponent<Record<string, never>>(
   import.meta.glob<Record<string, unknown>>("../editor/EditorPane.tsx"),
   "EditorPane",
-);
-const SettingsDialog = optionalComponent<{ isOpen: boolean; onClose: () => void }>(
-  import.meta.glob<Record<string, unknown>>("../workspace/settings/SettingsDialog.tsx"),
-  "SettingsDialog",
 );
 
 export const NO_VAULT_ALERT = 'Please open a vault first (click "Open Vault" in the sidebar)';
@@ -241,11 +238,7 @@ export function AppRoot(props: AppRootProps) {
         </div>
       </WorkspaceLayout>
       <CommandPalette isOpen={paletteOpen()} onClose={() => setPaletteOpen(false)} />
-      <Suspense>
-        {SettingsDialog && (
-          <SettingsDialog isOpen={settingsOpen()} onClose={() => setSettingsOpen(false)} />
-        )}
-      </Suspense>
+      <SettingsDialog open={settingsOpen()} onClose={() => setSettingsOpen(false)} />
       <ContextMenu />
       <ToastHost />
       <NewNoteDialog
