@@ -1,0 +1,97 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../stores/editorStore", async () => ({
+  editorStore: (await import("./testing/fakes")).editorStore,
+}));
+vi.mock("../stores/vaultStore", async () => ({
+  vaultStore: (await import("./testing/fakes")).vaultStore,
+}));
+vi.mock("../core/commandClient", async () => ({
+  commandClient: (await import("./testing/fakes")).commandClient,
+}));
+vi.mock("../render/ReadingView", () => ({
+  ReadingView: (props: { content: string; noteId: string; notePath: string; class?: string }) => (
+    <div class="fake-reading" data-path={props.notePath} data-class={props.class}>
+      {props.content}
+    </div>
+  ),
+}));
+
+Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+Range.prototype.getBoundingClientRect = () => new DOMRect();
+
+import { EditorPane } from "./EditorPane";
+import { editorStore, note, notes, resetFakes, setLoading, showTab } from "./testing/fakes";
+
+const shown = () =>
+  document.querySelector(".fake-reading")
+    ? "reading"
+    : document.querySelector(".cm-frontmatter-fold-gutter")
+      ? "source"
+      : document.querySelector(".cm-editor")
+        ? "live-preview"
+        : "empty";
+
+beforeEach(() => resetFakes());
+afterEach(() => cleanup());
+
+describe("EditorPane", () => {
+  it("shows the empty state without a tab, and the loading overlay while loading", () => {
+    render(() => <EditorPane />);
+    expect(screen.getByText("No note selected")).toBeTruthy();
+    expect(screen.getByText("Quick open")).toBeTruthy();
+    expect(document.querySelector(".props-panel")).toBeNull();
+    setLoading(true);
+    expect(screen.getByText("Loading note...")).toBeTruthy();
+    expect(document.querySelector(".editor-loading-overlay .spinner-large")).toBeTruthy();
+  });
+
+  it("shows the tab by its modes, and Mod+E toggles reading and editing keeping the editing mode", () => {
+    notes.push(note("n1", "One", "folder/one.md"));
+    showTab({
+      id: "A",
+      noteId: "n1",
+      content: "# One",
+      viewMode: "reading",
+      editingMode: "source",
+    });
+    render(() => <EditorPane />);
+    expect(shown()).toBe("reading");
+    expect(document.querySelector(".fake-reading")?.getAttribute("data-path")).toBe(
+      "folder/one.md",
+    );
+    const modE = (init: KeyboardEventInit) => {
+      const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+      document.body.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    expect(modE({ key: "e", ctrlKey: true })).toBe(true);
+    expect(shown()).toBe("source");
+    expect(modE({ key: "E", metaKey: true })).toBe(true);
+    expect(shown()).toBe("reading");
+    expect(editorStore.getActiveTab()?.editingMode).toBe("source");
+    expect(modE({ key: "e" })).toBe(false);
+    expect(shown()).toBe("reading");
+  });
+
+  it("passes the tab's title as the path of a note the vault store does not list", () => {
+    showTab({ id: "A", noteId: "gone", title: "Lost", viewMode: "reading" });
+    render(() => <EditorPane />);
+    expect(document.querySelector(".fake-reading")?.getAttribute("data-path")).toBe("Lost");
+  });
+
+  it("shows the live preview for an editing tab, with the properties panel above, read-only while reading", () => {
+    showTab({ id: "A", content: "---\nk: v\n---\nbody", viewMode: "editing" });
+    render(() => <EditorPane />);
+    expect(shown()).toBe("live-preview");
+    expect(document.querySelector(".props-panel input")).toBeTruthy();
+    fireEvent.click(document.querySelector(".props-header")!);
+    expect(document.querySelector(".props-rows")).toBeNull();
+    fireEvent.click(document.querySelector(".props-header")!);
+    editorStore.toggleViewMode();
+    expect(document.querySelector(".props-panel input")).toBeNull();
+    expect(document.querySelector(".props-panel")?.textContent).toContain("k");
+  });
+});

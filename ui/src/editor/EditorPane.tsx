@@ -1,0 +1,73 @@
+// The main area's note: the properties panel above the active tab shown as the reading view,
+// the live preview or the source editor; Mod+E switches between reading and editing.
+import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
+import { ReadingView } from "../render/ReadingView";
+import { editorStore } from "../stores/editorStore";
+import { vaultStore } from "../stores/vaultStore";
+import { EmptyState } from "./EmptyState";
+import { LivePreviewEditor } from "./LivePreviewEditor";
+import { PropertiesEditor } from "./PropertiesEditor";
+import { SourceEditor } from "./SourceEditor";
+import { Spinner } from "./Spinner";
+import "./editor.css";
+
+type Shown = "empty" | "reading" | "live-preview" | "source";
+
+export function EditorPane() {
+  const [collapsed, setCollapsed] = createSignal(false);
+  const tab = () => editorStore.getActiveTab();
+  const reading = () => tab()?.viewMode === "reading";
+  const shown = createMemo<Shown>(() => {
+    const active = tab();
+    if (!active) return "empty";
+    if (active.viewMode === "reading") return "reading";
+    return active.editingMode ?? "live-preview";
+  });
+
+  const onKey = (event: KeyboardEvent) => {
+    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== "e") return;
+    event.preventDefault();
+    event.stopPropagation();
+    if (tab()) editorStore.toggleViewMode();
+  };
+  onMount(() => window.addEventListener("keydown", onKey, true));
+  onCleanup(() => window.removeEventListener("keydown", onKey, true));
+
+  return (
+    <div class="editor-pane">
+      <Show when={editorStore.state.loading}>
+        <div class="editor-loading-overlay">
+          <Spinner size="large" />
+          <span class="editor-loading-text">Loading note...</span>
+        </div>
+      </Show>
+      <Show when={tab()}>
+        <PropertiesEditor
+          collapsed={collapsed()}
+          onToggleCollapse={() => setCollapsed((c) => !c)}
+          readOnly={reading()}
+        />
+      </Show>
+      <Switch fallback={<EmptyState />}>
+        <Match when={shown() === "reading" && tab()}>
+          {(active) => (
+            <div class="editor-content">
+              <ReadingView
+                content={active().content}
+                noteId={active().noteId}
+                class="p-4"
+                notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
+              />
+            </div>
+          )}
+        </Match>
+        <Match when={shown() === "live-preview"}>
+          <LivePreviewEditor />
+        </Match>
+        <Match when={shown() === "source"}>
+          <SourceEditor />
+        </Match>
+      </Switch>
+    </div>
+  );
+}
