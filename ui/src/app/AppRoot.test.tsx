@@ -24,6 +24,7 @@ vi.mock("../workspace/WorkspaceLayout", () => ({
     </div>
   ),
 }));
+vi.mock("../editor/EditorPane", () => ({ EditorPane: () => <div data-testid="editor-pane" /> }));
 vi.mock("../workspace/tabs/TabBar", () => ({ TabBar: () => <div data-testid="tab-bar" /> }));
 vi.mock("../workspace/CommandPalette", () => ({
   CommandPalette: (props: { isOpen: boolean }) => (

@@ -4,6 +4,7 @@
 // links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { eventBus, type Subscription } from "../core/eventBus";
+import { EditorPane } from "../editor/EditorPane";
 import { pluginManager } from "../core/pluginManager";
 import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
 import { startBuiltinPlugins } from "../plugins";
@@ -23,10 +24,6 @@ import "./app.css";
 const GraphView = optionalComponent<{ onOpenNote?: (noteId: string) => void }>(
   import.meta.glob<Record<string, unknown>>("../graph/GraphView.tsx"),
   "GraphView",
-);
-const EditorPane = optionalComponent<Record<string, never>>(
-  import.meta.glob<Record<string, unknown>>("../editor/EditorPane.tsx"),
-  "EditorPane",
 );
 
 export const NO_VAULT_ALERT = 'Please open a vault first (click "Open Vault" in the sidebar)';
@@ -225,7 +222,9 @@ export function AppRoot(props: AppRootProps) {
             fallback={
               <>
                 <TabBar onNewNote={openNewNoteDialog} />
-                <div class="app-editor">{EditorPane && <EditorPane />}</div>
+                <div class="app-editor">
+                  <EditorPane />
+                </div>
               </>
             }
           >
