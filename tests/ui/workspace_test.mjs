@@ -1,0 +1,339 @@
+// The workspace as a user meets it, against the real backend: the file tree's first levels,
+// names with markup shown as text, focus mode and the right panel's strip, one quick-open
+// request per pause, rename in place, the drag guards, and the status bar's save state.
+import { existsSync } from "node:fs";
+import { join } from "node:path";
+import {
+  createReporter,
+  launchBrowser,
+  makeWorkspace,
+  openVaultInApp,
+  sleep,
+  startBridge,
+  testArguments,
+  waitUntil,
+} from "./harness.mjs";
+
+const { bridgePath, distDir, uiDir } = testArguments();
+const report = createReporter();
+const MARKUP = "<img src=x onerror=window.__pwned=1>";
+const ws = makeWorkspace({
+  "Alpha.md": "# Alpha\n\nLinks to [[Beta]] and #tagged\n\n## Section\n",
+  "Beta.md": "# Beta\n\nBack to [[Alpha]].\n",
+  "Projects/Plan.md": "# Plan\n",
+  "Projects/Sub/Deep.md": "deep\n",
+  "Archive/Old.md": "old\n",
+  [`${MARKUP}.md`]: "markup in the name\n",
+});
+
+const bridge = await startBridge(bridgePath, distDir);
+const { context, page, foreignRequests } = await launchBrowser(
+  uiDir,
+  ws.profile,
+  bridge.origin,
+);
+const quickOpenBodies = [];
+page.on("request", (request) => {
+  if (request.url().includes("/invoke/quick_open"))
+    quickOpenBodies.push(request.postData());
+});
+
+const row = (path) =>
+  page.locator(`.ws-tree-row[data-path="${path.replace(/"/g, '\\"')}"]`);
+const shownPaths = () =>
+  page.$$eval(".ws-tree-row", (rows) =>
+    rows.map((r) => r.getAttribute("data-path")),
+  );
+const onDisk = (path) => existsSync(join(ws.vault, path));
+
+async function step(name, run) {
+  try {
+    await run();
+  } catch (error) {
+    report.fail(name, error);
+  }
+}
+
+try {
+  await openVaultInApp(page, bridge.address, ws.vault);
+  await row("Alpha.md").waitFor();
+
+  await step("tree shows the root and its first level expanded", async () => {
+    const paths = await shownPaths();
+    report.check(
+      "first-level folders open, deeper closed",
+      {
+        projectsOpen: paths.includes("Projects/Plan.md"),
+        subClosed:
+          paths.includes("Projects/Sub") &&
+          !paths.includes("Projects/Sub/Deep.md"),
+      },
+      { projectsOpen: true, subClosed: true },
+    );
+  });
+
+  await step("a name with markup is shown literally", async () => {
+    await row(`${MARKUP}.md`).click();
+    await page.locator(".tab").filter({ hasText: "onerror" }).first().waitFor();
+    await page.keyboard.press("Control+k");
+    await page.keyboard.type("img", { delay: 20 });
+    await page.locator(".ws-palette-item").first().waitFor();
+    const seen = await page.evaluate(() => ({
+      tree: document.querySelector(
+        ".ws-tree-row[data-path$='=1>.md'] .ws-tree-name",
+      )?.textContent,
+      palette: document.querySelector(".ws-palette-item-label")?.textContent,
+      images: document.querySelectorAll(
+        ".ws-tree img, .ws-palette img, .tab img",
+      ).length,
+      pwned: window.__pwned ?? null,
+    }));
+    await page.keyboard.press("Escape");
+    report.check(
+      "markup stays text in the tree, the palette and the tab",
+      seen,
+      {
+        tree: MARKUP,
+        palette: MARKUP,
+        images: 0,
+        pwned: null,
+      },
+    );
+  });
+
+  await step(
+    "one quick-open request per pause, none under two characters",
+    async () => {
+      await page.keyboard.press("Control+k");
+      const input = page.getByPlaceholder(
+        "Search notes or type > for commands...",
+      );
+      await input.waitFor();
+      quickOpenBodies.length = 0;
+      await page.keyboard.type("A");
+      await sleep(400);
+      const afterOne = quickOpenBodies.length;
+      const hint = await page.getByText("Quick Search").isVisible();
+      await page.keyboard.type("lph", { delay: 40 });
+      await page
+        .locator(".ws-palette-item-label", { hasText: "Alpha" })
+        .waitFor();
+      await sleep(300);
+      const sent = quickOpenBodies.map((body) => JSON.parse(body).query);
+      await page.keyboard.press("Escape");
+      await page.keyboard.press("Control+k");
+      await input.waitFor();
+      const reopened = {
+        value: await input.inputValue(),
+        items: await page.locator(".ws-palette-item").count(),
+      };
+      await page.keyboard.press("Escape");
+      report.check(
+        "requests and a clean reopened palette",
+        { afterOne, hint, sent, reopened },
+        {
+          afterOne: 0,
+          hint: true,
+          sent: ["Alph"],
+          reopened: { value: "", items: 0 },
+        },
+      );
+    },
+  );
+
+  await step("focus mode and the right panel's strip", async () => {
+    await page.locator('.ws-rail [aria-label="Hide Sidebar"]').click();
+    await page.getByTitle("Hide panel").click();
+    await sleep(350);
+    const focused = await page.evaluate(() => ({
+      focus: document
+        .querySelector(".ws-main")
+        ?.classList.contains("focus-mode"),
+      strip: Math.round(
+        document.querySelector(".ws-right-panel").getBoundingClientRect().width,
+      ),
+    }));
+    await page.catch(() => {});
+    await page
+      .locator(".ws-right-strip")
+      .getByRole("button", { name: "Tags" })
+      .click();
+    await sleep(350);
+    const opened = await page.evaluate(() => ({
+      focus: document
+        .querySelector(".ws-main")
+        ?.classList.contains("focus-mode"),
+      width: Math.round(
+        document.querySelector(".ws-right-panel").getBoundingClientRect().width,
+      ),
+      view: document
+        .querySelector(".ws-right-header .active")
+        ?.getAttribute("title"),
+    }));
+    await page.locator('.ws-rail [aria-label="Show Sidebar"]').click();
+    report.check(
+      "both hidden centre the note; the strip opens the panel on tags",
+      { focused, opened },
+      {
+        focused: { focus: true, strip: 36 },
+        opened: { focus: false, width: 280, view: "Tags in this note" },
+      },
+    );
+  });
+
+  await step("rename in place", async () => {
+    await page.getByTitle("New Folder").click();
+    const input = page.getByLabel("Name");
+    await input.waitFor();
+    await sleep(50);
+    const entered = await page.evaluate(() => {
+      const el = document.activeElement;
+      return {
+        focused: el?.getAttribute("aria-label"),
+        value: el?.value,
+        selected: el?.selectionEnd - el?.selectionStart,
+      };
+    });
+    await input.fill("projects");
+    const duplicate = await page.getByText("Name already exists").isVisible();
+    await input.fill(".hidden");
+    await input.press("Enter");
+    const dotRefused = (await page.getByRole("alert").textContent()) ?? "";
+    await input.fill("Renamed");
+    await input.press("Enter");
+    await waitUntil(() => onDisk("Renamed"), "the renamed folder on disk");
+    // A new folder left with Escape is removed again, and the blur that follows commits nothing.
+    await page.getByTitle("New Folder").click();
+    await input.waitFor();
+    await input.fill("Never");
+    await input.press("Escape");
+    await waitUntil(
+      () => !onDisk("Untitled folder 1"),
+      "the cancelled folder removed",
+    );
+    report.check(
+      "editor, duplicate and dot refusals, commit and cancel",
+      {
+        entered,
+        duplicate,
+        dotRefused: dotRefused.includes("dot"),
+        hidden: onDisk(".hidden"),
+        never: onDisk("Never"),
+      },
+      {
+        entered: {
+          focused: "Name",
+          value: "Untitled folder 1",
+          selected: "Untitled folder 1".length,
+        },
+        duplicate: true,
+        dotRefused: true,
+        hidden: false,
+        never: false,
+      },
+    );
+  });
+
+  await step("drag guards", async () => {
+    const result = await page.evaluate(async () => {
+      const fire = (target, type, dataTransfer) => {
+        const event = new DragEvent(type, {
+          bubbles: true,
+          cancelable: true,
+          dataTransfer,
+        });
+        target.dispatchEvent(event);
+        return event;
+      };
+      const rowOf = (path) =>
+        document.querySelector(`.ws-tree-row[data-path="${path}"]`);
+      // A tree row's payload is of the page's own type, never plain text.
+      const own = new DataTransfer();
+      fire(rowOf("Beta.md"), "dragstart", own);
+      const types = [...own.types];
+      fire(rowOf("Beta.md"), "dragend", own);
+      // Outside text that reads like a payload is refused by a folder row.
+      const outside = new DataTransfer();
+      outside.setData("text/plain", "folder:Projects");
+      const over = fire(rowOf("Archive"), "dragover", outside);
+      fire(rowOf("Archive"), "drop", outside);
+      // A file from the desktop never reaches the browser's default (opening it).
+      const files = new DataTransfer();
+      files.items.add(new File(["x"], "evil.html", { type: "text/html" }));
+      const fileOver = fire(
+        document.querySelector(".ws-main"),
+        "dragover",
+        files,
+      );
+      const fileDrop = fire(document.querySelector(".ws-main"), "drop", files);
+      // A real move: the tree's own payload onto a folder.
+      const move = new DataTransfer();
+      fire(rowOf("Beta.md"), "dragstart", move);
+      fire(rowOf("Archive"), "dragover", move);
+      fire(rowOf("Archive"), "drop", move);
+      fire(rowOf("Beta.md"), "dragend", move);
+      return {
+        types,
+        outsideAccepted: over.defaultPrevented,
+        fileOverPrevented: fileOver.defaultPrevented,
+        fileDropPrevented: fileDrop.defaultPrevented,
+        dropEffect: fileOver.dataTransfer.dropEffect,
+      };
+    });
+    await waitUntil(() => onDisk("Archive/Beta.md"), "Beta moved into Archive");
+    report.check(
+      "payload type, refused outside text, desktop files and a move",
+      {
+        ...result,
+        projectsStays:
+          onDisk("Projects/Plan.md") && !onDisk("Archive/Projects"),
+        url: new URL(page.url()).pathname,
+      },
+      {
+        types: ["application/x-tessary-tree-item"],
+        outsideAccepted: false,
+        fileOverPrevented: true,
+        fileDropPrevented: true,
+        dropEffect: "none",
+        projectsStays: true,
+        url: "/",
+      },
+    );
+  });
+
+  await step("status bar save state", async () => {
+    await row("Alpha.md").click();
+    await page.locator(".tab").filter({ hasText: "Alpha" }).first().waitFor();
+    if ((await page.locator(".cm-content").count()) === 0)
+      await page.keyboard.press("Control+e");
+    const editor = page.locator(".cm-content").first();
+    await editor.waitFor();
+    await editor.click();
+    await page.keyboard.press("Control+End");
+    await page.keyboard.type(" more");
+    const right = page.locator(".ws-status-right");
+    const dirty = (await right.textContent()).trim();
+    await waitUntil(
+      async () => (await right.textContent()).trim() === "Saved",
+      "the auto-save",
+      8000,
+    );
+    report.check(
+      "unsaved while dirty, saved after the write",
+      { dirty, onDisk: ws.read("Alpha.md").includes("more") },
+      {
+        dirty: "Unsaved changes",
+        onDisk: true,
+      },
+    );
+  });
+
+  report.check("no request left the bridge's origin", foreignRequests, []);
+} catch (error) {
+  report.fail("workspace", error);
+} finally {
+  await context.close();
+  await bridge.stop();
+  ws.remove();
+}
+report.summary();
