@@ -28,6 +28,8 @@ export interface EditorParts {
 }
 
 export interface EditorHostProps {
+  // Names the editor on its container, beside "editor-container".
+  class: string;
   extensions: (parts: EditorParts) => Extension[];
   // Runs once the view exists, with the tab it was created for.
   onCreate?: (view: EditorView, tab: EditorTab) => void;
@@ -152,5 +154,5 @@ export function EditorHost(props: EditorHostProps) {
     view = undefined;
   });
 
-  return <div ref={parent} class="editor-container" />;
+  return <div ref={parent} class={`editor-container ${props.class}`} />;
 }

@@ -50,7 +50,11 @@ export function restoreCursor(view: EditorView, tab: EditorTab): void {
 export function LivePreviewEditor() {
   return (
     <Show when={editorStore.getActiveTab() !== undefined} fallback={<EmptyState />}>
-      <EditorHost extensions={livePreviewExtensions} onCreate={restoreCursor} />
+      <EditorHost
+        class="live-preview-editor"
+        extensions={livePreviewExtensions}
+        onCreate={restoreCursor}
+      />
     </Show>
   );
 }

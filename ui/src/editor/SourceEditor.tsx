@@ -36,7 +36,7 @@ export const sourceExtensions = (parts: EditorParts) => [
 export function SourceEditor() {
   return (
     <Show when={editorStore.getActiveTab() !== undefined} fallback={<EmptyState />}>
-      <EditorHost extensions={sourceExtensions} />
+      <EditorHost class="source-editor" extensions={sourceExtensions} />
     </Show>
   );
 }
