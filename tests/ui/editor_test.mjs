@@ -322,7 +322,7 @@ try {
         ),
       }));
       report.check("beta unchanged and clean", beta, {
-        text: BETA.replace(/\n$/, ""),
+        text: BETA,
         dirty: false,
       });
       report.check("beta's file unchanged", ws.read("beta.md"), BETA);
