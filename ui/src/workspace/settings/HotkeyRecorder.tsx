@@ -17,6 +17,7 @@ export interface HotkeyRecorderProps {
 
 export function HotkeyRecorder(props: HotkeyRecorderProps): JSX.Element {
   const [recording, setRecording] = createSignal(false);
+  let button: HTMLButtonElement | undefined;
   let stopListening: (() => void) | null = null;
 
   function stop(): void {
@@ -53,12 +54,19 @@ export function HotkeyRecorder(props: HotkeyRecorderProps): JSX.Element {
       event.preventDefault();
       event.stopImmediatePropagation();
     };
+    // A press elsewhere ends recording also where a click does not move the focus.
+    const outside = (event: MouseEvent) => {
+      if (!(event.target instanceof Node) || !button?.contains(event.target)) stop();
+    };
     window.addEventListener("keydown", onKey, true);
     window.addEventListener("keypress", swallow, true);
+    window.addEventListener("mousedown", outside, true);
     stopListening = () => {
       window.removeEventListener("keydown", onKey, true);
       window.removeEventListener("keypress", swallow, true);
+      window.removeEventListener("mousedown", outside, true);
     };
+    button?.focus();
   }
 
   onCleanup(stop);
@@ -71,6 +79,7 @@ export function HotkeyRecorder(props: HotkeyRecorderProps): JSX.Element {
 
   return (
     <button
+      ref={button}
       type="button"
       class="hotkey-recorder"
       classList={{

@@ -27,7 +27,7 @@ export function PathBreadcrumb(props: PathBreadcrumbProps): JSX.Element {
                 <button
                   type="button"
                   class="breadcrumb-item"
-                  classList={{ "breadcrumb-item-last": last() }}
+                  classList={{ "breadcrumb-item-last": last(), static: !props.onNavigate }}
                   title={piece.path}
                   onClick={() => props.onNavigate?.(piece.path)}
                 >
