@@ -73,17 +73,19 @@ describe("StatusBar", () => {
     expect(center()).toContain(`${(words.length + 3).toLocaleString("en")} chars`);
   });
 
-  it("counts a very long note after a pause in typing, not per keystroke", async () => {
-    const big = "word ".repeat(IMMEDIATE_COUNT_LIMIT / 5 + 10);
+  it("counts a very long note in slices, and after a pause in typing", async () => {
+    const n = IMMEDIATE_COUNT_LIMIT / 5 + 10;
+    const big = "word ".repeat(n);
+    const shows = (words: number) => center().includes(`${words.toLocaleString("en")} words`);
     showTab({ id: "t", noteId: "n", content: big });
     mount();
-    expect(center()).toContain(`${(IMMEDIATE_COUNT_LIMIT / 5 + 10).toLocaleString("en")} words`);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(shows(n)).toBe(true);
     patchTab("t", { content: `${big}more ` });
-    expect(center()).not.toContain(
-      `${(IMMEDIATE_COUNT_LIMIT / 5 + 11).toLocaleString("en")} words`,
-    );
-    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS);
-    expect(center()).toContain(`${(IMMEDIATE_COUNT_LIMIT / 5 + 11).toLocaleString("en")} words`);
+    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 1);
+    expect(shows(n)).toBe(true);
+    await vi.advanceTimersByTimeAsync(5);
+    expect(shows(n + 1)).toBe(true);
   });
 
   it("shows the backlink count of the note now active, 0 on failure", async () => {

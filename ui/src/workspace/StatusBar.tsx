@@ -19,7 +19,7 @@ import { vaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon, Spinner } from "./icons";
 import { modPrefix } from "./keys";
-import { countWords, formatCount } from "./textStats";
+import { countWords, countWordsInSlices, formatCount } from "./textStats";
 import "./workspace.css";
 
 export interface StatusBarProps {
@@ -28,8 +28,8 @@ export interface StatusBarProps {
   onToggleRightPanel: () => void;
 }
 
-// Above this length the word count waits for a pause in typing, so a keystroke in a very long
-// note never pays for a full scan.
+// Above this length the word count waits for a pause in typing and then runs in slices, so
+// neither a keystroke nor the count itself holds a very long note's page.
 export const IMMEDIATE_COUNT_LIMIT = 200_000;
 export const DEFERRED_COUNT_MS = 250;
 
@@ -102,15 +102,24 @@ export function StatusBar(props: StatusBarProps) {
   const tabId = createMemo(() => activeTab()?.id);
   const [words, setWords] = createSignal(0);
   let countTimer: ReturnType<typeof setTimeout> | undefined;
+  let cancelSlices: () => void = () => {};
+  const stopCounting = () => {
+    clearTimeout(countTimer);
+    cancelSlices();
+  };
   createEffect(
     on([tabId, content], ([id, text], previous) => {
-      clearTimeout(countTimer);
-      const switched = previous === undefined || previous[0] !== id;
-      if (text.length <= IMMEDIATE_COUNT_LIMIT || switched) setWords(countWords(text));
-      else countTimer = setTimeout(() => setWords(countWords(text)), DEFERRED_COUNT_MS);
+      stopCounting();
+      if (text.length <= IMMEDIATE_COUNT_LIMIT) {
+        setWords(countWords(text));
+        return;
+      }
+      const count = () => (cancelSlices = countWordsInSlices(text, setWords));
+      if (previous === undefined || previous[0] !== id) count();
+      else countTimer = setTimeout(count, DEFERRED_COUNT_MS);
     }),
   );
-  onCleanup(() => clearTimeout(countTimer));
+  onCleanup(stopCounting);
 
   const number = (n: number) => formatCount(n, getLocale());
   const indexing = () => vaultStore.indexingState;

@@ -35,3 +35,31 @@ export function countWords(text: string): number {
 export function formatCount(n: number, locale?: string): string {
   return n.toLocaleString(locale);
 }
+
+// Counts in slices of `slice` characters, one slice per task, so a very long text never
+// holds the page for long; `done` receives the count. Returns a cancel function.
+export function countWordsInSlices(
+  text: string,
+  done: (words: number) => void,
+  slice = 1 << 19,
+): () => void {
+  let words = 0;
+  let inWord = false;
+  let at = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const step = () => {
+    const end = Math.min(text.length, at + slice);
+    for (let i = at; i < end; i++) {
+      if (isWhiteSpace(text.charCodeAt(i))) inWord = false;
+      else if (!inWord) {
+        inWord = true;
+        words += 1;
+      }
+    }
+    at = end;
+    if (at < text.length) timer = setTimeout(step, 0);
+    else done(words);
+  };
+  timer = setTimeout(step, 0);
+  return () => clearTimeout(timer);
+}
