@@ -106,6 +106,19 @@ describe("ReadingView: whole notes", () => {
   });
 });
 
+describe("ReadingView: lazy enhancement", () => {
+  it("typesets a long whole note's formulas as they come near", async () => {
+    const text = Array.from({ length: 30 }, (_, i) => `$x_${i}$`).join("\n\n".repeat(4));
+    const { container } = mount(text);
+    await flush();
+    const formulas = container.querySelectorAll(".math-inline");
+    expect(formulas).toHaveLength(30);
+    expect(container.querySelector(".math-rendered")).toBeNull();
+    FakeObserver.reveal(formulas[0]);
+    expect(formulas[0].classList.contains("math-rendered")).toBe(true);
+  });
+});
+
 describe("ReadingView: long notes", () => {
   it("cuts 501 lines into chunks, renders them near the viewport and fills the cache", async () => {
     const text = note(501);

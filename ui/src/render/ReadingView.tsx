@@ -242,7 +242,10 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
 
   // Whole notes: rendered on every change of text or path.
   createEffect(() => {
-    if (isLong()) return;
+    if (isLong()) {
+      untrack(stopEnhancement);
+      return;
+    }
     const text = props.content;
     const opts = options();
     const element = wholeElement;
@@ -266,7 +269,6 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
   createEffect(
     on([() => props.noteId, contentHash, lines, isLong], ([noteId, hash, , long]) => {
       const run = ++loadRun;
-      stopEnhancement();
       setList(null);
       pageChunks = new Map();
       if (!long) return;

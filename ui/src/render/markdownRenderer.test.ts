@@ -1,5 +1,10 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../core/shell", () => ({
+  convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
+}));
+
 import { renderCache, renderLine, renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";

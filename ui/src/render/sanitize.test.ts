@@ -67,8 +67,9 @@ describe("sanitizeHtml", () => {
     expect(ok.getAttribute("sandbox")).not.toContain("top-navigation");
     expect(ok.getAttribute("referrerpolicy")).toBe("strict-origin-when-cross-origin");
     expect(ok.getAttribute("loading")).toBe("lazy");
-    const other = dom('<iframe src="https://evil.example/embed/dQw4w9WgXcQ"></iframe>');
-    expect(other.querySelector("iframe")!.hasAttribute("src")).toBe(false);
+    const other = dom('<p>a<iframe src="https://evil.example/embed/dQw4w9WgXcQ"></iframe>b</p>');
+    expect(other.querySelector("iframe")).toBeNull();
+    expect(other.textContent).toBe("ab");
   });
 
   it("keeps only the renderer's inline styles", () => {

@@ -131,7 +131,10 @@ function createPurifier(): DOMPurify {
       }
       case "IFRAME": {
         // Frames show videos of the embed host only, can never move the page, and load late.
-        if (!isVideoEmbedAddress(element.getAttribute("src") ?? "")) element.removeAttribute("src");
+        if (!isVideoEmbedAddress(element.getAttribute("src") ?? "")) {
+          element.remove();
+          break;
+        }
         element.setAttribute("sandbox", VIDEO_FRAME_SANDBOX);
         element.setAttribute("referrerpolicy", VIDEO_FRAME_REFERRER_POLICY);
         element.setAttribute("loading", "lazy");

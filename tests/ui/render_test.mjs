@@ -1,0 +1,436 @@
+// Rendered notes in the real interface: reading view, long notes and their cache, hover
+// previews, jumps to a line, math, diagrams and callouts, and hostile notes (nothing they hold
+// runs, navigates the page, reaches outside the app's origin or changes a file).
+//
+// Run: node render_test.mjs BRIDGE DIST UI_DIR
+import {
+  createReporter,
+  invokeBridge,
+  launchBrowser,
+  makeWorkspace,
+  openVaultInApp,
+  sleep,
+  startBridge,
+  testArguments,
+  waitUntil,
+} from "./harness.mjs";
+
+const { bridgePath, distDir, uiDir } = testArguments();
+const report = createReporter();
+
+// The renderer's fingerprint of a text (version, length and two 32-bit hashes), to plant a
+// record in the rendered-note cache.
+function fingerprint(text) {
+  let h = 5381;
+  let f = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    h = (((h << 5) + h) | 0) ^ c;
+    f = Math.imul(f ^ c, 0x01000193);
+  }
+  return `v1:${text.length}:${h.toString(36)}:${(f >>> 0).toString(36)}`;
+}
+
+const PWN = "window.__pwned=(window.__pwned||0)+1";
+
+const hostile = [
+  `<script>${PWN}</script>`,
+  `<img src=x onerror="${PWN}">`,
+  `[click](javascript:${PWN})`,
+  `[tab](java\tscript:${PWN})`,
+  `<a href="javascript:${PWN}">raw link</a>`,
+  `[[x" onmouseover="${PWN}]]`,
+  `![[x.png" onerror="${PWN}]]`,
+  `![[a.png|100" onerror="${PWN}]]`,
+  `![a](javascript:${PWN})`,
+  `$\\href{javascript:${PWN}}{x}$ and $\\url{javascript:${PWN}}$`,
+  `$$\n\\htmlData{x=1}{y} \\includegraphics{https://evil.example/a.png}\n$$`,
+  "```mermaid\ngraph TD; A-->B; click A call alert()\n```",
+  '```mermaid\n%%{init: {"securityLevel":"loose"}}%%\ngraph TD; A["<img src=x onerror=window.__pwned=1>"]-->B\nclick B href "javascript:window.__pwned=1"\n```',
+  `> [!note] <img src=x onerror="${PWN}">\n> body`,
+  `- [<] custom <b>box</b>`,
+  `#"><img src=x onerror="${PWN}">`,
+  `[[a|<img src=x onerror="${PWN}">]]`,
+  `Footnote[^1].\n\n[^1]: <script>${PWN}</script>`,
+  "[go away](https://evil.example/page)",
+  "[relative](../../etc/passwd) [page](other.html) [top](#)",
+  "bare https://evil.example/x link",
+  '<iframe src="https://evil.example/"></iframe>',
+  '<meta http-equiv="refresh" content="0;url=https://evil.example/">',
+  '<form action="https://evil.example/"><button>send</button></form><style>body{display:none}</style>',
+  "`` ` `` __CODE_BLOCK_0__ MATHINLINEPLACEHOLDER0ENDMATHINLINE \uE000W0\uE001",
+  `![svg](data:image/svg+xml;base64,${Buffer.from(`<svg xmlns="http://www.w3.org/2000/svg" onload="${PWN}"/>`).toString("base64")})`,
+];
+
+const longNote = Array.from({ length: 1200 }, (_, i) =>
+  i % 50 === 0 ? `## Section ${i}` : `Line ${i} with [[Other]] and $x_{${i}}$`,
+).join("\n");
+const poisonedNote = Array.from(
+  { length: 600 },
+  (_, i) => `plain line ${i}`,
+).join("\n");
+const manyMath =
+  Array.from({ length: 200 }, (_, i) =>
+    i % 10 === 0 ? `$a_{${i}}$ formula` : `text ${i}`,
+  ).join("\n\n") + "\n";
+
+const files = {
+  "Welcome.md": [
+    "# Welcome",
+    "",
+    "See [[Other]] and #tag and $e^{i\\pi}+1=0$.",
+    "",
+    "> [!tip]- Folded tip",
+    "> hidden body",
+    "",
+    "> [!warning] Careful",
+    "> text",
+    "",
+    "- [ ] open",
+    "- [x] done",
+    "",
+    "```mermaid",
+    "graph TD; A-->B",
+    "```",
+    "",
+    "```mermaid",
+    "this is not a diagram <b>bold</b>",
+    "```",
+    "",
+    "## Second heading",
+    "",
+    "$$",
+    "\\int_0^1 x\\,dx",
+    "$$",
+    "",
+    "Last paragraph.",
+  ].join("\n"),
+  "Other.md": "# Other\n\nBody of the other note.",
+  "Long.md": longNote,
+  "Poisoned.md": poisonedNote,
+  "Math.md": manyMath,
+};
+hostile.forEach((text, i) => {
+  files[`Hostile ${String(i + 1).padStart(2, "0")}.md`] =
+    `MARKER-${i + 1}\n\n${text}\n`;
+});
+
+const ws = makeWorkspace(files);
+const bridge = await startBridge(bridgePath, distDir);
+const { context, page, foreignRequests } = await launchBrowser(
+  uiDir,
+  ws.profile,
+  bridge.origin,
+);
+const pageLog = [];
+page.on("console", (message) => pageLog.push(message.text()));
+let navigations = 0;
+page.on("framenavigated", (frame) => {
+  if (frame === page.mainFrame()) navigations += 1;
+});
+
+const view = page.locator(".reading-view").first();
+async function openNote(title) {
+  await page
+    .locator(".ws-tree-row", { hasText: new RegExp(`^\\s*${title}\\s*$`) })
+    .first()
+    .click();
+  await waitUntil(
+    async () =>
+      (
+        await page.locator(".tab-bar .tab.active, .tab.active").innerText()
+      ).includes(title),
+    `the tab of ${title}`,
+  ).catch(() => {});
+  await view.waitFor();
+}
+
+async function step(name, body) {
+  try {
+    await body();
+  } catch (error) {
+    report.fail(name, error);
+  }
+}
+
+try {
+  await openVaultInApp(page, bridge.address, ws.vault);
+  const startUrl = page.url();
+  navigations = 0;
+
+  await step("welcome note", async () => {
+    await openNote("Welcome");
+    await waitUntil(
+      () =>
+        view
+          .locator(".mermaid-rendered svg, .mermaid-error")
+          .count()
+          .then((n) => n >= 2),
+      "diagrams",
+    );
+    report.check(
+      "math is typeset",
+      await view.locator(".math-rendered .katex").count(),
+      2,
+    );
+    report.check(
+      "the diagram is drawn",
+      await view.locator(".mermaid-rendered svg").count(),
+      1,
+    );
+    const card = view.locator(".mermaid-error");
+    report.check(
+      "a broken diagram shows the error card with its source as text",
+      [
+        await card.locator(".mermaid-error-message").innerText(),
+        (await card.locator("pre").innerText()).trim(),
+        await card.locator("b").count(),
+      ],
+      ["Failed to render diagram", "this is not a diagram <b>bold</b>", 0],
+    );
+    const content = view.locator(".callout-tip .callout-content");
+    report.check(
+      "a folded callout starts hidden",
+      await content.isVisible(),
+      false,
+    );
+    await view.locator(".callout-tip .callout-title").click();
+    report.check(
+      "a click on its title opens it",
+      await content.isVisible(),
+      true,
+    );
+    await view.locator(".callout-tip .callout-title").click();
+    report.check(
+      "a second click folds it again",
+      await content.isVisible(),
+      false,
+    );
+    await page.screenshot({ path: "/tmp/tessary-render-welcome.png" });
+  });
+
+  await step("hover preview", async () => {
+    const link = view.locator(".wikilink", { hasText: "Other" }).first();
+    await link.hover();
+    await sleep(150);
+    report.check(
+      "no preview before 300 ms",
+      await page.locator(".link-preview-popup").count(),
+      0,
+    );
+    await page.locator(".link-preview-markdown h1").waitFor({ timeout: 3000 });
+    report.check(
+      "the preview shows the note rendered",
+      await page.locator(".link-preview-markdown h1").innerText(),
+      "Other",
+    );
+    const box = await page.locator(".link-preview-popup").boundingBox();
+    const linkBox = await link.boundingBox();
+    report.check(
+      "the preview opens 20 px below the link's bottom edge, at its left edge",
+      [Math.round(box.x), Math.round(box.y)],
+      [Math.round(linkBox.x), Math.round(linkBox.y + linkBox.height + 20)],
+    );
+    await page.mouse.move(box.x + 50, box.y + 50, { steps: 4 });
+    await sleep(200);
+    report.check(
+      "moving into the popup keeps it open",
+      await page.locator(".link-preview-popup").count(),
+      1,
+    );
+    await page.mouse.move(5, 850);
+    await sleep(200);
+    report.check(
+      "leaving the popup closes it",
+      await page.locator(".link-preview-popup").count(),
+      0,
+    );
+  });
+
+  await step("jump to line", async () => {
+    await page.evaluate(() =>
+      window.dispatchEvent(
+        new CustomEvent("outline:scroll-to-line", { detail: { line: 28 } }),
+      ),
+    );
+    await sleep(100);
+    report.check(
+      "the block at the line is highlighted",
+      await view.locator(".outline-highlight").innerText(),
+      "Last paragraph.",
+    );
+    await sleep(2100);
+    report.check(
+      "the highlight goes after 2 s",
+      await view.locator(".outline-highlight").count(),
+      0,
+    );
+  });
+
+  await step("lazy math in a long whole note", async () => {
+    await openNote("Math");
+    await sleep(500);
+    const total = await view.locator(".math-inline").count();
+    const done = await view.locator(".math-rendered").count();
+    report.check(
+      "only formulas near the viewport are typeset",
+      [total, done > 0 && done < total],
+      [20, true],
+    );
+  });
+
+  await step("long note: chunks, worker fill and cache hit", async () => {
+    await openNote("Long");
+    const chunks = view.locator(".reading-chunk");
+    await waitUntil(() => chunks.count().then((n) => n === 12), "12 chunks");
+    report.check(
+      "far chunks wait as placeholders",
+      await chunks.nth(11).innerHTML(),
+      "",
+    );
+    const id = (await invokeBridge(bridge.address, "list_notes")).find(
+      (n) => n.title === "Long",
+    ).id;
+    await waitUntil(
+      () =>
+        page.evaluate(
+          (noteId) =>
+            new Promise((resolve) => {
+              const open = indexedDB.open("tessary-doc-cache", 1);
+              open.onsuccess = () => {
+                const get = open.result
+                  .transaction("parsed-docs")
+                  .objectStore("parsed-docs")
+                  .get(noteId);
+                get.onsuccess = () =>
+                  resolve(get.result?.htmlChunks?.length ?? 0);
+                get.onerror = () => resolve(0);
+              };
+              open.onerror = () => resolve(0);
+            }),
+          id,
+        ),
+      "the worker's cache record",
+    );
+    await page.evaluate(() =>
+      window.dispatchEvent(
+        new CustomEvent("outline:scroll-to-line", { detail: { line: 1001 } }),
+      ),
+    );
+    await waitUntil(
+      () => view.locator(".outline-highlight").count(),
+      "the highlight in chunk 10",
+    );
+    report.check(
+      "a jump into an unrendered chunk renders it and highlights the heading",
+      await view.locator(".outline-highlight").innerText(),
+      "Section 1000",
+    );
+    await openNote("Other");
+    pageLog.length = 0;
+    await openNote("Long");
+    await waitUntil(
+      () => pageLog.some((line) => line.includes("Cache HIT")),
+      "a cache hit",
+    );
+    report.check("reopening the same text hits the cache", true, true);
+    await page.screenshot({ path: "/tmp/tessary-render-long.png" });
+  });
+
+  await step("poisoned cache record", async () => {
+    const id = (await invokeBridge(bridge.address, "list_notes")).find(
+      (n) => n.title === "Poisoned",
+    ).id;
+    await page.evaluate(
+      ({ noteId, contentHash, pwn }) =>
+        new Promise((resolve, reject) => {
+          const open = indexedDB.open("tessary-doc-cache", 1);
+          open.onsuccess = () => {
+            const tx = open.result.transaction("parsed-docs", "readwrite");
+            const now = Date.now();
+            tx.objectStore("parsed-docs").put({
+              noteId,
+              contentHash,
+              rendererVersion: 1,
+              htmlChunks: Array.from({ length: 6 }, (_, i) =>
+                i === 0
+                  ? `<p>POISON <img src="https://evil.example/x.png" onerror="${pwn}"><script>${pwn}</script><a href="javascript:${pwn}">j</a><iframe src="https://evil.example/"></iframe></p>`
+                  : `<p>chunk ${i}</p>`,
+              ),
+              chunkMeta: [],
+              metadata: {
+                headings: [],
+                links: [],
+                tags: [],
+                frontmatter: null,
+              },
+              createdAt: now,
+              accessedAt: now,
+              size: 1000,
+            });
+            tx.oncomplete = () => resolve(true);
+            tx.onerror = () => reject(tx.error);
+          };
+          open.onerror = () => reject(open.error);
+        }),
+      { noteId: id, contentHash: fingerprint(poisonedNote), pwn: PWN },
+    );
+    await openNote("Poisoned");
+    await view.getByText("POISON").waitFor();
+    await sleep(300);
+    report.check(
+      "the record's HTML is shown sanitised",
+      await view
+        .locator("script, [onerror], a[href^='javascript'], iframe")
+        .count(),
+      0,
+    );
+  });
+
+  const changed = [];
+  for (let i = 0; i < hostile.length; i++) {
+    const title = `Hostile ${String(i + 1).padStart(2, "0")}`;
+    await step(title, async () => {
+      await openNote(title);
+      await view.getByText(`MARKER-${i + 1}`).waitFor();
+      await sleep(300);
+      const anchors = view.locator("a:not(.wikilink)");
+      for (let k = 0; k < (await anchors.count()); k++) {
+        await anchors
+          .nth(k)
+          .click({ force: true, timeout: 2000 })
+          .catch(() => {});
+        await anchors
+          .nth(k)
+          .click({ force: true, button: "middle", timeout: 2000 })
+          .catch(() => {});
+      }
+      await view
+        .locator("img")
+        .first()
+        .hover({ force: true, timeout: 1000 })
+        .catch(() => {});
+      if (ws.read(`${title}.md`) !== files[`${title}.md`]) changed.push(title);
+    });
+  }
+  await sleep(500);
+  report.check(
+    "no hostile note ran script",
+    await page.evaluate(() => window.__pwned ?? 0),
+    0,
+  );
+  report.check(
+    "the page never navigated",
+    [navigations, page.url()],
+    [0, startUrl],
+  );
+  report.check("no hostile note's file changed", changed, []);
+  report.check("no request left the app's origin", foreignRequests, []);
+} catch (error) {
+  report.fail("render test", error);
+} finally {
+  await context.close();
+  await bridge.stop();
+  ws.remove();
+}
+report.summary();
