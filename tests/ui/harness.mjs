@@ -5,10 +5,17 @@
 // A test file is run as `node FILE.mjs BRIDGE DIST UI_DIR` and exits 77 (skipped) without
 // /usr/bin/chromium.
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readFileSync,
+  rmSync,
+  writeFileSync,
+} from "node:fs";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { dirname, join } from "node:path";
+import { dirname, join, resolve } from "node:path";
 import { createInterface } from "node:readline";
 
 export const CHROMIUM = "/usr/bin/chromium";
@@ -22,14 +29,16 @@ export function testArguments() {
     process.exit(2);
   }
   if (!existsSync(CHROMIUM)) {
-    console.log(`SKIPPED: ${CHROMIUM} not found (install Debian's chromium package)`);
+    console.log(
+      `SKIPPED: ${CHROMIUM} not found (install Debian's chromium package)`,
+    );
     process.exit(77);
   }
   return { bridgePath, distDir, uiDir };
 }
 
 export function playwright(uiDir) {
-  return createRequire(join(uiDir, "package.json"))("playwright-core");
+  return createRequire(resolve(uiDir, "package.json"))("playwright-core");
 }
 
 export function withTimeout(promise, what, ms = STEP_TIMEOUT_MS) {
@@ -64,7 +73,9 @@ export function createReporter() {
       if (ok) passed += 1;
       else {
         failures.push(name);
-        console.log(`  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`);
+        console.log(
+          `  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`,
+        );
       }
       return ok;
     },
@@ -108,12 +119,16 @@ export function makeWorkspace(files = {}) {
 export async function startBridge(bridgePath, distDir, { port } = {}) {
   const args = ["--dist", distDir];
   if (port !== undefined) args.push("--port", String(port));
-  const child = spawn(bridgePath, args, { stdio: ["ignore", "pipe", "inherit"] });
+  const child = spawn(bridgePath, args, {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
   const address = await withTimeout(
     new Promise((resolve, reject) => {
       const lines = createInterface({ input: child.stdout });
       lines.once("line", (line) => resolve(line.trim()));
-      child.once("exit", (code) => reject(new Error(`tessary-bridge exited with ${code}`)));
+      child.once("exit", (code) =>
+        reject(new Error(`tessary-bridge exited with ${code}`)),
+      );
       child.once("error", reject);
     }),
     "tessary-bridge's address",
@@ -149,7 +164,10 @@ export async function launchBrowser(uiDir, profile, origin) {
   context.setDefaultTimeout(STEP_TIMEOUT_MS);
   const foreignRequests = [];
   await context.route(
-    (url) => url.origin !== origin && !url.protocol.startsWith("data") && url.protocol !== "blob:",
+    (url) =>
+      url.origin !== origin &&
+      !url.protocol.startsWith("data") &&
+      url.protocol !== "blob:",
     (route) => {
       foreignRequests.push(route.request().url());
       route.abort();
@@ -159,4 +177,48 @@ export async function launchBrowser(uiDir, profile, origin) {
   page.on("console", (message) => console.log(`[page] ${message.text()}`));
   page.on("pageerror", (error) => console.log(`[page error] ${error.message}`));
   return { context, page, foreignRequests };
+}
+
+// Calls a backend command directly over the bridge, with the token of the page address.
+export async function invokeBridge(address, command, args = {}) {
+  const url = new URL(address);
+  const response = await fetch(
+    `${url.origin}/invoke/${encodeURIComponent(command)}`,
+    {
+      method: "POST",
+      headers: {
+        Authorization: `Bearer ${url.searchParams.get("token")}`,
+        "Content-Type": "application/json",
+      },
+      body: JSON.stringify(args),
+    },
+  );
+  const text = await response.text();
+  const value = text === "" ? null : JSON.parse(text);
+  if (!response.ok) throw new Error(typeof value === "string" ? value : text);
+  return value;
+}
+
+// Loads the interface and opens `vaultPath` the way a user does: "Open Vault", then the
+// folder prompt that stands in for the native dialog under the bridge. Resolves once the
+// vault's indexing has completed (the search service answers).
+export async function openVaultInApp(page, address, vaultPath) {
+  const answer = async (dialog) => {
+    if (dialog.type() === "prompt") await dialog.accept(vaultPath);
+  };
+  page.on("dialog", answer);
+  try {
+    await page.goto(address, { waitUntil: "domcontentloaded" });
+    await page.getByRole("button", { name: "Open Vault" }).click();
+    await waitUntil(async () => {
+      try {
+        await invokeBridge(address, "quick_open", { query: "zz" });
+        return true;
+      } catch {
+        return false;
+      }
+    }, "the vault's indexing to complete");
+  } finally {
+    page.off("dialog", answer);
+  }
 }

@@ -17,7 +17,6 @@ import { commandClient } from "../core/commandClient";
 import { settingsStore } from "../core/settingsStore";
 import type { GraphData } from "../core/types";
 import { editorStore } from "../stores/editorStore";
-import { themeStore } from "../stores/themeStore";
 import {
   computeDrawing,
   isPerformanceMode,
@@ -140,8 +139,17 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
   const data = () => graphStore.state.data;
   const activeNoteId = (): string | null => editorStore.getActiveTab()?.noteId ?? null;
   const performanceMode = createMemo(() => isPerformanceMode(data()));
+  // The theme store sets the page's theme attribute after its mode changes: read the
+  // background once that attribute has changed.
+  const [themeTick, setThemeTick] = createSignal(0);
+  const themeObserver = new MutationObserver(() => setThemeTick((tick) => tick + 1));
+  themeObserver.observe(document.documentElement, {
+    attributes: true,
+    attributeFilter: ["data-theme", "style"],
+  });
+  onCleanup(() => themeObserver.disconnect());
   const labelColor = createMemo(() => {
-    themeStore.mode;
+    themeTick();
     return labelColorFor(
       getComputedStyle(document.documentElement).getPropertyValue("--bg-primary"),
     );
@@ -584,48 +592,54 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
         </div>
       </div>
 
-      <Show when={filterOpen()}>
-        <div class="graph-filter">
-          <div class="graph-filter-box">
-            <input
-              type="text"
-              placeholder="Filter nodes..."
-              value={filterText()}
-              onInput={(event) => onFilterInput(event.currentTarget.value)}
-              autofocus
-            />
-            <Show when={filterText() !== ""}>
+      <div class="graph-canvas-wrap">
+        <div class="graph-canvas" ref={container} onMouseLeave={() => setTooltip(null)} />
+        <div class="graph-overlays">
+          <Show when={filterOpen()}>
+            <div class="graph-filter">
+              <div class="graph-filter-box">
+                <input
+                  type="text"
+                  placeholder="Filter nodes..."
+                  value={filterText()}
+                  onInput={(event) => onFilterInput(event.currentTarget.value)}
+                  autofocus
+                />
+                <Show when={filterText() !== ""}>
+                  <button
+                    type="button"
+                    class="graph-icon-button"
+                    title="Clear"
+                    onClick={() => onFilterInput("")}
+                  >
+                    <Icon path={ICONS.clear} />
+                  </button>
+                </Show>
+              </div>
+              <div class="graph-filter-count">
+                {matchingCount()} of {data()?.nodes.length ?? 0} nodes match
+              </div>
+            </div>
+          </Show>
+
+          <Show when={pathMode() !== "off"}>
+            <div class="graph-path-bar">
+              <span>{barText()}</span>
               <button
                 type="button"
                 class="graph-icon-button"
-                title="Clear"
-                onClick={() => onFilterInput("")}
+                title="Clear path"
+                onClick={clearPath}
               >
                 <Icon path={ICONS.clear} />
               </button>
-            </Show>
-          </div>
-          <div class="graph-filter-count">
-            {matchingCount()} of {data()?.nodes.length ?? 0} nodes match
-          </div>
+            </div>
+          </Show>
+
+          <Show when={graphStore.state.error !== null}>
+            <div class="graph-error-line">Could not load the graph: {graphStore.state.error}</div>
+          </Show>
         </div>
-      </Show>
-
-      <Show when={pathMode() !== "off"}>
-        <div class="graph-path-bar">
-          <span>{barText()}</span>
-          <button type="button" class="graph-icon-button" title="Clear path" onClick={clearPath}>
-            <Icon path={ICONS.clear} />
-          </button>
-        </div>
-      </Show>
-
-      <Show when={graphStore.state.error !== null}>
-        <div class="graph-error-line">Could not load the graph: {graphStore.state.error}</div>
-      </Show>
-
-      <div class="graph-canvas-wrap">
-        <div class="graph-canvas" ref={container} onMouseLeave={() => setTooltip(null)} />
         <Show when={failure() !== null}>
           <div class="graph-failure">
             <p>The graph cannot be drawn here.</p>

@@ -210,7 +210,9 @@ describe("drawing helpers", () => {
   it.each([
     ["", "#e5e7eb"],
     ["rgba(15, 15, 20, 1)", "#e5e7eb"],
+    ["#0f0f14", "#e5e7eb"],
     ["#f8f9fc", "#1f2937"],
+    ["rgb(248 249 252)", "#1f2937"],
   ])("label colour for background %j", (background, color) => {
     expect(labelColorFor(background)).toBe(color);
   });

@@ -262,11 +262,29 @@ export function withOpacity(color: string, opacity: number): string {
   return color;
 }
 
-// Label colour: light text on the dark theme's background, dark text otherwise.
+// Label colour: light text on a dark page background, dark text otherwise. The background
+// is judged by its brightness when it is a colour this reads (the bundled style sheet may
+// write the dark theme's "rgba(15, 15, 20, 1)" as "#0f0f14"), else by the dark theme's
+// channel values in its text.
 export function labelColorFor(backgroundVariable: string): string {
   const value = backgroundVariable.trim();
-  const dark = value === "" || ["15", "17", "23", "30"].some((part) => value.includes(part));
+  const channels = parseColorChannels(value);
+  const dark =
+    value === "" ||
+    (channels !== null
+      ? 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2] < 128
+      : ["15", "17", "23", "30"].some((part) => value.includes(part)));
   return dark ? "#e5e7eb" : "#1f2937";
+}
+
+function parseColorChannels(value: string): [number, number, number] | null {
+  const hex = /^#([0-9a-f]{3}|[0-9a-f]{6})([0-9a-f]{2})?$/i.exec(value);
+  if (hex !== null) {
+    const digits = hex[1].length === 3 ? [...hex[1]].map((d) => d + d).join("") : hex[1];
+    return [0, 2, 4].map((i) => parseInt(digits.slice(i, i + 2), 16)) as [number, number, number];
+  }
+  const rgb = /^rgba?\(\s*([\d.]+)[\s,]+([\d.]+)[\s,]+([\d.]+)/i.exec(value);
+  return rgb === null ? null : [Number(rgb[1]), Number(rgb[2]), Number(rgb[3])];
 }
 
 export function labelFontSize(zoom: number, threshold: number): number {

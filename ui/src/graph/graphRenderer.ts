@@ -128,6 +128,13 @@ export class GraphRenderer {
     this.sigma = new Sigma(this.graph, container, settings);
 
     this.sigma.on("clickNode", ({ node }) => callbacks.onClickNode(node));
+    // The renderer reports a second click that follows quickly as a double click only: it is
+    // still a click on a note (choosing a path's two ends is two quick clicks), and it must
+    // not zoom the view.
+    this.sigma.on("doubleClickNode", ({ node, preventSigmaDefault }) => {
+      preventSigmaDefault();
+      callbacks.onClickNode(node);
+    });
     this.sigma.on("enterNode", ({ node, event }) => {
       this.setHover(node);
       callbacks.onEnterNode(node, event.x, event.y);
@@ -228,6 +235,8 @@ export class GraphRenderer {
     const camera = this.sigma.getCamera();
     if (animate) void camera.animate(target, { duration: 400 });
     else camera.setState(target);
+    // Fitting is a change of the view even when the camera already stood there.
+    this.onCameraUpdated();
   }
 
   focusNode(id: string): void {
