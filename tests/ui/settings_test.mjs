@@ -126,6 +126,21 @@ try {
     ],
     ["Fichiers et liens", "Automatically update internal links"],
   );
+  // A hotkey recorded for "Save Current Note"; the recorder takes the keys first.
+  await page.locator('.settings-nav-item[data-section="hotkeys"]').click();
+  const saveRow = page
+    .locator(".hotkey-row", { hasText: "Save Current Note" })
+    .first();
+  await saveRow.locator(".hotkey-recorder").click();
+  await page.keyboard.press("Control+j");
+  report.check(
+    "a recorded hotkey is shown and marked",
+    [
+      await saveRow.locator(".hotkey-recorder").textContent(),
+      await saveRow.locator(".badge").count(),
+    ],
+    ["Ctrl+J", 1],
+  );
   await page.keyboard.press("Escape");
   report.check(
     "the dialog closes on Escape",
@@ -158,6 +173,18 @@ try {
   report.check("a direct open starts a new trail", await trail(page), [
     "Alpha",
   ]);
+  await page.keyboard.press("Control+k");
+  await page.locator(".ws-palette-input").fill(">Save Current");
+  report.check(
+    "the recorded hotkey survives the reload in the command list",
+    await page
+      .locator(".ws-palette-item", { hasText: "Save Current Note" })
+      .first()
+      .locator("kbd")
+      .textContent(),
+    "Ctrl+J",
+  );
+  await page.keyboard.press("Escape");
 
   // The context menu asked for at the window's bottom right corner.
   const size = await page.evaluate(() => ({ w: innerWidth, h: innerHeight }));

@@ -1,7 +1,6 @@
 /** The hotkeys section: every registered command with its combination, conflicts and reset. */
-import { For, Show, type JSX } from "solid-js";
+import { createMemo, For, Show, type JSX } from "solid-js";
 import { pluginManager } from "../../core/pluginManager";
-import type { PluginCommand } from "../../core/pluginTypes";
 import { settingsStore } from "../../core/settingsStore";
 import { Icon } from "../tabs/icons";
 import { HotkeyRecorder } from "./HotkeyRecorder";
@@ -16,6 +15,7 @@ import {
 export const hotkeyDefaults = createHotkeyDefaults(
   () => pluginManager.getCommands(),
   (commandId) => settingsStore.getHotkeyOverride(commandId),
+  (commandId, hotkey) => pluginManager.updateCommandHotkey(commandId, hotkey),
 );
 
 /** Stores a recorded combination and gives the command its new hotkey. */
@@ -38,9 +38,16 @@ export function HotkeysSection(): JSX.Element {
   const commands = () => pluginManager.getCommands();
   const overrides = () => settingsStore.state.hotkeyOverrides;
 
-  const Row = (props: { command: PluginCommand }) => {
-    const id = () => props.command.id;
-    const modified = () => Object.hasOwn(overrides(), id());
+  // Rows are keyed by command id: a changed hotkey replaces the command's entry, and its row
+  // (with the focused recorder) must stay.
+  const ids = createMemo(() => commands().map((command) => command.id), undefined, {
+    equals: (a, b) => a.length === b.length && a.every((id, i) => id === b[i]),
+  });
+
+  const Row = (props: { id: string }) => {
+    const id = () => props.id;
+    const command = () => commands().find((entry) => entry.id === props.id);
+    const modified = () => typeof overrides()[id()] === "string";
     const hotkey = () => currentHotkey(id(), hotkeyDefaults.defaultOf(id()), overrides());
     const conflict = () =>
       findHotkeyConflict(id(), hotkey(), commands(), overrides(), hotkeyDefaults.defaultOf);
@@ -48,13 +55,13 @@ export function HotkeysSection(): JSX.Element {
       <div class="hotkey-row" classList={{ conflicting: conflict() !== null }}>
         <div class="hotkey-info">
           <div class="hotkey-name">
-            <span>{props.command.name}</span>
+            <span>{command()?.name ?? id()}</span>
             <Show when={modified()}>
               <span class="badge badge-accent">Modified</span>
             </Show>
           </div>
-          <Show when={props.command.description}>
-            <div class="setting-description">{props.command.description}</div>
+          <Show when={command()?.description}>
+            {(description) => <div class="setting-description">{description()}</div>}
           </Show>
           <Show when={conflict()}>
             {(name) => <div class="hotkey-conflict">Conflicts with: {name()}</div>}
@@ -101,7 +108,7 @@ export function HotkeysSection(): JSX.Element {
         }
       >
         <div class="hotkey-list">
-          <For each={commands()}>{(command) => <Row command={command} />}</For>
+          <For each={ids()}>{(commandId) => <Row id={commandId} />}</For>
         </div>
       </Show>
       <div class="tip-box">

@@ -72,10 +72,10 @@ describe("createHotkeyDefaults", () => {
   function registry() {
     const [commands, setCommands] = createSignal<PluginCommand[]>([]);
     const overrides: Record<string, string> = {};
-    const defaults = createHotkeyDefaults(commands, (id) => overrides[id]);
     const update = (id: string, hotkey: string) =>
       setCommands((list) => list.map((c) => (c.id === id ? { ...c, hotkey } : c)));
-    return { setCommands, overrides, defaults, update };
+    const defaults = createHotkeyDefaults(commands, (id) => overrides[id], update);
+    return { commands, setCommands, overrides, defaults, update };
   }
 
   it("keeps the registered hotkey through changes, also after a plugin registers again", () => {
@@ -95,5 +95,16 @@ describe("createHotkeyDefaults", () => {
     r.overrides.save = "Mod-p";
     r.update("save", "Mod-p");
     expect(r.defaults.defaultOf("save")).toBe("Mod-s");
+  });
+
+  it("gives a command that registers the user's stored override, keeping the default", () => {
+    const r = registry();
+    r.overrides.save = "Mod-p";
+    r.setCommands([command("save", "Mod-s"), command("other", "Mod-o")]);
+    expect(r.commands().map((c) => c.hotkey)).toEqual(["Mod-p", "Mod-o"]);
+    expect(r.defaults.defaultOf("save")).toBe("Mod-s");
+    // Registered again when its plugin is enabled again: the override is applied again.
+    r.setCommands([command("save", "Mod-s")]);
+    expect(r.commands()[0].hotkey).toBe("Mod-p");
   });
 });

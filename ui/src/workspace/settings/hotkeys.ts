@@ -3,7 +3,7 @@
  * recorded combination stores, and the hotkeys the plugins registered (the defaults), which
  * the registry itself forgets once a command's hotkey is changed.
  */
-import { createEffect, createRoot } from "solid-js";
+import { createEffect, createRoot, untrack } from "solid-js";
 import type { PluginCommand } from "../../core/pluginTypes";
 
 export type Overrides = Readonly<Record<string, string>>;
@@ -14,7 +14,9 @@ export function currentHotkey(
   defaultHotkey: string | undefined,
   overrides: Overrides,
 ): string {
-  if (Object.hasOwn(overrides, commandId)) return overrides[commandId];
+  // Read the entry itself first: a reactive record tracks reads, not own-key checks.
+  const override = overrides[commandId];
+  if (typeof override === "string" && Object.hasOwn(overrides, commandId)) return override;
   return defaultHotkey ?? "";
 }
 
@@ -56,33 +58,49 @@ export function overrideForRecorded(
 /**
  * Remembers each command's registered hotkey. A change made through `assign` (or one that
  * puts a command on its stored override) is not a registration; any other hotkey seen in the
- * registry is, also when a plugin registers its commands again after being re-enabled.
+ * registry is, also when a plugin registers its commands again after being re-enabled. A
+ * command that registers while the user has an override for it is given that override through
+ * `apply`, so that every list of commands shows the user's combination, also after a reload.
  */
 export function createHotkeyDefaults(
   commands: () => readonly PluginCommand[],
   overrideOf: (commandId: string) => string | undefined,
+  apply?: (commandId: string, hotkey: string) => void,
 ) {
   const defaults = new Map<string, string | undefined>();
   const assigned = new Map<string, string>();
+  // Only a change of the registry is news; the settings change on every recorded hotkey.
+  const storedOverride = (commandId: string) => untrack(() => overrideOf(commandId));
 
-  function observe(list: readonly PluginCommand[]): void {
+  function observe(list: readonly PluginCommand[]): [string, string][] {
+    const toApply: [string, string][] = [];
     for (const command of list) {
       const hotkey = command.hotkey ?? "";
       if (defaults.has(command.id)) {
         if (assigned.get(command.id) === hotkey) continue;
-        if (!assigned.has(command.id) && overrideOf(command.id) === hotkey) continue;
+        if (!assigned.has(command.id) && storedOverride(command.id) === hotkey) continue;
       }
       defaults.set(command.id, command.hotkey || undefined);
       assigned.delete(command.id);
+      const override = storedOverride(command.id);
+      if (apply && override !== undefined && override !== hotkey) {
+        assigned.set(command.id, override);
+        toApply.push([command.id, override]);
+      }
     }
+    return toApply;
   }
 
-  createRoot(() => createEffect(() => observe(commands())));
+  createRoot(() =>
+    createEffect(() => {
+      for (const [commandId, hotkey] of observe(commands())) apply?.(commandId, hotkey);
+    }),
+  );
 
   return {
     /** The hotkey the command was registered with, if any. */
     defaultOf(commandId: string): string | undefined {
-      observe(commands());
+      if (!defaults.has(commandId)) observe(commands());
       return defaults.get(commandId);
     },
     /** Records that the registry is about to hold `hotkey` for the command by a user's change. */
