@@ -11,6 +11,7 @@ import type { NoteSummary } from "../../core/types";
 import { buildLinkIndex, cachedLinkIndex, resolveTarget, type LinkIndex } from "./linkIndex";
 import {
   completionOptions,
+  handleLinkClick,
   linkAt,
   refreshWikiLinks,
   unresolvedLinkPostProcessor,
@@ -139,6 +140,32 @@ describe("link under the pointer", () => {
     [23, "Two"],
   ])("position %i hits %s", (pos, target) => {
     expect(linkAt(line, 0, pos)?.target ?? null).toBe(target);
+  });
+});
+
+describe("Mod-click", () => {
+  it.each([
+    ["with Control on a rendered link follows its target", { ctrlKey: true }, [" Beta "], true],
+    ["with Meta as well", { metaKey: true }, [" Beta "], true],
+    ["without a modifier leaves the click to the editor", {}, [], false],
+  ])("%s", (_name, modifiers, expected, handled) => {
+    const followed: string[] = [];
+    const view = new EditorView({ parent: document.body, state: EditorState.create({ doc: "x" }) });
+    const link = document.createElement("a");
+    link.className = "wikilink";
+    link.setAttribute("data-target", " Beta ");
+    view.contentDOM.appendChild(link);
+    const event = new MouseEvent("mousedown", { bubbles: true, cancelable: true, ...modifiers });
+    Object.defineProperty(event, "target", { value: link });
+    const deps = {
+      index: () => buildLinkIndex(NOTES),
+      watchNotes: () => () => {},
+      follow: async (t: string) => void followed.push(t),
+    };
+    expect(handleLinkClick(view, event, deps)).toBe(handled);
+    expect(followed).toEqual(expected.map((t) => t.trim()));
+    expect(event.defaultPrevented).toBe(handled);
+    view.destroy();
   });
 });
 

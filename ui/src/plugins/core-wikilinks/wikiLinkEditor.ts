@@ -114,16 +114,25 @@ function decorationPlugin(deps: WikiLinkDeps) {
   );
 }
 
+// The target of the link under the pointer: a link drawn rendered inside the editor (a line
+// the live preview shows rendered) carries its own; otherwise the link of the source text at
+// the pointer's position.
+function targetUnderPointer(view: EditorView, event: MouseEvent): string | null {
+  const rendered = (event.target as Element | null)?.closest?.("a.wikilink[data-target]");
+  if (rendered && view.contentDOM.contains(rendered)) return rendered.getAttribute("data-target");
+  const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
+  if (pos === null) return null;
+  const line = view.state.doc.lineAt(pos);
+  return linkAt(line.text, line.from, pos)?.target ?? null;
+}
+
 // Mod-click on a link: consumed as soon as a link is hit; the opening runs afterwards.
 export function handleLinkClick(view: EditorView, event: MouseEvent, deps: WikiLinkDeps): boolean {
   if (!event.metaKey && !event.ctrlKey) return false;
-  const pos = view.posAtCoords({ x: event.clientX, y: event.clientY });
-  if (pos === null) return false;
-  const line = view.state.doc.lineAt(pos);
-  const span = linkAt(line.text, line.from, pos);
-  if (span === null) return false;
+  const target = targetUnderPointer(view, event);
+  if (target === null) return false;
   event.preventDefault();
-  void deps.follow(span.target.trim());
+  void deps.follow(target.trim());
   return true;
 }
 
