@@ -1,7 +1,7 @@
 // The workspace as a user meets it, against the real backend: the file tree's first levels,
 // names with markup shown as text, focus mode and the right panel's strip, one quick-open
 // request per pause, rename in place, the drag guards, and the status bar's save state.
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   createReporter,
@@ -153,7 +153,6 @@ try {
         document.querySelector(".ws-right-panel").getBoundingClientRect().width,
       ),
     }));
-    await page.catch(() => {});
     await page
       .locator(".ws-right-strip")
       .getByRole("button", { name: "Tags" })
@@ -327,6 +326,50 @@ try {
       },
     );
   });
+
+  await step(
+    "nothing of the previous vault shows after another opens",
+    async () => {
+      const other = join(ws.root, "other");
+      mkdirSync(other);
+      writeFileSync(join(other, "Gamma.md"), "# Gamma\n");
+      const answer = async (dialog) => {
+        if (dialog.type() === "prompt") await dialog.accept(other);
+        else await dialog.accept();
+      };
+      page.on("dialog", answer);
+      await page.getByTitle("Open different vault").click();
+      await row("Gamma.md").waitFor();
+      page.off("dialog", answer);
+      await waitUntil(
+        async () => (await page.locator(".tab").count()) === 0,
+        "the old tabs closed",
+      );
+      await page.getByTitle("Document outline (headings)").click();
+      await page.keyboard.press("Control+k");
+      await page.keyboard.type("Alph");
+      await page.getByText("No results found").waitFor();
+      const seen = await page.evaluate(() => ({
+        tree: [...document.querySelectorAll(".ws-tree-row")].map((r) =>
+          r.getAttribute("data-path"),
+        ),
+        outline: document.querySelector(".ws-right-body")?.textContent,
+        status: document.querySelector(".ws-status-vault-name")?.textContent,
+        selected: document.querySelectorAll(".ws-tree-row.selected").length,
+      }));
+      await page.keyboard.press("Escape");
+      report.check(
+        "tree, outline, palette and status show only the new vault",
+        seen,
+        {
+          tree: ["", "Gamma.md"],
+          outline: "No note open",
+          status: "other",
+          selected: 0,
+        },
+      );
+    },
+  );
 
   report.check("no request left the bridge's origin", foreignRequests, []);
 } catch (error) {

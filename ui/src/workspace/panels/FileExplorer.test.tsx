@@ -103,12 +103,20 @@ describe("file explorer", () => {
       "<img src=x onerror=alert(1)>.md",
     ]);
     expect(row("Projects/plan.md")!.textContent).toBe("plan");
-    expect(row("<img src=x onerror=alert(1)>.md")!.textContent).toBe("<img src=x onerror=alert(1)>");
+    expect(row("<img src=x onerror=alert(1)>.md")!.textContent).toBe(
+      "<img src=x onerror=alert(1)>",
+    );
     expect(document.querySelector(".ws-tree img")).toBeNull();
     fireEvent.click(row("Projects/Deep")!);
     expect(shownPaths()).toContain("Projects/Deep/x.md");
     fireEvent.click(row("Projects")!);
-    expect(shownPaths()).toEqual(["", "Projects", "Archive", "Archive.md", "<img src=x onerror=alert(1)>.md"]);
+    expect(shownPaths()).toEqual([
+      "",
+      "Projects",
+      "Archive",
+      "Archive.md",
+      "<img src=x onerror=alert(1)>.md",
+    ]);
   });
 
   it("opens a clicked note and announces the direct open; offers the context menu", async () => {
@@ -219,6 +227,25 @@ describe("renaming in place", () => {
     fireEvent.blur(input);
     expect(vaultStore[called]).toHaveBeenCalledTimes(1);
     expect(vaultStore.renameFolder).not.toHaveBeenCalled();
+  });
+});
+
+describe("a long tree", () => {
+  it("draws a window of rows and keeps the row being renamed while scrolled away", () => {
+    const files = Array.from({ length: 2000 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
+    openFakeVault(dir("", [dir("First"), ...files]));
+    render(() => <FileExplorer />);
+    expect(document.querySelectorAll(".ws-tree-row").length).toBeLessThan(100);
+    vaultStore.startEditing("First");
+    const input = screen.getByLabelText("Name") as HTMLInputElement;
+    fireEvent.input(input, { target: { value: "Typed" } });
+    const tree = document.querySelector(".ws-tree")!;
+    tree.scrollTop = 1500 * 28;
+    fireEvent.scroll(tree);
+    expect(row("n1500.md")).toBeTruthy();
+    expect(row("n0001.md")).toBeNull();
+    expect(screen.getByLabelText("Name")).toBe(input);
+    expect(input.value).toBe("Typed");
   });
 });
 

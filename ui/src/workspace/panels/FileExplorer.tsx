@@ -67,7 +67,15 @@ export function FileExplorer() {
       all.length,
       Math.ceil((scrollTop() + viewport()) / ROW_HEIGHT) + OVERSCAN,
     );
-    return all.slice(first, last);
+    const shown = all.slice(first, last);
+    // The row being renamed and the row being dragged stay mounted when scrolled away, so the
+    // name editor keeps its text and focus and the drag its end.
+    for (const path of [vaultStore.state.editingPath, dragging()]) {
+      if (path === null) continue;
+      const row = all.find((r) => r.node.path === path);
+      if (row && (row.index < first || row.index >= last) && !shown.includes(row)) shown.push(row);
+    }
+    return shown;
   });
 
   function setExpanded(path: string, open: boolean) {
