@@ -52,28 +52,33 @@ export function TabBar(props: TabBarProps): JSX.Element {
     }
   });
 
+  function revealActiveTab(): void {
+    const id = editorStore.state.activeTabId;
+    if (!row || id === null) return;
+    const element = Array.from(row.querySelectorAll<HTMLElement>(".tab")).find(
+      (tab) => tab.dataset.tabId === id,
+    );
+    element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+  }
+
+  // After a change of the tab list or of the active tab: the scroll buttons first (showing
+  // one narrows the row), then the active tab brought into view once that layout is done.
   createEffect(
     on(
-      () =>
+      () => [
         tabs()
           .map((tab) => tab.id)
           .join("\n"),
-      () => updateScrollButtons(),
-      { defer: true },
-    ),
-  );
-
-  // Bring a tab that becomes active into view.
-  createEffect(
-    on(
-      () => editorStore.state.activeTabId,
-      (id) => {
-        if (!row || id === null) return;
-        const element = Array.from(row.querySelectorAll<HTMLElement>(".tab")).find(
-          (tab) => tab.dataset.tabId === id,
-        );
-        element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
+        editorStore.state.activeTabId,
+      ],
+      () => {
+        updateScrollButtons();
+        requestAnimationFrame(() => {
+          revealActiveTab();
+          updateScrollButtons();
+        });
       },
+      { defer: true },
     ),
   );
 
