@@ -175,6 +175,26 @@ describe("ReadingView: long notes", () => {
     expect(FakeWorker.made).toHaveLength(0);
   });
 
+  it("reads a cached chunk only when it renders", async () => {
+    const read: number[] = [];
+    const htmlChunks = new Proxy(
+      Array.from({ length: 6 }, (_, i) => `<p>chunk ${i}</p>`),
+      {
+        get(target, key, receiver) {
+          if (typeof key === "string" && /^\d+$/.test(key)) read.push(Number(key));
+          return Reflect.get(target, key, receiver);
+        },
+      },
+    );
+    cache.get.mockResolvedValue({ htmlChunks });
+    const { container } = mount(note(600));
+    await flush();
+    expect(read).toEqual([]);
+    FakeObserver.reveal(container.querySelectorAll(".reading-chunk")[4]);
+    expect(read).toEqual([4]);
+    expect(container.querySelectorAll(".reading-chunk")[4].textContent).toBe("chunk 4");
+  });
+
   it("stores a worker result only for the text still shown", async () => {
     const [text, setText] = createSignal(note(700));
     render(() => (

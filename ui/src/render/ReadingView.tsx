@@ -20,6 +20,7 @@ import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
 import { extensionRegistry } from "../core/extensionRegistry";
 import { docCache } from "../stores/docCache";
 import {
+  CHUNK_LINES,
   chunkMetaOf,
   extractDocMetadata,
   lineCount,
@@ -97,6 +98,9 @@ export function elementForLine(root: Element, line: number): HTMLElement | null 
 
 interface ChunkProps {
   chunk: Chunk;
+  // The cache hit's chunk list, read only when this chunk renders (reading an entry may run the
+  // sanitiser on it).
+  cached: readonly string[] | undefined;
   options: RenderOptions;
   noteId: string;
   notePath: string;
@@ -112,8 +116,8 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
   const render = () => {
     if (rendered()) return;
     const started = performance.now();
-    const fromCache = chunk.cachedHtml !== undefined;
-    let html = chunk.cachedHtml;
+    let html = chunk.cachedHtml ?? props.cached?.[chunk.index];
+    const fromCache = html !== undefined;
     if (html === undefined) {
       html = renderMarkdown(chunk.content, { ...props.options, keepImageNames: true });
       props.report(chunk.index, html);
@@ -179,6 +183,7 @@ interface ChunkList {
   contentHash: string;
   content: string;
   chunks: Chunk[];
+  cached?: readonly string[];
 }
 
 export function ReadingView(props: ReadingViewProps): JSX.Element {
@@ -273,19 +278,23 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       pageChunks = new Map();
       if (!long) return;
       const text = untrack(() => props.content);
-      const show = (cached?: string[]) => {
+      const show = (cached?: readonly string[]) => {
         if (run !== loadRun) return;
         setList({
           noteId,
           contentHash: hash,
           content: text,
-          chunks: splitIntoChunks(text, cached),
+          chunks: splitIntoChunks(text),
+          cached,
         });
       };
       docCache.get(noteId, hash).then(
         (record) => {
           if (run !== loadRun) return;
-          if (record !== null && record.htmlChunks.length === Math.ceil(lineCount(text) / 100)) {
+          if (
+            record !== null &&
+            record.htmlChunks.length === Math.ceil(lineCount(text) / CHUNK_LINES)
+          ) {
             console.log("[ReadingView] Cache HIT", noteId);
             show(record.htmlChunks);
           } else {
@@ -527,6 +536,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
                 {(chunk) => (
                   <ReadingChunk
                     chunk={chunk}
+                    cached={shown.cached}
                     options={untrack(options)}
                     noteId={shown.noteId}
                     notePath={untrack(() => props.notePath)}
