@@ -63,6 +63,13 @@ page.on("dialog", async (dialog) => {
 });
 
 let journeyFile = "";
+const pluginSetting = () =>
+  page.evaluate(
+    () =>
+      JSON.parse(localStorage.getItem("tessary:plugin-settings") ?? "{}")[
+        "core-breadcrumb"
+      ],
+  );
 const treeRow = (name) =>
   page.locator(".ws-tree-row", {
     has: page.locator(".ws-tree-name", { hasText: name }),
@@ -263,7 +270,7 @@ try {
     await page.getByRole("button", { name: "Graph View" }).click();
     await page.locator("canvas").first().waitFor();
     await page.getByTitle("Find path between nodes").click();
-    await sleep(500);
+    await page.getByText("Click on start node").waitFor();
     await shot(page, "08-graph");
     await page.getByRole("button", { name: "Graph View" }).click();
     await page.locator(".cm-content, .reading-view").first().waitFor();
@@ -293,9 +300,17 @@ try {
     await page.keyboard.press("Escape");
   });
 
-  await step("switch the trail mode and a plugin setting", async () => {
-    await page.evaluate(() => localStorage.setItem("probe", "1"));
-    await page.getByTitle("Switch to navigation trail").click();
+  await step("switch the trail mode with the plugin's command", async () => {
+    await page.keyboard.press("Control+k");
+    await page.locator(".ws-palette-input").fill(">breadcrumb mode");
+    await page.locator(".ws-palette-item").first().click();
+    await page
+      .getByText(/Breadcrumb mode: Navigation Trail/)
+      .first()
+      .waitFor();
+    report.check("stored as the plugin's setting", await pluginSetting(), {
+      breadcrumbMode: "navigation",
+    });
   });
 
   await step(
@@ -321,6 +336,9 @@ try {
         await page.evaluate(() => localStorage.getItem("breadcrumb:mode")),
         "navigation",
       );
+      report.check("plugin settings kept", await pluginSetting(), {
+        breadcrumbMode: "navigation",
+      });
       report.check(
         "app settings kept",
         await page.evaluate(

@@ -51,7 +51,7 @@ export function NewNoteDialog(props: NewNoteDialogProps) {
           </Show>
           <div class="new-note-footer">
             <span class="new-note-hint">
-              <kbd>Enter</kbd> to create, <kbd>Esc</kbd> to cancel
+              <kbd class="kbd">Enter</kbd> to create, <kbd class="kbd">Esc</kbd> to cancel
             </span>
             <div class="new-note-buttons">
               <button type="button" class="btn" onClick={() => props.onClose()}>
