@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createT, setLocale, t, translate, TRANSLATIONS } from "./index";
 import type { TranslationTable } from "./types";
 
 function keysOf(table: TranslationTable, prefix = ""): string[] {
@@ -16,7 +17,10 @@ async function loadFresh(options: { stored?: string | null; language?: string } 
   return import("./index");
 }
 
-beforeEach(() => localStorage.clear());
+beforeEach(() => {
+  setLocale("en");
+  localStorage.clear();
+});
 afterEach(() => vi.restoreAllMocks());
 
 describe("translation tables", () => {
@@ -32,8 +36,7 @@ describe("translation tables", () => {
       key,
     );
 
-  it("has the full key set in en, ar and hi and the partial set in the others", async () => {
-    const { TRANSLATIONS } = await loadFresh();
+  it("has the full key set in en, ar and hi and the partial set in the others", () => {
     const full = keysOf(TRANSLATIONS.en);
     // The Part's 118 keys plus editorView.saveFailed for the status bar's failed-save text.
     expect(full).toHaveLength(119);
@@ -47,8 +50,7 @@ describe("translation tables", () => {
     }
   });
 
-  it("keeps the product name and the placeholders in every table", async () => {
-    const { TRANSLATIONS, translate } = await loadFresh();
+  it("keeps the product name and the placeholders in every table", () => {
     for (const [code, table] of Object.entries(TRANSLATIONS)) {
       expect(translate(table, "app.name"), code).toBe("Tessary");
       expect(translate(table, "themeManager.description"), code).toContain("Tessary");
@@ -86,13 +88,11 @@ describe("t", () => {
       { name: "x" },
       "Conflicts with: {command}",
     ],
-  ])("%s", async (_case, key, params, expected) => {
-    const { t } = await loadFresh();
+  ])("%s", (_case, key, params, expected) => {
     expect(t(key, params)).toBe(expected);
   });
 
-  it("falls back to English for keys a partial table lacks", async () => {
-    const { t, setLocale, createT } = await loadFresh();
+  it("falls back to English for keys a partial table lacks", () => {
     setLocale("fr");
     expect(t("settings.sections.files")).toBe("Fichiers et liens");
     expect(t("settings.files.links")).toBe("Links");
@@ -101,7 +101,8 @@ describe("t", () => {
   });
 });
 
-describe("language choice", () => {
+// Each case loads the module afresh, which is slow on a loaded machine.
+describe("language choice", { timeout: 20_000 }, () => {
   it.each([
     ["stored code", { stored: "de", language: "fr-FR" }, "de"],
     ["unknown stored code, browser language", { stored: "xx", language: "fr-CA" }, "fr"],

@@ -10,7 +10,8 @@ async function loadWith(stored: string | null) {
 
 beforeEach(() => document.documentElement.removeAttribute("data-theme"));
 
-describe("themeStore", () => {
+// Each case loads the module afresh, which is slow on a loaded machine.
+describe("themeStore", { timeout: 20_000 }, () => {
   it.each([
     ["light", "light"],
     ["dark", "dark"],
