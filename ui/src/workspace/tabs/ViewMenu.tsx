@@ -1,5 +1,5 @@
 /** The breadcrumb bar's "More options" menu: the active tab's view and editor modes. */
-import { Show, type JSX } from "solid-js";
+import { createEffect, onCleanup, Show, type JSX } from "solid-js";
 import { Portal } from "solid-js/web";
 import { editorStore } from "../../stores/editorStore";
 import { shortcutLabel } from "../settings/hotkeyFormat";
@@ -15,6 +15,19 @@ export function ViewMenu(props: ViewMenuProps): JSX.Element {
   const tab = () => editorStore.getActiveTab();
   const viewMode = () => tab()?.viewMode ?? "editing";
   const editingMode = () => tab()?.editingMode ?? "live-preview";
+
+  // Escape closes the menu wherever the focus is (it stays on the button that opened it).
+  createEffect(() => {
+    if (!props.open) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      event.preventDefault();
+      event.stopPropagation();
+      props.onClose();
+    };
+    window.addEventListener("keydown", onKeyDown, true);
+    onCleanup(() => window.removeEventListener("keydown", onKeyDown, true));
+  });
 
   function run(action: (tabId: string) => void): void {
     const current = tab();
@@ -62,12 +75,6 @@ export function ViewMenu(props: ViewMenuProps): JSX.Element {
           class="view-menu"
           role="menu"
           style={{ left: `${props.position.x}px`, top: `${props.position.y}px` }}
-          onKeyDown={(event) => {
-            if (event.key === "Escape") {
-              event.stopPropagation();
-              props.onClose();
-            }
-          }}
         >
           <div class="view-menu-heading">View Mode</div>
           <Item

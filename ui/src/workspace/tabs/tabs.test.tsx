@@ -168,6 +168,8 @@ describe("TabBar", () => {
     expect(screen.queryByText("View Mode")).toBeNull();
     fireEvent.click(screen.getByTitle("More options"));
     expect(screen.getByText("Editor Mode")).toBeTruthy();
+    fireEvent.keyDown(window, { key: "Escape" });
+    expect(screen.queryByText("View Mode")).toBeNull();
   });
 });
 
