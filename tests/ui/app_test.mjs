@@ -127,7 +127,7 @@ try {
     );
     await input.fill("Alph");
     await page
-      .locator(".palette-item, [role=option]")
+      .locator(".ws-palette-item")
       .filter({ hasText: "Alpha" })
       .first()
       .click();
@@ -137,17 +137,29 @@ try {
     await editor.waitFor();
     await editor.click();
     await page.keyboard.press("Control+End");
-    await page.keyboard.type("\nA line typed in live preview.");
+    await page.keyboard.type("\nA line typed in live preview. See [[Gam");
+    const option = page
+      .locator(".cm-tooltip-autocomplete li")
+      .filter({ hasText: "Gamma" });
+    await option.first().waitFor();
     await shot(page, "03-editing");
+    report.check(
+      "completion offers the matching note",
+      await page.locator(".cm-tooltip-autocomplete li").count(),
+      1,
+    );
+    await page.keyboard.press("Enter");
+    await page.keyboard.type(".");
     await waitUntil(
-      () =>
-        workspace.read("Alpha.md").includes("A line typed in live preview."),
+      () => workspace.read("Alpha.md").includes("See [[Gamma]]."),
       "the save",
       10_000,
     );
     report.check(
       "edit reached the disk",
-      workspace.read("Alpha.md").endsWith("A line typed in live preview."),
+      workspace
+        .read("Alpha.md")
+        .endsWith("A line typed in live preview. See [[Gamma]]."),
       true,
     );
   });
@@ -258,7 +270,7 @@ try {
       .getByPlaceholder("Search notes or type > for commands...")
       .fill("Gam");
     await page
-      .locator(".palette-item, [role=option]")
+      .locator(".ws-palette-item")
       .filter({ hasText: "Gamma" })
       .first()
       .waitFor();
