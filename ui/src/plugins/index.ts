@@ -29,6 +29,8 @@ export const BUILTIN_PLUGINS: readonly BuiltinPlugin[] = [
   coreWikilinks,
 ];
 
+export const PLUGINS_STARTED_MARK = "tessary:plugins-started";
+
 // What start-up needs of the plugin manager.
 export interface PluginHost {
   register(manifest: PluginManifest, definition: PluginDefinition): void;
@@ -61,4 +63,6 @@ export async function startBuiltinPlugins(
       console.error(`[Plugins] Failed to enable ${id}:`, error);
     }
   }
+  // For start-up timing: the moment every plugin has had its turn.
+  performance.mark(PLUGINS_STARTED_MARK);
 }

@@ -67,21 +67,6 @@ export async function followWikiLink(api: PluginAPI, target: string): Promise<vo
 
 export const plugin: PluginDefinition = {
   async onEnable(api: PluginAPI) {
-    const editor = api.editor;
-    if (editor === undefined) return;
-    editor.registerExtension(
-      wikiLinkExtension({
-        index: vaultLinkIndex,
-        watchNotes: watchVaultNotes,
-        follow: (target) => followWikiLink(api, target),
-      }),
-    );
-    editor.registerAutocomplete(wikiLinkCompletionSource(vaultLinkIndex), { priority: 100 });
-    editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(vaultLinkIndex), {
-      selector: ".wikilink",
-      priority: 100,
-    });
-
     api.tools.register({
       name: "get_linked_notes",
       description: "Get all notes that the current note links to via wikilinks",
@@ -101,6 +86,21 @@ export const plugin: PluginDefinition = {
           message: "Wikilink extraction not yet fully implemented",
         };
       },
+    });
+
+    const editor = api.editor;
+    if (editor === undefined) return;
+    editor.registerExtension(
+      wikiLinkExtension({
+        index: vaultLinkIndex,
+        watchNotes: watchVaultNotes,
+        follow: (target) => followWikiLink(api, target),
+      }),
+    );
+    editor.registerAutocomplete(wikiLinkCompletionSource(vaultLinkIndex), { priority: 100 });
+    editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(vaultLinkIndex), {
+      selector: ".wikilink",
+      priority: 100,
     });
   },
 };
