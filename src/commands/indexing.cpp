@@ -89,7 +89,8 @@ void run_indexing(const IndexingJob& job) {
   send_status(*job.events, *job.indexing);
 
   {
-    auto service = search::SearchService::create(job.index_folder);
+    auto service =
+        search::SearchService::create(job.index_folder, {}, search::DamagedIndex::StartAfresh);
     if (!service) {
       write_line("Failed to create search service: " + service.error().to_string());
     } else {
@@ -254,7 +255,8 @@ Answer<void> complete_vault_indexing(AppState& state) {
   bool held = false;
   { held = state.search.lock()->has_value(); }
   if (!held) {
-    auto created = search::SearchService::create(index_folder(path));
+    auto created =
+        search::SearchService::create(index_folder(path), {}, search::DamagedIndex::StartAfresh);
     if (!created) {
       return tl::unexpected(created.error().to_string());
     }

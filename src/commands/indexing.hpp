@@ -8,6 +8,9 @@
 // completion event with "complete_vault_indexing", which brings up the commands' search
 // service and loads the link graph.
 //
+// An index that cannot be opened (a disk fault, a bad copy) is moved aside and started
+// afresh: it holds nothing that the opening's rebuild does not write again.
+//
 // Locks: "open_vault" takes the state's parts one at a time, except that it records the vault
 // path and stores its manager (dropping any search service stored meanwhile) in one step, so
 // the recorded path and the stored manager always come from the same opening. The vault-path
