@@ -4,6 +4,7 @@
 #include <exception>
 #include <iostream>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -88,7 +89,8 @@ void run_indexing(const IndexingJob& job) {
   send_status(*job.events, *job.indexing);
 
   {
-    auto service = search::SearchService::create(job.index_folder);
+    auto service =
+        search::SearchService::create(job.index_folder, {}, search::DamagedIndex::StartAfresh);
     if (!service) {
       write_line("Failed to create search service: " + service.error().to_string());
     } else {
@@ -117,6 +119,28 @@ void indexing_thread(IndexingJob job) {
     job.indexing->finish();
     send_complete(*job.events);
   }
+}
+
+// Brings the notes changed since the opening into the new index: each stored one indexed,
+// each gone removed, then one commit. Failures are ignored, as the note change commands
+// ignore theirs.
+void bring_in_changes(search::SearchService& service, const vault::VaultManager& vault,
+                      const std::set<std::string>& ids) {
+  if (ids.empty()) {
+    return;
+  }
+  for (const std::string& id : ids) {
+    auto note = vault.db().get_note(id);
+    if (!note) {
+      continue;
+    }
+    if (*note) {
+      (void)service.index_note(**note);
+    } else {
+      (void)service.remove_note(id);
+    }
+  }
+  (void)service.flush();
 }
 
 std::uint32_t note_total(std::int32_t count) {
@@ -193,6 +217,7 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
       *vault = std::move(*manager);
       stale = std::move(*search);
       search->reset();
+      state.unindexed.lock()->clear();
     }
     if (stale) {
       flush_quietly(*stale);
@@ -230,7 +255,8 @@ Answer<void> complete_vault_indexing(AppState& state) {
   bool held = false;
   { held = state.search.lock()->has_value(); }
   if (!held) {
-    auto created = search::SearchService::create(index_folder(path));
+    auto created =
+        search::SearchService::create(index_folder(path), {}, search::DamagedIndex::StartAfresh);
     if (!created) {
       return tl::unexpected(created.error().to_string());
     }
@@ -238,9 +264,17 @@ Answer<void> complete_vault_indexing(AppState& state) {
     {
       // Store the service only while the recorded path still names its vault: an opening of
       // another vault that recorded its path meanwhile must not inherit this one's index.
+      // The vault part is held from bringing in the notes changed meanwhile until the service
+      // is stored, so no change falls between the two.
       auto recorded = state.vault_path.lock();
       if (*recorded == path) {
+        auto vault = state.vault.lock();
         auto search = state.search.lock();
+        auto unindexed = state.unindexed.lock();
+        if (vault->has_value()) {
+          bring_in_changes(*created, **vault, *unindexed);
+        }
+        unindexed->clear();
         replaced = std::move(*search);
         *search = std::move(*created);
       }

@@ -8,11 +8,16 @@
 // completion event with "complete_vault_indexing", which brings up the commands' search
 // service and loads the link graph.
 //
+// An index that cannot be opened (a disk fault, a bad copy) is moved aside and started
+// afresh: it holds nothing that the opening's rebuild does not write again.
+//
 // Locks: "open_vault" takes the state's parts one at a time, except that it records the vault
 // path and stores its manager (dropping any search service stored meanwhile) in one step, so
 // the recorded path and the stored manager always come from the same opening. The vault-path
-// part is then outermost, then vault, then search. The indexing thread takes no lock of the
-// state; it holds the shared IndexingState and the event sink by reference count.
+// part is then outermost, then vault, then search. "complete_vault_indexing" stores its
+// service in the same order, after bringing into it the notes changed while the vault was
+// indexing (recorded in `unindexed` by the commands that change notes). The indexing thread takes
+// no lock of the state; it holds the shared IndexingState and the event sink by reference count.
 #pragma once
 
 #include <filesystem>

@@ -4,6 +4,29 @@
 
 namespace tessary::commands {
 
+namespace {
+
+// The node's outgoing edges as stored now. A failed read leaves the node without outgoing
+// edges until its next change or the next load.
+void refresh_outgoing_edges(graph::GraphEngine& graph, const vault::VaultManager& vault,
+                            const std::string& id) {
+  graph.remove_edges_by_source(id);
+  if (auto outlinks = vault.db().get_outlinks(id)) {
+    for (const models::Edge& edge : *outlinks) {
+      graph.add_edge(edge);
+    }
+  }
+}
+
+// The notes whose links the change processed again bring their edges along.
+void refresh_relinked(graph::GraphEngine& graph, const vault::VaultManager& vault) {
+  for (const std::string& id : vault.relinked()) {
+    refresh_outgoing_edges(graph, vault, id);
+  }
+}
+
+}  // namespace
+
 Answer<models::Note> create_note(AppState& state, const std::string& title,
                                  const std::optional<std::string>& content,
                                  const std::optional<std::string>& folder) {
@@ -19,13 +42,12 @@ Answer<models::Note> create_note(AppState& state, const std::string& title,
   if (!note) {
     return tl::unexpected(note.error().to_string());
   }
-  // Only the node: the note's links enter the graph at its next update or the next load.
   auto graph = state.graph.write();
   graph->add_node(*note);
+  refresh_outgoing_edges(*graph, **vault, note->id);
+  refresh_relinked(*graph, **vault);
   auto search = state.search.lock();
-  if (search->has_value()) {
-    (void)(*search)->index_note(*note);
-  }
+  index_changed_note(state, *search, *note);
   return std::move(*note);
 }
 
@@ -41,17 +63,10 @@ Answer<models::Note> update_note(AppState& state, const std::string& id,
   }
   auto graph = state.graph.write();
   graph->update_node(*note);
-  graph->remove_edges_by_source(id);
-  // A failed read leaves the node without outgoing edges until the next update or load.
-  if (auto outlinks = (*vault)->db().get_outlinks(id)) {
-    for (const models::Edge& edge : *outlinks) {
-      graph->add_edge(edge);
-    }
-  }
+  refresh_outgoing_edges(*graph, **vault, id);
+  refresh_relinked(*graph, **vault);
   auto search = state.search.lock();
-  if (search->has_value()) {
-    (void)(*search)->index_note(*note);
-  }
+  index_changed_note(state, *search, *note);
   return std::move(*note);
 }
 
@@ -65,10 +80,9 @@ Answer<void> delete_note(AppState& state, const std::string& id) {
   }
   auto graph = state.graph.write();
   graph->remove_node(id);
+  refresh_relinked(*graph, **vault);
   auto search = state.search.lock();
-  if (search->has_value()) {
-    (void)(*search)->remove_note(id);
-  }
+  remove_changed_note(state, *search, id);
   return {};
 }
 

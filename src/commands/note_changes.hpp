@@ -2,9 +2,15 @@
 // that keep the vault's three stores in step (files and database through the VaultManager,
 // the in-memory link graph, the full-text index).
 //
+// Each brings the graph in step with the links the vault manager stored: the note's own
+// outgoing edges, and those of the other notes whose links it processed again because the
+// change gave or took a title or alias they name.
+//
 // Locks: each takes the vault part, then the graph for writing, then the search part, and
 // holds them until it answers. A failure of the vault manager answers its display text with
-// only the vault part taken; graph and index are then untouched. Index failures are ignored.
+// only the vault part taken; graph and index are then untouched. Index failures are ignored;
+// while no search service is held (the vault is still indexing) the note's id is recorded
+// for "complete_vault_indexing".
 #pragma once
 
 #include <optional>

@@ -64,6 +64,24 @@ tl::expected<QueryOperator, std::string> query_operator_from_str(std::string_vie
                         "`, expected one of `exists`, `equals`, `contains`");
 }
 
+void index_changed_note(AppState& state, std::optional<search::SearchService>& search,
+                        const models::Note& note) {
+  if (search) {
+    (void)search->index_note(note);
+    return;
+  }
+  state.unindexed.lock()->insert(note.id);
+}
+
+void remove_changed_note(AppState& state, std::optional<search::SearchService>& search,
+                         const std::string& id) {
+  if (search) {
+    (void)search->remove_note(id);
+    return;
+  }
+  state.unindexed.lock()->insert(id);
+}
+
 // ---- Vault commands ----
 
 namespace {
@@ -156,10 +174,27 @@ Answer<std::string> create_folder(AppState& state, const std::string& folder_pat
   });
 }
 
+namespace {
+
+// The moved notes' documents take their new paths; a failed addition is ignored, as in the
+// note change commands.
+Answer<std::string> relocated(AppState& state, vault::VaultResult<vault::Relocation> moved) {
+  if (!moved) {
+    return tl::unexpected(moved.error().to_string());
+  }
+  auto search = state.search.lock();
+  for (const models::Note& note : moved->moved) {
+    index_changed_note(state, *search, note);
+  }
+  return std::move(moved->path);
+}
+
+}  // namespace
+
 Answer<std::string> rename_folder(AppState& state, const std::string& old_path,
                                   const std::string& new_name) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
-    return vault_answer(m.rename_folder(old_path, new_name));
+    return relocated(state, m.rename_folder(old_path, new_name));
   });
 }
 
@@ -172,14 +207,20 @@ Answer<void> delete_folder(AppState& state, const std::string& folder_path) {
 Answer<std::string> move_folder(AppState& state, const std::string& source_path,
                                 const std::string& dest_folder) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
-    return vault_answer(m.move_folder(source_path, dest_folder));
+    return relocated(state, m.move_folder(source_path, dest_folder));
   });
 }
 
 Answer<models::Note> move_note(AppState& state, const std::string& note_id,
                                const std::string& dest_folder) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<models::Note> {
-    return vault_answer(m.move_note(note_id, dest_folder));
+    auto note = m.move_note(note_id, dest_folder);
+    if (!note) {
+      return tl::unexpected(note.error().to_string());
+    }
+    auto search = state.search.lock();
+    index_changed_note(state, *search, *note);
+    return std::move(*note);
   });
 }
 

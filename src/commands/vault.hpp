@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -91,8 +92,13 @@ class IndexingState {
 // | graph      | the GraphEngine                        | reader-writer lock | empty      |
 // | search     | the commands' SearchService, if any    | mutex              | absent     |
 // | vault_path | the path of the last successful open   | mutex              | absent     |
+// | unindexed  | ids of notes changed while no search   | mutex              | empty      |
+// |            | service was held                       |                    |            |
 //
 // `indexing` is never replaced, so every indexing thread of the process reports into it.
+// `unindexed` is a leaf, taken innermost: a note changed while the vault is still indexing
+// may be missed by the indexing thread, so "complete_vault_indexing" brings these notes into
+// the new index before it stores the service.
 struct AppState {
   AppState();
   AppState(const AppState&) = delete;
@@ -106,7 +112,17 @@ struct AppState {
   SharedGuarded<graph::GraphEngine> graph;
   Guarded<std::optional<search::SearchService>> search;
   Guarded<std::optional<std::string>> vault_path;
+  Guarded<std::set<std::string>> unindexed;
 };
+
+// The note's document in the commands' search service, or, with no service held, its id
+// recorded in `state.unindexed`. Index failures are ignored. REQUIRES: `search` is the held
+// search part of `state`.
+void index_changed_note(AppState& state, std::optional<search::SearchService>& search,
+                        const models::Note& note);
+// The same for a deleted note: its document removed, or its id recorded.
+void remove_changed_note(AppState& state, std::optional<search::SearchService>& search,
+                         const std::string& id);
 
 // The comparison of "query_notes_by_property"; read only from JSON, by exact match.
 enum class QueryOperator { Exists, Equals, Contains };
@@ -124,6 +140,8 @@ Answer<std::vector<models::NoteSummary>> list_notes(AppState& state);
 Answer<models::FileTreeNode> get_file_tree(AppState& state,
                                            std::optional<vault::SortOrder> sort_order);
 Answer<std::string> create_folder(AppState& state, const std::string& folder_path);
+// The folder commands that move notes change their stored paths and their documents' paths
+// in the search index too: they take the vault part, then the search part.
 Answer<std::string> rename_folder(AppState& state, const std::string& old_path,
                                   const std::string& new_name);
 Answer<void> delete_folder(AppState& state, const std::string& folder_path);

@@ -3,9 +3,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <ctime>
+#include <iostream>
 #include <limits>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <tuple>
 
 #include "db/sqlite.hpp"
@@ -112,6 +116,66 @@ tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& f
   return std::make_unique<Reader>(Reader{std::move(*db), std::move(*search), std::move(*quick)});
 }
 
+// Opens the index file (creating its tables when `create`), sets the connection up and checks
+// that the index is one this version reads, its statements included.
+tl::expected<SqliteDb, std::string> open_index(const fs::path& index_file, const Schema& schema,
+                                               bool create) {
+  auto db = open_connection(index_file, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+  if (!db)
+    return db;
+  const std::string setup =
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
+      "PRAGMA cache_size = -" +
+      std::to_string(kMemoryBudgetBytes / 1024) + ";";
+  if (auto ok = db->exec(setup); !ok)
+    return tl::make_unexpected(ok.error());
+
+  if (create) {
+    if (auto ok = db->exec("BEGIN IMMEDIATE; " + create_tables_sql(schema) + " COMMIT;"); !ok) {
+      return tl::make_unexpected(ok.error());
+    }
+  } else {
+    auto version = db->prepare("PRAGMA user_version");
+    auto row = version ? version->step() : tl::make_unexpected(version.error());
+    if (!row)
+      return tl::make_unexpected(row.error());
+    if (!*row || version->int64(0) != kFormatVersion) {
+      return tl::make_unexpected("the index in " + index_file.parent_path().string() +
+                                 " has a format this version cannot read");
+    }
+  }
+
+  // FTS5 merges segments once 8 of a level exist rather than 4: each merge pass rewrites the
+  // whole index, and with a commit every 100 notes the passes were most of the cost of
+  // indexing a large vault; queries read a few more segments. Kept in the index's own
+  // configuration, so older indexes take it at their next opening.
+  if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('automerge', 8)"); !ok)
+    return tl::make_unexpected(ok.error());
+  return db;
+}
+
+// The index file and its journal files, renamed with the time so that nothing is lost and
+// a later damage does not overwrite an earlier one. Answers the new name of the index file.
+tl::expected<fs::path, std::string> move_aside(const fs::path& index_file) {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string base = index_file.string();
+  const fs::path aside = base + ".damaged-" + stamp;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code error;
+    const fs::path from = base + suffix;
+    if (!fs::exists(from, error))
+      continue;
+    fs::rename(from, aside.string() + suffix, error);
+    if (error)
+      return tl::make_unexpected(from.string() + ": " + error.message());
+  }
+  return aside;
+}
+
 }  // namespace
 
 std::optional<std::size_t> Schema::field(std::string_view name) const {
@@ -154,11 +218,81 @@ struct SearchService::State {
   mutable std::mutex readers_mutex;
   mutable std::vector<std::unique_ptr<Reader>> readers;
 
+  // The commit timer. `commit_due` is the real time by which the oldest uncommitted addition
+  // is to be committed; none while nothing waits. Taken after `writer_mutex` and
+  // `last_commit_mutex`, never while either is being taken.
+  std::mutex timer_mutex;
+  std::condition_variable timer_wake;
+  std::optional<std::chrono::steady_clock::time_point> commit_due;
+  bool stopping = false;
+  bool timer_failure_reported = false;  // guarded by writer_mutex
+  std::thread timer;
+
   State(fs::path file, Clock clock_in, LockFile lock_in, SqliteDb db)
       : index_file(std::move(file)),
         clock(std::move(clock_in)),
         lock(std::move(lock_in)),
         writer(std::move(db)) {}
+
+  ~State() {
+    if (!timer.joinable())
+      return;
+    {
+      std::lock_guard guard(timer_mutex);
+      stopping = true;
+    }
+    timer_wake.notify_all();
+    timer.join();
+  }
+
+  // From the first addition after a commit on, the timer counts down. REQUIRES: writer_mutex
+  // held.
+  void arm_timer() {
+    std::lock_guard guard(timer_mutex);
+    if (commit_due)
+      return;
+    commit_due = std::chrono::steady_clock::now() + kCommitAfter;
+    timer_wake.notify_all();
+  }
+
+  void run_timer() {
+    std::unique_lock guard(timer_mutex);
+    while (!stopping) {
+      if (!commit_due) {
+        timer_wake.wait(guard);
+        continue;
+      }
+      if (timer_wake.wait_until(guard, *commit_due) == std::cv_status::no_timeout)
+        continue;  // woken: look again at what is due
+      if (stopping || !commit_due || std::chrono::steady_clock::now() < *commit_due)
+        continue;
+      guard.unlock();
+      commit_from_timer();
+      guard.lock();
+    }
+  }
+
+  // A failed commit is reported once until one succeeds, and tried again after the same wait.
+  void commit_from_timer() {
+    std::lock_guard writer_guard(writer_mutex);
+    if (pending.load() == 0) {
+      std::lock_guard guard(timer_mutex);
+      commit_due.reset();
+      return;
+    }
+    auto committed = commit();
+    if (committed) {
+      timer_failure_reported = false;
+      return;
+    }
+    if (!timer_failure_reported) {
+      timer_failure_reported = true;
+      std::cerr << "Search index commit failed: " + committed.error().to_string() + "\n"
+                << std::flush;
+    }
+    std::lock_guard guard(timer_mutex);
+    commit_due = std::chrono::steady_clock::now() + kCommitAfter;
+  }
 
   // REQUIRES: writer_mutex held.
   tl::expected<void, SearchError> begin_if_needed() {
@@ -242,8 +376,12 @@ struct SearchService::State {
         return tl::make_unexpected(engine(ok.error()));
     }
     pending.store(0);
-    std::lock_guard instant(last_commit_mutex);
-    last_commit = clock();
+    {
+      std::lock_guard instant(last_commit_mutex);
+      last_commit = clock();
+    }
+    std::lock_guard guard(timer_mutex);
+    commit_due.reset();
     return {};
   }
 
@@ -308,8 +446,8 @@ struct SearchService::State {
   }
 };
 
-tl::expected<SearchService, SearchError> SearchService::create(const fs::path& folder,
-                                                               Clock clock) {
+tl::expected<SearchService, SearchError> SearchService::create(const fs::path& folder, Clock clock,
+                                                               DamagedIndex damaged) {
   db::sqlite_global_init();
   const Schema schema = build_schema();
   for (std::string_view name : {"id", "title", "content", "file_path"}) {
@@ -325,7 +463,7 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
   if (fresh) {
     // A failure shows up as a failure to take the lock or create the index just below.
     fs::create_directories(folder, error);
-  } else if (!fs::is_regular_file(index_file, error)) {
+  } else if (!fs::is_regular_file(index_file, error) && damaged == DamagedIndex::Refuse) {
     return tl::make_unexpected(engine("no index found in " + folder.string()));
   }
 
@@ -333,37 +471,21 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
   if (!lock)
     return tl::make_unexpected(engine(lock.error()));
 
-  auto db = open_connection(index_file, SQLITE_OPEN_READWRITE | (fresh ? SQLITE_OPEN_CREATE : 0));
+  const bool missing = !fresh && !fs::is_regular_file(index_file, error);
+  auto db = open_index(index_file, schema, fresh || missing);
+  if (!db && !fresh && !missing && damaged == DamagedIndex::StartAfresh) {
+    // The index holds nothing that the opening's rebuild does not write again.
+    auto aside = move_aside(index_file);
+    if (!aside) {
+      return tl::make_unexpected(engine(db.error() + "; cannot move it aside: " + aside.error()));
+    }
+    std::cerr << "The search index in " + folder.string() + " could not be opened (" + db.error() +
+                     "); it was moved to " + aside->filename().string() + " and started afresh\n"
+              << std::flush;
+    db = open_index(index_file, schema, true);
+  }
   if (!db)
     return tl::make_unexpected(engine(db.error()));
-  const std::string setup =
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
-      "PRAGMA cache_size = -" +
-      std::to_string(kMemoryBudgetBytes / 1024) + ";";
-  if (auto ok = db->exec(setup); !ok)
-    return tl::make_unexpected(engine(ok.error()));
-
-  if (fresh) {
-    if (auto ok = db->exec("BEGIN IMMEDIATE; " + create_tables_sql(schema) + " COMMIT;"); !ok) {
-      return tl::make_unexpected(engine(ok.error()));
-    }
-  } else {
-    auto version = db->prepare("PRAGMA user_version");
-    auto row = version ? version->step() : tl::make_unexpected(version.error());
-    if (!row)
-      return tl::make_unexpected(engine(row.error()));
-    if (!*row || version->int64(0) != kFormatVersion) {
-      return tl::make_unexpected(
-          engine("the index in " + folder.string() + " has a format this version cannot read"));
-    }
-  }
-
-  // FTS5 merges segments once 8 of a level exist rather than 4: each merge pass rewrites the
-  // whole index, and with a commit every 100 notes the passes were most of the cost of
-  // indexing a large vault; queries read a few more segments. Kept in the index's own
-  // configuration, so older indexes take it at their next opening.
-  if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('automerge', 8)"); !ok)
-    return tl::make_unexpected(engine(ok.error()));
 
   auto state = std::make_unique<State>(
       index_file, clock ? std::move(clock) : Clock(std::chrono::steady_clock::now),
@@ -386,6 +508,7 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
     (*state).*member = std::move(*statement);
   }
   state->last_commit = state->clock();
+  state->timer = std::thread(&State::run_timer, state.get());
   return SearchService(std::move(state));
 }
 
@@ -410,8 +533,10 @@ tl::expected<void, SearchError> SearchService::index_note(const models::Note& no
       std::lock_guard instant(s.last_commit_mutex);
       elapsed = s.clock() - s.last_commit;
     }
-    if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kCommitAfter)
+    if (std::chrono::duration_cast<std::chrono::seconds>(elapsed) < kCommitAfter) {
+      s.arm_timer();
       return {};
+    }
   }
   return s.commit();
 }

@@ -4,7 +4,9 @@
 // Ownership: the service owns the index's writer connection and the folder's writer lock
 // file, both released when the service is destroyed; at most one service per folder exists
 // at a time, in this process or any other. Additions are collected in an open transaction and
-// committed in batches (see `index_note`); searches see the last commit only.
+// committed in batches (see `index_note`); searches see the last commit only. A timer thread
+// of the service commits additions that have waited 5 seconds with nothing else committing
+// them; it stops with the service.
 //
 // Thread-safety: every operation may be called from any thread. Writes are serialised by the
 // writer mutex (then the last-commit mutex, in that order); searches take neither and run on
@@ -49,6 +51,12 @@ struct Schema {
   bool operator==(const Schema&) const = default;
 };
 
+// What `SearchService::create` does with a folder whose index cannot be opened.
+enum class DamagedIndex {
+  Refuse,       // fail with SearchError::Engine
+  StartAfresh,  // move the index files aside (kept, named with the time) and create a new one
+};
+
 class SearchService {
  public:
   // The monotonic clock the commit policy reads; tests pass their own.
@@ -56,10 +64,12 @@ class SearchService {
 
   // Opens the index in `folder`, or creates the folder (with its parents) and a new index
   // when the folder does not exist, then takes the folder's writer lock. Fails with
-  // SearchError::Engine when the folder exists but holds no readable index, or when another
-  // service holds the lock. A default `clock` is std::chrono::steady_clock.
-  static tl::expected<SearchService, SearchError> create(const std::filesystem::path& folder,
-                                                         Clock clock = {});
+  // SearchError::Engine when the folder exists but holds no readable index (unless `damaged`
+  // says to start afresh, which one line on standard error reports), or when another service
+  // holds the lock. A default `clock` is std::chrono::steady_clock.
+  static tl::expected<SearchService, SearchError> create(
+      const std::filesystem::path& folder, Clock clock = {},
+      DamagedIndex damaged = DamagedIndex::Refuse);
 
   // The four stored fields, in order: "id" (exact), "title", "content" (text),
   // "file_path" (exact).
@@ -70,7 +80,8 @@ class SearchService {
   ~SearchService();
 
   // Replaces the note's document (by id). Commits when this is at least the 100th addition
-  // since the last commit, or when 5 whole seconds or more have passed since it.
+  // since the last commit, or when 5 whole seconds or more have passed since it; otherwise
+  // the timer commits it 5 seconds after the first addition still uncommitted, at the latest.
   tl::expected<void, SearchError> index_note(const models::Note& note);
   // Removes the note's document and commits at once, pending additions included. An id
   // without a document still commits and succeeds.

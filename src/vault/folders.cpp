@@ -1,5 +1,6 @@
-// VaultManager's folder operations, file tree, vault information and note list. The folder
-// operations act on the file system only: stored note paths and the title index stay.
+// VaultManager's folder operations, file tree, vault information and note list. Renaming and
+// moving a folder change the stored paths of the notes under it with it; the title index
+// stays.
 #include <sys/stat.h>
 
 #include <system_error>
@@ -92,8 +93,8 @@ VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) cons
   return {};
 }
 
-VaultResult<std::string> VaultManager::rename_folder(std::string_view old_path,
-                                                     std::string_view new_name) const {
+VaultResult<Relocation> VaultManager::rename_folder(std::string_view old_path,
+                                                    std::string_view new_name) {
   const std::string trimmed = paths::trim_folder_path(old_path);
   const std::string name = paths::trim_white_space(new_name);
   if (trimmed.empty()) {
@@ -127,16 +128,11 @@ VaultResult<std::string> VaultManager::rename_folder(std::string_view old_path,
   if (kind_of(target) != Kind::Missing) {
     return refuse("A folder with name '" + name + "' already exists");
   }
-  std::error_code ec;
-  fs::rename(path, target, ec);
-  if (ec) {
-    return io_error(ec);
-  }
-  return get_relative_path(target);
+  return relocate(path, target);
 }
 
-VaultResult<std::string> VaultManager::move_folder(std::string_view source_path,
-                                                   std::string_view destination) const {
+VaultResult<Relocation> VaultManager::move_folder(std::string_view source_path,
+                                                  std::string_view destination) {
   const std::string source_text = paths::trim_folder_path(source_path);
   const std::string destination_text = paths::trim_folder_path(destination);
   if (source_text.empty()) {
@@ -180,12 +176,7 @@ VaultResult<std::string> VaultManager::move_folder(std::string_view source_path,
     return refuse("A folder with name '" + models::unicode::to_valid_utf8(*name) +
                   "' already exists in destination");
   }
-  std::error_code ec;
-  fs::rename(source, target, ec);
-  if (ec) {
-    return io_error(ec);
-  }
-  return get_relative_path(target);
+  return relocate(source, target);
 }
 
 VaultResult<models::FileTreeNode> VaultManager::get_file_tree(

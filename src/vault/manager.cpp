@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -27,8 +29,16 @@ constexpr std::string_view kInsertUnresolved =
 constexpr std::string_view kDeleteEdgesFrom = "DELETE FROM edges WHERE source_id = ?1";
 constexpr std::string_view kDeleteUnresolvedFrom =
     "DELETE FROM unresolved_links WHERE source_id = ?1";
-constexpr std::string_view kDeleteUnresolvedNaming =
-    "DELETE FROM unresolved_links WHERE LOWER(target_title) = LOWER(?1)";
+// The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
+// including, ?1 || '0' ('0' follows '/'), compared byte by byte.
+constexpr std::string_view kRelocatePaths =
+    "UPDATE notes SET file_path = ?2 || substr(file_path, length(?1) + 1) "
+    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0')";
+constexpr std::string_view kSelectRelocated =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes "
+    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0') "
+    "ORDER BY file_path";
 constexpr std::string_view kDeleteNote = "DELETE FROM notes WHERE id = ?1";
 
 VaultError database_error(const db::DbError& error) {
@@ -74,6 +84,54 @@ std::string fallback_title_of(const fs::path& file) {
   std::string stem = file.stem().native();
   return paths::is_valid_utf8(stem) ? stem : std::string("Untitled");
 }
+
+// The lowered title and aliases of a note: the keys the title index holds for it.
+std::set<std::string> keys_of(std::string_view title, const std::vector<std::string>& aliases) {
+  std::set<std::string> keys{unicode::to_lower(title)};
+  for (const std::string& alias : aliases) {
+    keys.insert(unicode::to_lower(alias));
+  }
+  return keys;
+}
+
+// The keys in one set and not in the other, in either direction.
+std::vector<std::string> changed_keys(const std::set<std::string>& before,
+                                      const std::set<std::string>& after) {
+  std::vector<std::string> changed;
+  std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
+                                std::back_inserter(changed));
+  return changed;
+}
+
+// A write transaction that is rolled back unless committed.
+class WriteTransaction {
+ public:
+  explicit WriteTransaction(const db::Database& db) : db_(db) {}
+  WriteTransaction(const WriteTransaction&) = delete;
+  WriteTransaction& operator=(const WriteTransaction&) = delete;
+  ~WriteTransaction() {
+    if (open_) {
+      (void)db_.execute("ROLLBACK");
+    }
+  }
+
+  db::DbResult<void> begin() {
+    auto begun = db_.execute("BEGIN IMMEDIATE");
+    open_ = begun.has_value();
+    return begun;
+  }
+  db::DbResult<void> commit() {
+    auto committed = db_.execute("COMMIT");
+    if (committed) {
+      open_ = false;
+    }
+    return committed;
+  }
+
+ private:
+  const db::Database& db_;
+  bool open_ = false;
+};
 
 // Runs the scan's writes in one transaction. A failure keeps what was written before it, as
 // statement-by-statement writing would: the transaction is committed on every path.
@@ -312,6 +370,130 @@ VaultResult<void> VaultManager::process_note_links(const Note& note) {
   return {};
 }
 
+std::vector<std::optional<std::string>> VaultManager::owners_of(
+    const std::vector<std::string>& keys) const {
+  std::vector<std::optional<std::string>> owners;
+  owners.reserve(keys.size());
+  for (const std::string& key : keys) {
+    auto found = title_index_.find(key);
+    owners.push_back(found == title_index_.end() ? std::nullopt
+                                                 : std::optional<std::string>(found->second));
+  }
+  return owners;
+}
+
+VaultResult<void> VaultManager::relink(const std::string& changed,
+                                       const std::vector<std::string>& affected,
+                                       const std::vector<std::optional<std::string>>& owners_before,
+                                       std::vector<std::string> sources) {
+  relinked_.clear();
+  if (affected.empty() && sources.empty()) {
+    return {};
+  }
+  const std::set<std::string> keys(affected.begin(), affected.end());
+  auto unresolved = db_.get_all_unresolved_links();
+  if (!unresolved) {
+    return tl::unexpected(database_error(unresolved.error()));
+  }
+  for (const models::UnresolvedLink& link : *unresolved) {
+    const std::string target = unicode::to_lower(link.target_title);
+    if (keys.contains(target) && title_index_.contains(target)) {
+      sources.push_back(link.source_id);
+    }
+  }
+  const auto owners_after = owners_of(affected);
+  std::set<std::string> left;
+  for (std::size_t i = 0; i < affected.size(); ++i) {
+    if (owners_before[i] && owners_before[i] != owners_after[i]) {
+      left.insert(*owners_before[i]);
+    }
+  }
+  for (const std::string& owner : left) {
+    auto backlinks = db_.get_backlink_notes(owner);
+    if (!backlinks) {
+      return tl::unexpected(database_error(backlinks.error()));
+    }
+    for (const models::NoteSummary& source : *backlinks) {
+      sources.push_back(source.id);
+    }
+  }
+  std::sort(sources.begin(), sources.end());
+  sources.erase(std::unique(sources.begin(), sources.end()), sources.end());
+  std::erase(sources, changed);
+  for (const std::string& id : sources) {
+    auto note = db_.get_note(id);
+    if (!note) {
+      return tl::unexpected(database_error(note.error()));
+    }
+    if (!*note) {
+      continue;
+    }
+    if (auto links = process_note_links(**note); !links) {
+      return links;
+    }
+    relinked_.push_back(id);
+  }
+  return {};
+}
+
+VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs::path& target) {
+  auto old_path = get_relative_path(source);
+  if (!old_path) {
+    return tl::unexpected(old_path.error());
+  }
+  auto new_path = get_relative_path(target);
+  if (!new_path) {
+    return tl::unexpected(new_path.error());
+  }
+  std::error_code ec;
+  fs::rename(source, target, ec);
+  if (ec) {
+    return tl::unexpected(io_error(ec));
+  }
+  auto stored = [&]() -> db::DbResult<std::vector<Note>> {
+    WriteTransaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) {
+      return tl::unexpected(begun.error());
+    }
+    if (auto updated = db_.execute(kRelocatePaths, {*old_path, *new_path}); !updated) {
+      return tl::unexpected(updated.error());
+    }
+    auto statement = db_.prepare(kSelectRelocated);
+    if (!statement) {
+      return tl::unexpected(statement.error());
+    }
+    if (auto bound = statement->bind({*new_path}); !bound) {
+      return tl::unexpected(bound.error());
+    }
+    std::vector<Note> moved;
+    while (true) {
+      auto row = statement->step();
+      if (!row) {
+        return tl::unexpected(row.error());
+      }
+      if (!*row) {
+        break;
+      }
+      auto note = db::Database::note_from_row(*statement);
+      if (!note) {
+        return tl::unexpected(note.error());
+      }
+      moved.push_back(std::move(*note));
+    }
+    if (auto committed = transaction.commit(); !committed) {
+      return tl::unexpected(committed.error());
+    }
+    return moved;
+  }();
+  if (!stored) {
+    // Disk and database must agree: the entry goes back where the stored paths say it is.
+    std::error_code back;
+    fs::rename(target, source, back);
+    return tl::unexpected(database_error(stored.error()));
+  }
+  return Relocation{std::move(*new_path), std::move(*stored)};
+}
+
 VaultResult<Note> VaultManager::create_note(std::string_view title,
                                             std::optional<std::string> content,
                                             std::optional<std::string_view> folder) {
@@ -358,15 +540,21 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
 
   const ParsedNote parsed = MarkdownParser::parse(text, slug);
   Note note = create_note_from_parsed(std::move(text), relative, parsed);
+  const std::set<std::string> keys = keys_of(note.title, note.aliases);
+  const std::vector<std::string> affected(keys.begin(), keys.end());
+  const auto owners_before = owners_of(affected);
+  relinked_.clear();
   if (auto inserted = db_.insert_note(note); !inserted) {
     return tl::unexpected(database_error(inserted.error()));
   }
-  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
+  if (auto loaded = load_title_index(); !loaded) {
+    return tl::unexpected(loaded.error());
+  }
   if (auto links = process_note_links(note); !links) {
     return tl::unexpected(links.error());
   }
-  if (auto deleted = db_.execute(kDeleteUnresolvedNaming, {note.title}); !deleted) {
-    return tl::unexpected(database_error(deleted.error()));
+  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
+    return tl::unexpected(relinked.error());
   }
   return note;
 }
@@ -392,15 +580,28 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
+  const std::set<std::string> keys_before = keys_of(note.title, note.aliases);
   const ParsedNote parsed = MarkdownParser::parse(content, fallback_title_of(path));
   update_note_from_parsed(note, std::move(content), parsed);
+  const std::vector<std::string> affected =
+      changed_keys(keys_before, keys_of(note.title, note.aliases));
+  const auto owners_before = owners_of(affected);
+  relinked_.clear();
   if (auto updated = db_.update_note(note); !updated) {
     return tl::unexpected(database_error(updated.error()));
   }
-  // The key of a previous title stays: links to it keep finding this note.
-  title_index_.insert_or_assign(unicode::to_lower(note.title), note.id);
+  // Only a changed title or alias changes what links find; the index is then rebuilt as an
+  // opening would build it, before this note's own links are resolved.
+  if (!affected.empty()) {
+    if (auto loaded = load_title_index(); !loaded) {
+      return tl::unexpected(loaded.error());
+    }
+  }
   if (auto links = process_note_links(note); !links) {
     return tl::unexpected(links.error());
+  }
+  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
+    return tl::unexpected(relinked.error());
   }
   return note;
 }
@@ -419,14 +620,27 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
       return tl::unexpected(io_error(ec));
     }
   }
-  title_index_.erase(unicode::to_lower(note.title));
-  for (const std::string& alias : note.aliases) {
-    title_index_.erase(unicode::to_lower(alias));
+  relinked_.clear();
+  // The edges into the note go with its row: their sources are taken first.
+  auto backlinks = db_.get_backlink_notes(note.id);
+  if (!backlinks) {
+    return tl::unexpected(database_error(backlinks.error()));
   }
-  // Keys of earlier titles would otherwise outlive the note.
-  std::erase_if(title_index_, [&](const auto& entry) { return entry.second == note.id; });
+  std::vector<std::string> sources;
+  for (const models::NoteSummary& source : *backlinks) {
+    sources.push_back(source.id);
+  }
+  const std::set<std::string> keys = keys_of(note.title, note.aliases);
+  const std::vector<std::string> affected(keys.begin(), keys.end());
+  const auto owners_before = owners_of(affected);
   if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
     return tl::unexpected(database_error(deleted.error()));
+  }
+  if (auto loaded = load_title_index(); !loaded) {
+    return tl::unexpected(loaded.error());
+  }
+  if (auto relinked = relink(note.id, affected, owners_before, std::move(sources)); !relinked) {
+    return tl::unexpected(relinked.error());
   }
   return {};
 }
@@ -476,20 +690,14 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
                                                    unicode::to_valid_utf8(*file_name) +
                                                    "' already exists in destination"));
   }
-  std::error_code ec;
-  fs::rename(source, target, ec);
-  if (ec) {
-    return tl::unexpected(io_error(ec));
+  auto relocated = relocate(source, target);
+  if (!relocated) {
+    return tl::unexpected(relocated.error());
   }
-  auto relative = get_relative_path(target);
-  if (!relative) {
-    return tl::unexpected(relative.error());
+  if (relocated->moved.size() != 1) {
+    return tl::unexpected(VaultError::note_not_found(note.id));
   }
-  note.file_path = std::move(*relative);
-  if (auto updated = db_.update_note(note); !updated) {
-    return tl::unexpected(database_error(updated.error()));
-  }
-  return note;
+  return std::move(relocated->moved.front());
 }
 
 VaultResult<std::string> VaultManager::get_relative_path(const fs::path& path) const {

@@ -5,7 +5,9 @@
 // Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`. It scans
 // the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
 // unresolved links, creates, renames, moves and deletes folders, and builds the file tree.
-// It never touches the link graph or the full-text index.
+// It never touches the link graph or the full-text index. Moving a note or a folder changes
+// the stored path of every note it holds in the same step (ids, links, aliases and
+// properties stay); a failure of the database step moves the file or folder back.
 //
 // Paths that come from outside are confined to the vault: folder arguments holding ".." are
 // refused, joined paths must begin, component by component, with the vault folder, and a
@@ -44,6 +46,13 @@ using scan::ParsedFileData;
 // Lowered title or alias to the id of its note; a later insert of a key replaces its note.
 using TitleIndex = std::unordered_map<std::string, std::string>;
 
+// A note or folder moved on disk and in the database: its new vault-relative path and every
+// stored note whose path changed, as stored now.
+struct Relocation {
+  std::string path;
+  std::vector<models::Note> moved;
+};
+
 class VaultManager {
  public:
   // Opens the vault at `path`, creating the folder (with its missing parents) when nothing is
@@ -72,15 +81,21 @@ class VaultManager {
   // ---- Notes ----
 
   // Writes `<folder>/<slug of title>.md` and stores the note. Without content the file holds
-  // a first-level heading of the title.
+  // a first-level heading of the title. Links of other notes naming it now find it.
   VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
                                         std::optional<std::string_view> folder);
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
+  // Links of other notes follow a changed title or alias.
   VaultResult<models::Note> update_note(std::string_view id, std::string content);
-  // Removes the file (a missing file is no error), the note's keys and its row.
+  // Removes the file (a missing file is no error), the note's keys and its row; links to it
+  // become unresolved (or find another note of that name).
   VaultResult<void> delete_note(std::string_view id);
   // Moves the note's file into a vault folder ("" is the top of the vault).
   VaultResult<models::Note> move_note(std::string_view id, std::string_view destination);
+  // The other notes whose links the last create, update or delete processed again, because
+  // it gave a note a title or alias they name or took one away (deleting takes them all),
+  // so that their links are what a reopening of the vault would make of them.
+  const std::vector<std::string>& relinked() const { return relinked_; }
   // Replaces the stored note's outgoing links with those of its content.
   VaultResult<void> process_note_links(const models::Note& note);
   // The path after the vault folder, '/'-separated text; InvalidPath when it lies elsewhere.
@@ -91,10 +106,8 @@ class VaultManager {
   // Each returns the folder's new vault-relative path where it has one.
   VaultResult<std::string> create_folder(std::string_view folder_path) const;
   VaultResult<void> delete_folder(std::string_view folder_path) const;
-  VaultResult<std::string> rename_folder(std::string_view old_path,
-                                         std::string_view new_name) const;
-  VaultResult<std::string> move_folder(std::string_view source_path,
-                                       std::string_view destination) const;
+  VaultResult<Relocation> rename_folder(std::string_view old_path, std::string_view new_name);
+  VaultResult<Relocation> move_folder(std::string_view source_path, std::string_view destination);
   // Folders and markdown files of the vault, hidden entries left out; name-asc by default.
   VaultResult<models::FileTreeNode> get_file_tree(std::optional<SortOrder> order) const;
   VaultResult<models::FileTreeNode> build_file_tree(const std::filesystem::path& path,
@@ -134,10 +147,26 @@ class VaultManager {
                                const std::string& stored_target, const std::string& context,
                                std::int32_t line);
   VaultResult<void> clear_links(const std::string& source_id) const;
+  // After a change of the keys `affected` (lowered titles and aliases a note gained or lost)
+  // and the reload of the title index as an opening builds it: processes again the links of
+  // every note with an unresolved link naming one of them, of every note with an edge into a note
+  // that no longer owns one of them (`owners_before`: who owned each before the change), and
+  // of `sources`. `changed` itself is left out. Fills relinked_.
+  VaultResult<void> relink(const std::string& changed, const std::vector<std::string>& affected,
+                           const std::vector<std::optional<std::string>>& owners_before,
+                           std::vector<std::string> sources);
+  // The owner of each key in the title index now.
+  std::vector<std::optional<std::string>> owners_of(const std::vector<std::string>& keys) const;
+  // Renames `source` to `target` (which must not exist) and changes, in one transaction, the
+  // stored path of the note at `source` or of every note under it. A failed database step
+  // renames it back.
+  VaultResult<Relocation> relocate(const std::filesystem::path& source,
+                                   const std::filesystem::path& target);
   std::filesystem::path full_path(std::string_view relative) const;
 
   std::filesystem::path vault_path_;
   TitleIndex title_index_;
+  std::vector<std::string> relinked_;
   db::Database db_;
 };
 

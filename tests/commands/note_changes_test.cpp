@@ -1,6 +1,8 @@
 // "create_note", "update_note" and "delete_note" keep files, database, graph and index in step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -42,21 +44,87 @@ class NoteChanges : public ::testing::Test {
   Json other_;
 };
 
-TEST_F(NoteChanges, CreatedNoteEntersTheGraphWithoutItsEdgesUntilUpdated) {
+TEST_F(NoteChanges, CreatedNoteEntersTheGraphWithItsEdges) {
   Json note = h_.ok(
       "create_note",
       {{"title", "New One"}, {"content", "# New One\n\nsee [[Target]]\n"}, {"folder", "sub"}});
   EXPECT_EQ(note["filePath"], "sub/new-one.md");
   EXPECT_TRUE(std::filesystem::exists(vault_.path() / "sub" / "new-one.md"));
   EXPECT_TRUE(graph_has_node(note["id"]));
-  EXPECT_FALSE(graph_has_edge(note["id"], target_));
-  // The database holds the link at once.
+  EXPECT_TRUE(graph_has_edge(note["id"], target_));
   Json outlinks = h_.ok("get_outlinks", {{"noteId", note["id"]}});
   ASSERT_EQ(outlinks.size(), 1u);
   EXPECT_EQ(outlinks[0]["id"], target_);
+}
 
-  h_.ok("update_note", {{"id", note["id"]}, {"content", "# New One\n\nsee [[Target]] again\n"}});
-  EXPECT_TRUE(graph_has_edge(note["id"], target_));
+// Everything links decide, in a form that a reopening must give again: edges, unresolved
+// targets (lowered: a scan stores them so), each note's backlinks and the graph.
+Json link_state(Harness& h) {
+  auto sorted = [](Json list) {
+    std::sort(list.begin(), list.end());
+    return list;
+  };
+  Json notes = h.ok("list_notes");
+  Json edges = Json::array(), unresolved = Json::array(), backlinks = Json::object();
+  for (const Json& note : notes) {
+    Json from = Json::array();
+    for (const Json& source : h.ok("get_backlinks", {{"noteId", note["id"]}}))
+      from.push_back(source["id"]);
+    backlinks[note["id"].get<std::string>()] = sorted(from);
+    for (const Json& target : h.ok("get_outlinks", {{"noteId", note["id"]}}))
+      edges.push_back(Json::array({note["title"], target["title"]}));
+  }
+  for (const Json& link : h.ok("get_unresolved_links")) {
+    std::string target = link["targetTitle"];
+    std::transform(target.begin(), target.end(), target.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    unresolved.push_back(Json::array({link["sourceId"], target}));
+  }
+  const Json graph = h.ok("get_graph_data");
+  Json nodes = Json::array(), graph_edges = Json::array();
+  for (const Json& node : graph["nodes"])
+    nodes.push_back(Json::array({node["id"], node["label"], node["linkCount"]}));
+  for (const Json& edge : graph["edges"])
+    graph_edges.push_back(Json::array({edge["source"], edge["target"]}));
+  return {{"edges", sorted(edges)},
+          {"unresolved", sorted(unresolved)},
+          {"backlinks", backlinks},
+          {"nodes", sorted(nodes)},
+          {"graphEdges", sorted(graph_edges)}};
+}
+
+// Links follow notes that are created, retitled, given an alias or deleted: what the
+// command leaves is what a reopening of the vault makes of the same files.
+TEST_F(NoteChanges, LinksFollowCreatedRetitledAndDeletedNotesAsAReopeningWould) {
+  Json linker =
+      h_.ok("create_note",
+            {{"title", "Linker"}, {"content", "[[Target]] [[Missing Note]] [[Cee]] [[Nick]]\n"}});
+  const auto expect_as_reopened = [&](const char* step) {
+    const Json now = link_state(h_);
+    h_.open_and_complete(vault_.str());
+    EXPECT_EQ(now, link_state(h_)) << step;
+  };
+
+  Json missing = h_.ok("create_note", {{"title", "Missing Note"}});
+  EXPECT_EQ(h_.ok("get_backlinks", {{"noteId", missing["id"]}}).size(), 1u);
+  EXPECT_TRUE(graph_has_edge(linker["id"], missing["id"]));
+  expect_as_reopened("create");
+
+  h_.ok("update_note", {{"id", target_}, {"content", "# Cee\n\nretitled\n"}});
+  EXPECT_TRUE(graph_has_edge(linker["id"], target_));  // now through [[Cee]]
+  EXPECT_FALSE(graph_has_edge(other_, target_));       // [[Target]] names nothing
+  expect_as_reopened("retitle");
+
+  h_.ok("update_note",
+        {{"id", missing["id"]}, {"content", "---\naliases: [Nick]\n---\n# Missing Note\n"}});
+  expect_as_reopened("alias");
+
+  h_.ok("delete_note", {{"id", target_}});
+  bool unresolved_cee = false;
+  for (const Json& link : h_.ok("get_unresolved_links"))
+    unresolved_cee |= link["sourceId"] == linker["id"] && link["targetTitle"] == "Cee";
+  EXPECT_TRUE(unresolved_cee);
+  expect_as_reopened("delete");
 }
 
 TEST_F(NoteChanges, UpdateReplacesOutgoingEdgesAndKeepsIncomingOnes) {
@@ -98,6 +166,29 @@ TEST_F(NoteChanges, FailuresAnswerTheVaultErrorAndChangeNothing) {
             "Invalid path: Invalid folder path");
   EXPECT_EQ(h_.ok("get_graph_data"), before);
   EXPECT_EQ(h_.ok("list_notes").size(), 2u);
+}
+
+// Changes made before the search service comes up are in the index it serves.
+TEST(NoteChangesWithoutSearch, ChangesBeforeCompletionAreSearchable) {
+  TempDir vault;
+  vault.write("kept.md", note_text("Kept", "plain"));
+  vault.write("gone.md", note_text("Gone", "vanishing quokka"));
+  vault.write("moved/inner.md", note_text("Inner", "inner"));
+  Harness h;
+  h.open(vault.str());
+  const Json kept = h.ok("get_note_by_title", {{"title", "Kept"}});
+  const Json gone = h.ok("get_note_by_title", {{"title", "Gone"}});
+  h.ok("update_note", {{"id", kept["id"]}, {"content", "# Kept\n\nedited wombat\n"}});
+  h.ok("create_note", {{"title", "Fresh"}, {"content", "# Fresh\n\nnew platypus\n"}});
+  h.ok("delete_note", {{"id", gone["id"]}});
+  h.ok("rename_folder", {{"oldPath", "moved"}, {"newName", "renamed"}});
+  EXPECT_EQ(h.ok("complete_vault_indexing"), Json(nullptr));
+  EXPECT_EQ(h.ok("search_notes", {{"query", "wombat"}}).size(), 1u);
+  EXPECT_EQ(h.ok("search_notes", {{"query", "platypus"}}).size(), 1u);
+  EXPECT_EQ(h.ok("search_notes", {{"query", "quokka"}}).size(), 0u);
+  const Json inner = h.ok("quick_open", {{"query", "Inner"}});
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(inner[0]["snippet"], "renamed/inner.md");
 }
 
 TEST(NoteChangesWithoutSearch, AllThreeSucceedBeforeCompletion) {

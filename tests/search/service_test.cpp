@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -89,6 +90,61 @@ TEST_F(SearchServiceTest, FolderWithoutAReadableIndexIsAnEngineError) {
   auto garbage = SearchService::create(folder_);
   ASSERT_FALSE(garbage);
   EXPECT_EQ(garbage.error().kind(), SearchError::Kind::Engine);
+}
+
+// An index that cannot be opened is kept aside and replaced by a new one when the caller
+// asks; a folder held by another service is never touched.
+TEST_F(SearchServiceTest, ADamagedIndexIsMovedAsideAndStartedAfresh) {
+  fs::create_directories(folder_);
+  const std::string garbage = "not an index at all, just some text";
+  std::ofstream(folder_ / "index.sqlite3") << garbage;
+  auto service = SearchService::create(folder_, {}, DamagedIndex::StartAfresh);
+  ASSERT_TRUE(service) << service.error().to_string();
+  ASSERT_TRUE(service->index_note(note("n1", "Alpha", "searchable again")));
+  ASSERT_TRUE(service->flush());
+  EXPECT_EQ(hits(*service, "again"), 1u);
+  std::vector<fs::path> aside;
+  for (const auto& entry : fs::directory_iterator(folder_)) {
+    if (entry.path().filename().string().starts_with("index.sqlite3.damaged-"))
+      aside.push_back(entry.path());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  std::ifstream kept(aside[0]);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), garbage);
+
+  auto locked = SearchService::create(folder_, {}, DamagedIndex::StartAfresh);
+  ASSERT_FALSE(locked);
+  EXPECT_NE(locked.error().message().find("locked"), std::string::npos);
+  service = tl::make_unexpected(SearchError::engine("closed"));
+  EXPECT_TRUE(fs::is_regular_file(folder_ / "index.sqlite3"));
+
+  fs::remove(folder_ / "index.sqlite3");
+  auto without_file = SearchService::create(folder_, {}, DamagedIndex::StartAfresh);
+  ASSERT_TRUE(without_file) << without_file.error().to_string();
+  EXPECT_EQ(hits(*without_file, "again"), 0u);
+}
+
+// With nothing else committing, the timer commits an addition 5 seconds after it.
+TEST_F(SearchServiceTest, AnAdditionWaitsAtMostFiveSecondsForItsCommit) {
+  auto service = SearchService::create(folder_);
+  ASSERT_TRUE(service);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(service->index_note(note("n1", "Alpha", "eventually visible")));
+  EXPECT_EQ(hits(*service, "eventually"), 0u);
+  while (hits(*service, "eventually") == 0 &&
+         std::chrono::steady_clock::now() - start < seconds(7)) {
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(hits(*service, "eventually"), 1u);
+  EXPECT_GE(waited, milliseconds(4900));
+  EXPECT_LT(waited, milliseconds(6000));
+
+  // A service whose timer is counting down stops at once.
+  ASSERT_TRUE(service->index_note(note("n2", "Beta", "pending")));
+  const auto before_stop = std::chrono::steady_clock::now();
+  service = tl::make_unexpected(SearchError::engine("closed"));
+  EXPECT_LT(std::chrono::steady_clock::now() - before_stop, seconds(1));
 }
 
 TEST_F(SearchServiceTest, OneWriterPerFolder) {

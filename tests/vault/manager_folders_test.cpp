@@ -39,6 +39,9 @@ std::string error_text(const VaultResult<std::string>& result) {
 std::string error_text(const VaultResult<void>& result) {
   return result ? "ok" : result.error().to_string();
 }
+std::string error_text(const VaultResult<Relocation>& result) {
+  return result ? "ok: " + result->path : result.error().to_string();
+}
 
 TEST_F(Folders, CreateFolder) {
   EXPECT_EQ(error_text(manager.create_folder("/a/b/c/")), "ok: a/b/c");
@@ -146,11 +149,64 @@ TEST_F(Folders, MoveFolder) {
   EXPECT_TRUE(fs::is_directory(dir.path() / "dst" / "sub"));
 }
 
-TEST_F(Folders, FolderChangesLeaveStoredPathsAlone) {
+// The stored paths move with the folder, and only those under it: a sibling whose name
+// begins with the folder's stays. Ids, links, aliases and properties are unchanged.
+TEST_F(Folders, FolderChangesMoveTheStoredPathsUnderThem) {
+  auto top = manager.create_note("Top", "---\naliases: [T]\nstatus: draft\n---\n[[Deep]]\n", "old");
+  auto deep = manager.create_note("Deep", "[[Top]]\n", "old/sub");
+  auto sibling = manager.create_note("Sibling", std::nullopt, "old-x");
+  auto near = manager.create_note("Near", std::nullopt, "old0");
+  ASSERT_TRUE(top && deep && sibling && near);
+  const auto edges_before = manager.db().get_all_edges().value();
+
+  auto renamed = manager.rename_folder("old", "new");
+  ASSERT_TRUE(renamed) << renamed.error().to_string();
+  EXPECT_EQ(renamed->path, "new");
+  std::vector<std::string> moved;
+  for (const auto& note : renamed->moved)
+    moved.push_back(note.file_path);
+  EXPECT_THAT(moved, ElementsAre("new/sub/deep.md", "new/top.md"));
+  EXPECT_EQ(manager.db().get_note(top->id).value()->file_path, "new/top.md");
+  EXPECT_EQ(manager.db().get_note(deep->id).value()->file_path, "new/sub/deep.md");
+  EXPECT_EQ(manager.db().get_note(sibling->id).value()->file_path, "old-x/sibling.md");
+  EXPECT_EQ(manager.db().get_note(near->id).value()->file_path, "old0/near.md");
+
+  ASSERT_TRUE(manager.create_folder("dest"));
+  auto moved_folder = manager.move_folder("new/sub", "dest");
+  ASSERT_TRUE(moved_folder) << moved_folder.error().to_string();
+  EXPECT_EQ(moved_folder->path, "dest/sub");
+  ASSERT_EQ(moved_folder->moved.size(), 1u);
+  EXPECT_EQ(moved_folder->moved[0].id, deep->id);
+
+  auto stored = manager.db().get_note(top->id).value();
+  EXPECT_EQ(stored->aliases, std::vector<std::string>{"T"});
+  EXPECT_TRUE(manager.db().get_note_property(top->id, "status").value().has_value());
+  EXPECT_EQ(manager.db().get_all_edges().value().size(), edges_before.size());
+  EXPECT_TRUE(manager.update_note(deep->id, "[[Top]] again\n"));
+  EXPECT_TRUE(fs::exists(dir.path() / "dest" / "sub" / "deep.md"));
+
+  // A scan finds every note where it is stored: nothing is added.
+  auto scanned = manager.scan_vault();
+  ASSERT_TRUE(scanned);
+  EXPECT_EQ(manager.db().get_note_count().value(), 4);
+}
+
+// Disk and database never disagree: when the stored paths cannot change, the folder goes back.
+TEST_F(Folders, AFailedDatabaseStepMovesTheFolderBack) {
   auto note = manager.create_note("N", std::nullopt, "old");
   ASSERT_TRUE(note);
-  ASSERT_TRUE(manager.rename_folder("old", "new"));
+  ASSERT_TRUE(manager.create_folder("dest"));
+  ASSERT_TRUE(
+      manager.db().execute("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF file_path ON notes "
+                           "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+  EXPECT_EQ(error_text(manager.rename_folder("old", "new")), "Database error: disk is full");
+  EXPECT_EQ(error_text(manager.move_folder("old", "dest")), "Database error: disk is full");
+  EXPECT_TRUE(fs::exists(dir.path() / "old" / "n.md"));
+  EXPECT_FALSE(fs::exists(dir.path() / "new"));
+  EXPECT_FALSE(fs::exists(dir.path() / "dest" / "old"));
   EXPECT_EQ(manager.db().get_note(note->id).value()->file_path, "old/n.md");
+  ASSERT_TRUE(manager.db().execute("DROP TRIGGER refuse"));
+  EXPECT_TRUE(manager.update_note(note->id, "still saved\n"));
 }
 
 TEST_F(Folders, FileTreeNameOrdersAndFilters) {

@@ -117,12 +117,13 @@ TEST_F(NoteOperations, FolderFormsCannotEscapeTheVault) {
   }
 }
 
-TEST_F(NoteOperations, CreatingANamedTargetRemovesItsUnresolvedLinks) {
-  const models::Note linker = create("Linker", "[[Future Note]]");
-  EXPECT_THAT(unresolved_targets(manager), ElementsAre("Future Note"));
+TEST_F(NoteOperations, CreatingANamedTargetResolvesTheLinksToIt) {
+  const models::Note linker = create("Linker", "[[Future Note]] [[Other]]");
+  EXPECT_THAT(unresolved_targets(manager), UnorderedElementsAre("Future Note", "Other"));
   create("future note");
-  EXPECT_THAT(unresolved_targets(manager), IsEmpty());
-  EXPECT_THAT(edge_titles(manager), IsEmpty());
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("Other"));
+  EXPECT_THAT(edge_titles(manager), ElementsAre("linker -> future note"));
+  EXPECT_THAT(manager.relinked(), ElementsAre(linker.id));
   auto reopened = open_vault(dir.path());
   ASSERT_TRUE(reopened.scan_vault());
   EXPECT_THAT(edge_titles(reopened), ElementsAre("linker -> future note"));
@@ -130,8 +131,6 @@ TEST_F(NoteOperations, CreatingANamedTargetRemovesItsUnresolvedLinks) {
 
 TEST_F(NoteOperations, UpdateResolvesAliasesAndKeepsUnresolvedTargetsAsWritten) {
   create("Target", "---\naliases: [The Alias]\n---\n# Target\n");
-  // Aliases of a created note enter the index only through a scan.
-  ASSERT_TRUE(manager.scan_vault());
   const models::Note source = create("Source");
   auto updated = manager.update_note(source.id, "# Source\n[[the alias]] [[Missing Title]]\n");
   ASSERT_TRUE(updated) << updated.error().to_string();
@@ -140,11 +139,12 @@ TEST_F(NoteOperations, UpdateResolvesAliasesAndKeepsUnresolvedTargetsAsWritten) 
   EXPECT_EQ(read_file(dir.path() / "source.md"), updated->content);
 }
 
-TEST_F(NoteOperations, UpdateKeepsTheOldTitleKeyUntilReopened) {
+TEST_F(NoteOperations, UpdateDropsTheOldTitleKeyAsAReopeningDoes) {
   const models::Note target = create("Old Title");
   ASSERT_TRUE(manager.update_note(target.id, "# New Title\n"));
   const models::Note linker = create("Linker", "[[old title]] [[new title]]");
   EXPECT_THAT(edge_titles(manager), ElementsAre("linker -> New Title"));
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("old title"));
   auto reopened = open_vault(dir.path());
   ASSERT_TRUE(reopened.update_note(linker.id, "[[old title]] [[new title]]"));
   EXPECT_THAT(edge_titles(reopened), ElementsAre("linker -> New Title"));
@@ -184,13 +184,14 @@ TEST_F(NoteOperations, KeyOfAVanishedNoteIsDroppedOnUse) {
   EXPECT_FALSE(manager.title_index().contains("gone"));
 }
 
-TEST_F(NoteOperations, DeletingOneOfTwoSharedTitlesRemovesTheKey) {
+TEST_F(NoteOperations, DeletingOneOfTwoSharedTitlesLeavesTheKeyToTheOther) {
   const models::Note first = create("Twin", "# Twin\n", "a");
-  create("Twin", "# Twin\n", "b");
+  const models::Note second = create("Twin", "# Twin\n", "b");
   ASSERT_TRUE(manager.delete_note(first.id));
   EXPECT_FALSE(fs::exists(dir.path() / "a" / "twin.md"));
-  const models::Note linker = create("Linker", "[[Twin]]");
-  EXPECT_THAT(unresolved_targets(manager), ElementsAre("Twin"));
+  EXPECT_EQ(manager.title_index().at("twin"), second.id);
+  create("Linker", "[[Twin]]");
+  EXPECT_THAT(edge_titles(manager), ElementsAre("linker -> Twin"));
 }
 
 TEST_F(NoteOperations, DeleteWithFileAlreadyGoneRemovesRowAndLinks) {
