@@ -206,8 +206,8 @@ try {
       menu.y >= 8,
       menu.x + menu.width <= size.w - 8,
       menu.y + menu.height <= size.h - 8,
-      size.w - (menu.x + menu.width) < 60,
-      size.h - (menu.y + menu.height) < 160,
+      size.w - (menu.x + menu.width) < 20,
+      size.h - (menu.y + menu.height) < 20,
     ],
     [true, true, true, true, true, true],
   );

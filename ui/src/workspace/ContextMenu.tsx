@@ -4,7 +4,17 @@
  * The menu is placed so that it stays inside the window, and hides on a press outside it, on
  * Escape, or once a chosen entry's action has finished.
  */
-import { createMemo, For, onCleanup, onMount, Show, type JSX } from "solid-js";
+import {
+  createEffect,
+  createMemo,
+  createSignal,
+  For,
+  on,
+  onCleanup,
+  onMount,
+  Show,
+  type JSX,
+} from "solid-js";
 import { createStore } from "solid-js/store";
 import { pluginManager } from "../core/pluginManager";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
@@ -41,9 +51,25 @@ export const MENU_PADDING = 16;
 export const MENU_MARGIN = 8;
 
 /**
- * Where a menu of `entryCount` entries opened at (x, y) is drawn: moved left or up when it
- * would cross the window's right or bottom edge, and never closer than 8 px to the top or left.
+ * Where a menu of the given size opened at (x, y) is drawn: moved left or up when it would
+ * cross the window's right or bottom edge, and never closer than 8 px to the top or left.
  */
+export function placeMenuBox(
+  x: number,
+  y: number,
+  width: number,
+  height: number,
+  windowWidth: number,
+  windowHeight: number,
+): { x: number; y: number } {
+  let left = x;
+  let top = y;
+  if (left + width > windowWidth) left = windowWidth - width - MENU_MARGIN;
+  if (top + height > windowHeight) top = windowHeight - height - MENU_MARGIN;
+  return { x: Math.max(MENU_MARGIN, left), y: Math.max(MENU_MARGIN, top) };
+}
+
+/** The placement before the menu is drawn: 200 px wide, 36 px per entry plus 16 px. */
 export function placeContextMenu(
   x: number,
   y: number,
@@ -52,11 +78,7 @@ export function placeContextMenu(
   windowHeight: number,
 ): { x: number; y: number } {
   const height = entryCount * MENU_ITEM_HEIGHT + MENU_PADDING;
-  let left = x;
-  let top = y;
-  if (left + MENU_WIDTH > windowWidth) left = windowWidth - MENU_WIDTH - MENU_MARGIN;
-  if (top + height > windowHeight) top = windowHeight - height - MENU_MARGIN;
-  return { x: Math.max(MENU_MARGIN, left), y: Math.max(MENU_MARGIN, top) };
+  return placeMenuBox(x, y, MENU_WIDTH, height, windowWidth, windowHeight);
 }
 
 export const isSeparator = (entry: ContextMenuEntry): boolean => entry.id.includes("separator");
@@ -114,15 +136,42 @@ export function ContextMenu(): JSX.Element {
     return visibleEntries(pluginManager.getContextMenuItems(context.type), context);
   });
 
-  const position = createMemo(() =>
-    placeContextMenu(
-      menuState.x,
-      menuState.y,
-      entries().length,
-      window.innerWidth,
-      window.innerHeight,
+  // The drawn menu's size, once measured: it then sits as close to the point as it fits.
+  const [size, setSize] = createSignal<{ width: number; height: number } | null>(null);
+  createEffect(
+    on(
+      () => [menuState.x, menuState.y, menuState.context],
+      () => setSize(null),
     ),
   );
+
+  const position = createMemo(() => {
+    const measured = size();
+    return measured === null
+      ? placeContextMenu(
+          menuState.x,
+          menuState.y,
+          entries().length,
+          window.innerWidth,
+          window.innerHeight,
+        )
+      : placeMenuBox(
+          menuState.x,
+          menuState.y,
+          measured.width,
+          measured.height,
+          window.innerWidth,
+          window.innerHeight,
+        );
+  });
+
+  function measure(element: HTMLDivElement): void {
+    menuRef = element;
+    requestAnimationFrame(() => {
+      if (!element.isConnected || element.offsetHeight === 0) return;
+      setSize({ width: element.offsetWidth, height: element.offsetHeight });
+    });
+  }
 
   async function choose(entry: ContextMenuEntry): Promise<void> {
     const context = menuState.context;
@@ -184,7 +233,7 @@ export function ContextMenu(): JSX.Element {
   return (
     <Show when={menuState.visible && entries().length > 0}>
       <div
-        ref={menuRef}
+        ref={measure}
         class="context-menu"
         role="menu"
         style={{ left: `${position().x}px`, top: `${position().y}px` }}
