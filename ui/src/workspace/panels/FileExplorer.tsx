@@ -13,6 +13,7 @@ import {
   onMount,
   Show,
 } from "solid-js";
+import { unwrap } from "solid-js/store";
 import { commandClient } from "../../core/commandClient";
 import { eventBus } from "../../core/eventBus";
 import type { FileTreeNode, SortOrder } from "../../core/types";
@@ -48,7 +49,8 @@ function errorText(error: unknown): string {
 
 export function FileExplorer() {
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
-  const [opening, setOpening] = createSignal(false);
+  const [openingHere, setOpening] = createSignal(false);
+  const opening = () => openingHere() || vaultStore.state.loading;
   const [openError, setOpenError] = createSignal<string | null>(null);
   const [sortMenuOpen, setSortMenuOpen] = createSignal(false);
   const [autoReveal, setAutoReveal] = createSignal(false);
@@ -59,7 +61,13 @@ export function FileExplorer() {
   const [viewport, setViewport] = createSignal(FALLBACK_VIEWPORT);
   let scroller: HTMLDivElement | undefined;
 
-  const rows = createMemo(() => visibleRows(vaultStore.state.fileTree, overrides()));
+  // The store replaces the tree whole; walking the plain object instead of the store's proxies
+  // keeps a tree of tens of thousands of entries from subscribing to every one of them.
+  const tree = createMemo(() => {
+    const root = vaultStore.state.fileTree;
+    return root ? unwrap(root) : null;
+  });
+  const rows = createMemo(() => visibleRows(tree(), overrides()));
   const windowRows = createMemo(() => {
     const all = rows();
     const first = Math.max(0, Math.floor(scrollTop() / ROW_HEIGHT) - OVERSCAN);
@@ -85,7 +93,7 @@ export function FileExplorer() {
   }
 
   const allExpanded = createMemo(() => {
-    const folders = allFolderPaths(vaultStore.state.fileTree);
+    const folders = allFolderPaths(tree());
     const levels = new Map(rows().map((r) => [r.node.path, r.level]));
     return folders.every(
       (p) => overrides().get(p) ?? (levels.has(p) && isExpanded(overrides(), p, levels.get(p)!)),
@@ -95,8 +103,7 @@ export function FileExplorer() {
   function expandAll() {
     const next = new Map<string, boolean>();
     const expand = !allExpanded();
-    for (const path of allFolderPaths(vaultStore.state.fileTree))
-      next.set(path, expand || path === "");
+    for (const path of allFolderPaths(tree())) next.set(path, expand || path === "");
     setOverrides(next);
   }
 
