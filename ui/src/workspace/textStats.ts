@@ -41,7 +41,7 @@ export function formatCount(n: number, locale?: string): string {
 export function countWordsInSlices(
   text: string,
   done: (words: number) => void,
-  slice = 1 << 19,
+  slice = 1 << 17,
 ): () => void {
   let words = 0;
   let inWord = false;
