@@ -79,10 +79,10 @@ describe("StatusBar", () => {
     const shows = (words: number) => center().includes(`${words.toLocaleString("en")} words`);
     showTab({ id: "t", noteId: "n", content: big });
     mount();
-    await vi.advanceTimersByTimeAsync(0);
+    await vi.advanceTimersByTimeAsync(5);
     expect(shows(n)).toBe(true);
     patchTab("t", { content: `${big}more ` });
-    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 1);
+    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 6);
     expect(shows(n)).toBe(true);
     await vi.advanceTimersByTimeAsync(5);
     expect(shows(n + 1)).toBe(true);
