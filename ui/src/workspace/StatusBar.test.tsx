@@ -82,9 +82,9 @@ describe("StatusBar", () => {
     await vi.advanceTimersByTimeAsync(5);
     expect(shows(n)).toBe(true);
     patchTab("t", { content: `${big}more ` });
-    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 6);
+    await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 1);
     expect(shows(n)).toBe(true);
-    await vi.advanceTimersByTimeAsync(5);
+    await vi.advanceTimersByTimeAsync(10);
     expect(shows(n + 1)).toBe(true);
   });
 
