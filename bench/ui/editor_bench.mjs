@@ -2,7 +2,10 @@
 // source editor and in a property value of the properties panel, in headless Chromium through
 // tessary-bridge. Each key's latency runs from the key event's time stamp to the first moment
 // after the next animation frame (the frame that shows the key), by the page's performance
-// clock. Prints median, p99 and maximum for each, against the 16 ms target for p99.
+// clock. Prints median, p99 and maximum for each, against the 16 ms target for p99, and the
+// script time per key from a sampling profile (what the page's own code costs, apart from the
+// browser's layout, painting and waiting). A first row types into a bare input on the same
+// page: the floor that the machine and the headless browser set.
 //
 // Usage: node bench/ui/editor_bench.mjs BRIDGE DIST UI_DIR [--keys=N]
 // (DIST is a built interface: cd ui && npx vite build --outDir DIST)
@@ -59,6 +62,9 @@ function bigNote() {
 const ws = makeWorkspace({ "big.md": bigNote() });
 const bridge = await startBridge(bridgePath, distDir);
 const { context, page } = await launchBrowser(uiDir, ws.profile, bridge.origin);
+const cdp = await context.newCDPSession(page);
+await cdp.send("Profiler.enable");
+await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
 page.on("dialog", (dialog) =>
   dialog.type() === "prompt" ? dialog.accept(ws.vault) : dialog.accept(),
 );
@@ -83,13 +89,28 @@ async function installProbe() {
   });
 }
 
+// Milliseconds of script (garbage collection included) in a CPU profile.
+function scriptMs(profile) {
+  const nodes = new Map(
+    profile.nodes.map((n) => [n.id, n.callFrame.functionName]),
+  );
+  const native = new Set(["(idle)", "(program)", "(root)"]);
+  let busy = 0;
+  profile.samples.forEach((id, i) => {
+    if (!native.has(nodes.get(id))) busy += profile.timeDeltas[i] ?? 0;
+  });
+  return busy / 1000;
+}
+
 async function measure(label) {
   await page.evaluate(() => (window.__latencies = []));
+  await cdp.send("Profiler.start");
   for (let i = 0; i < keys; i++) {
     await page.keyboard.type(i % 40 === 39 ? " " : "abcdefghij"[i % 10]);
     await sleep(25);
   }
   await sleep(300);
+  const { profile } = await cdp.send("Profiler.stop");
   const values = (await page.evaluate(() => window.__latencies)).sort(
     (a, b) => a - b,
   );
@@ -101,11 +122,14 @@ async function measure(label) {
     median: at(0.5),
     p99: at(0.99),
     max: values.at(-1),
+    script: scriptMs(profile) / values.length,
   };
+  const ms = (v) => `${v.toFixed(1).padStart(6)} ms`;
   console.log(
-    `${label.padEnd(34)} keys ${String(row.keys).padStart(4)}  median ${row.median.toFixed(1).padStart(5)} ms` +
-      `  p99 ${row.p99.toFixed(1).padStart(5)} ms  max ${row.max.toFixed(1).padStart(5)} ms` +
-      `  ${row.p99 < TARGET_P99_MS ? "meets" : "MISSES"} p99 < ${TARGET_P99_MS} ms`,
+    `${label.padEnd(36)} keys ${String(row.keys).padStart(4)}` +
+      `  median ${ms(row.median)}  p99 ${ms(row.p99)}  max ${ms(row.max)}` +
+      `  script/key ${ms(row.script)}` +
+      `  ${row.p99 < TARGET_P99_MS ? "meets" : "misses"} p99 < ${TARGET_P99_MS} ms`,
   );
   return row;
 }
@@ -140,6 +164,18 @@ try {
   await page.locator(".live-preview-editor .cm-editor").waitFor();
   await installProbe();
   console.log(`note of ${LINES} lines, ${keys} keys each, 25 ms apart`);
+
+  await page.evaluate(() => {
+    const input = document.createElement("input");
+    input.id = "bench-baseline";
+    input.style.cssText = "position: fixed; top: 0; left: 0; z-index: 99999";
+    document.body.append(input);
+  });
+  await page.locator("#bench-baseline").click();
+  await measure("floor: a bare input on the page");
+  await page.evaluate(() =>
+    document.getElementById("bench-baseline")?.remove(),
+  );
 
   await caretInMiddle();
   await measure("live preview");
