@@ -127,6 +127,23 @@ export function FileExplorer() {
     if (index >= 0) scrollToRow(index);
   }
 
+  // Nothing of a previous vault's tree stays: expanded folders, the selection and the scroll
+  // position start afresh whenever another vault opens, whoever opened it.
+  createEffect(
+    on(
+      () => vaultStore.state.info?.path,
+      (path, previous) => {
+        if (previous === undefined || path === previous) return;
+        batch(() => {
+          setOverrides(new Map());
+          vaultStore.setSelectedPath(null);
+        });
+        scroller?.scrollTo?.({ top: 0 });
+      },
+      { defer: true },
+    ),
+  );
+
   // The renamed or new folder's row is brought into view; its input focuses itself.
   createEffect(
     on(
@@ -175,12 +192,6 @@ export function FileExplorer() {
     setOpening(true);
     try {
       await vaultStore.openVault(path);
-      // Nothing of the previous vault's tree stays: expanded folders and the selection start afresh.
-      batch(() => {
-        setOverrides(new Map());
-        vaultStore.setSelectedPath(null);
-      });
-      scroller?.scrollTo?.({ top: 0 });
     } catch (error) {
       setOpenError(errorText(error));
     } finally {
