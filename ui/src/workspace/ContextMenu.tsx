@@ -167,7 +167,8 @@ export function ContextMenu(): JSX.Element {
 
   function measure(element: HTMLDivElement): void {
     menuRef = element;
-    requestAnimationFrame(() => {
+    // After the menu is in the page and before it is painted: no frame at the first guess.
+    queueMicrotask(() => {
       if (!element.isConnected || element.offsetHeight === 0) return;
       setSize({ width: element.offsetWidth, height: element.offsetHeight });
     });
