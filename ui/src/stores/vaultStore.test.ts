@@ -362,6 +362,17 @@ describe("createNewNote", () => {
     expect(store.state.notes.map((n) => n.title)).toContain("Untitled");
   });
 
+  it("makes two notes for two quick requests", async () => {
+    const { store, calls } = setup();
+    await store.openVault("/v1");
+    const created = await Promise.all([store.createNewNote(), store.createNewNote()]);
+    expect(created.map((n) => n?.title)).toEqual(["Untitled", "Untitled 1"]);
+    expect(calls.filter((c) => c[0] === "createNote").map((c) => c[1])).toEqual([
+      "Untitled",
+      "Untitled 1",
+    ]);
+  });
+
   it("answers null with no vault open or when creating fails", async () => {
     const { store, fail } = setup();
     expect(await store.createNewNote()).toBeNull();

@@ -249,6 +249,15 @@ export function createVaultStore(deps: VaultStoreDeps) {
     return result;
   }
 
+  // Free names are read from the mirror, so a new note or folder waits until the previous
+  // one's refresh has landed: two quick clicks make two entries, not one error.
+  let naming: Promise<unknown> = Promise.resolve();
+  function oneNameAtATime<T>(run: () => Promise<T>): Promise<T> {
+    const next = naming.then(run);
+    naming = next.catch(() => undefined);
+    return next;
+  }
+
   function notesUnder(folderPath: string): string[] {
     const prefix = folderPath.replace(/\/+$/, "") + "/";
     return state.notes.filter((n) => n.filePath.startsWith(prefix)).map((n) => n.id);
@@ -289,33 +298,37 @@ export function createVaultStore(deps: VaultStoreDeps) {
       return change(() => commands.createNote(title, content));
     },
 
-    async createNewNote(): Promise<Note | null> {
-      if (!state.isOpen) return null;
-      const folder = newNoteFolder();
-      const title = freeUntitledTitle(state.notes, state.fileTree);
-      try {
-        return await change(() => commands.createNote(title, "", folder));
-      } catch (error) {
-        console.error("[VaultStore] Failed to create note:", error);
-        return null;
-      }
+    createNewNote(): Promise<Note | null> {
+      return oneNameAtATime(async () => {
+        if (!state.isOpen) return null;
+        const folder = newNoteFolder();
+        const title = freeUntitledTitle(state.notes, state.fileTree);
+        try {
+          return await change(() => commands.createNote(title, "", folder));
+        } catch (error) {
+          console.error("[VaultStore] Failed to create note:", error);
+          return null;
+        }
+      });
     },
 
     createFolder(folderPath: string): Promise<string> {
       return change(() => commands.createFolder(folderPath));
     },
 
-    async startNewFolder(): Promise<void> {
-      if (!state.isOpen) return;
-      try {
-        const path = await change(() => commands.createFolder(freeFolderName(state.fileTree)));
-        batch(() => {
-          setState("editingPath", path);
-          setState("isCreatingNew", true);
-        });
-      } catch (error) {
-        console.error("[VaultStore] Failed to create folder:", error);
-      }
+    startNewFolder(): Promise<void> {
+      return oneNameAtATime(async () => {
+        if (!state.isOpen) return;
+        try {
+          const path = await change(() => commands.createFolder(freeFolderName(state.fileTree)));
+          batch(() => {
+            setState("editingPath", path);
+            setState("isCreatingNew", true);
+          });
+        } catch (error) {
+          console.error("[VaultStore] Failed to create folder:", error);
+        }
+      });
     },
 
     renameFolder(oldPath: string, newName: string): Promise<string> {
