@@ -4,7 +4,12 @@
 // worker run the same code. Image embeds keep their raw names here, marked with
 // data-needs-path-resolution; the page resolves them when it shows the HTML (resolveImagePaths),
 // so stored HTML stays valid when a note moves.
-import MarkdownIt, { type MarkdownIt as Engine, type RendererRule, type Token } from "markdown-it";
+import MarkdownIt, {
+  type MarkdownIt as Engine,
+  type RendererRule,
+  type StateCore,
+  type Token,
+} from "markdown-it";
 import footnote from "markdown-it-footnote";
 import hljs from "highlight.js/lib/core";
 import bash from "highlight.js/lib/languages/bash";
@@ -99,6 +104,31 @@ function lineAttrs(lines: [number, number] | null): string {
   return lines === null ? "" : ` data-source-line="${lines[0]}" data-source-end="${lines[1]}"`;
 }
 
+type CoreRule = (state: StateCore) => void;
+
+// The footnote extension's closing rule appends each footnote to a copy of the whole token list,
+// which is quadratic in the note's length times its footnotes. Running it on the footnote
+// definitions alone, then putting the body in front, gives the same tokens in linear time.
+function linearFootnoteTail(md: Engine): void {
+  const rules = (md.core.ruler as unknown as { __rules__: { name: string; fn: CoreRule }[] })
+    .__rules__;
+  const tail = rules.find((rule) => rule.name === "footnote_tail")?.fn;
+  if (tail === undefined) return;
+  md.core.ruler.at("footnote_tail", (state) => {
+    const body: Token[] = [];
+    const definitions: Token[] = [];
+    let inside = false;
+    for (const token of state.tokens) {
+      if (token.type === "footnote_reference_open") inside = true;
+      (inside ? definitions : body).push(token);
+      if (token.type === "footnote_reference_close") inside = false;
+    }
+    state.tokens = definitions;
+    tail(state);
+    state.tokens = body.concat(state.tokens);
+  });
+}
+
 function createEngine(): Engine {
   const md = new MarkdownIt({
     html: false,
@@ -108,6 +138,7 @@ function createEngine(): Engine {
     typographer: true,
   });
   md.use(footnote);
+  linearFootnoteTail(md);
 
   const withLines =
     (editable: boolean, keepOnlyTag: boolean): RendererRule =>
@@ -203,6 +234,8 @@ const WIKILINK = /\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g;
 const IMAGE_NAME = /\.(png|jpg|jpeg|gif|svg|webp|bmp|ico)$/i;
 const TAG = /(^|\s)#([a-zA-Z][a-zA-Z0-9_/-]*)/g;
 const HIGHLIGHT = /==([^=]+)==/g;
+// Runs of text that hold something the text steps change.
+const NEEDS_EDIT = /==|#|\uE000|MATH(?:BLOCK|INLINE)PLACEHOLDER/;
 const PLACEHOLDER = new RegExp(`${OPEN}([EW])(\\d+)${CLOSE}`, "g");
 const LONE_CARD = new RegExp(`<p((?:\\s[^>]*)?)>${OPEN}E(\\d+)${CLOSE}</p>`, "g");
 const LONE_DISPLAY_MATH = /<p((?:\s[^>]*)?)>MATHBLOCKPLACEHOLDER(\d+)ENDMATHBLOCK<\/p>/g;
@@ -228,8 +261,12 @@ function countNewlines(text: string): number {
   return n;
 }
 
+// Elements whose text is source shown as written: diagrams and formulas.
+const LITERAL_OPENING =
+  /^<(?:div class="(?:mermaid-container|math-block)|span class="math-inline)[\s"]/;
+
 // Applies `edit` to the runs of text between tags, leaving tags (and so attribute values) alone,
-// and code, preformatted text and diagram sources literal.
+// and code, preformatted text, diagram sources and formulas literal.
 function mapText(html: string, edit: (text: string) => string): string {
   const parts = html.split(/(<[^>]*>)/);
   let codeDepth = 0;
@@ -239,7 +276,7 @@ function mapText(html: string, edit: (text: string) => string): string {
     if (i % 2 === 1) {
       if (/^<(?:code|pre)[\s>]/i.test(part)) codeDepth++;
       else if (/^<\/(?:code|pre)>/i.test(part)) codeDepth = Math.max(0, codeDepth - 1);
-      literalNext = part.startsWith('<div class="mermaid-container');
+      literalNext = LITERAL_OPENING.test(part);
       continue;
     }
     if (part !== "" && codeDepth === 0 && !literalNext) parts[i] = edit(part);
@@ -358,24 +395,24 @@ export function renderNoteHtml(source: string): string {
       ? m
       : embedHtml(embed, sourceLineAttrs(attrs));
   });
-  html = mapText(html, (run) =>
-    run
-      .replace(HIGHLIGHT, "<mark>$1</mark>")
-      .replace(TAG, (_m, lead: string, name: string) => lead + tagHtml(name))
-      .replace(PLACEHOLDER, (m, kind: string, i: string) => placeholderHtml(kind, i) ?? m),
-  );
-  // Math comes last, so that no later step acts inside a formula.
+  // Math comes after the other steps on each run of text, so that none of them acts inside a
+  // formula.
   html = html.replace(LONE_DISPLAY_MATH, (m, attrs: string, i: string) =>
     displayMath[+i] === undefined ? m : displayMathHtml(displayMath[+i], sourceLineAttrs(attrs)),
   );
   html = mapText(html, (run) =>
-    run
-      .replace(/MATHBLOCKPLACEHOLDER(\d+)ENDMATHBLOCK/g, (m, i: string) =>
-        displayMath[+i] === undefined ? m : displayMathHtml(displayMath[+i], ""),
-      )
-      .replace(/MATHINLINEPLACEHOLDER(\d+)ENDMATHINLINE/g, (m, i: string) =>
-        inlineMath[+i] === undefined ? m : inlineMathHtml(inlineMath[+i]),
-      ),
+    NEEDS_EDIT.test(run)
+      ? run
+          .replace(HIGHLIGHT, "<mark>$1</mark>")
+          .replace(TAG, (_m, lead: string, name: string) => lead + tagHtml(name))
+          .replace(PLACEHOLDER, (m, kind: string, i: string) => placeholderHtml(kind, i) ?? m)
+          .replace(/MATHBLOCKPLACEHOLDER(\d+)ENDMATHBLOCK/g, (m, i: string) =>
+            displayMath[+i] === undefined ? m : displayMathHtml(displayMath[+i], ""),
+          )
+          .replace(/MATHINLINEPLACEHOLDER(\d+)ENDMATHINLINE/g, (m, i: string) =>
+            inlineMath[+i] === undefined ? m : inlineMathHtml(inlineMath[+i]),
+          )
+      : run,
   );
   // Placeholders left inside attribute values (an image's alt, a link's title) show as written.
   html = html

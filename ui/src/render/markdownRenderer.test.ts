@@ -115,6 +115,13 @@ describe("renderMarkdown: note syntax", () => {
     expect(root.querySelector(".math-inline, .wikilink, .tag, mark")).toBeNull();
   });
 
+  it("leaves formulas alone", () => {
+    const root = view("$$\na==b==c #x\n$$\n\ntext $p==q==r #y$");
+    expect(root.querySelector(".math-block")!.textContent).toBe("$$a==b==c #x$$");
+    expect(root.querySelector(".math-inline")!.textContent).toBe("$p==q==r #y$");
+    expect(root.querySelector("mark, .tag")).toBeNull();
+  });
+
   it("removes comments, also across lines", () => {
     expect(view("a %%secret\nstill%% b").textContent).not.toContain("secret");
   });
@@ -172,6 +179,21 @@ describe("renderMarkdown: note syntax", () => {
       img.getAttribute("width"),
       img.getAttribute("height"),
     ]).toEqual(["cat", "100", "50"]);
+  });
+});
+
+describe("renderMarkdown: footnotes", () => {
+  it("lists definitions after the body, in reference order, with links both ways", () => {
+    const root = view("A[^b] and B[^a].\n\n[^a]: First def.\n[^b]: Second def.\n\nTail.");
+    const items = [...root.querySelectorAll("section.footnotes li.footnote-item")];
+    expect(items.map((li) => li.textContent!.replace("↩︎", "").trim())).toEqual([
+      "Second def.",
+      "First def.",
+    ]);
+    expect(root.querySelector("sup.footnote-ref a")!.getAttribute("href")).toBe("#fn1");
+    expect(items[0].querySelector("a.footnote-backref")!.getAttribute("href")).toBe("#fnref1");
+    expect(root.lastElementChild!.matches("section.footnotes")).toBe(true);
+    expect(root.textContent).toContain("Tail.");
   });
 });
 

@@ -50,22 +50,51 @@ function withClasses(attrs: string, classes: string): string {
   return attrs.replace(existing[0], ` class="${existing[1]} ${classes}"`);
 }
 
-// Numbers tasks pass by pass (all open ones in document order, then done, partial, cancelled and
-// custom ones), as data-task-index; wraps each item's text in a "task-text" span.
+const MARKERS = PASSES.map((pass) => new RegExp(`^${pass.marker}$`));
+
+// Every list item that opens with a bracketed marker: attributes, what stands before the marker
+// (white space and an optional paragraph opening), the marker, and the white space after it.
+const TASK_OPENING = /<li((?:\s[^>]*)?)>(\s*(?:<p[^>]*>)?\s*)(\[(?:\s*|[^\]\s])\])\s*/gi;
+
+// Numbers tasks as five passes would (all open ones in document order, then done, partial,
+// cancelled and custom ones), as data-task-index, in one scan; wraps each item's text in a
+// "task-text" span.
 export function renderTaskMarkers(html: string): string {
-  let counter = 0;
-  let out = html;
-  for (const pass of PASSES) {
-    const re = new RegExp(
-      String.raw`<li((?:\s[^>]*)?)>(\s*(?:<p[^>]*>)?\s*)${pass.marker}\s*`,
-      "gi",
-    );
-    out = out.replace(re, (_m, attrs: string, lead: string, char?: string) => {
-      let itemAttrs = withClasses(attrs, pass.classes) + ` data-task-index="${counter++}"`;
-      if (pass.state === "custom") itemAttrs += ` data-task-char="${escapeHtml(char ?? "")}"`;
-      return `<li${itemAttrs}>${lead}${pass.box(char ?? "")}<span class="task-text">`;
+  const found: {
+    start: number;
+    end: number;
+    attrs: string;
+    lead: string;
+    pass: number;
+    char: string;
+  }[] = [];
+  for (const m of html.matchAll(TASK_OPENING)) {
+    const pass = MARKERS.findIndex((marker) => marker.test(m[3]));
+    if (pass === -1) continue;
+    found.push({
+      start: m.index,
+      end: m.index + m[0].length,
+      attrs: m[1],
+      lead: m[2],
+      pass,
+      char: m[3].slice(1, -1),
     });
   }
+  if (found.length === 0) return html;
+  const order = found.map((_, i) => i).sort((a, b) => found[a].pass - found[b].pass || a - b);
+  const index = new Array<number>(found.length);
+  order.forEach((item, n) => (index[item] = n));
+  let out = "";
+  let pos = 0;
+  found.forEach((task, i) => {
+    const pass = PASSES[task.pass];
+    let attrs = withClasses(task.attrs, pass.classes) + ` data-task-index="${index[i]}"`;
+    if (pass.state === "custom") attrs += ` data-task-char="${escapeHtml(task.char)}"`;
+    out += html.slice(pos, task.start);
+    out += `<li${attrs}>${task.lead}${pass.box(task.char)}<span class="task-text">`;
+    pos = task.end;
+  });
+  out += html.slice(pos);
   // The text span ends where the item ends or a nested list begins, inside its paragraph.
   return out.replace(
     /<span class="task-text">([\s\S]*?)(?=<\/li>|<ul[\s>]|<ol[\s>])/g,
