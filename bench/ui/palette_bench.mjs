@@ -13,10 +13,11 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { createRequire } from "node:module";
 import {
+  invokeBridge,
   launchBrowser,
   makeWorkspace,
-  openVaultInApp,
   startBridge,
+  waitUntil,
 } from "../../tests/ui/harness.mjs";
 
 const HERE = dirname(fileURLToPath(import.meta.url));
@@ -82,13 +83,15 @@ const quantile = (values, q) => {
 };
 const ms = (n) => `${n.toFixed(1)} ms`;
 const rows = [];
-const row = (figure, ours, peer) =>
+const row = (figure, ours, peer) => {
   rows.push({
     figure,
     ours,
     peer,
     ratio: peer ? `${(ours / peer).toFixed(2)}x` : "",
   });
+  console.error(`${figure}: ${ms(ours)}${peer ? ` (peer ${ms(peer)})` : ""}`);
+};
 
 async function benchVault(count) {
   const vault = vaultOf(count);
@@ -134,7 +137,19 @@ async function benchVault(count) {
         watch.observe(document.body, { childList: true, subtree: true }),
       );
     });
-    await openVaultInApp(page, bridge.address, vault);
+    // Opened as a user does; a large vault's indexing may take minutes on a busy machine.
+    page.on("dialog", (dialog) => dialog.accept(vault));
+    await page.goto(bridge.address, { waitUntil: "domcontentloaded" });
+    await page.getByRole("button", { name: "Open Vault" }).click();
+    await waitUntil(
+      () =>
+        invokeBridge(bridge.address, "quick_open", { query: "zz" }).then(
+          () => true,
+          () => false,
+        ),
+      "the vault's indexing to complete",
+      600_000,
+    );
     await page.locator(".ws-tree-row").first().waitFor();
     const tree = await page.evaluate(async () => {
       while (!window.__treeBench.painted)
