@@ -12,9 +12,9 @@ function widgets(doc: string, cursor: number) {
     selection: { anchor: cursor },
     extensions: [markdown({ base: markdownLanguage }), cursorLineField],
   });
-  ensureSyntaxTree(state, state.doc.length, 5000);
+  const tree = ensureSyntaxTree(state, state.doc.length, 5000)!;
   const found: { line: number; html: string }[] = [];
-  livePreviewDecorations(state, [{ from: 0, to: state.doc.length }]).between(
+  livePreviewDecorations(state, [{ from: 0, to: state.doc.length }], undefined, tree).between(
     0,
     state.doc.length,
     (from, to, deco) => {

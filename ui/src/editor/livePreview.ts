@@ -65,6 +65,8 @@ export class RenderedLineWidget extends WidgetType {
   }
 }
 
+type Tree = ReturnType<typeof syntaxTree>;
+
 // Rendering depends on the line's text alone; a bounded memo spares re-rendering the same
 // lines on every keystroke and cursor move.
 const rendered = new Map<string, string>();
@@ -82,11 +84,11 @@ function renderCached(text: string): string {
 
 // Lines shown as source whatever they hold: those of fenced and indented code (by the syntax
 // tree) and of the frontmatter block.
-function sourceOnlyLines(state: EditorState, from: number, to: number): Set<number> {
+function sourceOnlyLines(state: EditorState, tree: Tree, from: number, to: number): Set<number> {
   const lines = new Set<number>();
   const block = findFrontmatterLines(state.doc);
   if (block) for (let n = block.openLine; n <= block.closeLine; n++) lines.add(n);
-  syntaxTree(state).iterate({
+  tree.iterate({
     from,
     to,
     enter(node) {
@@ -103,13 +105,14 @@ export function livePreviewDecorations(
   state: EditorState,
   ranges: readonly { from: number; to: number }[],
   render: (text: string) => string = renderCached,
+  tree: Tree = syntaxTree(state),
 ): DecorationSet {
   const cursor =
     state.field(cursorLineField, false) ?? state.doc.lineAt(state.selection.main.head).number;
   const builder = new RangeSetBuilder<Decoration>();
   let done = 0;
   for (const { from, to } of ranges) {
-    const skip = sourceOnlyLines(state, from, to);
+    const skip = sourceOnlyLines(state, tree, from, to);
     for (let pos = from; pos <= to;) {
       const line = state.doc.lineAt(pos);
       pos = line.to + 1;
