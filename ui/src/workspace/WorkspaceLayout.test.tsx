@@ -23,7 +23,8 @@ import { WorkspaceLayout } from "./WorkspaceLayout";
 
 const main = () => document.querySelector(".ws-main")!;
 const panel = () => document.querySelector(".ws-right-panel")!;
-const rail = (label: string) => document.querySelector<HTMLElement>(`.ws-rail [aria-label="${label}"]`);
+const rail = (label: string) =>
+  document.querySelector<HTMLElement>(`.ws-rail [aria-label="${label}"]`);
 const header = () => document.querySelector(".ws-right-header")!;
 const actionTitles = () =>
   Array.from(document.querySelectorAll(".ws-right-actions button")).map((b) =>
