@@ -8,7 +8,7 @@
 // - hidden page ("visibilitychange"): writes unsaved text, for a page that may be discarded
 //   without another event.
 // - the window's close request (desktop shell only): writes unsaved text, then lets it close.
-import * as shellModule from "../core/shell";
+import { onCloseRequested, type CloseRequestedHandler, type UnlistenFn } from "../core/shell";
 import { editorStore } from "./editorStore";
 
 export interface UnloadGuardEditor {
@@ -18,18 +18,13 @@ export interface UnloadGuardEditor {
   flushNow(): Promise<void>;
 }
 
-type CloseRequestRegistrar = (handler: () => Promise<void> | void) => () => void;
+type CloseRequestRegistrar = (handler: CloseRequestedHandler) => UnlistenFn;
 
 export interface UnloadGuardOptions {
   editor?: UnloadGuardEditor;
   target?: Window;
-  // The shell's close-request hook; by default the shell module's, when it has one.
+  // The shell's close-request hook (the shell's own by default); null for none.
   onCloseRequested?: CloseRequestRegistrar | null;
-}
-
-function shellCloseRequests(): CloseRequestRegistrar | null {
-  const hook = (shellModule as unknown as { onCloseRequested?: unknown }).onCloseRequested;
-  return typeof hook === "function" ? (hook as CloseRequestRegistrar) : null;
 }
 
 function logFailure(error: unknown): void {
@@ -41,7 +36,7 @@ export function installUnloadGuards(options: UnloadGuardOptions = {}): () => voi
   const editor = options.editor ?? editorStore;
   const target = options.target ?? window;
   const registerClose =
-    options.onCloseRequested !== undefined ? options.onCloseRequested : shellCloseRequests();
+    options.onCloseRequested !== undefined ? options.onCloseRequested : onCloseRequested;
 
   const onBeforeUnload = (event: BeforeUnloadEvent) => {
     if (!editor.hasPendingChanges()) return;
