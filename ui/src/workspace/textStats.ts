@@ -32,8 +32,17 @@ export function countWords(text: string): number {
   return words;
 }
 
+// One formatter per locale: building one costs far more than using it.
+const formats = new Map<string, Intl.NumberFormat>();
+
 export function formatCount(n: number, locale?: string): string {
-  return n.toLocaleString(locale);
+  const key = locale ?? "";
+  let format = formats.get(key);
+  if (!format) {
+    format = new Intl.NumberFormat(locale);
+    formats.set(key, format);
+  }
+  return format.format(n);
 }
 
 // Counts in slices of `slice` characters, one slice per task, so a very long text never
