@@ -145,8 +145,8 @@ export function createEditorStore(deps: EditorStoreDeps) {
     });
   }
 
-  // Sends the note's current text now. REQUIRES: no save of the note in flight, unless
-  // `urgent` (the page is going away and waiting is no option).
+  // Sends the note's current text now. REQUIRES: no save of the note in flight, except from
+  // `flushNow` (the page is going away and waiting is no option).
   function sendNow(noteId: string): Promise<void> {
     const entry = saves.get(noteId) ?? { inFlight: null, queued: null };
     const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
