@@ -36,7 +36,7 @@ vi.mock("../workspace/settings/SettingsDialog", () => ({
   SettingsDialog: (props: { open: boolean }) => <>{props.open && <div data-testid="settings" />}</>,
 }));
 vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
-vi.mock("../graph/GraphView.tsx", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
+vi.mock("../graph/GraphView", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
 
 const { eventBus } = await import("../core/eventBus");
 const { pluginManager } = await import("../core/pluginManager");

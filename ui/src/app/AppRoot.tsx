@@ -2,12 +2,13 @@
 // its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
 // over it. It starts the built-in plugins, then installs the global shortcuts and follows
 // links clicked in rendered notes.
-import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
+import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { eventBus, type Subscription } from "../core/eventBus";
-import { EditorPane } from "../editor/EditorPane";
 import { pluginManager } from "../core/pluginManager";
-import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
+import { EditorPane } from "../editor/EditorPane";
 import { startBuiltinPlugins } from "../plugins";
+import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
+import { errorText } from "../plugins/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
@@ -17,13 +18,11 @@ import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { NewNoteDialog } from "./NewNoteDialog";
-import { optionalComponent } from "./optional";
 import "./app.css";
 
 // The graph view is loaded with its drawing libraries only when first shown.
-const GraphView = optionalComponent<{ onOpenNote?: (noteId: string) => void }>(
-  import.meta.glob<Record<string, unknown>>("../graph/GraphView.tsx"),
-  "GraphView",
+const GraphView = lazy(() =>
+  import("../graph/GraphView").then((module) => ({ default: module.GraphView })),
 );
 
 export const NO_VAULT_ALERT = 'Please open a vault first (click "Open Vault" in the sidebar)';
@@ -32,12 +31,6 @@ export const NEW_NOTE_FOCUS_DELAY_MS = 50;
 const RIGHT_PANEL_VIEWS = new Set(["backlinks", "outlinks", "tags", "properties", "outline"]);
 
 type MainView = "editor" | "graph";
-
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 export interface AppRootProps {
   // Starts the plugins before shortcuts and bus listeners exist; the built-in start by default.
@@ -230,7 +223,7 @@ export function AppRoot(props: AppRootProps) {
           >
             <div class="app-editor" data-main-view="graph">
               <Suspense>
-                {GraphView && <GraphView onOpenNote={(id) => void openFromGraph(id)} />}
+                <GraphView onOpenNote={(id) => void openFromGraph(id)} />
               </Suspense>
             </div>
           </Show>
