@@ -55,6 +55,7 @@ function setup(options: { location?: string; customPath?: string } = {}) {
   const listeners = new Map<string, (e: { event: string; payload: unknown }) => void>();
   const failures = new Map<string, string>();
   const disk: Record<string, string> = { n1: "one text", n2: "two text" };
+  const graphCalls: unknown[][] = [];
 
   async function step<T>(name: string, args: unknown[], answer: () => T): Promise<T> {
     calls.push([name, ...args]);
@@ -127,13 +128,18 @@ function setup(options: { location?: string; customPath?: string } = {}) {
       bus: { on: () => {} },
       cache: { invalidate: async () => {} },
     });
-    return { editor, store: createVaultStore({ commands, editor, settings }) };
+    const graph = {
+      vaultOpening: () => graphCalls.push(["vaultOpening", open]),
+      indexingCompleted: () => graphCalls.push(["indexingCompleted", open]),
+    };
+    return { editor, store: createVaultStore({ commands, editor, settings, graph }) };
   });
   return {
     store,
     editor,
     vaults,
     calls,
+    graphCalls,
     disk,
     fail: (name: string, error: string) => failures.set(name, error),
     hold(name: string) {
@@ -273,6 +279,21 @@ describe("indexing events", () => {
       progress: 11,
       total: 25,
     });
+  });
+
+  it("tells the graph when a vault opens and when its graph is loaded, not when completing fails", async () => {
+    const { store, emitBackend, fail, graphCalls } = setup();
+    await store.openVault("/v1");
+    // Told before the backend switches vaults (the backend's graph is still the old one).
+    expect(graphCalls).toEqual([["vaultOpening", null]]);
+    emitBackend("vault:indexing-complete", null);
+    await tick();
+    expect(graphCalls.at(-1)).toEqual(["indexingCompleted", "/v1"]);
+    await store.openVault("/v2");
+    fail("completeVaultIndexing", "Vault not opened");
+    emitBackend("vault:indexing-complete", null);
+    await tick();
+    expect(graphCalls.slice(2)).toEqual([["vaultOpening", "/v1"]]);
   });
 
   it("leaves the status as it was when completing fails", async () => {

@@ -20,6 +20,7 @@ import type {
   SortOrder,
   VaultInfo,
 } from "../core/types";
+import { graphStore } from "../graph/graphStore";
 import { editorStore } from "./editorStore";
 
 export interface VaultState {
@@ -63,6 +64,9 @@ export interface VaultStoreDeps {
     discardTabsOfNotes(noteIds: Iterable<string>): void;
   };
   settings: { state: { readonly defaultNoteLocation: string; readonly defaultNotePath: string } };
+  // Told when another vault is about to be opened and when a vault's graph is loaded in the
+  // backend, so that nothing drawn from the previous vault's graph survives the switch.
+  graph?: { vaultOpening(): void; indexingCompleted(): void };
 }
 
 function errorText(error: unknown): string {
@@ -158,7 +162,10 @@ export function createVaultStore(deps: VaultStoreDeps) {
 
   function onIndexingComplete(): void {
     commands.completeVaultIndexing().then(
-      () => setIndexingState({ isIndexing: false, phase: "complete" }),
+      () => {
+        setIndexingState({ isIndexing: false, phase: "complete" });
+        deps.graph?.indexingCompleted();
+      },
       (error) => console.error("[VaultStore] Failed to complete indexing:", error),
     );
   }
@@ -202,6 +209,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
       }
       await subscribe(mine);
       if (!current()) return;
+      deps.graph?.vaultOpening();
       const info = await commands.openVault(path);
       if (!current()) return;
       const [notes, fileTree] = await Promise.all([
@@ -390,5 +398,10 @@ export function createVaultStore(deps: VaultStoreDeps) {
 export type VaultStore = ReturnType<typeof createVaultStore>;
 
 export const vaultStore: VaultStore = createRoot(() =>
-  createVaultStore({ commands: commandClient, editor: editorStore, settings: settingsStore }),
+  createVaultStore({
+    commands: commandClient,
+    editor: editorStore,
+    settings: settingsStore,
+    graph: graphStore,
+  }),
 );
