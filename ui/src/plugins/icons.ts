@@ -1,6 +1,7 @@
 // Outline icons of the built-in commands: SVG path data for a 24 by 24 box, drawn with a
 // stroke and no fill by whoever shows them.
 export const ICONS = {
+  files: "M3 6a2 2 0 0 1 2-2h4l2 2h8a2 2 0 0 1 2 2v10a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z",
   save: "M5 3h11l3 3v15H5z M8 3v5h8V3 M8 21v-7h8v7",
   saveAll: "M7 3h10l3 3v13H7z M10 3v4h6V3 M4 7v14h13",
   close: "M6 6l12 12 M18 6L6 18",

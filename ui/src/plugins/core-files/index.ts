@@ -9,6 +9,7 @@ import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
 import { errorText } from "../errorText";
+import { ICONS } from "../icons";
 
 export const manifest: PluginManifest = {
   id: "core-files",
@@ -36,14 +37,13 @@ const hasNote = (context: ContextMenuContext) =>
 async function deleteNote(api: PluginAPI, noteId: string): Promise<void> {
   if (!environment.confirm("Are you sure you want to delete this note?")) return;
   try {
-    // Through the vault store, so the tree and the note list follow at once.
+    // Through the vault store: the tree and the note list follow at once, and the note's
+    // tabs go with it (there is nothing left to save them to).
     await vaultStore.deleteNote(noteId);
   } catch (error) {
     api.ui.showNotification(`Failed to delete: ${errorText(error)}`, "error");
     return;
   }
-  // The note is gone: its tabs have nothing left to save to.
-  editorStore.discardTabsOfNotes([noteId]);
   api.ui.showNotification("Note deleted", "success");
 }
 
@@ -62,7 +62,7 @@ export const plugin: PluginDefinition = {
     api.ui.registerSidebarPanel({
       id: "files",
       name: "Files",
-      icon: "folder",
+      icon: ICONS.files,
       component: FileExplorer,
       position: "left",
       priority: 100,
