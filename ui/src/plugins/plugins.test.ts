@@ -438,8 +438,16 @@ describe("tools", () => {
     expect(backend.notes.get("a")!.content).toBe("changed");
   });
 
-  it("close_note closes the active tab and names it", async () => {
+  it("close_note closes the active tab and names it, or keeps a tab it could not save", async () => {
     await editorStore.openNote("b");
+    editorStore.updateContent(editorStore.getActiveTab()!.id, "typed");
+    backend.failures.set("update_note", "Disk full");
+    expect(await runTool("core-commands.close_note")).toEqual({
+      success: false,
+      error: "Disk full",
+    });
+    expect(editorStore.state.tabs.map((t) => t.content)).toEqual(["typed"]);
+    backend.failures.clear();
     expect(await runTool("core-commands.close_note")).toEqual({ success: true, closed: "Beta" });
     expect(editorStore.state.tabs).toEqual([]);
   });

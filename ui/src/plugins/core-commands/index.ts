@@ -28,8 +28,13 @@ async function saveActiveNote() {
 async function closeActiveNote() {
   const tab = editorStore.getActiveTab();
   if (tab === undefined) return { success: false, error: "No active tab" };
-  await editorStore.closeTab(tab.id);
-  return { success: true, closed: tab.title };
+  const { id, title } = tab;
+  // A tab whose text could not be written stays open.
+  if (!(await editorStore.closeTab(id))) {
+    const kept = editorStore.state.tabs.find((t) => t.id === id);
+    return { success: false, error: kept?.saveError ?? "The note could not be saved" };
+  }
+  return { success: true, closed: title };
 }
 
 export const plugin: PluginDefinition = {
