@@ -312,7 +312,11 @@ async function benchCounting() {
         });
       });
       row(
-        `status bar: longest counting task after the pause, ${name} (${slices.length} tasks)`,
+        `status bar: counting task after the pause, median, ${name} (${slices.length} tasks)`,
+        quantile(slices, 0.5),
+      );
+      row(
+        `status bar: counting task after the pause, max, ${name}`,
         Math.max(...slices),
       );
     }
