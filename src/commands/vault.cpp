@@ -176,8 +176,8 @@ Answer<std::string> create_folder(AppState& state, const std::string& folder_pat
 
 namespace {
 
-// The moved notes' documents take their new paths; a failed addition is ignored, as in the
-// note change commands.
+// The moved notes' documents take their new paths, committed at once; a failed addition is
+// ignored, as in the note change commands.
 Answer<std::string> relocated(AppState& state, vault::VaultResult<vault::Relocation> moved) {
   if (!moved) {
     return tl::unexpected(moved.error().to_string());
@@ -185,6 +185,10 @@ Answer<std::string> relocated(AppState& state, vault::VaultResult<vault::Relocat
   auto search = state.search.lock();
   for (const models::Note& note : moved->moved) {
     index_changed_note(state, *search, note);
+  }
+  // Quick open shows the paths: the new ones at once.
+  if (search->has_value()) {
+    (void)(*search)->flush();
   }
   return std::move(moved->path);
 }

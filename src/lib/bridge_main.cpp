@@ -75,11 +75,16 @@ int main(int argc, char** argv) {
 
   auto events = std::make_shared<lib::EventBroadcast>();
   lib::Backend backend(events);
-  lib::HttpBridge bridge(backend.invoker(), *events, lib::random_token(), options.dist);
+  lib::HttpBridge bridge(backend.invoker(), *events, lib::random_token(), options.dist,
+                         [&backend] { return backend.vault_folder(); });
 
   auto port = bridge.bind(options.port);
   if (!port) {
-    std::cerr << "tessary-bridge: cannot listen on 127.0.0.1:" << options.port << "\n";
+    std::cerr << "tessary-bridge: cannot listen on 127.0.0.1:" << options.port
+              << (options.port != 0 ? ": the port is taken (or not allowed); choose another "
+                                      "with --port, or leave it out for any free port"
+                                    : ": no free port")
+              << "\n";
     return 1;
   }
   std::thread stopper([&] {

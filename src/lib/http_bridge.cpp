@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -13,6 +14,8 @@
 
 #include "lib/dispatcher.hpp"
 #include "models/json.hpp"
+#include "shell/local_files.hpp"
+#include "shell/mime.hpp"
 
 namespace tessary::lib {
 
@@ -102,13 +105,19 @@ struct HttpBridge::Impl {
   EventBroadcast& events;
   std::string token;
   std::optional<std::filesystem::path> dist;
+  VaultFolder vault_folder;
   httplib::Server server;
   int port = 0;
   std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> open_streams{0};
 
   Impl(CommandInvoker& invoker, EventBroadcast& events, std::string token,
-       std::optional<std::filesystem::path> dist)
-      : invoker(invoker), events(events), token(std::move(token)), dist(std::move(dist)) {}
+       std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
+      : invoker(invoker),
+        events(events),
+        token(std::move(token)),
+        dist(std::move(dist)),
+        vault_folder(std::move(vault_folder)) {}
 
   // Only this bridge's own loopback address may appear as Host or Origin: a page served from
   // anywhere else (or a rebound DNS name) is refused.
@@ -131,6 +140,11 @@ struct HttpBridge::Impl {
 
   bool has_bearer(const httplib::Request& request) const {
     return request.get_header_value("Authorization") == "Bearer " + token;
+  }
+  // The token in the header, or in the address for what a page cannot add a header to.
+  bool has_token(const httplib::Request& request) const {
+    return has_bearer(request) ||
+           (request.has_param("token") && request.get_param_value("token") == token);
   }
 
   void invoke(const httplib::Request& request, httplib::Response& response) {
@@ -165,9 +179,17 @@ struct HttpBridge::Impl {
   }
 
   void stream_events(const httplib::Request& request, httplib::Response& response) {
-    if (!has_bearer(request) &&
-        !(request.has_param("token") && request.get_param_value("token") == token)) {
+    if (!has_token(request)) {
       send_json(response, 401, json_string("Missing or wrong token"));
+      return;
+    }
+    // Each stream holds a server thread for its whole life: past the cap, commands would
+    // find no thread left.
+    if (open_streams.fetch_add(1) >= kMaxEventStreams) {
+      open_streams.fetch_sub(1);
+      send_json(response, 503,
+                json_string("Too many event streams open (" + std::to_string(kMaxEventStreams) +
+                            "); close another page of this bridge and try again"));
       return;
     }
     auto subscription = events.subscribe();
@@ -191,7 +213,34 @@ struct HttpBridge::Impl {
                     : std::string(": keep-alive\n\n");
           return sink.write(chunk.data(), chunk.size());
         },
-        [this, subscription](bool) { events.unsubscribe(subscription); });
+        [this, subscription](bool) {
+          events.unsubscribe(subscription);
+          open_streams.fetch_sub(1);
+        });
+  }
+
+  void serve_vault_file(const httplib::Request& request, httplib::Response& response) {
+    if (!has_token(request)) {
+      send_json(response, 401, json_string("Missing or wrong token"));
+      return;
+    }
+    std::optional<std::filesystem::path> vault;
+    if (vault_folder)
+      vault = vault_folder();
+    auto path = shell::resolve_local_file(vault, request.matches[1].str());
+    if (!path) {
+      const bool missing = path.error().kind == shell::LocalFileRefusal::NoVault ||
+                           path.error().kind == shell::LocalFileRefusal::NotFound;
+      send_json(response, missing ? 404 : 403, json_string(path.error().message));
+      return;
+    }
+    auto content = read_file(*path);
+    if (!content) {
+      send_json(response, 404, json_string("The file cannot be read"));
+      return;
+    }
+    response.set_header("Cache-Control", "no-cache");
+    response.set_content(std::move(*content), std::string(shell::mime_type_for(path->string())));
   }
 
   void serve_file(const httplib::Request& request, httplib::Response& response) {
@@ -230,6 +279,12 @@ struct HttpBridge::Impl {
 
   void install_routes() {
     server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    // The server's default shares the port with any listener already on it (SO_REUSEPORT),
+    // so a taken port would seem to work while another program answers half the requests.
+    server.set_socket_options([](socket_t sock) {
+      int yes = 1;
+      setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     server.set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
           if (allowed(request))
@@ -244,6 +299,10 @@ struct HttpBridge::Impl {
     server.Get("/events", [this](const httplib::Request& request, httplib::Response& response) {
       stream_events(request, response);
     });
+    server.Get(R"(/vault-file/(.+))",
+               [this](const httplib::Request& request, httplib::Response& response) {
+                 serve_vault_file(request, response);
+               });
     server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
       serve_file(request, response);
     });
@@ -251,8 +310,9 @@ struct HttpBridge::Impl {
 };
 
 HttpBridge::HttpBridge(CommandInvoker& invoker, EventBroadcast& events, std::string token,
-                       std::optional<std::filesystem::path> dist)
-    : impl_(std::make_unique<Impl>(invoker, events, std::move(token), std::move(dist))) {
+                       std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
+    : impl_(std::make_unique<Impl>(invoker, events, std::move(token), std::move(dist),
+                                   std::move(vault_folder))) {
   impl_->install_routes();
 }
 

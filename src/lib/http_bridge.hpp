@@ -8,7 +8,14 @@
 //                           404 for an unknown command; 401 without the token; 400 for a body
 //                           that is not a JSON object (an empty body stands for no arguments).
 //   GET /events             the same token, in the header or as ?token=TOKEN: Server-Sent
-//                           Events, "event: <name>" and "data: <payload JSON>" per event.
+//                           Events, "event: <name>" and "data: <payload JSON>" per event. At
+//                           most kMaxEventStreams at once (503 beyond), so that commands are
+//                           always served; a stream whose peer is gone ends at the next
+//                           keep-alive it fails to write.
+//   GET /vault-file/<path>  the same token: an image file of the open vault, the path
+//                           (percent-encoded, absolute or relative to the vault) confined to
+//                           the vault's real path as in the window's local-file scheme; 404
+//                           without a vault or file, 403 for a path outside it or no image.
 //   GET anything else       the files of the dist folder, index.html for a path naming none.
 //
 // Ownership: the bridge owns the HTTP server and refers to the invoker and the broadcast,
@@ -16,7 +23,9 @@
 // the thread that runs the bridge.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,10 +35,15 @@
 
 namespace tessary::lib {
 
+// The folder of the open vault, or none; called from the server's threads.
+using VaultFolder = std::function<std::optional<std::filesystem::path>()>;
+
+inline constexpr std::size_t kMaxEventStreams = 16;
+
 class HttpBridge {
  public:
   HttpBridge(CommandInvoker& invoker, EventBroadcast& events, std::string token,
-             std::optional<std::filesystem::path> dist);
+             std::optional<std::filesystem::path> dist, VaultFolder vault_folder = {});
   ~HttpBridge();
   HttpBridge(const HttpBridge&) = delete;
   HttpBridge& operator=(const HttpBridge&) = delete;

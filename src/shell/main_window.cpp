@@ -22,9 +22,6 @@ namespace {
 
 std::thread::id main_thread_id;
 
-// How long a closing window waits for the page to write what it holds.
-constexpr guint kCloseWaitMs = 5000;
-
 // A page's pending answer: the reply handle and the script context to build values in. The
 // handles are touched on the main thread only; a PendingReply dropped on another thread (the
 // invoker's copy of its callback) hands them to the main thread. One dropped unanswered
@@ -147,7 +144,7 @@ std::string path_to_utf8(const char* path) {
 class MainWindow::State final : public EventTarget {
  public:
   State(const AppConfig& config, ShellServices services, WindowOptions options)
-      : config_(config), services_(std::move(services)) {
+      : config_(config), services_(std::move(services)), close_wait_ms_(options.close_wait_ms) {
     main_thread_id = std::this_thread::get_id();
     build(options);
   }
@@ -257,7 +254,7 @@ class MainWindow::State final : public EventTarget {
   }
 
   // The page may hold edits not yet written: when it listens for the close request, it is
-  // asked first and the window closes on its answer, or after kCloseWaitMs at most.
+  // asked first and the window closes on its answer, or after close_wait_ms_ at most.
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* state = static_cast<State*>(self);
     if (state->close_timer_ != 0)
@@ -265,7 +262,7 @@ class MainWindow::State final : public EventTarget {
     auto it = state->listeners_.find(std::string(kCloseRequestedEvent));
     if (it == state->listeners_.end() || state->view_ == nullptr)
       return FALSE;
-    state->close_timer_ = g_timeout_add(kCloseWaitMs, &State::on_close_timeout, state);
+    state->close_timer_ = g_timeout_add(state->close_wait_ms_, &State::on_close_timeout, state);
     state->deliver(std::string(kCloseRequestedEvent), "null");
     return TRUE;
   }
@@ -498,7 +495,8 @@ class MainWindow::State final : public EventTarget {
   std::map<std::string, int> listeners_;  // subscriptions of the current document
   std::string own_page_;                  // the application page's address
   std::string shown_page_;                // the address of the committed document
-  guint close_timer_ = 0;                 // while waiting for the page before closing
+  guint close_wait_ms_;
+  guint close_timer_ = 0;  // while waiting for the page before closing
 };
 
 MainWindow::MainWindow(const AppConfig& config, ShellServices services, EventHub& events,

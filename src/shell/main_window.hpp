@@ -28,6 +28,8 @@ struct ShellServices {
 
 struct WindowOptions {
   bool console_to_stdout = false;  // the page's console messages on standard output
+  // How long a closing window waits for the page to write what it holds.
+  unsigned close_wait_ms = 5000;
 };
 
 class MainWindow {

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/command_harness.hpp"
 
@@ -202,6 +205,114 @@ TEST_F(BridgeSession, ServesTheDistFolderWithIndexFallback) {
     EXPECT_EQ(page->status, 200) << path;
     EXPECT_EQ(page->body, "<html>app</html>") << path;
   }
+}
+
+// The open vault's images, behind the token, confined as the window confines them.
+TEST_F(BridgeSession, ServesTheVaultsImagesBehindTheToken) {
+  TempDir vault;
+  TempDir outside;
+  const std::string png("\x89PNG\r\n\x1a\n-pixel", 14);
+  vault.write("img/pixel one.png", png);
+  vault.write("note.md", note_text("Note", "![](img/pixel one.png)"));
+  outside.write("secret.png", png);
+  std::filesystem::create_symlink(outside.path() / "secret.png", vault.path() / "escape.png");
+  const std::string token = "?token=" + bridge_.token();
+  const auto slashes_encoded = [](std::string path) {
+    for (std::size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at))
+      path.replace(at, 1, "%2F");
+    return path;
+  };
+
+  auto before = client_.Get(("/vault-file/pixel.png" + token).c_str());
+  ASSERT_TRUE(before);
+  EXPECT_EQ(before->status, 404);  // no vault yet
+  ok("open_vault", {{"path", vault.str()}});
+
+  auto image = client_.Get(("/vault-file/img%2Fpixel%20one.png" + token).c_str());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->status, 200);
+  EXPECT_EQ(image->body, png);
+  EXPECT_EQ(image->get_header_value("Content-Type"), "image/png");
+  const struct {
+    std::string path;
+    int status;
+  } refused[] = {
+      {"/vault-file/img%2Fpixel%20one.png", 401},
+      {"/vault-file/img%2Fpixel%20one.png?token=wrong", 401},
+      {"/vault-file/escape.png" + token, 403},
+      {"/vault-file/..%2F" + outside.path().filename().string() + "%2Fsecret.png" + token, 403},
+      {"/vault-file/" + slashes_encoded((outside.path() / "secret.png").string()) + token, 403},
+      {"/vault-file/note.md" + token, 403},
+      {"/vault-file/missing.png" + token, 404},
+  };
+  for (const auto& [path, status] : refused) {
+    auto answer = client_.Get(path.c_str());
+    ASSERT_TRUE(answer) << path;
+    EXPECT_EQ(answer->status, status) << path;
+    EXPECT_NE(answer->body, png) << path;
+  }
+}
+
+// Event streams cannot take every server thread: one past the cap is refused, and commands
+// are answered with all of them open.
+TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
+  constexpr int kStreams = 16;
+  std::mutex mutex;
+  std::condition_variable changed;
+  int connected = 0;
+  std::atomic<bool> done{false};
+  std::vector<std::thread> listeners;
+  for (int i = 0; i < kStreams; ++i) {
+    listeners.emplace_back([&] {
+      httplib::Client events("127.0.0.1", bridge_.port());
+      events.set_read_timeout(kHangGuard);
+      bool counted = false;
+      events.Get(("/events?token=" + bridge_.token()).c_str(), [&](const char*, size_t) {
+        if (!counted) {
+          counted = true;
+          std::lock_guard lock(mutex);
+          ++connected;
+          changed.notify_all();
+        }
+        return !done.load();
+      });
+    });
+  }
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kHangGuard, [&] { return connected == kStreams; }));
+  }
+  auto refused = client_.Get(("/events?token=" + bridge_.token()).c_str());
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 503);
+  EXPECT_NE(Json::parse(refused->body).get<std::string>().find("Too many event streams"),
+            std::string::npos);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(ok("get_indexing_status")["phase"], "idle");
+
+  // The streams end when the bridge stops.
+  done = true;
+  EXPECT_EQ(bridge_.stop(), 0);
+  for (auto& listener : listeners)
+    listener.join();
+}
+
+TEST_F(BridgeSession, APortThatIsTakenFailsClearly) {
+  // Bounded, in case the second bridge does start serving.
+  const std::string command = "timeout 20 " + std::string(TESSARY_BRIDGE_PATH) + " --port " +
+                              std::to_string(bridge_.port()) + " 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+    output += buffer;
+  const int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+  EXPECT_NE(output.find("cannot listen on 127.0.0.1:" + std::to_string(bridge_.port()) +
+                        ": the port is taken"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

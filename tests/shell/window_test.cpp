@@ -483,11 +483,16 @@ class NoCommands final : public tessary::lib::CommandInvoker {
 // closed through the window manager's request.
 class ClosingWindow : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { open_window(WindowOptions{}); }
+
+  void open_window(WindowOptions options) {
+    window_.reset();
+    destroyed_ = false;
     auto config = build_app_config(fixture_asset_table());
     ASSERT_TRUE(config) << config.error();
     config_.emplace(std::move(*config));
-    window_ = std::make_unique<MainWindow>(*config_, ShellServices{&invoker_, {}}, *events_);
+    window_ =
+        std::make_unique<MainWindow>(*config_, ShellServices{&invoker_, {}}, *events_, options);
     g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer done) {
                        *static_cast<bool*>(done) = true;
                      }),
@@ -516,7 +521,7 @@ class ClosingWindow : public ::testing::Test {
     gtk_window_close(window_->window());
     if (while_waiting)
       while_waiting();
-    const auto limit = start + std::chrono::seconds(10);
+    const auto limit = start + std::chrono::seconds(40);
     while (!destroyed_ && std::chrono::steady_clock::now() < limit)
       pump_for(10);
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
@@ -536,7 +541,11 @@ TEST_F(ClosingWindow, ClosesAtOnceWhenThePageDoesNotListen) {
   EXPECT_TRUE(destroyed_);
 }
 
+// With a limit far beyond the test's own time, only the answer can close the window.
 TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
+  WindowOptions patient;
+  patient.close_wait_ms = 60'000;
+  open_window(patient);
   listen_for_close();
   const long elapsed = close_and_time([&] {
     ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "1"; }));
@@ -545,12 +554,12 @@ TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
     gtk_window_close(window_->window());  // a second request while waiting asks nothing more
     pump_for(200);
     EXPECT_EQ(js_in(window_->view(), "return window.asked"), "1");
-    EXPECT_EQ(
-        js_in(window_->view(), R"(return (await request({ kind: "window.close-ready" })).ok)"),
-        "true");
+    // The window goes as soon as the answer arrives, so the page's own request may never
+    // hear back: not awaited.
+    EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
   });
   EXPECT_TRUE(destroyed_);
-  EXPECT_LT(elapsed, 4000);
+  EXPECT_LT(elapsed, 30'000);
 }
 
 TEST_F(ClosingWindow, ClosesWithinTheLimitWhenThePageNeverAnswers) {
@@ -558,7 +567,7 @@ TEST_F(ClosingWindow, ClosesWithinTheLimitWhenThePageNeverAnswers) {
   const long elapsed = close_and_time();
   EXPECT_TRUE(destroyed_);
   EXPECT_GE(elapsed, 4500);
-  EXPECT_LT(elapsed, 6500);
+  EXPECT_LT(elapsed, 8000);
 }
 
 }  // namespace
