@@ -1,5 +1,6 @@
 // Rendering benchmark: a generated 5,000-line note using every syntax the renderer knows.
-//   - renderMarkdown of the whole text against the markdown engine alone;
+//   - renderMarkdown of the whole text against markdown-it alone (default options) and against
+//     the engine as this renderer sets it up (footnotes, highlighting, source lines) alone;
 //   - sanitising one 100-line chunk and a 500-line note, against rendering them;
 //   - opening the note's tab to the first chunk painted, on a cache miss and on a hit, in the
 //     real interface served by tessary-bridge.
@@ -172,6 +173,7 @@ try {
       for (let i = 0; i < 3; i++) {
         renderMarkdown(note, { noCache: true });
         renderWithEngineOnly(note);
+        renderWithMarkdownIt(note);
       }
       const chunkHtml = chunks.map((c) => renderMarkdown(c, { noCache: true }));
       const halfHtml = renderMarkdown(half, { noCache: true });
@@ -180,6 +182,7 @@ try {
       return {
         full: median(() => renderMarkdown(note, { noCache: true }), 9),
         engine: median(() => renderWithEngineOnly(note), 9),
+        markdownIt: median(() => renderWithMarkdownIt(note), 9),
         cached: median(() => renderMarkdown(note), 9),
         sanitizeChunk: perChunk((i) => sanitizeHtml(chunkHtml[i])),
         renderChunk: perChunk((i) =>

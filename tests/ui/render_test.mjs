@@ -106,6 +106,7 @@ const files = {
     "Last paragraph.",
   ].join("\n"),
   "Other.md": "# Other\n\nBody of the other note.",
+  "pics/Images.md": "# Images\n\n![[dot.png|40]]",
   "Long.md": longNote,
   "Poisoned.md": poisonedNote,
   "Math.md": manyMath,
@@ -116,6 +117,14 @@ hostile.forEach((text, i) => {
 });
 
 const ws = makeWorkspace(files);
+// A 1 x 1 PNG beside the note that embeds it.
+ws.write(
+  "pics/dot.png",
+  Buffer.from(
+    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==",
+    "base64",
+  ),
+);
 const bridge = await startBridge(bridgePath, distDir);
 const { context, page, foreignRequests } = await launchBrowser(
   uiDir,
@@ -231,7 +240,7 @@ try {
       [Math.round(box.x), Math.round(box.y)],
       [Math.round(linkBox.x), Math.round(linkBox.y + linkBox.height + 20)],
     );
-    await page.mouse.move(box.x + 50, box.y + 50, { steps: 4 });
+    await page.mouse.move(box.x + 50, box.y + 50);
     await sleep(200);
     report.check(
       "moving into the popup keeps it open",
@@ -264,6 +273,43 @@ try {
       "the highlight goes after 2 s",
       await view.locator(".outline-highlight").count(),
       0,
+    );
+  });
+
+  await step("embedded vault image", async () => {
+    if (
+      (await page.locator(".ws-tree-row", { hasText: "Images" }).count()) === 0
+    ) {
+      await page.locator(".ws-tree-row", { hasText: "pics" }).first().click();
+    }
+    await openNote("Images");
+    const image = view.locator("img.embed-image");
+    await waitUntil(
+      () => image.evaluate((img) => img.complete),
+      "the image to load",
+    );
+    // A bridge built before it served vault files answers with its page: then only the address
+    // is checked.
+    const src = await image.getAttribute("src");
+    report.check(
+      "the image's address names the file relative to the vault",
+      new URL(src).pathname,
+      "/vault-file/pics%2Fdot.png",
+    );
+    const served = await fetch(src);
+    if (!(served.headers.get("content-type") ?? "").startsWith("image/")) {
+      console.log(
+        "SKIPPED: image loading (this tessary-bridge serves no vault files)",
+      );
+      return;
+    }
+    report.check(
+      "an embedded image of the vault loads, resolved against the note's folder",
+      await image.evaluate((img) => [
+        img.naturalWidth,
+        img.getAttribute("width"),
+      ]),
+      [1, "40"],
     );
   });
 

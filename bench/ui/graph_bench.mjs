@@ -1,0 +1,204 @@
+// The graph view at scale, in headless Chromium through tessary-bridge: vaults of N notes with 5
+// links each. For each size: the view opened to its first frame, the layout settled, script
+// time per frame during a scripted pan and zoom (median, p95), the longest main-thread task
+// while the layout runs, and the page's heap after settling; the peer is the "get_graph_data"
+// round trip with parsing, measured in the same page. Software GL makes frame rates
+// pessimistic, so the gates are script time and long tasks.
+//
+// Usage: node bench/ui/graph_bench.mjs BRIDGE DIST UI_DIR [--sizes=1000,10000,50000]
+// (DIST is a built interface: cd ui && npx vite build --outDir DIST)
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import {
+  launchBrowser,
+  makeWorkspace,
+  openVaultInApp,
+  sleep,
+  startBridge,
+  testArguments,
+  waitUntil,
+} from "../../tests/ui/harness.mjs";
+
+const { bridgePath, distDir, uiDir } = testArguments();
+const sizes = (
+  process.argv.find((a) => a.startsWith("--sizes="))?.slice(8) ??
+  "1000,10000,50000"
+)
+  .split(",")
+  .map(Number);
+const LINKS_PER_NOTE = 5;
+const PAN_FRAMES = 90;
+const LIMIT_MS = 600_000;
+
+// A deterministic vault: note i links to five others chosen by a fixed generator.
+function writeVault(vault, count) {
+  let seed = 12345;
+  const next = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed;
+  };
+  for (let folder = 0; folder * 1000 < count; folder++)
+    mkdirSync(join(vault, `f${folder}`));
+  for (let i = 0; i < count; i++) {
+    const links = [];
+    for (let k = 0; k < LINKS_PER_NOTE; k++)
+      links.push(`[[Note ${next() % count}]]`);
+    writeFileSync(
+      join(vault, `f${Math.floor(i / 1000)}`, `note-${i}.md`),
+      `# Note ${i}\n\nLinks: ${links.join(" ")}\n`,
+    );
+  }
+}
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)] ?? NaN;
+};
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return (
+    sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] ?? NaN
+  );
+};
+
+async function measure(count) {
+  const workspace = makeWorkspace();
+  writeVault(workspace.vault, count);
+  const bridge = await startBridge(bridgePath, distDir);
+  const browser = await launchBrowser(uiDir, workspace.profile, bridge.origin);
+  try {
+    const { page, context } = browser;
+    await openVaultInApp(page, bridge.address, workspace.vault);
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Performance.enable");
+    const metric = async (name) =>
+      (await cdp.send("Performance.getMetrics")).metrics.find(
+        (m) => m.name === name,
+      )?.value ?? 0;
+
+    const peerMs = await page.evaluate(async (address) => {
+      const url = new URL(address);
+      const started = performance.now();
+      const response = await fetch(`${url.origin}/invoke/get_graph_data`, {
+        method: "POST",
+        headers: {
+          Authorization: `Bearer ${url.searchParams.get("token")}`,
+          "Content-Type": "application/json",
+        },
+        body: "{}",
+      });
+      JSON.parse(await response.text());
+      return performance.now() - started;
+    }, bridge.address);
+
+    await page.evaluate(() => {
+      window.__benchLongTasks = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries())
+          window.__benchLongTasks.push(entry.duration);
+      }).observe({ type: "longtask", buffered: false });
+    });
+    const opened = Date.now();
+    await page.getByRole("button", { name: "Graph View" }).click();
+    await waitUntil(
+      () =>
+        page.evaluate(
+          (n) => window.tessaryGraphProbe?.drawnNodeCount() === n,
+          count,
+        ),
+      "the first frame",
+      LIMIT_MS,
+    );
+    await page.evaluate(
+      () =>
+        new Promise((resolve) =>
+          requestAnimationFrame(() => requestAnimationFrame(resolve)),
+        ),
+    );
+    const firstFrameMs = Date.now() - opened;
+    await waitUntil(
+      () =>
+        page.evaluate(
+          () => window.tessaryGraphProbe?.layoutRunning() === false,
+        ),
+      "the layout to settle",
+      LIMIT_MS,
+    );
+    const settleMs = Date.now() - opened;
+    const longestTask = await page.evaluate(() =>
+      Math.max(0, ...window.__benchLongTasks),
+    );
+    await sleep(500);
+    const heapMb = (await metric("JSHeapUsedSize")) / 1048576;
+
+    // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
+    const box = await page.locator(".graph-canvas").boundingBox();
+    const cx = box.x + box.width / 2;
+    const cy = box.y + box.height / 2;
+    const perFrame = [];
+    await page.mouse.move(cx, cy);
+    await page.mouse.down();
+    for (let frame = 0; frame < PAN_FRAMES; frame++) {
+      const before = await metric("ScriptDuration");
+      if (frame % 3 === 2) await page.mouse.wheel(0, frame % 2 ? 40 : -40);
+      else
+        await page.mouse.move(
+          cx + Math.sin(frame / 8) * 150,
+          cy + Math.cos(frame / 8) * 100,
+        );
+      await page.evaluate(
+        () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
+      );
+      perFrame.push(((await metric("ScriptDuration")) - before) * 1000);
+    }
+    await page.mouse.up();
+    return {
+      count,
+      peerMs,
+      firstFrameMs,
+      settleMs,
+      longestTask,
+      heapMb,
+      scriptMedian: median(perFrame),
+      scriptP95: percentile(perFrame, 0.95),
+    };
+  } finally {
+    await browser.context.close().catch(() => {});
+    await bridge.stop();
+    workspace.remove();
+  }
+}
+
+const rows = [];
+for (const size of sizes) {
+  process.stderr.write(`graph view, ${size} notes...\n`);
+  rows.push(await measure(size));
+}
+
+const fmt = (value, digits = 0) =>
+  value.toLocaleString("en-US", {
+    maximumFractionDigits: digits,
+    minimumFractionDigits: digits,
+  });
+console.log(
+  "| figure | notes | ours | peer (get_graph_data round trip) | ratio | target |",
+);
+console.log("|---|---|---|---|---|---|");
+for (const row of rows) {
+  const target10k = row.count === 10000;
+  console.log(
+    `| view opened to first frame | ${fmt(row.count)} | ${fmt(row.firstFrameMs)} ms | ${fmt(row.peerMs)} ms | ${fmt(row.firstFrameMs / row.peerMs, 1)}x | ${target10k ? "<= 2,500 ms" : ""} |`,
+  );
+  console.log(
+    `| layout settled (from opening) | ${fmt(row.count)} | ${fmt(row.settleMs)} ms | | | |`,
+  );
+  console.log(
+    `| script per frame, pan and zoom (median / p95) | ${fmt(row.count)} | ${fmt(row.scriptMedian, 1)} / ${fmt(row.scriptP95, 1)} ms | | | ${target10k ? "median <= 8 ms" : ""} |`,
+  );
+  console.log(
+    `| longest main-thread task while laying out | ${fmt(row.count)} | ${fmt(row.longestTask)} ms | | | ${target10k ? "<= 100 ms" : ""} |`,
+  );
+  console.log(
+    `| JS heap after settling | ${fmt(row.count)} | ${fmt(row.heapMb, 1)} MB | | | |`,
+  );
+}
