@@ -22,6 +22,7 @@ import {
   editorStore,
   note,
   openFakeVault,
+  refreshTree,
   resetFakes,
   vaultStore,
 } from "../testing/fakes";
@@ -137,6 +138,13 @@ describe("file explorer", () => {
       noteId: "p",
     });
     sub.unsubscribe();
+  });
+
+  it("shows the tree of every refresh", () => {
+    openFakeVault(tree());
+    render(() => <FileExplorer />);
+    refreshTree(dir("", [dir("Archive"), dir("Untitled folder 1"), file("Archive.md")]));
+    expect(shownPaths()).toEqual(["", "Archive", "Untitled folder 1", "Archive.md"]);
   });
 
   it("lists the six orders with the current one marked", () => {

@@ -61,12 +61,20 @@ export function FileExplorer() {
   const [viewport, setViewport] = createSignal(FALLBACK_VIEWPORT);
   let scroller: HTMLDivElement | undefined;
 
-  // The store replaces the tree whole; walking the plain object instead of the store's proxies
-  // keeps a tree of tens of thousands of entries from subscribing to every one of them.
-  const tree = createMemo(() => {
-    const root = vaultStore.state.fileTree;
-    return root ? unwrap(root) : null;
-  });
+  // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
+  // of thousands of entries does not subscribe to every one of them. A refresh merges the new
+  // tree into the old root, whose `children` array is then replaced: that is what is watched.
+  const tree = createMemo(
+    () => {
+      const root = vaultStore.state.fileTree;
+      if (!root) return null;
+      void root.children;
+      void root.name;
+      return unwrap(root);
+    },
+    undefined,
+    { equals: false },
+  );
   const rows = createMemo(() => visibleRows(tree(), overrides()));
   const windowRows = createMemo(() => {
     const all = rows();

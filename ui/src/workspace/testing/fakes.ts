@@ -106,6 +106,11 @@ export function openFakeVault(tree: FileTreeNode, notes: NoteSummary[] = []) {
   });
 }
 
+// Sets the tree the way the real store's refresh does: merged into the old root object.
+export function refreshTree(tree: FileTreeNode) {
+  setVaultState("fileTree", tree);
+}
+
 export function setIndexing(patch: Partial<typeof indexingState>) {
   setIndexingState(patch);
 }
