@@ -212,12 +212,48 @@ try {
     },
   );
 
+  await step(
+    "in the source editor, links are marked and Mod-click follows them",
+    async () => {
+      await page.keyboard.press("Control+o");
+      await page.locator(".ws-palette-input").fill("Gamma");
+      await page
+        .locator(".ws-palette-item")
+        .filter({ hasText: "Gamma" })
+        .first()
+        .click();
+      await page.locator(".reading-view").first().waitFor();
+      await page.keyboard.press("Control+e");
+      await page.locator(".cm-content").first().waitFor();
+      await page.getByTitle("More options").click();
+      await page.locator(".view-menu-item", { hasText: "Source" }).click();
+      const marks = page.locator(".cm-content .cm-wikilink");
+      await marks.first().waitFor();
+      report.check(
+        "source marks",
+        await marks.evaluateAll((els) =>
+          els.map((e) => [e.textContent, e.className]),
+        ),
+        [["[[Beta]]", "cm-wikilink"]],
+      );
+      await marks.first().click({ modifiers: ["Control"] });
+      await waitUntil(
+        async () =>
+          (await page.locator(".cm-content").first().innerText()).includes(
+            "Beta points back",
+          ),
+        "Beta to open from the source editor",
+      );
+      await shot(page, "05-source");
+    },
+  );
+
   await step("create a note from the dialog", async () => {
     const before = mdFiles();
     await page.keyboard.press("Control+n");
     await page.getByText("Create New Note").waitFor();
     await page.getByPlaceholder("Note title...").last().fill("Journey note");
-    await shot(page, "05-new-note");
+    await shot(page, "06-new-note");
     await page.keyboard.press("Enter");
     await page.getByText("Create New Note").waitFor({ state: "detached" });
     const added = await waitUntil(() => {
@@ -252,7 +288,7 @@ try {
     async () => {
       const row = treeRow(journeyFile.replace(/\.md$/, ""));
       await row.click({ button: "right" });
-      await shot(page, "06-menu");
+      await shot(page, "07-menu");
       await page.locator(".context-menu-item", { hasText: "Delete" }).click();
       await row.waitFor({ state: "detached" });
       report.check("file removed", workspace.exists(journeyFile), false);
@@ -274,7 +310,7 @@ try {
       .filter({ hasText: "Gamma" })
       .first()
       .waitFor();
-    await shot(page, "07-search");
+    await shot(page, "08-search");
     await page.keyboard.press("Escape");
   });
 
@@ -283,7 +319,7 @@ try {
     await page.locator("canvas").first().waitFor();
     await page.getByTitle("Find path between nodes").click();
     await page.getByText("Click on start node").waitFor();
-    await shot(page, "08-graph");
+    await shot(page, "09-graph");
     await page.getByRole("button", { name: "Graph View" }).click();
     await page.locator(".cm-content, .reading-view").first().waitFor();
   });
@@ -298,7 +334,7 @@ try {
       .selectOption("light");
     await page.locator('.settings-nav-item[data-section="general"]').click();
     await page.locator(".settings-content select").first().selectOption("fr");
-    await shot(page, "09-settings");
+    await shot(page, "10-settings");
     report.check(
       "theme applied",
       await page.evaluate(() => document.documentElement.dataset.theme),
@@ -369,7 +405,7 @@ try {
         await page.locator(".cm-content, .reading-view").count(),
         0,
       );
-      await shot(page, "10-reloaded");
+      await shot(page, "11-reloaded");
     },
   );
 
