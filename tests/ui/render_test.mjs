@@ -380,6 +380,30 @@ try {
       "a cache hit",
     );
     report.check("reopening the same text hits the cache", true, true);
+    await page.evaluate(() => {
+      window.__visible = [];
+      window.addEventListener("outline:heading-visible", (e) =>
+        window.__visible.push(e.detail.line),
+      );
+    });
+    const heading = view.locator("h2", { hasText: /^Section 50$/ });
+    await heading.waitFor();
+    await heading.evaluate((h) => {
+      const container = h.closest(".editor-content");
+      container.scrollTop +=
+        h.getBoundingClientRect().top -
+        container.getBoundingClientRect().top -
+        10;
+    });
+    await waitUntil(
+      () => page.evaluate(() => window.__visible.length > 0),
+      "the heading spy",
+    );
+    report.check(
+      "scrolling tells the outline the heading at the top",
+      await page.evaluate(() => window.__visible.at(-1)),
+      51,
+    );
     await page.screenshot({ path: "/tmp/tessary-render-long.png" });
   });
 

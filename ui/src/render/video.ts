@@ -3,7 +3,7 @@
 
 export const VIDEO_EMBED_ORIGIN = "https://www.youtube-nocookie.com";
 export const VIDEO_EMBED_PREFIX = `${VIDEO_EMBED_ORIGIN}/embed/`;
-export const DEFAULT_VIDEO_TITLE = "YouTube video";
+export const DEFAULT_VIDEO_TITLE = "Embedded video";
 
 // The watch page (?v=ID), the short-link host (/ID) and the embed path (/embed/ID), with an
 // optional scheme and "www."; anything may follow the 11-character id.
