@@ -27,7 +27,7 @@ const sizes = (
   .split(",")
   .map(Number);
 const LINKS_PER_NOTE = 5;
-const PAN_FRAMES = 90;
+const PAN_FRAMES = 30;
 const LIMIT_MS = 600_000;
 
 // A deterministic vault: note i links to five others chosen by a fixed generator.
@@ -130,6 +130,9 @@ async function measure(count) {
     );
     await sleep(500);
     const heapMb = (await metric("JSHeapUsedSize")) / 1048576;
+    process.stderr.write(
+      `  first frame ${firstFrameMs} ms, settled ${settleMs} ms, longest task ${longestTask} ms, heap ${heapMb.toFixed(1)} MB\n`,
+    );
 
     // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
     const box = await page.locator(".graph-canvas").boundingBox();

@@ -176,6 +176,7 @@ export async function launchBrowser(uiDir, profile, origin) {
   const page = context.pages()[0] ?? (await context.newPage());
   page.on("console", (message) => console.log(`[page] ${message.text()}`));
   page.on("pageerror", (error) => console.log(`[page error] ${error.message}`));
+  page.on("crash", () => console.log("[page crashed]"));
   return { context, page, foreignRequests };
 }
 

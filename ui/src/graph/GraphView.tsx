@@ -54,6 +54,7 @@ interface Tooltip {
 export interface GraphViewProbe {
   nodePosition(id: string): { x: number; y: number } | null;
   drawnNodeCount(): number;
+  layoutRunning(): boolean;
 }
 
 declare global {
@@ -298,6 +299,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     window.tessaryGraphProbe = {
       nodePosition: (id) => renderer?.viewportPosition(id) ?? null,
       drawnNodeCount: () => drawing()?.nodes.length ?? 0,
+      layoutRunning: () => layout.isRunning(),
     };
     onCleanup(() => {
       observer.disconnect();

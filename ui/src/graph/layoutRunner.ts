@@ -20,12 +20,19 @@ export class LayoutRunner {
   private jobId = 0;
   private worker: Worker | null = null;
   private frame: number | null = null;
+  private running = false;
 
   constructor(private readonly onPositions: PositionsHandler) {}
+
+  // A job is under way and has not reported its settled positions yet.
+  isRunning(): boolean {
+    return this.running;
+  }
 
   start(input: LayoutInput, params: LayoutParams): void {
     this.stop();
     const jobId = ++this.jobId;
+    this.running = true;
     if (params.performanceMode) this.startInWorker(jobId, input, params);
     else this.startOnPage(jobId, input, params);
   }
@@ -40,6 +47,7 @@ export class LayoutRunner {
       this.worker.postMessage(request);
     }
     this.jobId++;
+    this.running = false;
   }
 
   dispose(): void {
@@ -64,6 +72,7 @@ export class LayoutRunner {
       }
       const done = steps >= limit || simulation.alpha() < ALPHA_MIN;
       readPositions(simulation, xs, ys);
+      if (done) this.running = false;
       this.onPositions(xs, ys, done);
       if (!done) this.frame = requestAnimationFrame(step);
     };
@@ -76,6 +85,7 @@ export class LayoutRunner {
       this.worker.onmessage = (event: MessageEvent<LayoutProgress>) => {
         const progress = event.data;
         if (progress.type !== "positions" || progress.jobId !== this.jobId) return;
+        if (progress.done) this.running = false;
         this.onPositions(progress.xs, progress.ys, progress.done);
       };
       this.worker.onerror = (event) =>
