@@ -111,6 +111,10 @@ async function buildBenchBundle() {
     root: uiDir,
     configFile: false,
     logLevel: "warn",
+    // The entry lies outside the interface's folder: its bare imports resolve from there.
+    resolve: {
+      alias: { "markdown-it": join(uiDir, "node_modules", "markdown-it") },
+    },
     build: {
       outDir,
       emptyOutDir: true,
@@ -154,8 +158,12 @@ try {
   await lab.addScriptTag({ content: bundle });
   const figures = await lab.evaluate(
     ({ note, half }) => {
-      const { renderMarkdown, renderWithEngineOnly, sanitizeHtml } =
-        window.RenderBench;
+      const {
+        renderMarkdown,
+        renderWithEngineOnly,
+        renderWithMarkdownIt,
+        sanitizeHtml,
+      } = window.RenderBench;
       const median = (fn, runs) => {
         const times = [];
         for (let i = 0; i < runs; i++) {
@@ -199,8 +207,14 @@ try {
   row(
     "renderMarkdown, 5,000 lines",
     figures.full,
+    figures.markdownIt,
+    "markdown-it alone",
+  );
+  row(
+    "renderMarkdown, 5,000 lines",
+    figures.full,
     figures.engine,
-    "markdown engine alone",
+    "our engine set-up alone",
   );
   row(
     "renderMarkdown, 5,000 lines, cache hit",
