@@ -24,7 +24,7 @@ import "./workspace.css";
 
 export type RightView = "backlinks" | "outlinks" | "tags" | "properties" | "outline";
 
-interface ViewSpec {
+interface ViewEntry {
   view: RightView;
   label: string;
   tooltip: string;
@@ -33,7 +33,7 @@ interface ViewSpec {
   searchTooltip: string;
 }
 
-export const RIGHT_VIEWS: readonly ViewSpec[] = [
+export const RIGHT_VIEWS: readonly ViewEntry[] = [
   {
     view: "backlinks",
     label: "Backlinks",
@@ -77,7 +77,7 @@ export const RIGHT_VIEWS: readonly ViewSpec[] = [
 ];
 
 const isRightView = (value: unknown): value is RightView =>
-  RIGHT_VIEWS.some((spec) => spec.view === value);
+  RIGHT_VIEWS.some((entry) => entry.view === value);
 
 export interface RightPanelProps {
   isOpen: boolean;
@@ -99,9 +99,9 @@ export function RightPanel(props: RightPanelProps) {
       if (panel.position === "right") byId.set(panel.id, panel);
     return byId;
   });
-  const spec = () => RIGHT_VIEWS.find((s) => s.view === view())!;
-  const panelFor = (s: ViewSpec) => panels().get(s.panelId);
-  const available = (s: ViewSpec) =>
+  const current = () => RIGHT_VIEWS.find((s) => s.view === view())!;
+  const panelFor = (s: ViewEntry) => panels().get(s.panelId);
+  const available = (s: ViewEntry) =>
     s.view === "backlinks" || s.view === "outlinks" || panelFor(s) !== undefined;
 
   function show(next: RightView) {
@@ -192,12 +192,12 @@ export function RightPanel(props: RightPanelProps) {
           </button>
         </div>
         <div class="ws-right-actions">
-          <span class="ws-right-title">{spec().label}</span>
+          <span class="ws-right-title">{current().label}</span>
           <button
             type="button"
             class="ws-icon-button"
             classList={{ active: searchOpen() }}
-            title={spec().searchTooltip}
+            title={current().searchTooltip}
             aria-pressed={searchOpen()}
             onClick={toggleSearch}
           >
@@ -261,7 +261,7 @@ export function RightPanel(props: RightPanelProps) {
           </div>
         </Show>
         <div class="ws-right-body">
-          <Show keyed when={spec()}>
+          <Show keyed when={current()}>
             {(s) => {
               const panel = () => panelFor(s);
               return (
