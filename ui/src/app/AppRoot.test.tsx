@@ -40,6 +40,7 @@ vi.mock("../graph/GraphView", () => ({ GraphView: () => <div data-testid="graph-
 
 const { eventBus } = await import("../core/eventBus");
 const { pluginManager } = await import("../core/pluginManager");
+const { settingsStore } = await import("../core/settingsStore");
 const { editorStore } = await import("../stores/editorStore");
 const { vaultStore } = await import("../stores/vaultStore");
 const { AppRoot, NO_VAULT_ALERT } = await import("./AppRoot");
@@ -136,6 +137,32 @@ describe("with a vault", () => {
       expect(press(key, modifiers)).toBe(calls > 0);
       expect(save).toHaveBeenCalledTimes(calls);
       save.mockRestore();
+    });
+
+    it("run a command by its hotkey as the user set it", async () => {
+      const ran: string[] = [];
+      await mount();
+      pluginManager.register(
+        { ...graphManifest, id: "probe" },
+        {
+          onEnable: (api) => {
+            api.commands.register({
+              id: "act",
+              name: "Act",
+              hotkey: "Mod-Shift-y",
+              callback: () => void ran.push("act"),
+            });
+          },
+        },
+      );
+      await pluginManager.enable("probe");
+      expect(press("Y", { ctrlKey: true, shiftKey: true })).toBe(true);
+      settingsStore.setHotkeyOverride("probe:act", "Alt-y");
+      expect(press("Y", { ctrlKey: true, shiftKey: true })).toBe(false);
+      expect(press("y", { altKey: true })).toBe(true);
+      await Promise.resolve();
+      expect(ran).toEqual(["act", "act"]);
+      settingsStore.removeHotkeyOverride("probe:act");
     });
 
     it("do nothing before the plugins have started", async () => {

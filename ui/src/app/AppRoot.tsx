@@ -1,10 +1,11 @@
 // The root of the page: the workspace with the tab bar and editor pane (or the graph view) in
 // its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
-// over it. It starts the built-in plugins, then installs the global shortcuts and follows
-// links clicked in rendered notes.
+// over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
+// then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { eventBus, type Subscription } from "../core/eventBus";
 import { pluginManager } from "../core/pluginManager";
+import { settingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { startBuiltinPlugins } from "../plugins";
 import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
@@ -17,6 +18,7 @@ import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
+import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
 import "./app.css";
 
@@ -164,6 +166,16 @@ export function AppRoot(props: AppRootProps) {
     if (event.key === "Escape" && newNoteOpen()) {
       event.preventDefault();
       closeNewNoteDialog();
+      return;
+    }
+    const command = commandForKey(
+      event,
+      pluginManager.getCommands(),
+      settingsStore.state.hotkeyOverrides,
+    );
+    if (command !== undefined) {
+      event.preventDefault();
+      void pluginManager.executeCommand(command.id);
     }
   }
 
