@@ -3,7 +3,7 @@
 // over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
-import { eventBus, type Subscription } from "../core/eventBus";
+import { dispatchWindowEvent, eventBus, type Subscription } from "../core/eventBus";
 import { pluginManager } from "../core/pluginManager";
 import { settingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
@@ -203,9 +203,7 @@ export function AppRoot(props: AppRootProps) {
             const panel = payload?.panel;
             if (panel === "graph") requestGraphView();
             else if (RIGHT_PANEL_VIEWS.has(panel)) {
-              window.dispatchEvent(
-                new CustomEvent("rightpanel:set-view", { detail: { view: panel } }),
-              );
+              dispatchWindowEvent("rightpanel:set-view", { view: panel });
             }
           }),
         );
