@@ -13,17 +13,26 @@ export interface Heading {
 // included, so the outline follows the text exactly as typed.
 const HEADING = /^(#{1,6})\s+(\S[\s\S]*)$/;
 
+// Walks the text line by line without cutting out the lines that cannot be headings.
 export function extractHeadings(text: string): Heading[] {
   const headings: Heading[] = [];
-  const lines = text.split("\n");
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    if (line.charCodeAt(0) !== 35 /* # */) continue;
-    const match = HEADING.exec(line);
-    if (match)
-      headings.push({ level: match[1].length, text: match[2].trim(), line: i + 1, children: [] });
+  let start = 0;
+  for (let number = 1; ; number++) {
+    const newline = text.indexOf("\n", start);
+    const end = newline < 0 ? text.length : newline;
+    if (text.charCodeAt(start) === 35 /* # */) {
+      const match = HEADING.exec(text.slice(start, end));
+      if (match)
+        headings.push({
+          level: match[1].length,
+          text: match[2].trim(),
+          line: number,
+          children: [],
+        });
+    }
+    if (newline < 0) return headings;
+    start = newline + 1;
   }
-  return headings;
 }
 
 // Nests headings under the nearest earlier heading of a lower level. Builds new records.

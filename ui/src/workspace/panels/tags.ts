@@ -10,9 +10,27 @@ export interface TagEntry {
 
 const TAGS_LINE = /^tags:(.*)$/;
 const LIST_ITEM = /^\s*-\s*(.*)$/;
-// A tag starts at the body's start or after white space; the lookbehind leaves that space
-// free, so "#a #b" yields both.
-const BODY_TAG = /(?<=^|\s)#([A-Za-z][A-Za-z0-9_\-/]*)/g;
+const WHITE = /\s/;
+
+const isLetter = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
+const isTagChar = (c: number) =>
+  isLetter(c) || (c >= 48 && c <= 57) || c === 95 || c === 45 || c === 47;
+
+// Every "#" at the body's start or after white space, followed by an ASCII letter and then
+// letters, digits, "_", "-" or "/". Found by jumping from one "#" to the next, which keeps a
+// very long note's scan short.
+function bodyTags(body: string): string[] {
+  const found: string[] = [];
+  for (let i = body.indexOf("#"); i >= 0; i = body.indexOf("#", i + 1)) {
+    if (i > 0 && !WHITE.test(body[i - 1])) continue;
+    if (!isLetter(body.charCodeAt(i + 1))) continue;
+    let end = i + 2;
+    while (end < body.length && isTagChar(body.charCodeAt(end))) end++;
+    found.push(body.slice(i + 1, end));
+    i = end - 1;
+  }
+  return found;
+}
 
 function frontmatterTags(block: string): string[] {
   const found: string[] = [];
@@ -50,10 +68,10 @@ export function extractTags(text: string): TagEntry[] {
       if (!byTag.has(tag)) byTag.set(tag, { tag, count: 1, source: "frontmatter" });
     }
   }
-  for (const m of body.matchAll(BODY_TAG)) {
-    const known = byTag.get(m[1]);
+  for (const tag of bodyTags(body)) {
+    const known = byTag.get(tag);
     if (known) known.count += 1;
-    else byTag.set(m[1], { tag: m[1], count: 1, source: "content" });
+    else byTag.set(tag, { tag, count: 1, source: "content" });
   }
   return [...byTag.values()].sort((a, b) => a.tag.localeCompare(b.tag));
 }
