@@ -204,6 +204,19 @@ describe("with a vault", () => {
       expect(screen.queryByTestId("tab-bar")).not.toBeNull();
     });
 
+    it("follows the plugins' toggle commands: the graph here, the others in the right panel", async () => {
+      const views: string[] = [];
+      const onView = (event: Event) => void views.push((event as CustomEvent).detail.view);
+      window.addEventListener("rightpanel:set-view", onView);
+      await mount("enabled");
+      await eventBus.emit("ui:panel-toggled", { panel: "graph" });
+      expect(await screen.findByTestId("graph-view")).not.toBeNull();
+      await eventBus.emit("ui:panel-toggled", { panel: "tags" });
+      await eventBus.emit("ui:panel-toggled", { panel: "nonsense" });
+      expect(views).toEqual(["tags"]);
+      window.removeEventListener("rightpanel:set-view", onView);
+    });
+
     it("keeps the tab bar and editor when core-graph is disabled", async () => {
       await mount("disabled");
       fireEvent.click(screen.getByText("graph"));
