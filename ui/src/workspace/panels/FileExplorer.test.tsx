@@ -164,6 +164,9 @@ describe("file explorer", () => {
     fireEvent.click(items[2]);
     expect(vaultStore.setSortOrder).toHaveBeenCalledWith("modified-desc");
     expect(screen.queryByRole("menuitemradio")).toBeNull();
+    fireEvent.click(screen.getByTitle("Change Sorting Order"));
+    fireEvent.mouseDown(document.body);
+    expect(screen.queryByRole("menuitemradio")).toBeNull();
   });
 });
 

@@ -60,6 +60,7 @@ export function FileExplorer() {
   const [scrollTop, setScrollTop] = createSignal(0);
   const [viewport, setViewport] = createSignal(FALLBACK_VIEWPORT);
   let scroller: HTMLDivElement | undefined;
+  let sortBox: HTMLDivElement | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
   // of thousands of entries does not subscribe to every one of them. A refresh merges the new
@@ -171,6 +172,21 @@ export function FileExplorer() {
       if (note) reveal(note.filePath);
     }),
   );
+
+  // The order list also closes on a press outside it or on Escape, as menus do.
+  createEffect(() => {
+    if (!sortMenuOpen()) return;
+    const onDown = (event: MouseEvent) => {
+      if (!sortBox?.contains(event.target as Node)) setSortMenuOpen(false);
+    };
+    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setSortMenuOpen(false);
+    document.addEventListener("mousedown", onDown);
+    document.addEventListener("keydown", onKey);
+    onCleanup(() => {
+      document.removeEventListener("mousedown", onDown);
+      document.removeEventListener("keydown", onKey);
+    });
+  });
 
   onMount(() => {
     if (!scroller) return;
@@ -438,7 +454,7 @@ export function FileExplorer() {
           >
             <Icon name="folderPlus" size={15} />
           </button>
-          <div class="ws-sort">
+          <div class="ws-sort" ref={sortBox}>
             <button
               type="button"
               class="ws-icon-button"
