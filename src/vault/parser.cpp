@@ -439,7 +439,12 @@ FrontmatterSplit MarkdownParser::parse_frontmatter_with_raw(std::string_view tex
     split.body = std::string(text);
     return split;
   }
-  auto yaml = read_yaml(match->raw);
+  // In a note with CRLF line breaks the block ends in the carriage return of the line break
+  // before the closing "---"; the YAML reader would keep it in the last value.
+  std::string_view yaml_text = match->raw;
+  if (yaml_text.ends_with('\r'))
+    yaml_text.remove_suffix(1);
+  auto yaml = read_yaml(yaml_text);
   if (!yaml) {
     split.body = std::string(text);
     return split;

@@ -101,8 +101,11 @@ try {
 
   const address = await bridge.address;
   const origin = new URL(address).origin;
+  // The shell module is imported into the page from a blob, which the page's own
+  // content-security policy refuses; this test alone lets it through.
   context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
+    bypassCSP: true,
     headless: true,
     args: [
       "--headless",
@@ -126,12 +129,12 @@ try {
 
   await page.goto(address, { waitUntil: "domcontentloaded" });
   await page.waitForFunction(() =>
-    document.querySelector("#root")?.textContent?.includes("No vault is open"),
+    document.querySelector("#root")?.textContent?.includes("Open Vault"),
   );
   check(
     "the interface is served by the bridge and mounts",
     await page.title(),
-    "Corvel",
+    "Tessary",
   );
 
   const results = await withTimeout(

@@ -189,8 +189,8 @@ class ShellWindow : public ::testing::Test {
                        *events_, WindowOptions{true});
     ASSERT_TRUE(pump_until([] {
       return !webkit_web_view_is_loading(window_->view()) &&
-             js("return document.querySelector('#root')?.textContent ?? ''")
-                     .find("No vault is open") != std::string::npos;
+             js("return document.querySelector('#root')?.textContent ?? ''").find("Open Vault") !=
+                 std::string::npos;
     }));
   }
 
@@ -257,7 +257,7 @@ TEST_F(ShellWindow, ShowsThePageFromTheAssetTable) {
              noHandlerInPage: !(window.webkit && window.webkit.messageHandlers &&
                                 window.webkit.messageHandlers.tessary) };)");
   EXPECT_EQ(page["href"], "tessary://app/index.html");
-  EXPECT_EQ(page["title"], "Corvel");
+  EXPECT_EQ(page["title"], "Tessary");
   EXPECT_EQ(page["secure"], true);
   EXPECT_EQ(page["fallbackIsPage"], true);
   EXPECT_EQ(page["noHandlerInPage"], true);
@@ -346,12 +346,16 @@ TEST_F(ShellWindow, FramesCannotReachTheBridge) {
       "<script>parent.postMessage(!!(window.webkit && window.webkit.messageHandlers && " +
       "window.webkit.messageHandlers.tessary), '*')<\/script>");
     document.body.appendChild(other);
-    const result = { sameOrigin: reaches(same.contentWindow), dataFrame: await fromOther };
+    // The page's content-security policy refuses the data frame outright; if it ever loads,
+    // it must not reach the bridge either.
+    const refused = new Promise((r) => setTimeout(() => r("refused"), 3000));
+    const result = { sameOrigin: reaches(same.contentWindow),
+                     dataFrame: await Promise.race([fromOther, refused]) };
     same.remove();
     other.remove();
     return result;)");
   EXPECT_EQ(frames["sameOrigin"], false);
-  EXPECT_EQ(frames["dataFrame"], false);
+  EXPECT_NE(frames["dataFrame"], true);
 }
 
 // The real backend: the vault opens on a worker thread, which answers and sends the first

@@ -320,6 +320,17 @@ TEST(MarkdownParser, SplitsKnownKeysFromTheRest) {
   EXPECT_EQ(split.frontmatter->extra, extra);
 }
 
+TEST(MarkdownParser, CrlfFrontmatterValuesEndAtTheLineBreak) {
+  const auto split =
+      MarkdownParser::parse_frontmatter_with_raw("---\r\na: b\r\ntags: [x]\r\nc: d\r\n---\r\nbody");
+  EXPECT_EQ(split.raw, "a: b\r\ntags: [x]\r\nc: d\r");
+  ASSERT_TRUE(split.frontmatter);
+  EXPECT_THAT(split.frontmatter->tags, ::testing::ElementsAre("x"));
+  std::map<std::string, YamlValue> extra = {{"a", YamlValue::from_text("b")},
+                                            {"c", YamlValue::from_text("d")}};
+  EXPECT_EQ(split.frontmatter->extra, extra);
+}
+
 TEST(MarkdownParser, InfinityIsANumberWrittenAsNull) {
   const ParsedNote note = MarkdownParser::parse("---\nx: .inf\ny: -.Inf\nz: .nan\n---\n", "t");
   ASSERT_TRUE(note.frontmatter_data);
