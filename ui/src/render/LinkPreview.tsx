@@ -2,6 +2,7 @@
 import { createResource, Match, Switch, type JSX } from "solid-js";
 import { commandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
+import { noteBody } from "./chunks";
 import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 
@@ -62,8 +63,8 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
   const html = () => {
     const state = loaded();
     if (state === undefined || !("note" in state) || state.note === null) return "";
-    // The previewed note's own folder resolves its embedded images.
-    const raw = renderMarkdown(state.note.content, { keepImageNames: true });
+    // The previewed note's own folder resolves its embedded images; its frontmatter is no body.
+    const raw = renderMarkdown(noteBody(state.note.content).text, { keepImageNames: true });
     return sanitizeHtml(resolveImagePaths(raw, folderOf(state.note.filePath ?? "")));
   };
   // Nothing in the popup navigates the page.

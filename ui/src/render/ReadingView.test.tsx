@@ -94,6 +94,23 @@ describe("ReadingView: whole notes", () => {
     expect(cache.get).not.toHaveBeenCalled();
   });
 
+  it.each([
+    ["LF", "\n"],
+    ["CRLF", "\r\n"],
+  ])("leaves out a %s frontmatter block and keeps the note's source lines", async (_, eol) => {
+    const { container } = mount(["---", "k: v", "---", "# Title", "", "text"].join(eol));
+    await flush();
+    const view = container.querySelector(".reading-view")!;
+    expect(view.querySelector("hr, h2")).toBeNull();
+    expect(view.textContent).not.toContain("k: v");
+    const h1 = view.querySelector("h1")!;
+    expect([h1.getAttribute("data-source-line"), h1.getAttribute("data-source-end")]).toEqual([
+      "3",
+      "4",
+    ]);
+    expect(view.querySelector("p")!.getAttribute("data-source-line")).toBe("5");
+  });
+
   it("re-renders when the text changes", async () => {
     const [text, setText] = createSignal("# One");
     const { container } = render(() => (
@@ -153,6 +170,50 @@ describe("ReadingView: long notes", () => {
     expect(record.htmlChunks).toHaveLength(6);
     // Stored chunks count lines from their own start.
     expect(record.htmlChunks[1]).toContain('data-source-line="0"');
+  });
+
+  // 3 lines of frontmatter before 599 of body: 602 lines in all, the body's 600 in 6 chunks.
+  const withFrontmatter = `---\nk: v\n---\n${note(599)}`;
+
+  it("leaves the frontmatter out of chunks, worker jobs and stored records", async () => {
+    const { container } = mount(withFrontmatter);
+    await flush();
+    const chunks = [...container.querySelectorAll<HTMLElement>(".reading-chunk")];
+    expect(chunks.map((c) => c.dataset.startLine)).toEqual([
+      "2",
+      "102",
+      "202",
+      "302",
+      "402",
+      "502",
+    ]);
+    const job = FakeWorker.made[0].posted[0];
+    expect(job.chunks).toHaveLength(6);
+    expect(job.chunks[0]).not.toContain("k: v");
+    for (const chunk of chunks) FakeObserver.reveal(chunk);
+    expect(chunks[0].querySelector("hr, h2")).toBeNull();
+    expect(chunks[0].querySelector("h1")!.getAttribute("data-source-line")).toBe("3");
+    expect(chunks[1].querySelector("h1")!.getAttribute("data-source-line")).toBe("103");
+    const record = cache.set.mock.calls[0][1] as unknown as {
+      htmlChunks: string[];
+      chunkMeta: { startLine: number }[];
+    };
+    expect(record.htmlChunks).toHaveLength(6);
+    // Stored like the worker's chunks: lines count from the chunk's first line.
+    expect(record.htmlChunks[0]).toContain('data-source-line="1" data-source-end="2">Heading 0</h1>');
+    expect(record.chunkMeta[1].startLine).toBe(102);
+  });
+
+  it("takes a cached record of the body's chunks as a hit", async () => {
+    cache.get.mockResolvedValue({
+      htmlChunks: Array.from({ length: 6 }, () => '<p data-source-line="1">c</p>'),
+    });
+    const { container } = mount(withFrontmatter);
+    await flush();
+    const chunks = container.querySelectorAll(".reading-chunk");
+    FakeObserver.reveal(chunks[1]);
+    expect(chunks[1].querySelector("p")!.getAttribute("data-source-line")).toBe("103");
+    expect(FakeWorker.made).toHaveLength(0);
   });
 
   it("shows a cache hit through the sanitiser and writes nothing", async () => {
@@ -299,6 +360,21 @@ describe("ReadingView: jump to line", () => {
       expect(target.getAttribute("data-source-line")).toBe("301");
       await vi.advanceTimersByTimeAsync(2000);
       expect(chunk.querySelector(".outline-highlight")).toBeNull();
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("lands on the note's line below a frontmatter block", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const { container } = mount(`---\nk: v\n---\n${note(599)}`);
+      await vi.advanceTimersByTimeAsync(0);
+      // "# Heading 100" is the note's line 104.
+      window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line: 104 } }));
+      await vi.advanceTimersByTimeAsync(20);
+      const target = container.querySelector('[data-chunk-index="1"] .outline-highlight')!;
+      expect(target.textContent).toBe("Heading 100");
     } finally {
       vi.useRealTimers();
     }

@@ -20,10 +20,10 @@ import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
 import { extensionRegistry } from "../core/extensionRegistry";
 import { docCache } from "../stores/docCache";
 import {
-  CHUNK_LINES,
   chunkMetaOf,
   extractDocMetadata,
   lineCount,
+  noteBody,
   splitIntoChunks,
   WHOLE_NOTE_LINE_LIMIT,
   type Chunk,
@@ -68,7 +68,8 @@ export function viewRenderOptions(notePath: string): RenderOptions {
   return { basePath: slash === -1 ? "" : notePath.slice(0, slash), inlineEdit: false };
 }
 
-// Source lines in chunk HTML count from the chunk's first line; shown, they count the note's.
+// Source lines in rendered HTML count from the first line of the text rendered (a chunk, or the
+// body after the frontmatter); shown, they count the note's.
 function offsetSourceLines(root: Element, startLine: number): void {
   if (startLine === 0) return;
   for (const el of Array.from(root.querySelectorAll("[data-source-line], [data-source-end]"))) {
@@ -257,7 +258,9 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     if (element === undefined) return;
     untrack(() => {
       stopEnhancement();
-      element.innerHTML = sanitizeHtml(renderMarkdown(text, opts));
+      const body = noteBody(text);
+      element.innerHTML = sanitizeHtml(renderMarkdown(body.text, opts));
+      offsetSourceLines(element, body.startLine);
       const run = enhanceRun;
       void enhanceRendered(element, lines() > LAZY_ENHANCE_LINES).then((stop) => {
         if (run === enhanceRun) stopLazy = stop;
@@ -278,23 +281,15 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       pageChunks = new Map();
       if (!long) return;
       const text = untrack(() => props.content);
+      const chunks = splitIntoChunks(text);
       const show = (cached?: readonly string[]) => {
         if (run !== loadRun) return;
-        setList({
-          noteId,
-          contentHash: hash,
-          content: text,
-          chunks: splitIntoChunks(text),
-          cached,
-        });
+        setList({ noteId, contentHash: hash, content: text, chunks, cached });
       };
       docCache.get(noteId, hash).then(
         (record) => {
           if (run !== loadRun) return;
-          if (
-            record !== null &&
-            record.htmlChunks.length === Math.ceil(lineCount(text) / CHUNK_LINES)
-          ) {
+          if (record !== null && record.htmlChunks.length === chunks.length) {
             console.log("[ReadingView] Cache HIT", noteId);
             show(record.htmlChunks);
           } else {
@@ -302,7 +297,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
             parser.start(
               noteId,
               hash,
-              splitIntoChunks(text).map((chunk) => chunk.content),
+              chunks.map((chunk) => chunk.content),
             );
             show();
           }

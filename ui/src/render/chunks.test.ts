@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chunkMetaOf, extractDocMetadata, lineCount, splitIntoChunks } from "./chunks";
+import { chunkMetaOf, extractDocMetadata, lineCount, noteBody, splitIntoChunks } from "./chunks";
 
 const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join("\n");
 
@@ -24,8 +24,38 @@ describe("splitIntoChunks", () => {
     ]);
   });
 
+  it("leaves the frontmatter out and keeps the note's line numbers", () => {
+    const text = `---\r\nk: v\r\n---\r\n${lines(150)}`;
+    const chunks = splitIntoChunks(text);
+    expect(chunks.map((c) => [c.startLine, c.lineCount])).toEqual([
+      [2, 100],
+      [102, 51],
+    ]);
+    // A chunk's line i is (the end of) the note's line startLine + i.
+    const noteLines = text.split("\n");
+    for (const chunk of chunks) {
+      chunk.content.split("\n").forEach((line, i) => {
+        expect(noteLines[chunk.startLine + i].endsWith(line)).toBe(true);
+      });
+    }
+    expect(chunks[0].content).not.toContain("k: v");
+  });
+
   it("counts lines as pieces between newlines", () => {
     expect([lineCount(""), lineCount("a\n"), lineCount("a\nb")]).toEqual([1, 2, 2]);
+  });
+});
+
+describe("noteBody", () => {
+  it.each([
+    ["LF", "---\nk: v\n---\nbody", "\nbody", 2],
+    ["CRLF", "---\r\nk: v\r\n---\r\nbody", "\r\nbody", 2],
+    ["blanks after the opening fence", "---  \n\nk: v\n---\nbody", "\nbody", 3],
+    ["a block that ends the note", "---\nk: v\n---", "", 2],
+    ["no closing fence", "---\nk: v\nbody", "---\nk: v\nbody", 0],
+    ["a fence not on the first line", "\n---\nk: v\n---", "\n---\nk: v\n---", 0],
+  ])("%s", (_, text, body, startLine) => {
+    expect(noteBody(text)).toEqual({ text: body, startLine });
   });
 });
 
@@ -44,6 +74,10 @@ describe("extractDocMetadata", () => {
       { target: "U", line: 6 },
     ]);
     expect(meta.tags).toEqual(["one", "two"]);
+  });
+
+  it("reads a CRLF frontmatter block", () => {
+    expect(extractDocMetadata("---  \r\ntitle: T\r\n---\r\nx").frontmatter).toEqual({ title: "T" });
   });
 
   it.each([["---\n---\nx"], ["---\nkey: v"], ["text\n---\na: b\n---"]])(

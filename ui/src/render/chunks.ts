@@ -1,5 +1,6 @@
 // Cutting long notes into 100-line chunks, and the document metadata stored beside their HTML.
 // No DOM here.
+import { findFrontmatterBlock } from "../editor/properties";
 
 export const WHOLE_NOTE_LINE_LIMIT = 500;
 export const CHUNK_LINES = 100;
@@ -40,9 +41,29 @@ export function lineCount(text: string): number {
   return text.split("\n").length;
 }
 
-// Chunks ignore markdown structure: a block across a boundary renders in two parts.
+export interface NoteBody {
+  text: string;
+  // The note's 0-based line on which the body's first line lies.
+  startLine: number;
+}
+
+// The note without its frontmatter block (shown by the properties editor instead), found where
+// the backend finds it. The body begins with the rest of the closing fence's line, so its line i
+// is the note's line startLine + i.
+export function noteBody(text: string): NoteBody {
+  const block = findFrontmatterBlock(text);
+  if (block === null) return { text, startLine: 0 };
+  return {
+    text: text.slice(block.endIndex),
+    startLine: lineCount(text.slice(0, block.endIndex)) - 1,
+  };
+}
+
+// The chunks of the note's body; their start lines count the note's lines. Chunks ignore
+// markdown structure: a block across a boundary renders in two parts.
 export function splitIntoChunks(text: string, cachedHtml?: readonly string[]): Chunk[] {
-  const lines = text.split("\n");
+  const body = noteBody(text);
+  const lines = body.text.split("\n");
   const chunks: Chunk[] = [];
   for (let start = 0; start < lines.length; start += CHUNK_LINES) {
     const part = lines.slice(start, start + CHUNK_LINES);
@@ -50,7 +71,7 @@ export function splitIntoChunks(text: string, cachedHtml?: readonly string[]): C
     const chunk: Chunk = {
       index,
       content: part.join("\n"),
-      startLine: start,
+      startLine: body.startLine + start,
       lineCount: part.length,
     };
     const html = cachedHtml?.[index];
@@ -88,14 +109,12 @@ export function extractDocMetadata(text: string): DocMetadata {
     }
   });
   let frontmatter: Record<string, string> | null = null;
-  if (lines[0] === "---") {
-    const end = lines.indexOf("---", 1);
-    if (end > 1) {
-      frontmatter = {};
-      for (const line of lines.slice(1, end)) {
-        const colon = line.indexOf(":");
-        if (colon > 0) frontmatter[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
-      }
+  const block = findFrontmatterBlock(text);
+  if (block !== null) {
+    frontmatter = {};
+    for (const line of text.slice(block.contentStart, block.contentEnd).split("\n")) {
+      const colon = line.indexOf(":");
+      if (colon > 0) frontmatter[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
     }
   }
   return { headings, links, tags, frontmatter };
