@@ -194,13 +194,15 @@ describe("ReadingView: long notes", () => {
     expect(chunks[0].querySelector("hr, h2")).toBeNull();
     expect(chunks[0].querySelector("h1")!.getAttribute("data-source-line")).toBe("3");
     expect(chunks[1].querySelector("h1")!.getAttribute("data-source-line")).toBe("103");
-    const record = cache.set.mock.calls[0][1] as unknown as {
-      htmlChunks: string[];
-      chunkMeta: { startLine: number }[];
-    };
+    const [, record] = cache.set.mock.calls[0] as unknown as [
+      string,
+      { htmlChunks: string[]; chunkMeta: { startLine: number }[] },
+    ];
     expect(record.htmlChunks).toHaveLength(6);
     // Stored like the worker's chunks: lines count from the chunk's first line.
-    expect(record.htmlChunks[0]).toContain('data-source-line="1" data-source-end="2">Heading 0</h1>');
+    expect(record.htmlChunks[0]).toContain(
+      'data-source-line="1" data-source-end="2">Heading 0</h1>',
+    );
     expect(record.chunkMeta[1].startLine).toBe(102);
   });
 
