@@ -1,7 +1,7 @@
 // Reading a note's frontmatter properties for the properties panel: "key: value" lines with
 // typed scalars, bracketed arrays and indented dash lists. Only the panel's own light reading;
 // the backend's YAML reader is the authority for stored properties.
-import { splitFrontmatter } from "./frontmatter";
+import { frontmatterLines, splitFrontmatter } from "./frontmatter";
 
 export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "array";
 
@@ -33,7 +33,6 @@ function scalar(key: string, value: string): PanelProperty {
 }
 
 export function extractProperties(text: string): PanelProperty[] {
-  if (!text.startsWith("---\n")) return [];
   const { block } = splitFrontmatter(text);
   if (block === null) return [];
   const out: PanelProperty[] = [];
@@ -44,7 +43,7 @@ export function extractProperties(text: string): PanelProperty[] {
     pendingKey = null;
     items = [];
   };
-  for (const line of block.split("\n")) {
+  for (const line of frontmatterLines(block)) {
     if (pendingKey !== null) {
       const item = INDENTED_ITEM.exec(line);
       if (item) {
@@ -113,8 +112,13 @@ export function addPropertyLine(
   if (extractProperties(text).some((p) => p.key === name))
     return { error: "Property already exists" };
   const line = `${name}: ${value.trim()}`.trimEnd();
-  const { block } = text.startsWith("---\n") ? splitFrontmatter(text) : { block: null };
-  if (block === null) return { text: `---\n${line}\n---\n${text}` };
-  const end = 4 + block.length;
-  return { text: `${text.slice(0, end)}\n${line}${text.slice(end)}` };
+  const { block, blockEnd } = splitFrontmatter(text);
+  if (block === null) {
+    const eol = text.includes("\r\n") ? "\r\n" : "\n";
+    return { text: `---${eol}${line}${eol}---${eol}${text}` };
+  }
+  // A CRLF block gets a CRLF line, put before the CR that ends its last line.
+  const crlf = block.endsWith("\r");
+  const end = crlf ? blockEnd - 1 : blockEnd;
+  return { text: `${text.slice(0, end)}${crlf ? "\r\n" : "\n"}${line}${text.slice(end)}` };
 }

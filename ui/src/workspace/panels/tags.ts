@@ -1,6 +1,6 @@
 // Reading a note's tags for the tags panel: frontmatter "tags:" (inline or as a dash list)
 // and "#tag" words of the body, with their counts, sorted in locale order.
-import { splitFrontmatter } from "./frontmatter";
+import { frontmatterLines, splitFrontmatter } from "./frontmatter";
 
 export interface TagEntry {
   tag: string;
@@ -34,7 +34,7 @@ function bodyTags(body: string): string[] {
 
 function frontmatterTags(block: string): string[] {
   const found: string[] = [];
-  const lines = block.split("\n");
+  const lines = frontmatterLines(block);
   for (let i = 0; i < lines.length; i++) {
     const m = TAGS_LINE.exec(lines[i]);
     if (!m) continue;
