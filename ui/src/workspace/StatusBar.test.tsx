@@ -65,6 +65,32 @@ describe("StatusBar", () => {
     expect(right()).toBe("Indexing... 3/10");
   });
 
+  // In a right-to-left interface an item that inherits the direction shows "8 chars" as
+  // "chars 8"; each text must sit in an element whose direction its own text decides.
+  it.each([
+    ["clean", {}],
+    ["modified", { isDirty: true }],
+    ["failed to save", { isDirty: true, saveError: "Disk full" }],
+    ["indexing", { indexing: true }],
+  ])("lays out every text by its own direction while %s", (_, state) => {
+    const { indexing, ...patch } = state as { indexing?: boolean; isDirty?: boolean };
+    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] }, [note("n")]);
+    showTab({ id: "t", noteId: "n", content: "abcdefgh" });
+    patchTab("t", patch);
+    if (indexing) setIndexing({ isIndexing: true, progress: 1, total: 2 });
+    mount();
+    const bar = document.querySelector("footer")!;
+    const walker = document.createTreeWalker(bar, NodeFilter.SHOW_TEXT);
+    const texts: string[] = [];
+    for (let node = walker.nextNode(); node !== null; node = walker.nextNode()) {
+      if (node.textContent!.trim() === "") continue;
+      texts.push(node.textContent!);
+      const own = node.parentElement!.closest("[dir]");
+      expect(own !== null && bar.contains(own) && own.getAttribute("dir")).toBe("auto");
+    }
+    expect(texts).toContain("8 chars");
+  });
+
   it("counts words and UTF-16 characters with digit grouping", () => {
     const words = Array.from({ length: 1234 }, () => "w").join(" ");
     showTab({ id: "t", noteId: "n", content: `${words} 😀` });

@@ -63,6 +63,9 @@ function StatusItems(props: { items: StatusBarItem[] }) {
   );
 }
 
+// Every text item carries dir="auto": an isolate whose direction its own text decides, so that
+// "8 chars" still reads so in a right-to-left interface (isolation alone would keep the
+// inherited direction and show "chars 8").
 export function StatusBar(props: StatusBarProps) {
   const activeTab = () => editorStore.getActiveTab();
   const items = createMemo(() => {
@@ -140,8 +143,12 @@ export function StatusBar(props: StatusBarProps) {
           {(info) => (
             <span class="ws-status-vault" title={info().path}>
               <Icon name="folder" size={13} />
-              <span class="ws-status-vault-name">{info().name}</span>
-              <span class="ws-status-muted">{number(info().noteCount)}</span>
+              <span class="ws-status-vault-name" dir="auto">
+                {info().name}
+              </span>
+              <span class="ws-status-muted" dir="auto">
+                {number(info().noteCount)}
+              </span>
             </span>
           )}
         </Show>
@@ -152,7 +159,9 @@ export function StatusBar(props: StatusBarProps) {
           {(tab) => (
             <>
               <Show when={tab().isDirty}>
-                <span class="ws-status-modified">Modified</span>
+                <span class="ws-status-modified" dir="auto">
+                  Modified
+                </span>
               </Show>
               <button
                 type="button"
@@ -161,10 +170,12 @@ export function StatusBar(props: StatusBarProps) {
                 onClick={() => props.onToggleRightPanel()}
               >
                 <Icon name="backlinks" size={13} />
-                <span>{`${number(backlinkCount())} backlinks`}</span>
+                <span dir="auto">{`${number(backlinkCount())} backlinks`}</span>
               </button>
-              <span class="ws-status-text">{`${number(words())} words`}</span>
-              <span class="ws-status-text">{`${number(content().length)} chars`}</span>
+              <span class="ws-status-text" dir="auto">{`${number(words())} words`}</span>
+              <span class="ws-status-text" dir="auto">
+                {`${number(content().length)} chars`}
+              </span>
             </>
           )}
         </Show>
@@ -174,7 +185,7 @@ export function StatusBar(props: StatusBarProps) {
         <Show
           when={!indexing().isIndexing}
           fallback={
-            <span class="ws-status-text ws-status-indexing">
+            <span class="ws-status-text ws-status-indexing" dir="auto">
               <Spinner size={11} />
               {`Indexing... ${indexing().progress}/${indexing().total}`}
             </span>
@@ -183,7 +194,11 @@ export function StatusBar(props: StatusBarProps) {
           <Show
             when={activeTab()?.saveError === undefined}
             fallback={
-              <span class="ws-status-text ws-status-failed" title={activeTab()?.saveError}>
+              <span
+                class="ws-status-text ws-status-failed"
+                dir="auto"
+                title={activeTab()?.saveError}
+              >
                 <Icon name="error" size={13} />
                 {t("editorView.saveFailed")}
               </span>
@@ -192,13 +207,13 @@ export function StatusBar(props: StatusBarProps) {
             <Show
               when={!activeTab()?.isDirty}
               fallback={
-                <span class="ws-status-text ws-status-unsaved">
+                <span class="ws-status-text ws-status-unsaved" dir="auto">
                   <span class="ws-dot" />
                   {t("editorView.unsavedChanges")}
                 </span>
               }
             >
-              <span class="ws-status-text ws-status-saved">
+              <span class="ws-status-text ws-status-saved" dir="auto">
                 <Icon name="check" size={13} />
                 {t("editorView.saved")}
               </span>
