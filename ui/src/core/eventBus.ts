@@ -159,6 +159,14 @@ export class EventBus {
     return (this.lasting.get(event)?.size ?? 0) + (this.oneShot.get(event)?.size ?? 0);
   }
 
+  // Every handler of every event, lasting and one-shot.
+  totalListeners(): number {
+    let total = 0;
+    for (const set of this.lasting.values()) total += set.size;
+    for (const set of this.oneShot.values()) total += set.size;
+    return total;
+  }
+
   removeAllListeners(event?: string): void {
     if (event === undefined) {
       this.lasting.clear();
@@ -175,3 +183,13 @@ type PayloadArg<E extends string> =
   undefined extends PayloadOf<E> ? [payload?: PayloadOf<E>] : [payload: PayloadOf<E>];
 
 export const eventBus = new EventBus();
+
+declare global {
+  interface Window {
+    // Read-only, for leak checks driven from outside the page's modules.
+    tessaryBusProbe?: { listenerTotal(): number };
+  }
+}
+
+if (typeof window !== "undefined")
+  window.tessaryBusProbe = { listenerTotal: () => eventBus.totalListeners() };
