@@ -125,6 +125,47 @@ Json to_json(const FileTreeNode& node) {
   return json;
 }
 
+void write_json(std::string& out, const NoteSummary& summary) {
+  out += "{\"id\":";
+  append_json_string(out, summary.id);
+  out += ",\"title\":";
+  append_json_string(out, summary.title);
+  out += ",\"filePath\":";
+  append_json_string(out, summary.file_path);
+  out += ",\"noteType\":";
+  append_json_string(out, to_string(summary.note_type));
+  out += ",\"updatedAt\":";
+  append_json_int(out, summary.updated_at);
+  out += ",\"wordCount\":";
+  append_json_int(out, summary.word_count);
+  out += '}';
+}
+
+void write_json(std::string& out, const std::vector<NoteSummary>& summaries) {
+  out += '[';
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    write_json(out, summaries[i]);
+  }
+  out += ']';
+}
+
+void write_json(std::string& out, const FileTreeNode& node) {
+  out += "{\"name\":";
+  append_json_string(out, node.name);
+  out += ",\"path\":";
+  append_json_string(out, node.path);
+  out += node.is_directory ? ",\"isDirectory\":true" : ",\"isDirectory\":false";
+  out += ",\"children\":[";
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    write_json(out, node.children[i]);
+  }
+  out += "]}";
+}
+
 Json to_json(const VaultInfo& info) {
   Json json = Json::object();
   json["path"] = info.path;
