@@ -41,13 +41,9 @@ Answer<models::Note> update_note(AppState& state, const std::string& id,
   }
   auto graph = state.graph.write();
   graph->update_node(*note);
-  graph->remove_edges_by_source(id);
   // A failed read leaves the node without outgoing edges until the next update or load.
-  if (auto outlinks = (*vault)->db().get_outlinks(id)) {
-    for (const models::Edge& edge : *outlinks) {
-      graph->add_edge(edge);
-    }
-  }
+  auto outlinks = (*vault)->db().get_outlinks(id);
+  graph->replace_outgoing_edges(id, outlinks ? *outlinks : std::vector<models::Edge>{});
   auto search = state.search.lock();
   if (search->has_value()) {
     (void)(*search)->index_note(*note);

@@ -306,6 +306,34 @@ void GraphEngine::remove_edges_by_source(std::string_view note_id) {
   }
 }
 
+void GraphEngine::replace_outgoing_edges(std::string_view note_id,
+                                         const std::vector<models::Edge>& edges) {
+  remove_edges_by_source(note_id);
+  const auto source = index_of(note_id);
+  if (!source) {
+    return;
+  }
+  // The source has no outgoing edge left, so the edges added here are all add_edge would
+  // compare against: keyed by target and relation.
+  std::unordered_set<std::uint64_t> added;
+  added.reserve(edges.size());
+  for (const models::Edge& edge : edges) {
+    if (edge.source_id != note_id) {
+      add_edge(edge);  // another source: the general path
+      continue;
+    }
+    const auto target = index_of(edge.target_id);
+    if (!target) {
+      continue;
+    }
+    const std::uint64_t key =
+        (std::uint64_t{*target} << 8) | static_cast<std::uint64_t>(edge.relation);
+    if (added.insert(key).second) {
+      graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+    }
+  }
+}
+
 std::uint32_t GraphEngine::link_count(Index node) const {
   std::uint32_t count = 0;
   for ([[maybe_unused]] Index edge : graph_.incoming(node)) {

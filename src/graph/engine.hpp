@@ -75,6 +75,9 @@ class GraphEngine {
   void remove_node(std::string_view note_id);
   // Removes every outgoing edge of the note's node (self-loops included); incoming ones stay.
   void remove_edges_by_source(std::string_view note_id);
+  // The same as remove_edges_by_source followed by add_edge of each edge in order, in one pass:
+  // the duplicate test looks the new edges up instead of walking the list for each of them.
+  void replace_outgoing_edges(std::string_view note_id, const std::vector<models::Edge>& edges);
 
   // Every node in index order, then every edge in index order.
   models::GraphData get_graph_data() const;
