@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/schema.hpp"
+#include "models/json.hpp"
 
 namespace tessary::graph {
 namespace {
@@ -372,6 +373,45 @@ models::GraphData GraphEngine::get_graph_data() const {
     data.edges.push_back(graph_edge(edge));
   }
   return data;
+}
+
+void GraphEngine::write_graph_data_json(std::string& out) const {
+  // Roughly the answer's size, so that the text grows once.
+  std::size_t size = 32 + graph_.edge_count() * 120;
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    const NodeData& data = graph_.node(node);
+    size += 80 + data.id.size() + data.title.size() + data.note_type.size();
+    for (const std::string& domain : data.domains) {
+      size += domain.size() + 3;
+    }
+  }
+  out.reserve(out.size() + size);
+  out += "{\"nodes\":[";
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    const NodeData& data = graph_.node(node);
+    out += node > 0 ? ",{\"id\":" : "{\"id\":";
+    models::append_json_string(out, data.id);
+    out += ",\"label\":";
+    models::append_json_string(out, data.title);
+    out += ",\"noteType\":";
+    models::append_json_string(out, data.note_type);
+    out += ",\"linkCount\":";
+    models::append_json_int(out, static_cast<std::int32_t>(link_count(node)));
+    out += ",\"domains\":";
+    models::append_json_strings(out, data.domains);
+    out += '}';
+  }
+  out += "],\"edges\":[";
+  for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
+    out += edge > 0 ? ",{\"source\":" : "{\"source\":";
+    models::append_json_string(out, graph_.node(graph_.source(edge)).id);
+    out += ",\"target\":";
+    models::append_json_string(out, graph_.node(graph_.target(edge)).id);
+    out += ",\"relation\":";
+    models::append_json_string(out, models::to_string(graph_.edge(edge).relation));
+    out += '}';
+  }
+  out += "]}";
 }
 
 models::GraphData GraphEngine::get_subgraph(std::string_view center_id, std::size_t depth) const {

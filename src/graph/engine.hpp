@@ -81,6 +81,8 @@ class GraphEngine {
 
   // Every node in index order, then every edge in index order.
   models::GraphData get_graph_data() const;
+  // Appends the JSON text of get_graph_data() without making the records first.
+  void write_graph_data_json(std::string& out) const;
   // Every note within `depth` hops of the centre in either direction and every edge between
   // two of them; empty when the centre has no node. Node order is not part of the contract.
   models::GraphData get_subgraph(std::string_view center_id, std::size_t depth) const;

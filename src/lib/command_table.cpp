@@ -247,7 +247,8 @@ const std::array<Entry, 33> kCommands = {{
            a.string("name"));
      }},
     // ---- commands::graph ----
-    {"get_graph_data", [](C& c, const A&) { return value(commands::get_graph_data(c.state)); }},
+    {"get_graph_data",
+     [](C& c, const A&) -> CommandResult { return commands::get_graph_data_json(c.state); }},
     {"get_subgraph",
      [](C& c, const A& a) {
        return with_args(

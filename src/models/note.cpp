@@ -142,6 +142,12 @@ void write_json(std::string& out, const NoteSummary& summary) {
 }
 
 void write_json(std::string& out, const std::vector<NoteSummary>& summaries) {
+  // Roughly the answer's size, so that the text grows once.
+  std::size_t size = 2;
+  for (const NoteSummary& summary : summaries) {
+    size += 110 + summary.id.size() + summary.title.size() + summary.file_path.size();
+  }
+  out.reserve(out.size() + size);
   out += '[';
   for (std::size_t i = 0; i < summaries.size(); ++i) {
     if (i > 0)
@@ -151,7 +157,17 @@ void write_json(std::string& out, const std::vector<NoteSummary>& summaries) {
   out += ']';
 }
 
-void write_json(std::string& out, const FileTreeNode& node) {
+namespace {
+
+std::size_t json_size_hint(const FileTreeNode& node) {
+  std::size_t size = 60 + node.name.size() + node.path.size();
+  for (const FileTreeNode& child : node.children) {
+    size += json_size_hint(child);
+  }
+  return size;
+}
+
+void write_tree(std::string& out, const FileTreeNode& node) {
   out += "{\"name\":";
   append_json_string(out, node.name);
   out += ",\"path\":";
@@ -161,9 +177,16 @@ void write_json(std::string& out, const FileTreeNode& node) {
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     if (i > 0)
       out += ',';
-    write_json(out, node.children[i]);
+    write_tree(out, node.children[i]);
   }
   out += "]}";
+}
+
+}  // namespace
+
+void write_json(std::string& out, const FileTreeNode& node) {
+  out.reserve(out.size() + json_size_hint(node));
+  write_tree(out, node);
 }
 
 Json to_json(const VaultInfo& info) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph_fixture.hpp"
+#include "models/json.hpp"
 
 namespace tessary::graph {
 namespace {
@@ -172,6 +173,21 @@ TEST(GraphEngine, ReplacingOutgoingEdgesEqualsRemovingThenAddingEach) {
   GraphEngine engine = make_engine(notes, links);
   engine.replace_outgoing_edges("nobody", {make_edge("nobody", "A")});
   EXPECT_EQ(engine.get_graph_data(), make_engine(notes, links).get_graph_data());
+}
+
+TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
+  GraphEngine engine = make_engine({"A", "B", "C", "D"}, {"A>B", "B>A", "A=B", "C>C", "D>A"});
+  engine.add_node(
+      make_note("E", "caf\xc3\xa9 \"quoted\"\n", models::NoteType::Hub, {"tag", "\xff bad", ""}));
+  engine.add_edge(make_edge("E", "A"));
+  engine.remove_node("B");  // moves the last node and edges into freed indices
+  auto written = [](const GraphEngine& graph) {
+    std::string out;
+    graph.write_graph_data_json(out);
+    return out;
+  };
+  EXPECT_EQ(written(engine), models::dump(models::to_json(engine.get_graph_data())));
+  EXPECT_EQ(written(GraphEngine()), models::dump(models::to_json(GraphEngine().get_graph_data())));
 }
 
 TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {
