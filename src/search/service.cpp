@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <limits>
@@ -47,11 +48,12 @@ constexpr const char* kDocsTable = "docs";
 constexpr const char* kFtsTable = "fts";
 constexpr const char* kDigestColumn = "digest";
 
-// A document's rowid is derived from its note id, not from the order of additions: hits of
-// equal score come in rowid order, and an index kept across openings must order them as one
-// built afresh from the same notes does. Kept to 62 bits so that probing past a collision
-// never overflows.
-constexpr std::uint64_t kRowidMask = (std::uint64_t{1} << 62) - 1;
+// A document's rowid is derived from its note id, not from the order of additions: the engine
+// yields matches in rowid order, which decides the order of equal scores, and an index kept
+// across openings must order them as one built afresh from the same notes does. 48 bits keep
+// collisions (settled by probing the next rowid) rare in any vault, while the engine stores the
+// gaps between rowids in fewer bytes.
+constexpr std::uint64_t kRowidMask = (std::uint64_t{1} << 48) - 1;
 
 std::int64_t preferred_rowid(std::string_view id) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
@@ -95,15 +97,15 @@ std::string document_digest(const models::Note& note) {
 constexpr std::string_view kSearchSql =
     "SELECT d.id, f.title, f.content, h.score FROM "
     "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
-    "ORDER BY score DESC, rowid LIMIT ?2) AS h "
+    "ORDER BY score DESC LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC, h.rowid";
+    "ORDER BY h.score DESC";
 constexpr std::string_view kQuickSql =
     "SELECT d.id, f.title, d.file_path, h.score FROM "
     "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
-    "ORDER BY score DESC, rowid LIMIT ?2) AS h "
+    "ORDER BY score DESC LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC, h.rowid";
+    "ORDER BY h.score DESC";
 
 SearchError engine(std::string message) {
   return SearchError::engine(std::move(message));
@@ -505,6 +507,21 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
   }
   state->last_commit = state->clock();
   return SearchService(std::move(state));
+}
+
+std::vector<std::size_t> SearchService::indexing_order(const std::vector<models::Note>& notes) {
+  std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+  keyed.reserve(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    keyed.emplace_back(preferred_rowid(notes[i].id), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  order.reserve(keyed.size());
+  for (const auto& [rowid, position] : keyed) {
+    order.push_back(position);
+  }
+  return order;
 }
 
 SearchService::SearchService(std::unique_ptr<State> state) : state_(std::move(state)) {}
