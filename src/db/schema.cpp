@@ -91,6 +91,14 @@ constexpr std::string_view kSelectAllNoteSummaries =
     "'text' THEN '' ELSE domains END AS domains, CASE typeof(aliases) WHEN 'text' THEN '' ELSE "
     "aliases END AS aliases, CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE "
     "frontmatter_json END AS frontmatter_json FROM notes ORDER BY updated_at DESC";
+// kSelectAllNotes with the content, its hash and the frontmatter replaced as in
+// kSelectAllNoteSummaries.
+constexpr std::string_view kSelectAllNotesWithoutTexts =
+    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
+    "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
+    "content_hash, created_at, updated_at, word_count, note_type, domains, aliases, CASE "
+    "typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS frontmatter_json "
+    "FROM notes ORDER BY updated_at DESC";
 // The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
 constexpr std::string_view kSelectAllTitleKeys =
     "SELECT id, title, aliases FROM notes ORDER BY updated_at DESC";
@@ -484,6 +492,10 @@ DbResult<std::vector<models::Note>> Database::get_all_notes() const {
 
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {
   return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
+}
+
+DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {
+  return query_all(connection_, kSelectAllNotesWithoutTexts, {}, note_from_row);
 }
 
 DbResult<std::vector<NoteTitleKeys>> Database::get_all_title_keys() const {

@@ -96,6 +96,9 @@ class Database {
 
   // Most recently updated first.
   DbResult<std::vector<models::Note>> get_all_notes() const;
+  // `get_all_notes`, the same list or the same error, but with every note's content, content
+  // hash and frontmatter left empty, for readers that need neither.
+  DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;

@@ -231,7 +231,18 @@ std::vector<std::pair<Index, double>> top_positive(std::vector<std::pair<Index, 
 }  // namespace
 
 tl::expected<void, db::DbError> GraphEngine::load_from_db(const db::Database& database) {
-  return load_from(database);
+  // A node keeps no note text, so the notes are read without theirs.
+  struct WithoutTexts {
+    const db::Database& database;
+    db::DbResult<std::vector<models::Note>> get_all_notes() const {
+      return database.get_all_notes_without_texts();
+    }
+    db::DbResult<std::vector<models::Edge>> get_all_edges() const {
+      return database.get_all_edges();
+    }
+  };
+  const WithoutTexts source{database};
+  return load_from(source);
 }
 
 void GraphEngine::clear() {

@@ -119,6 +119,9 @@ TEST_P(WrongKindNoteColumns, FailTheLookupAndTheWholeList) {
   ASSERT_FALSE(summaries);
   EXPECT_EQ(summaries.error().kind(), all.error().kind());
   EXPECT_EQ(summaries.error().message(), all.error().message());
+  auto without_texts = db().get_all_notes_without_texts();
+  ASSERT_FALSE(without_texts);
+  EXPECT_EQ(without_texts.error().message(), all.error().message());
   EXPECT_FALSE(db().get_note_by_path("raw.md"));
   // Summaries read other columns, and the connection keeps working.
   EXPECT_TRUE(db().get_note_by_path("fine.md"));
@@ -155,6 +158,15 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
   auto summaries = db().get_all_note_summaries();
   ASSERT_TRUE(summaries) << summaries.error().message();
   EXPECT_EQ(*summaries, expected);
+  auto without_texts = db().get_all_notes_without_texts();
+  ASSERT_TRUE(without_texts) << without_texts.error().message();
+  std::vector<models::Note> stripped = *all;
+  for (models::Note& note : stripped) {
+    note.content.clear();
+    note.content_hash.clear();
+    note.frontmatter.reset();
+  }
+  EXPECT_EQ(*without_texts, stripped);
 
   // A text column that a summary leaves out still fails the list when it holds a blob, with
   // the error of the note list.
@@ -168,6 +180,9 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
     auto failed = db().get_all_note_summaries();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), notes.error().message());
+    auto also_failed = db().get_all_notes_without_texts();
+    ASSERT_FALSE(also_failed);
+    EXPECT_EQ(also_failed.error().message(), notes.error().message());
     exec("DELETE FROM notes WHERE id = ?1", {broken.id});
   }
 }
