@@ -12,6 +12,11 @@ opening left. Times are wall-clock milliseconds from the moment "open_vault" is 
   searchable_ms  the completion event arrived
   ready_ms       "complete_vault_indexing" answered (search service up, graph loaded)
 
+and, after that, the fastest of three answers of each listing the interface asks for after
+every change to the vault, from sending the request to the last byte of the answer:
+
+  list_notes_ms, file_tree_ms, graph_data_ms
+
 Runs with the standard library only.
 """
 
@@ -105,6 +110,11 @@ class Bridge:
                 name = None
 
     def invoke(self, command, args, timeout=600.0):
+        body = self.invoke_raw(command, args, timeout)
+        return json.loads(body) if body else None
+
+    def invoke_raw(self, command, args, timeout=600.0):
+        """The answer's body as it arrived, not parsed."""
         connection = http.client.HTTPConnection(self.host, self.port, timeout=timeout)
         try:
             connection.request(
@@ -114,12 +124,22 @@ class Bridge:
                 headers={**self._headers(), "Content-Type": "application/json"},
             )
             response = connection.getresponse()
-            body = response.read().decode("utf-8")
+            body = response.read()
         finally:
             connection.close()
         if response.status != 200:
-            raise BridgeError(f"{command} failed ({response.status}): {body}")
-        return json.loads(body) if body else None
+            raise BridgeError(f"{command} failed ({response.status}): {body[:200]!r}")
+        return body
+
+    def time_answer(self, command, args, repeats=3):
+        """The fastest of `repeats` answers, in ms, up to the last byte read."""
+        best = None
+        for _ in range(repeats):
+            start = time.monotonic()
+            self.invoke_raw(command, args)
+            elapsed = (time.monotonic() - start) * 1e3
+            best = elapsed if best is None else min(best, elapsed)
+        return best
 
     def wait_for(self, event, timeout):
         deadline = time.monotonic() + timeout
@@ -168,7 +188,13 @@ def measure_opening(binary, vault, fresh, timeout=600.0):
         searchable = bridge.wait_for(COMPLETE_EVENT, timeout)
         bridge.invoke("complete_vault_indexing", {}, timeout)
         ready = time.monotonic()
+        listings = {
+            "list_notes_ms": bridge.time_answer("list_notes", {}),
+            "file_tree_ms": bridge.time_answer("get_file_tree", {}),
+            "graph_data_ms": bridge.time_answer("get_graph_data", {}),
+        }
         return {
+            **listings,
             "notes": info.get("noteCount") if isinstance(info, dict) else None,
             "open_ms": (opened - start) * 1e3,
             "searchable_ms": (searchable - start) * 1e3,

@@ -159,6 +159,47 @@ void BM_UpdateNote(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateNote)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// "update_note" of one note whose text holds `links` wiki links, one per line, every other one
+// to an existing title and the rest to titles no note has; median per call.
+void BM_UpdateNoteManyLinks(benchmark::State& state) {
+  const auto links = static_cast<std::size_t>(state.range(0));
+  auto sink = std::make_shared<CompletionSink>();
+  tessary::lib::Backend backend(sink);
+  std::size_t completions = 0;
+  open_once(backend, *sink, completions, state);
+  auto notes = call(backend, "list_notes", Json::object());
+  if (!notes) {
+    state.SkipWithError(notes.error().c_str());
+    return;
+  }
+  const Json list = Json::parse(*notes);
+  const Json& edited = list[0];
+  std::string body = "# " + edited["title"].get<std::string>() + "\n\n";
+  for (std::size_t i = 0; i < links; ++i) {
+    body += i % 2 == 0 ? "see [[" + list[(i + 1) % list.size()]["title"].get<std::string>() + "]]\n"
+                       : "see [[Nowhere " + std::to_string(i) + "]]\n";
+  }
+  std::vector<double> micros;
+  std::size_t round = 0;
+  for (auto _ : state) {
+    const std::string content = body + "round " + std::to_string(round++) + "\n";
+    const auto start = std::chrono::steady_clock::now();
+    auto updated = call(backend, "update_note", {{"id", edited["id"]}, {"content", content}});
+    const auto end = std::chrono::steady_clock::now();
+    if (!updated)
+      state.SkipWithError(updated.error().c_str());
+    micros.push_back(std::chrono::duration<double, std::micro>(end - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  state.counters["median_us"] = micros[micros.size() / 2];
+}
+BENCHMARK(BM_UpdateNoteManyLinks)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -158,8 +158,9 @@ void run_size(std::size_t count) {
   }
   SearchService service = std::move(*created);
   auto start = Clock::now();
-  for (const auto& note : corpus.notes) {
-    if (auto ok = service.index_note(note); !ok) {
+  // In the order the indexing thread adds a vault's notes.
+  for (std::size_t position : SearchService::indexing_order(corpus.notes)) {
+    if (auto ok = service.index_note(corpus.notes[position]); !ok) {
       std::printf("index_note failed: %s\n", ok.error().to_string().c_str());
       return;
     }

@@ -9,6 +9,12 @@ models::GraphData get_graph_data(AppState& state) {
   return state.graph.read()->get_graph_data();
 }
 
+std::string get_graph_data_json(AppState& state) {
+  std::string out;
+  state.graph.read()->write_graph_data_json(out);
+  return out;
+}
+
 models::GraphData get_subgraph(AppState& state, const std::string& center_id, std::uint64_t depth) {
   // A depth past what size_t holds reaches every node all the same.
   const auto hops = static_cast<std::size_t>(

@@ -16,6 +16,8 @@
 namespace tessary::commands {
 
 models::GraphData get_graph_data(AppState& state);
+// The JSON text of get_graph_data, written straight from the graph.
+std::string get_graph_data_json(AppState& state);
 models::GraphData get_subgraph(AppState& state, const std::string& center_id, std::uint64_t depth);
 std::vector<std::string> get_neighbors(AppState& state, const std::string& note_id);
 std::optional<std::vector<std::string>> find_shortest_path(AppState& state,

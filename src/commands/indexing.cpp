@@ -50,8 +50,11 @@ struct IndexingJob {
 void index_notes(search::SearchService& service, const std::vector<models::Note>& notes,
                  const IndexingJob& job) {
   const std::size_t n = notes.size();
+  // Nothing searches this service while it indexes, so the notes go in the order that the
+  // index takes fastest; the progress counts notes as before.
+  const std::vector<std::size_t> order = search::SearchService::indexing_order(notes);
   for (std::size_t i = 0; i < n; ++i) {
-    (void)service.index_note(notes[i]);  // a note that fails to index is skipped
+    (void)service.index_note(notes[order[i]]);  // a note that fails to index is skipped
     if (i % 10 == 0 || i == n - 1) {
       const auto done = static_cast<std::uint32_t>(
           std::min<std::size_t>(i + 1, std::numeric_limits<std::uint32_t>::max()));

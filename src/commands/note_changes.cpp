@@ -10,12 +10,9 @@ namespace {
 // edges until its next change or the next load.
 void refresh_outgoing_edges(graph::GraphEngine& graph, const vault::VaultManager& vault,
                             const std::string& id) {
-  graph.remove_edges_by_source(id);
-  if (auto outlinks = vault.db().get_outlinks(id)) {
-    for (const models::Edge& edge : *outlinks) {
-      graph.add_edge(edge);
-    }
-  }
+  // A failed read leaves the node without outgoing edges until the next update or load.
+  auto outlinks = vault.db().get_outlinks(id);
+  graph.replace_outgoing_edges(id, outlinks ? *outlinks : std::vector<models::Edge>{});
 }
 
 // The notes whose links the change processed again bring their edges along.

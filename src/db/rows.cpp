@@ -71,6 +71,27 @@ DbResult<models::Note> Database::note_from_row(const Statement& row) {
   return note;
 }
 
+DbResult<models::NoteSummary> Database::summary_from_note_row(const Statement& row) {
+  models::NoteSummary summary;
+  std::optional<DbError> error;
+  std::string unused;
+  std::int64_t created_at = 0;
+  std::optional<std::string> frontmatter;
+  std::string note_type;
+  bool ok = take(row.text(0), summary.id, error) && take(row.text(1), summary.title, error) &&
+            take(row.text(2), unused, error) && take(row.text(3), summary.file_path, error) &&
+            take(row.text(4), unused, error) && take(row.int64(5), created_at, error) &&
+            take(row.int64(6), summary.updated_at, error) &&
+            take(row.int32(7), summary.word_count, error) && take(row.text(8), note_type, error) &&
+            take(row.text(9), unused, error) && take(row.text(10), unused, error) &&
+            take(row.optional_text(11), frontmatter, error);
+  if (!ok) {
+    return tl::unexpected(std::move(*error));
+  }
+  summary.note_type = note_type_from_text(note_type);
+  return summary;
+}
+
 DbResult<NoteTitleKeys> Database::note_title_keys_from_row(const Statement& row) {
   NoteTitleKeys keys;
   std::optional<DbError> error;

@@ -80,6 +80,25 @@ constexpr std::string_view kSelectNoteByAlias =
 constexpr std::string_view kSelectAllNotes =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
+// The note columns of kSelectAllNotes, in the same order (both walk idx_notes_updated
+// backwards), with every text that a summary does not hold replaced by the empty text when it
+// is a text. typeof() reads a column's type without its value, and a value of another kind is
+// passed through, so a row fails to convert exactly as it does in kSelectAllNotes.
+constexpr std::string_view kSelectAllNoteSummaries =
+    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
+    "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
+    "content_hash, created_at, updated_at, word_count, note_type, CASE typeof(domains) WHEN "
+    "'text' THEN '' ELSE domains END AS domains, CASE typeof(aliases) WHEN 'text' THEN '' ELSE "
+    "aliases END AS aliases, CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE "
+    "frontmatter_json END AS frontmatter_json FROM notes ORDER BY updated_at DESC";
+// kSelectAllNotes with the content, its hash and the frontmatter replaced as in
+// kSelectAllNoteSummaries.
+constexpr std::string_view kSelectAllNotesWithoutTexts =
+    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
+    "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
+    "content_hash, created_at, updated_at, word_count, note_type, domains, aliases, CASE "
+    "typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS frontmatter_json "
+    "FROM notes ORDER BY updated_at DESC";
 // The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
 constexpr std::string_view kSelectAllTitleKeys =
     "SELECT id, title, aliases FROM notes ORDER BY updated_at DESC";
@@ -345,6 +364,10 @@ DbResult<void> Database::batched(Body&& body) const {
   return result;
 }
 
+DbResult<void> Database::write_batch(const std::function<DbResult<void>()>& body) const {
+  return batched(body);
+}
+
 DbResult<void> Database::insert_note(const models::Note& note) const {
   const EncodedNote encoded = encode(note);
   return batched([&]() -> DbResult<void> {
@@ -465,6 +488,14 @@ DbResult<std::int32_t> Database::get_edge_count() const {
 
 DbResult<std::vector<models::Note>> Database::get_all_notes() const {
   return query_all(connection_, kSelectAllNotes, {}, note_from_row);
+}
+
+DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {
+  return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
+}
+
+DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {
+  return query_all(connection_, kSelectAllNotesWithoutTexts, {}, note_from_row);
 }
 
 DbResult<std::vector<NoteTitleKeys>> Database::get_all_title_keys() const {

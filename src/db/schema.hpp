@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -71,6 +72,11 @@ class Database {
                                       const models::FrontmatterData& frontmatter) const;
   // Stores the edge, replacing one with the same source, target and relation.
   DbResult<void> insert_edge(const models::Edge& edge) const;
+  // Runs `body`, a sequence of writes, so that it commits once and leaves what its statements
+  // would have left run one by one: what was written before a failing statement stays. The
+  // body may run a second time from the start (when SQLite rolled the transaction back), so it
+  // must not depend on having run before.
+  DbResult<void> write_batch(const std::function<DbResult<void>()>& body) const;
 
   // ---- Single lookups: the first matching row, or none. ----
 
@@ -90,6 +96,12 @@ class Database {
 
   // Most recently updated first.
   DbResult<std::vector<models::Note>> get_all_notes() const;
+  // `get_all_notes`, the same list or the same error, but with every note's content, content
+  // hash and frontmatter left empty, for readers that need neither.
+  DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
+  // the same error, without reading the texts a summary does not hold.
+  DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
   // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
   // without reading the notes' content.
   DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;
@@ -121,6 +133,8 @@ class Database {
   static DbResult<models::Note> note_from_row(const Statement& row);
   // id, title, file_path, note_type, updated_at, word_count.
   static DbResult<models::NoteSummary> note_summary_from_row(const Statement& row);
+  // The note columns, checked as `note_from_row` checks them, into the note's summary.
+  static DbResult<models::NoteSummary> summary_from_note_row(const Statement& row);
   // id, title, aliases; `aliases` read as in `note_from_row`.
   static DbResult<NoteTitleKeys> note_title_keys_from_row(const Statement& row);
   // id, source_id, target_id, relation, context, line_number, created_by, confidence,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "db/schema.hpp"
+#include "models/json.hpp"
 
 namespace tessary::graph {
 namespace {
@@ -230,7 +231,18 @@ std::vector<std::pair<Index, double>> top_positive(std::vector<std::pair<Index, 
 }  // namespace
 
 tl::expected<void, db::DbError> GraphEngine::load_from_db(const db::Database& database) {
-  return load_from(database);
+  // A node keeps no note text, so the notes are read without theirs.
+  struct WithoutTexts {
+    const db::Database& database;
+    db::DbResult<std::vector<models::Note>> get_all_notes() const {
+      return database.get_all_notes_without_texts();
+    }
+    db::DbResult<std::vector<models::Edge>> get_all_edges() const {
+      return database.get_all_edges();
+    }
+  };
+  const WithoutTexts source{database};
+  return load_from(source);
 }
 
 void GraphEngine::clear() {
@@ -306,6 +318,34 @@ void GraphEngine::remove_edges_by_source(std::string_view note_id) {
   }
 }
 
+void GraphEngine::replace_outgoing_edges(std::string_view note_id,
+                                         const std::vector<models::Edge>& edges) {
+  remove_edges_by_source(note_id);
+  const auto source = index_of(note_id);
+  if (!source) {
+    return;
+  }
+  // The source has no outgoing edge left, so the edges added here are all add_edge would
+  // compare against: keyed by target and relation.
+  std::unordered_set<std::uint64_t> added;
+  added.reserve(edges.size());
+  for (const models::Edge& edge : edges) {
+    if (edge.source_id != note_id) {
+      add_edge(edge);  // another source: the general path
+      continue;
+    }
+    const auto target = index_of(edge.target_id);
+    if (!target) {
+      continue;
+    }
+    const std::uint64_t key =
+        (std::uint64_t{*target} << 8) | static_cast<std::uint64_t>(edge.relation);
+    if (added.insert(key).second) {
+      graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+    }
+  }
+}
+
 std::uint32_t GraphEngine::link_count(Index node) const {
   std::uint32_t count = 0;
   for ([[maybe_unused]] Index edge : graph_.incoming(node)) {
@@ -344,6 +384,45 @@ models::GraphData GraphEngine::get_graph_data() const {
     data.edges.push_back(graph_edge(edge));
   }
   return data;
+}
+
+void GraphEngine::write_graph_data_json(std::string& out) const {
+  // Roughly the answer's size, so that the text grows once.
+  std::size_t size = 32 + graph_.edge_count() * 120;
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    const NodeData& data = graph_.node(node);
+    size += 80 + data.id.size() + data.title.size() + data.note_type.size();
+    for (const std::string& domain : data.domains) {
+      size += domain.size() + 3;
+    }
+  }
+  out.reserve(out.size() + size);
+  out += "{\"nodes\":[";
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    const NodeData& data = graph_.node(node);
+    out += node > 0 ? ",{\"id\":" : "{\"id\":";
+    models::append_json_string(out, data.id);
+    out += ",\"label\":";
+    models::append_json_string(out, data.title);
+    out += ",\"noteType\":";
+    models::append_json_string(out, data.note_type);
+    out += ",\"linkCount\":";
+    models::append_json_int(out, static_cast<std::int32_t>(link_count(node)));
+    out += ",\"domains\":";
+    models::append_json_strings(out, data.domains);
+    out += '}';
+  }
+  out += "],\"edges\":[";
+  for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
+    out += edge > 0 ? ",{\"source\":" : "{\"source\":";
+    models::append_json_string(out, graph_.node(graph_.source(edge)).id);
+    out += ",\"target\":";
+    models::append_json_string(out, graph_.node(graph_.target(edge)).id);
+    out += ",\"relation\":";
+    models::append_json_string(out, models::to_string(graph_.edge(edge).relation));
+    out += '}';
+  }
+  out += "]}";
 }
 
 models::GraphData GraphEngine::get_subgraph(std::string_view center_id, std::size_t depth) const {

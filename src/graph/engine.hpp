@@ -75,9 +75,14 @@ class GraphEngine {
   void remove_node(std::string_view note_id);
   // Removes every outgoing edge of the note's node (self-loops included); incoming ones stay.
   void remove_edges_by_source(std::string_view note_id);
+  // The same as remove_edges_by_source followed by add_edge of each edge in order, in one pass:
+  // the duplicate test looks the new edges up instead of walking the list for each of them.
+  void replace_outgoing_edges(std::string_view note_id, const std::vector<models::Edge>& edges);
 
   // Every node in index order, then every edge in index order.
   models::GraphData get_graph_data() const;
+  // Appends the JSON text of get_graph_data() without making the records first.
+  void write_graph_data_json(std::string& out) const;
   // Every note within `depth` hops of the centre in either direction and every edge between
   // two of them; empty when the centre has no node. Node order is not part of the contract.
   models::GraphData get_subgraph(std::string_view center_id, std::size_t depth) const;

@@ -56,9 +56,17 @@ Json value_json(const std::optional<T>& value) {
   return value ? value_json(*value) : Json(nullptr);
 }
 
+// The long lists the interface asks for after every change are written directly; the text is
+// the same either way.
 template <typename T>
 CommandResult value(const T& result) {
-  return models::dump(value_json(result));
+  if constexpr (requires(std::string & out) { models::write_json(out, result); }) {
+    std::string out;
+    models::write_json(out, result);
+    return out;
+  } else {
+    return models::dump(value_json(result));
+  }
 }
 
 template <typename T>
@@ -239,7 +247,8 @@ const std::array<Entry, 33> kCommands = {{
            a.string("name"));
      }},
     // ---- commands::graph ----
-    {"get_graph_data", [](C& c, const A&) { return value(commands::get_graph_data(c.state)); }},
+    {"get_graph_data",
+     [](C& c, const A&) -> CommandResult { return commands::get_graph_data_json(c.state); }},
     {"get_subgraph",
      [](C& c, const A& a) {
        return with_args(

@@ -108,6 +108,36 @@ Json to_json(const GraphData& data) {
   return json;
 }
 
+void write_json(std::string& out, const GraphData& data) {
+  out += "{\"nodes\":[";
+  for (std::size_t i = 0; i < data.nodes.size(); ++i) {
+    const GraphNode& node = data.nodes[i];
+    out += i > 0 ? ",{\"id\":" : "{\"id\":";
+    append_json_string(out, node.id);
+    out += ",\"label\":";
+    append_json_string(out, node.label);
+    out += ",\"noteType\":";
+    append_json_string(out, node.note_type);
+    out += ",\"linkCount\":";
+    append_json_int(out, node.link_count);
+    out += ",\"domains\":";
+    append_json_strings(out, node.domains);
+    out += '}';
+  }
+  out += "],\"edges\":[";
+  for (std::size_t i = 0; i < data.edges.size(); ++i) {
+    const GraphEdge& edge = data.edges[i];
+    out += i > 0 ? ",{\"source\":" : "{\"source\":";
+    append_json_string(out, edge.source);
+    out += ",\"target\":";
+    append_json_string(out, edge.target);
+    out += ",\"relation\":";
+    append_json_string(out, to_string(edge.relation));
+    out += '}';
+  }
+  out += "]}";
+}
+
 Json to_json(const GraphStatistics& statistics) {
   Json json = Json::object();
   json["nodeCount"] = statistics.node_count;

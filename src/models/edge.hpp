@@ -100,4 +100,7 @@ nlohmann::ordered_json to_json(const NodeCentrality& centrality);
 nlohmann::ordered_json to_json(const GraphData& data);
 nlohmann::ordered_json to_json(const GraphStatistics& statistics);
 
+// Appends the same text as dumping `to_json` of the value.
+void write_json(std::string& out, const GraphData& data);
+
 }  // namespace tessary::models

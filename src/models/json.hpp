@@ -3,9 +3,11 @@
 // integral, non-finite floats as null, invalid UTF-8 replaced rather than thrown.
 #pragma once
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessary::models {
@@ -13,6 +15,12 @@ namespace tessary::models {
 using Json = nlohmann::ordered_json;
 
 std::string dump(const Json& value);
+
+// Direct writers for the long lists the interface asks for often: each appends exactly the
+// text `dump` gives for the same value, without building the JSON tree first.
+void append_json_string(std::string& out, std::string_view text);
+void append_json_int(std::string& out, std::int64_t number);
+void append_json_strings(std::string& out, const std::vector<std::string>& items);
 
 // A JSON array of the records' own JSON forms, in list order.
 template <typename T>

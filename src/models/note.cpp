@@ -125,6 +125,70 @@ Json to_json(const FileTreeNode& node) {
   return json;
 }
 
+void write_json(std::string& out, const NoteSummary& summary) {
+  out += "{\"id\":";
+  append_json_string(out, summary.id);
+  out += ",\"title\":";
+  append_json_string(out, summary.title);
+  out += ",\"filePath\":";
+  append_json_string(out, summary.file_path);
+  out += ",\"noteType\":";
+  append_json_string(out, to_string(summary.note_type));
+  out += ",\"updatedAt\":";
+  append_json_int(out, summary.updated_at);
+  out += ",\"wordCount\":";
+  append_json_int(out, summary.word_count);
+  out += '}';
+}
+
+void write_json(std::string& out, const std::vector<NoteSummary>& summaries) {
+  // Roughly the answer's size, so that the text grows once.
+  std::size_t size = 2;
+  for (const NoteSummary& summary : summaries) {
+    size += 110 + summary.id.size() + summary.title.size() + summary.file_path.size();
+  }
+  out.reserve(out.size() + size);
+  out += '[';
+  for (std::size_t i = 0; i < summaries.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    write_json(out, summaries[i]);
+  }
+  out += ']';
+}
+
+namespace {
+
+std::size_t json_size_hint(const FileTreeNode& node) {
+  std::size_t size = 60 + node.name.size() + node.path.size();
+  for (const FileTreeNode& child : node.children) {
+    size += json_size_hint(child);
+  }
+  return size;
+}
+
+void write_tree(std::string& out, const FileTreeNode& node) {
+  out += "{\"name\":";
+  append_json_string(out, node.name);
+  out += ",\"path\":";
+  append_json_string(out, node.path);
+  out += node.is_directory ? ",\"isDirectory\":true" : ",\"isDirectory\":false";
+  out += ",\"children\":[";
+  for (std::size_t i = 0; i < node.children.size(); ++i) {
+    if (i > 0)
+      out += ',';
+    write_tree(out, node.children[i]);
+  }
+  out += "]}";
+}
+
+}  // namespace
+
+void write_json(std::string& out, const FileTreeNode& node) {
+  out.reserve(out.size() + json_size_hint(node));
+  write_tree(out, node);
+}
+
 Json to_json(const VaultInfo& info) {
   Json json = Json::object();
   json["path"] = info.path;

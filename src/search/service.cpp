@@ -1,7 +1,10 @@
 #include "search/service.hpp"
 
+#include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <ctime>
@@ -30,7 +33,10 @@ namespace fs = std::filesystem;
 constexpr const char* kIndexFile = "index.sqlite3";
 constexpr const char* kLockFile = "writer.lock";
 // Bumped whenever the tables or the analyzer change in a way old indexes cannot follow.
-constexpr int kFormatVersion = 1;
+// Version 1 lacked the digests and numbered documents in the order they were added; such an
+// index is emptied and rebuilt by the next indexing of the vault.
+constexpr int kFormatVersion = 2;
+constexpr int kRebuiltFormatVersion = 1;
 
 // The writer's page cache, in KiB (SQLite's unit for a negative cache_size).
 constexpr long kMemoryBudgetBytes = 50'000'000;
@@ -40,9 +46,57 @@ constexpr std::size_t kCommitEvery = 100;
 constexpr std::chrono::seconds kCommitAfter{5};
 
 // The exact fields live in a plain table keyed by the FTS5 rowid; only the id needs an index
-// (nothing looks a note up by its path).
+// (nothing looks a note up by its path). Beside them each document keeps the digest of what it
+// was made from, so that indexing a note that is already indexed as it stands is a lookup.
 constexpr const char* kDocsTable = "docs";
 constexpr const char* kFtsTable = "fts";
+constexpr const char* kDigestColumn = "digest";
+
+// A document's rowid is derived from its note id, not from the order of additions: the engine
+// yields matches in rowid order, which decides the order of equal scores, and an index kept
+// across openings must order them as one built afresh from the same notes does. 48 bits keep
+// collisions (settled by probing the next rowid) rare in any vault, while the engine stores the
+// gaps between rowids in fewer bytes.
+constexpr std::uint64_t kRowidMask = (std::uint64_t{1} << 48) - 1;
+
+std::int64_t preferred_rowid(std::string_view id) {
+  std::uint64_t hash = 0xcbf29ce484222325ULL;  // FNV-1a
+  for (unsigned char c : id) {
+    hash ^= c;
+    hash *= 0x100000001b3ULL;
+  }
+  return static_cast<std::int64_t>(hash & kRowidMask);
+}
+
+std::int64_t next_rowid(std::int64_t rowid) {
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(rowid) + 1) & kRowidMask);
+}
+
+// SHA-256 of the title, content and path, each preceded by its length, in hexadecimal.
+std::string document_digest(const models::Note& note) {
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+  unsigned int length = 0;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                  &EVP_MD_CTX_free);
+  bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+  for (std::string_view part : {std::string_view(note.title), std::string_view(note.content),
+                                std::string_view(note.file_path)}) {
+    const std::uint64_t size = part.size();
+    ok = ok && EVP_DigestUpdate(context.get(), &size, sizeof size) == 1 &&
+         EVP_DigestUpdate(context.get(), part.data(), part.size()) == 1;
+  }
+  ok = ok && EVP_DigestFinal_ex(context.get(), digest.data(), &length) == 1;
+  if (!ok)
+    return {};  // never equal to a stored digest, so the note is indexed in full
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  hex.reserve(length * 2);
+  for (unsigned int i = 0; i < length; ++i) {
+    hex.push_back(kHex[digest[i] >> 4]);
+    hex.push_back(kHex[digest[i] & 0x0F]);
+  }
+  return hex;
+}
 
 constexpr std::string_view kSearchSql =
     "SELECT d.id, f.title, f.content, h.score FROM "
@@ -75,6 +129,7 @@ std::string create_tables_sql(const Schema& schema) {
       fts += field.name + ", ";
     }
   }
+  docs += std::string(", ") + kDigestColumn + " TEXT NOT NULL";
   fts += std::string("tokenize='") + kTokenizerName + "')";
   return docs + ");\n" + fts + ";\nPRAGMA user_version = " + std::to_string(kFormatVersion) + ";";
 }
@@ -135,11 +190,27 @@ tl::expected<SqliteDb, std::string> open_index(const fs::path& index_file, const
       return tl::make_unexpected(ok.error());
     }
   } else {
-    auto version = db->prepare("PRAGMA user_version");
-    auto row = version ? version->step() : tl::make_unexpected(version.error());
-    if (!row)
-      return tl::make_unexpected(row.error());
-    if (!*row || version->int64(0) != kFormatVersion) {
+    // The statement is finished before the tables may be dropped.
+    auto found = [&]() -> tl::expected<std::int64_t, std::string> {
+      auto version = db->prepare("PRAGMA user_version");
+      auto row = version ? version->step() : tl::make_unexpected(version.error());
+      if (!row)
+        return tl::make_unexpected(row.error());
+      return *row ? version->int64(0) : -1;
+    }();
+    if (!found)
+      return tl::make_unexpected(found.error());
+    if (*found == kRebuiltFormatVersion) {
+      // The earlier format numbered documents in the order they were added and kept no
+      // digests: empty it, and the opening's rebuild fills it again.
+      if (auto ok = db->exec("BEGIN IMMEDIATE; DROP TABLE IF EXISTS " + std::string(kFtsTable) +
+                             "; DROP TABLE IF EXISTS " + kDocsTable + "; " +
+                             create_tables_sql(schema) + " COMMIT;");
+          !ok) {
+        (void)db->exec("ROLLBACK");
+        return tl::make_unexpected(ok.error());
+      }
+    } else if (*found != kFormatVersion) {
       return tl::make_unexpected("the index in " + index_file.parent_path().string() +
                                  " has a format this version cannot read");
     }
@@ -204,6 +275,8 @@ struct SearchService::State {
   std::mutex writer_mutex;
   SqliteDb writer;
   SqliteStatement find_rowid;
+  SqliteStatement find_document;
+  SqliteStatement rowid_taken;
   SqliteStatement delete_doc;
   SqliteStatement delete_fts;
   SqliteStatement insert_doc;
@@ -330,40 +403,87 @@ struct SearchService::State {
     return {};
   }
 
+  struct Stored {
+    std::int64_t rowid = 0;
+    bool same = false;  // made from the same title, content and path
+  };
+
+  // The note's document, if it has one, and whether `digest` matches it.
+  // REQUIRES: writer_mutex held, a transaction open.
+  tl::expected<std::optional<Stored>, SearchError> find_stored(std::string_view id,
+                                                               std::string_view digest) {
+    find_document.reset();
+    auto bound = find_document.bind(1, id);
+    auto row = bound ? find_document.step() : tl::make_unexpected(bound.error());
+    if (!row) {
+      find_document.reset();
+      return tl::make_unexpected(engine(row.error()));
+    }
+    std::optional<Stored> stored;
+    if (*row)
+      stored = Stored{find_document.int64(0), !digest.empty() && find_document.text(1) == digest};
+    find_document.reset();
+    return stored;
+  }
+
+  // The note's rowid: its preferred one, or the next free one past it after a collision.
+  // REQUIRES: writer_mutex held, a transaction open, the note's own document deleted.
+  tl::expected<std::int64_t, std::string> free_rowid(std::string_view id) {
+    std::int64_t rowid = preferred_rowid(id);
+    while (true) {
+      rowid_taken.reset();
+      auto bound = rowid_taken.bind(1, rowid);
+      auto row = bound ? rowid_taken.step() : tl::make_unexpected(bound.error());
+      rowid_taken.reset();
+      if (!row)
+        return tl::make_unexpected(row.error());
+      if (!*row)
+        return rowid;
+      rowid = next_rowid(rowid);
+    }
+  }
+
   // Adds the note's document, all or nothing. REQUIRES: writer_mutex held, a transaction open.
   //
   // No savepoint guards the two inserts: opening one makes FTS5 flush its pending terms to a
   // new segment, one segment per note, and merging those dominated the cost of indexing.
   // Every text is bound before anything is written (a text too long fails there), and a
   // failed FTS5 insert is undone by deleting both rows of the rowid.
-  tl::expected<void, SearchError> add(const models::Note& note) {
+  tl::expected<void, SearchError> add(const models::Note& note, std::string_view digest) {
+    auto rowid = free_rowid(note.id);
+    if (!rowid)
+      return tl::make_unexpected(engine(rowid.error()));
     insert_doc.reset();
     insert_fts.reset();
     auto written = [&]() -> tl::expected<void, std::string> {
       for (auto [statement, index, text] :
-           {std::tuple{&insert_doc, 1, std::string_view(note.id)},
-            std::tuple{&insert_doc, 2, std::string_view(note.file_path)},
+           {std::tuple{&insert_doc, 2, std::string_view(note.id)},
+            std::tuple{&insert_doc, 3, std::string_view(note.file_path)},
+            std::tuple{&insert_doc, 4, digest},
             std::tuple{&insert_fts, 2, std::string_view(note.title)},
             std::tuple{&insert_fts, 3, std::string_view(note.content)}}) {
         if (auto ok = statement->bind(index, text); !ok)
           return ok;
       }
+      for (SqliteStatement* statement : {&insert_doc, &insert_fts}) {
+        if (auto ok = statement->bind(1, *rowid); !ok)
+          return ok;
+      }
       if (auto ok = insert_doc.step(); !ok)
         return tl::make_unexpected(ok.error());
-      return insert_fts.bind(1, writer.last_insert_rowid());
+      return {};
     }();
     insert_doc.reset();
     if (!written) {
       insert_fts.reset();
       return tl::make_unexpected(engine(written.error()));
     }
-    const std::int64_t rowid = writer.last_insert_rowid();
     auto ok = insert_fts.step();
     insert_fts.reset();
     if (!ok) {
       const std::string message = ok.error();
       // The transaction (and any queued deletion) stays; only this document goes.
-      (void)delete_rowid(rowid);
+      (void)delete_rowid(*rowid);
       return tl::make_unexpected(engine(message));
     }
     return {};
@@ -496,9 +616,12 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
   };
   const Prepared statements[] = {
       {&State::find_rowid, "SELECT rowid FROM docs WHERE id = ?1"},
+      {&State::find_document, "SELECT rowid, digest FROM docs WHERE id = ?1"},
+      {&State::rowid_taken, "SELECT 1 FROM docs WHERE rowid = ?1"},
       {&State::delete_doc, "DELETE FROM docs WHERE rowid = ?1"},
       {&State::delete_fts, "DELETE FROM fts WHERE rowid = ?1"},
-      {&State::insert_doc, "INSERT INTO docs(id, file_path) VALUES (?1, ?2)"},
+      {&State::insert_doc,
+       "INSERT INTO docs(rowid, id, file_path, digest) VALUES (?1, ?2, ?3, ?4)"},
       {&State::insert_fts, "INSERT INTO fts(rowid, title, content) VALUES (?1, ?2, ?3)"},
   };
   for (const auto& [member, sql] : statements) {
@@ -512,6 +635,21 @@ tl::expected<SearchService, SearchError> SearchService::create(const fs::path& f
   return SearchService(std::move(state));
 }
 
+std::vector<std::size_t> SearchService::indexing_order(const std::vector<models::Note>& notes) {
+  std::vector<std::pair<std::int64_t, std::size_t>> keyed;
+  keyed.reserve(notes.size());
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    keyed.emplace_back(preferred_rowid(notes[i].id), i);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::size_t> order;
+  order.reserve(keyed.size());
+  for (const auto& [rowid, position] : keyed) {
+    order.push_back(position);
+  }
+  return order;
+}
+
 SearchService::SearchService(std::unique_ptr<State> state) : state_(std::move(state)) {}
 SearchService::SearchService(SearchService&&) noexcept = default;
 SearchService& SearchService::operator=(SearchService&&) noexcept = default;
@@ -522,10 +660,20 @@ tl::expected<void, SearchError> SearchService::index_note(const models::Note& no
   std::lock_guard writer(s.writer_mutex);
   if (auto ok = s.begin_if_needed(); !ok)
     return ok;
-  if (auto ok = s.delete_by_id(note.id); !ok)
-    return ok;
-  if (auto ok = s.add(note); !ok)
-    return ok;
+  // A document made from the same title, content and path stays as it is; the addition still
+  // counts for the commit policy, so what becomes visible when is the same either way.
+  const std::string digest = document_digest(note);
+  auto stored = s.find_stored(note.id, digest);
+  if (!stored)
+    return tl::make_unexpected(stored.error());
+  if (!*stored || !(*stored)->same) {
+    if (*stored) {
+      if (auto ok = s.delete_rowid((*stored)->rowid); !ok)
+        return ok;
+    }
+    if (auto ok = s.add(note, digest); !ok)
+      return ok;
+  }
   const std::size_t before = s.pending.fetch_add(1);
   if (before + 1 < kCommitEvery) {
     std::chrono::steady_clock::duration elapsed;

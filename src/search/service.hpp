@@ -75,6 +75,11 @@ class SearchService {
   // "file_path" (exact).
   static Schema build_schema();
 
+  // The positions of `notes` in the order in which indexing them costs least: documents in
+  // ascending rowid order extend the engine's pending segment, while a rowid below the last
+  // one written makes it start another. The index holds the same documents in any order.
+  static std::vector<std::size_t> indexing_order(const std::vector<models::Note>& notes);
+
   SearchService(SearchService&&) noexcept;
   SearchService& operator=(SearchService&&) noexcept;
   ~SearchService();

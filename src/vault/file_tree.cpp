@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,18 +38,24 @@ struct Entry {
   std::optional<FolderId> folder_id;
 };
 
-Entry read_entry(const fs::path& folder, std::string name) {
+// Only the four time orders compare times.
+bool orders_by_time(SortOrder order) {
+  return order != SortOrder::NameAsc && order != SortOrder::NameDesc;
+}
+
+// Reads the entry's metadata relative to its open folder, so that the system resolves one
+// name rather than the whole path again.
+Entry read_entry(int folder_fd, const fs::path& folder, std::string name, bool with_times) {
   Entry entry;
   entry.path = folder / name;
-  entry.key.name = std::move(name);
   struct stat status {};
-  if (::stat(entry.path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  if (::fstatat(folder_fd, name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)) {
     entry.key.is_directory = true;
     entry.folder_id = FolderId{status.st_dev, status.st_ino};
   }
   struct statx own {};
-  if (::statx(AT_FDCWD, entry.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &own) ==
-      0) {
+  if (with_times &&
+      ::statx(folder_fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_MTIME | STATX_BTIME, &own) == 0) {
     if ((own.stx_mask & STATX_MTIME) != 0) {
       entry.key.modified = Timestamp{own.stx_mtime.tv_sec, own.stx_mtime.tv_nsec};
     }
@@ -56,36 +63,48 @@ Entry read_entry(const fs::path& folder, std::string name) {
       entry.key.created = Timestamp{own.stx_btime.tv_sec, own.stx_btime.tv_nsec};
     }
   }
+  entry.key.name = std::move(name);
   return entry;
 }
 
-tl::expected<models::FileTreeNode, std::error_code> build_node(const fs::path& path,
-                                                               std::string name, SortOrder order,
-                                                               const fs::path& vault,
-                                                               std::vector<FolderId>& ancestry,
-                                                               bool walk_into) {
+// `known` holds what the folder above already read of the node (its folder identity, or none
+// when it is no folder); when `known` is empty the node's path is looked at here.
+tl::expected<models::FileTreeNode, std::error_code> build_node(
+    const fs::path& path, std::string name, SortOrder order, const fs::path& vault,
+    std::vector<FolderId>& ancestry, bool walk_into, std::optional<std::optional<FolderId>> known) {
   models::FileTreeNode node;
   node.name = std::move(name);
   if (auto relative = paths::strip_prefix(path, vault)) {
     node.path = models::unicode::to_valid_utf8(*relative);
   }
-  struct stat status {};
-  node.is_directory = ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  std::optional<FolderId> folder;
+  if (known) {
+    folder = *known;
+  } else if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    folder = FolderId{status.st_dev, status.st_ino};
+  }
+  node.is_directory = folder.has_value();
   if (!node.is_directory || !walk_into) {
     return node;
   }
 
-  DIR* dir = ::opendir(path.c_str());
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (dir == nullptr) {
-    return tl::unexpected(std::error_code(errno, std::system_category()));
+    const std::error_code error(errno, std::system_category());
+    if (fd >= 0) {
+      ::close(fd);
+    }
+    return tl::unexpected(error);
   }
   std::vector<Entry> entries;
+  const bool with_times = orders_by_time(order);
   while (const dirent* raw = ::readdir(dir)) {
     std::string_view entry_name = raw->d_name;
     if (entry_name == "." || entry_name == ".." || entry_name.front() == '.') {
       continue;  // hidden entries, the data folder among them, never show
     }
-    entries.push_back(read_entry(path, std::string(entry_name)));
+    entries.push_back(read_entry(::dirfd(dir), path, std::string(entry_name), with_times));
   }
   ::closedir(dir);
 
@@ -93,7 +112,7 @@ tl::expected<models::FileTreeNode, std::error_code> build_node(const fs::path& p
     return comes_before(a.key, b.key, order);
   });
 
-  ancestry.push_back({status.st_dev, status.st_ino});
+  ancestry.push_back(*folder);
   for (Entry& entry : entries) {
     if (!entry.key.is_directory && !has_markdown_extension(entry.key.name)) {
       continue;
@@ -102,7 +121,8 @@ tl::expected<models::FileTreeNode, std::error_code> build_node(const fs::path& p
     const bool loops = entry.folder_id && std::find(ancestry.begin(), ancestry.end(),
                                                     *entry.folder_id) != ancestry.end();
     auto child = build_node(entry.path, models::unicode::to_valid_utf8(entry.key.name), order,
-                            vault, ancestry, !loops);
+                            vault, ancestry, !loops,
+                            std::optional<std::optional<FolderId>>(std::in_place, entry.folder_id));
     if (!child) {
       return child;
     }
@@ -138,7 +158,7 @@ bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order) {
 tl::expected<models::FileTreeNode, std::error_code> build(const fs::path& path, std::string name,
                                                           SortOrder order, const fs::path& vault) {
   std::vector<FolderId> ancestry;
-  return build_node(path, std::move(name), order, vault, ancestry, true);
+  return build_node(path, std::move(name), order, vault, ancestry, true, std::nullopt);
 }
 
 }  // namespace tessary::vault::file_tree

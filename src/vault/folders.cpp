@@ -215,16 +215,11 @@ VaultResult<models::VaultInfo> VaultManager::get_vault_info() const {
 }
 
 VaultResult<std::vector<models::NoteSummary>> VaultManager::list_notes() const {
-  auto notes = db_.get_all_notes();
-  if (!notes) {
-    return tl::unexpected(VaultError::database(notes.error().message()));
+  auto summaries = db_.get_all_note_summaries();
+  if (!summaries) {
+    return tl::unexpected(VaultError::database(summaries.error().message()));
   }
-  std::vector<models::NoteSummary> summaries;
-  summaries.reserve(notes->size());
-  for (const models::Note& note : *notes) {
-    summaries.push_back(models::NoteSummary::from(note));
-  }
-  return summaries;
+  return std::move(*summaries);
 }
 
 }  // namespace tessary::vault

@@ -356,16 +356,34 @@ VaultResult<void> VaultManager::store_link(const std::string& source_id,
 }
 
 VaultResult<void> VaultManager::process_note_links(const Note& note) {
-  if (auto cleared = clear_links(note.id); !cleared) {
-    return cleared;
-  }
-  for (const ExtractedLink& link : MarkdownParser::extract_links(note.content)) {
-    // A note operation stores an unresolved target as written.
-    if (auto stored = store_link(note.id, unicode::to_lower(link.target), link.target, link.context,
-                                 clamp_to_int32(link.line));
-        !stored) {
-      return stored;
+  const std::vector<ExtractedLink> links = MarkdownParser::extract_links(note.content);
+  // One commit for all of the note's link rows; the outcome is that of the statements run one
+  // by one. The vault error travels beside the database's result, which only says to stop.
+  std::optional<VaultError> failure;
+  (void)db_.write_batch([&]() -> db::DbResult<void> {
+    failure.reset();
+    auto processed = [&]() -> VaultResult<void> {
+      if (auto cleared = clear_links(note.id); !cleared) {
+        return cleared;
+      }
+      for (const ExtractedLink& link : links) {
+        // A note operation stores an unresolved target as written.
+        if (auto stored = store_link(note.id, unicode::to_lower(link.target), link.target,
+                                     link.context, clamp_to_int32(link.line));
+            !stored) {
+          return stored;
+        }
+      }
+      return {};
+    }();
+    if (processed) {
+      return {};
     }
+    failure = std::move(processed.error());
+    return tl::unexpected(db::DbError::conversion(failure->to_string()));
+  });
+  if (failure) {
+    return tl::unexpected(std::move(*failure));
   }
   return {};
 }

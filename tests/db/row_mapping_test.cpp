@@ -112,22 +112,80 @@ TEST_P(WrongKindNoteColumns, FailTheLookupAndTheWholeList) {
   ASSERT_FALSE(stored);
   EXPECT_EQ(stored.error().kind(), DbError::Kind::Conversion);
   EXPECT_THAT(stored.error().message(), HasSubstr(GetParam().column));
-  EXPECT_FALSE(db().get_all_notes());
+  auto all = db().get_all_notes();
+  ASSERT_FALSE(all);
+  // The summaries skip the texts they do not hold, but fail exactly as the notes do.
+  auto summaries = db().get_all_note_summaries();
+  ASSERT_FALSE(summaries);
+  EXPECT_EQ(summaries.error().kind(), all.error().kind());
+  EXPECT_EQ(summaries.error().message(), all.error().message());
+  auto without_texts = db().get_all_notes_without_texts();
+  ASSERT_FALSE(without_texts);
+  EXPECT_EQ(without_texts.error().message(), all.error().message());
   EXPECT_FALSE(db().get_note_by_path("raw.md"));
   // Summaries read other columns, and the connection keeps working.
   EXPECT_TRUE(db().get_note_by_path("fine.md"));
   EXPECT_EQ(*db().get_note_count(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Garbage, WrongKindNoteColumns,
-                         ::testing::Values(WrongKindCase{"created_at", "yesterday"},
-                                           WrongKindCase{"updated_at", 1.5},
-                                           WrongKindCase{"word_count", 5'000'000'000},
-                                           WrongKindCase{"domains", nullptr},
-                                           WrongKindCase{"note_type", nullptr}),
-                         [](const auto& info) {
-                           return std::string(info.param.column) + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Garbage, WrongKindNoteColumns,
+    ::testing::Values(WrongKindCase{"created_at", "yesterday"}, WrongKindCase{"updated_at", 1.5},
+                      WrongKindCase{"word_count", 5'000'000'000}, WrongKindCase{"domains", nullptr},
+                      WrongKindCase{"note_type", nullptr}, WrongKindCase{"aliases", nullptr}),
+    [](const auto& info) {
+      return std::string(info.param.column) + "_" + std::to_string(info.index);
+    });
+
+TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
+  for (int i = 0; i < 8; ++i) {
+    models::Note note = make_note("Note " + std::to_string(i), std::to_string(i) + ".md",
+                                  i % 3 == 0 ? 100 : 200);  // ties in the order
+    note.note_type = static_cast<models::NoteType>(i % 4);
+    note.word_count = i * 7;
+    if (i % 2 == 0) {
+      note.frontmatter = models::FrontmatterData{};
+      note.aliases = {"alias " + std::to_string(i)};
+    }
+    ASSERT_TRUE(db().insert_note(note));
+  }
+  note_with("note_type", "Concept");
+  auto all = db().get_all_notes();
+  ASSERT_TRUE(all) << all.error().message();
+  std::vector<models::NoteSummary> expected;
+  for (const models::Note& note : *all)
+    expected.push_back(models::NoteSummary::from(note));
+  auto summaries = db().get_all_note_summaries();
+  ASSERT_TRUE(summaries) << summaries.error().message();
+  EXPECT_EQ(*summaries, expected);
+  auto without_texts = db().get_all_notes_without_texts();
+  ASSERT_TRUE(without_texts) << without_texts.error().message();
+  std::vector<models::Note> stripped = *all;
+  for (models::Note& note : stripped) {
+    note.content.clear();
+    note.content_hash.clear();
+    note.frontmatter.reset();
+  }
+  EXPECT_EQ(*without_texts, stripped);
+
+  // A text column that a summary leaves out still fails the list when it holds a blob, with
+  // the error of the note list.
+  for (const char* column : {"content", "content_hash", "frontmatter_json"}) {
+    SCOPED_TRACE(column);
+    models::Note broken = store(std::string("Broken ") + column, std::string(column) + ".md");
+    exec(std::string("UPDATE notes SET ") + column + " = CAST(?2 AS BLOB) WHERE id = ?1",
+         {broken.id, "bytes"});
+    auto notes = db().get_all_notes();
+    ASSERT_FALSE(notes);
+    auto failed = db().get_all_note_summaries();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().message(), notes.error().message());
+    auto also_failed = db().get_all_notes_without_texts();
+    ASSERT_FALSE(also_failed);
+    EXPECT_EQ(also_failed.error().message(), notes.error().message());
+    exec("DELETE FROM notes WHERE id = ?1", {broken.id});
+  }
+}
 
 TEST_F(RowMappingTest, WrongKindInASummaryColumnFailsTheSummaryList) {
   models::Note a = store("A", "a.md");

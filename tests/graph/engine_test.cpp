@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "graph_fixture.hpp"
+#include "models/json.hpp"
 
 namespace tessary::graph {
 namespace {
@@ -131,6 +132,62 @@ FakeSource three_notes() {
   return FakeSource{
       {make_note("newest"), make_note("middle"), make_note("oldest")},
       {make_edge("newest", "oldest"), make_edge("middle", "newest"), make_edge("oldest", "gone")}};
+}
+
+// Replacing a note's outgoing edges in one pass leaves the very graph that removing them and
+// adding each edge in order leaves: the same edges at the same indices, the same lists.
+TEST(GraphEngine, ReplacingOutgoingEdgesEqualsRemovingThenAddingEach) {
+  using models::EdgeRelation;
+  const std::vector<std::string> notes = {"A", "B", "C", "D"};
+  const std::vector<std::string> links = {"A>B", "A>C", "B>A", "C>A", "A=D", "D>A", "A>A"};
+  const std::vector<std::vector<models::Edge>> cases = {
+      {},
+      {make_edge("A", "C"), make_edge("A", "B", EdgeRelation::LinksTo, "again")},
+      {make_edge("A", "B"), make_edge("A", "B", EdgeRelation::LinksTo, "repeat"),
+       make_edge("A", "B", EdgeRelation::AliasOf), make_edge("A", "A"), make_edge("A", "missing"),
+       make_edge("A", "D"), make_edge("A", "A", EdgeRelation::LinksTo, "loop again")},
+      {make_edge("B", "C"), make_edge("A", "C")},  // another source goes through add_edge
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(i);
+    GraphEngine expected = make_engine(notes, links);
+    expected.remove_edges_by_source("A");
+    for (const models::Edge& edge : cases[i])
+      expected.add_edge(edge);
+    GraphEngine replaced = make_engine(notes, links);
+    replaced.replace_outgoing_edges("A", cases[i]);
+    EXPECT_EQ(replaced.get_graph_data(), expected.get_graph_data());
+    for (Index node = 0; node < expected.node_count(); ++node) {
+      for (auto direction : {Direction::Outgoing, Direction::Incoming}) {
+        const auto walk = [&](const GraphEngine& engine) {
+          std::vector<std::string> ids;
+          for (Index edge : engine.graph().edges(node, direction))
+            ids.push_back(engine.graph().edge(edge).id);
+          return ids;
+        };
+        EXPECT_EQ(walk(replaced), walk(expected));
+      }
+    }
+  }
+  // A note without a node: nothing happens.
+  GraphEngine engine = make_engine(notes, links);
+  engine.replace_outgoing_edges("nobody", {make_edge("nobody", "A")});
+  EXPECT_EQ(engine.get_graph_data(), make_engine(notes, links).get_graph_data());
+}
+
+TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
+  GraphEngine engine = make_engine({"A", "B", "C", "D"}, {"A>B", "B>A", "A=B", "C>C", "D>A"});
+  engine.add_node(
+      make_note("E", "caf\xc3\xa9 \"quoted\"\n", models::NoteType::Hub, {"tag", "\xff bad", ""}));
+  engine.add_edge(make_edge("E", "A"));
+  engine.remove_node("B");  // moves the last node and edges into freed indices
+  auto written = [](const GraphEngine& graph) {
+    std::string out;
+    graph.write_graph_data_json(out);
+    return out;
+  };
+  EXPECT_EQ(written(engine), models::dump(models::to_json(engine.get_graph_data())));
+  EXPECT_EQ(written(GraphEngine()), models::dump(models::to_json(GraphEngine().get_graph_data())));
 }
 
 TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {

@@ -93,6 +93,47 @@ TEST(RecordJson, InvalidUtf8IsReplacedNotThrown) {
   EXPECT_NE(dump(to_json(note)).find("bad \xEF\xBF\xBD byte"), std::string::npos);
 }
 
+// The direct writers of the long lists must give the very bytes of the JSON library's dump.
+TEST(RecordJson, DirectWritersMatchTheDumpByteForByte) {
+  const std::vector<std::string> texts = {"",
+                                          "plain text",
+                                          "quote \" and \\ backslash",
+                                          "tab\tnew\nline\r",
+                                          "\x01\x1f\x7f",
+                                          "caf\xc3\xa9 \xe2\x80\x94",
+                                          "bad \xff\xfe utf-8",
+                                          "cut \xe2\x80",
+                                          "/a/b.md",
+                                          "\xf0\x9f\x93\x9d note"};
+  std::vector<NoteSummary> summaries;
+  GraphData graph;
+  FileTreeNode root{"Vault", "", true, {}};
+  std::int64_t number = std::numeric_limits<std::int64_t>::min();
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& text = texts[i];
+    const std::string& other = texts[(i + 3) % texts.size()];
+    summaries.push_back({text, other, text + ".md", static_cast<NoteType>(i % 4), number,
+                         static_cast<std::int32_t>(i) - 5});
+    number = number / 7 + static_cast<std::int64_t>(i) * 1'000'000'007;
+    graph.nodes.push_back({text, other, "hub", static_cast<std::int32_t>(i), {text, other}});
+    graph.edges.push_back({other, text, i % 2 ? EdgeRelation::AliasOf : EdgeRelation::LinksTo});
+    root.children.push_back({text, other, i % 2 == 0, {{other, text, false, {}}}});
+  }
+  summaries.push_back({"max", "", "", NoteType::Note, std::numeric_limits<std::int64_t>::max(),
+                       std::numeric_limits<std::int32_t>::max()});
+
+  auto written = [](const auto& value) {
+    std::string out;
+    write_json(out, value);
+    return out;
+  };
+  EXPECT_EQ(written(summaries), dump(json_array(summaries)));
+  EXPECT_EQ(written(std::vector<NoteSummary>{}), dump(json_array(std::vector<NoteSummary>{})));
+  EXPECT_EQ(written(graph), dump(to_json(graph)));
+  EXPECT_EQ(written(GraphData{}), dump(to_json(GraphData{})));
+  EXPECT_EQ(written(root), dump(to_json(root)));
+}
+
 TEST(NoteRecord, CreateFillsIdHashTimesAndProvisionalCount) {
   const Note note = Note::create("T", "# Head [[link]] two words", "t.md");
   EXPECT_TRUE(std::regex_match(

@@ -1,6 +1,7 @@
 #include "search/service.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <atomic>
@@ -147,6 +148,26 @@ TEST_F(SearchServiceTest, AnAdditionWaitsAtMostFiveSecondsForItsCommit) {
   EXPECT_LT(std::chrono::steady_clock::now() - before_stop, seconds(1));
 }
 
+// An index of the earlier format (documents numbered in the order they were added, no
+// digests) is emptied at its opening and then filled again like a new one.
+TEST_F(SearchServiceTest, AnIndexOfTheEarlierFormatIsEmptiedAndRebuilt) {
+  {
+    SearchService service = open();
+    ASSERT_TRUE(service.index_note(note("n1", "Alpha", "kept words")));
+    ASSERT_TRUE(service.flush());
+  }
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open((folder_ / "index.sqlite3").c_str(), &raw), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+
+  SearchService upgraded = open();
+  EXPECT_EQ(hits(upgraded, "kept"), 0u);
+  ASSERT_TRUE(upgraded.index_note(note("n1", "Alpha", "kept words")));
+  ASSERT_TRUE(upgraded.flush());
+  EXPECT_EQ(hits(upgraded, "kept"), 1u);
+}
+
 TEST_F(SearchServiceTest, OneWriterPerFolder) {
   SearchService first = open();
   auto second = SearchService::create(folder_);
@@ -189,6 +210,26 @@ TEST_F(SearchServiceTest, FirstAdditionFiveSecondsAfterTheLastCommitCommits) {
   advance(seconds(4));
   ASSERT_TRUE(service.index_note(note("d", "t", "timed")));
   EXPECT_EQ(hits(service, "timed"), 3u);
+}
+
+// Indexing a note that is already indexed as it stands changes nothing, yet still counts as
+// an addition for the commit policy.
+TEST_F(SearchServiceTest, UnchangedNotesCountTowardsTheHundredthAddition) {
+  SearchService service = open();
+  ASSERT_TRUE(service.index_note(note("same", "Same", "steady text", "s.md")));
+  ASSERT_TRUE(service.flush());
+  for (int i = 0; i < 99; ++i) {
+    ASSERT_TRUE(service.index_note(note("same", "Same", "steady text", "s.md")));
+  }
+  ASSERT_TRUE(service.index_note(note("new", "New", "steady text", "n.md")));
+  EXPECT_EQ(hits(service, "steady"), 2u);
+  // The same note under another path is indexed again.
+  ASSERT_TRUE(service.index_note(note("same", "Same", "steady text", "moved/s.md")));
+  ASSERT_TRUE(service.flush());
+  auto quick = service.quick_search("Same", 10);
+  ASSERT_TRUE(quick);
+  ASSERT_EQ(quick->size(), 1u);
+  EXPECT_EQ((*quick)[0].snippet, "moved/s.md");
 }
 
 TEST_F(SearchServiceTest, ReindexingBeforeACommitKeepsOnlyTheLastVersion) {
