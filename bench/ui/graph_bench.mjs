@@ -76,20 +76,29 @@ async function measure(count) {
         (m) => m.name === name,
       )?.value ?? 0;
 
-    const peerMs = await page.evaluate(async (address) => {
-      const url = new URL(address);
-      const started = performance.now();
-      const response = await fetch(`${url.origin}/invoke/get_graph_data`, {
-        method: "POST",
-        headers: {
-          Authorization: `Bearer ${url.searchParams.get("token")}`,
-          "Content-Type": "application/json",
-        },
-        body: "{}",
-      });
-      JSON.parse(await response.text());
-      return performance.now() - started;
-    }, bridge.address);
+    // The peer: the whole graph's round trip with parsing, in the page, best of three (the
+    // first request after an opening may wait for the graph's own loading).
+    const peerRuns = [];
+    for (let run = 0; run < 3; run++) {
+      peerRuns.push(
+        await page.evaluate(async (address) => {
+          const url = new URL(address);
+          const started = performance.now();
+          const response = await fetch(`${url.origin}/invoke/get_graph_data`, {
+            method: "POST",
+            headers: {
+              Authorization: `Bearer ${url.searchParams.get("token")}`,
+              "Content-Type": "application/json",
+            },
+            body: "{}",
+          });
+          JSON.parse(await response.text());
+          return performance.now() - started;
+        }, bridge.address),
+      );
+    }
+    process.stderr.write(`  graph round trips ${peerRuns.map((ms) => Math.round(ms)).join(", ")} ms\n`);
+    const peerMs = Math.min(...peerRuns);
 
     await page.evaluate(() => {
       window.__benchLongTasks = [];

@@ -1,4 +1,7 @@
-// What the editor pane shows without an active tab.
+// What the editor pane shows without an active tab. Key labels follow the platform: Cmd on
+// macOS, Ctrl elsewhere.
+import { formatHotkey } from "../workspace/settings/hotkeyFormat";
+
 export function EmptyState() {
   return (
     <div class="editor-empty-state">
@@ -22,11 +25,11 @@ export function EmptyState() {
       <p class="editor-empty-title">No note selected</p>
       <div class="editor-empty-hints">
         <div class="editor-empty-hint">
-          <kbd>Cmd+O</kbd>
+          <kbd>{formatHotkey("Mod-o")}</kbd>
           <span>Quick open</span>
         </div>
         <div class="editor-empty-hint">
-          <kbd>Cmd+N</kbd>
+          <kbd>{formatHotkey("Mod-n")}</kbd>
           <span>New note</span>
         </div>
       </div>

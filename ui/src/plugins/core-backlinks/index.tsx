@@ -2,7 +2,7 @@
 // the two link tools.
 import { commandClient } from "../../core/commandClient";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { LinkList } from "../../workspace/LinkList";
+import { BacklinksPanel, OutlinksPanel } from "../../workspace/LinkList";
 import { errorText } from "../errorText";
 import { ICONS } from "../icons";
 
@@ -14,9 +14,6 @@ export const manifest: PluginManifest = {
   author: "Tessary",
   capabilities: ["ui:sidebar", "vault:read"],
 };
-
-const BacklinksPanel = () => <LinkList initialView="backlinks" hideSwitch />;
-const OutlinksPanel = () => <LinkList initialView="outlinks" hideSwitch />;
 
 export const plugin: PluginDefinition = {
   async onEnable(api: PluginAPI) {
