@@ -1,7 +1,7 @@
 // Soak of the interface in headless Chromium through tessary-bridge: ten cycles, each opening
-// and closing 50 notes, showing and hiding the graph view twice, switching vault once (every
-// other switch to a large vault that is still indexing when the next switch comes) and running
-// 100 palette queries; 500 notes, 20 graph toggles, 10 switches and 1,000 queries in all.
+// and closing 50 notes, showing and hiding the graph view twice, switching vault and back (every
+// other one by a large vault that is still indexing when the next switch comes) and running
+// 100 palette queries; 500 notes, 20 graph toggles, 20 switches and 1,000 queries in all.
 // After the first and the last cycle it counts, with the page collected: the JS heap, DOM nodes,
 // DOM event listeners, event-bus listeners, live workers, live WebGL contexts, and the keys of
 // localStorage. It passes when the heap ends within 20% of its first-cycle value, the counts
@@ -172,13 +172,24 @@ async function paletteQueries(n) {
   await page.keyboard.press("Escape");
 }
 
-async function switchVault(cycle) {
-  // Odd cycles go to the large vault and leave it while it still indexes.
-  const target = cycle % 2 === 0 ? vaults[2] : vaults[cycle % 4 === 1 ? 0 : 1];
-  switchTo = target;
+// Opens `folder`; waits for its rows when `prefix` (of its note names) is given.
+async function openOther(folder, prefix) {
+  switchTo = folder;
   await page.getByRole("button", { name: "Open different vault" }).click();
-  if (target === vaults[2]) await sleep(300);
-  else await fileRows.first().waitFor();
+  if (prefix)
+    await page
+      .locator(`.ws-tree-row[data-path^="${prefix} "]`)
+      .first()
+      .waitFor();
+  else await sleep(300);
+}
+
+// Away from the first vault and back, so every count is taken in the same vault and state;
+// even cycles go by the large vault and leave it while it still indexes.
+async function switchVault(cycle) {
+  if (cycle % 2 === 0) await openOther(vaults[2]);
+  else await openOther(vaults[1], "Second");
+  await openOther(vaults[0], "First");
 }
 
 const started = Date.now();
@@ -197,13 +208,7 @@ try {
     await paletteQueries(QUERIES_PER_CYCLE);
     done.queries += QUERIES_PER_CYCLE;
     await switchVault(cycle);
-    done.switches += 1;
-    // A cycle that left the large vault indexing comes back to a small one before counting.
-    if (switchTo === vaults[2]) {
-      switchTo = vaults[0];
-      await page.getByRole("button", { name: "Open different vault" }).click();
-      await fileRows.first().waitFor();
-    }
+    done.switches += 2;
     const now = await counts();
     console.log(`cycle ${cycle}: ${JSON.stringify(now)}`);
     if (cycle === 1) first = now;

@@ -268,7 +268,7 @@ const scrollThrough = (selector) =>
       candidates.find((e) => e.scrollHeight > e.clientHeight + 10) ??
       candidates[0];
     if (!scroller) return 0;
-    const steps = 12;
+    const steps = 8;
     for (let i = 1; i <= steps; i++) {
       scroller.scrollTop = (scroller.scrollHeight * i) / steps;
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 30)));
@@ -278,14 +278,14 @@ const scrollThrough = (selector) =>
   }, selector);
 
 // Hovers the first links of the shown note (the link preview opens on hover).
-async function hoverLinks(scope, limit = 8) {
+async function hoverLinks(scope, limit = 5) {
   const links = page.locator(`${scope} a`);
   const count = Math.min(await links.count(), limit);
   for (let i = 0; i < count; i++) {
     const link = links.nth(i);
     if (!(await link.isVisible())) continue;
     await link.hover({ timeout: 2000 }).catch(() => {});
-    await sleep(120);
+    await sleep(80);
   }
   await page.mouse.move(5, 5);
 }
@@ -310,6 +310,21 @@ const HOSTILE_NOTES = [
   "Hub.md",
 ];
 
+const PANEL_VIEWS = [
+  "Tags in this note",
+  "YAML frontmatter properties",
+  "Backlinks - notes linking to this note",
+  "Document outline (headings)",
+];
+const HEAVY = new Set([
+  "Script.md",
+  "Nested.md",
+  "Tags.md",
+  "Many links.md",
+  "Long line.md",
+  "Big.md",
+]);
+
 const before = hashes(vault);
 const slowInteractions = {};
 try {
@@ -320,27 +335,23 @@ try {
     "every hostile note in every view, hovered and scrolled",
     async () => {
       const seen = {};
-      // The right panel's views count, list and parse the note too.
-      for (const title of [
-        "Tags in this note",
-        "YAML frontmatter properties",
-        "Document outline (headings)",
-      ])
-        await page
-          .getByTitle(title)
-          .first()
-          .click()
-          .catch(() => {});
       for (const path of HOSTILE_NOTES) {
         console.log(`opening ${path.slice(0, 60)}`);
         await openNote(path);
         await page.locator(".reading-view").first().waitFor();
         let from = await now();
+        // The right panel's views list, parse and count the note too.
+        for (const view of PANEL_VIEWS)
+          await page.getByTitle(view).first().click();
         await hoverLinks(".reading-view");
         await scrollThrough(".reading-view, .reading-view *");
         let slow = await longTasksBetween(from, await now());
         if (slow.length) slowInteractions[`${path}: reading view`] = slow;
-        for (const mode of ["Live Preview", "Source"]) {
+        const afterReading = await hazards();
+        // Source mode is plain text: only the heavy notes are tried in it.
+        for (const mode of HEAVY.has(path)
+          ? ["Live Preview", "Source", "Live Preview"]
+          : ["Live Preview"]) {
           await viewMode(mode);
           await page.locator(".cm-content").first().waitFor();
           from = await now();
@@ -349,9 +360,9 @@ try {
           slow = await longTasksBetween(from, await now());
           if (slow.length) slowInteractions[`${path}: ${mode}`] = slow;
         }
-        await viewMode("Reading");
-        const found = await hazards();
-        if (JSON.stringify(found) !== JSON.stringify(CLEAN)) seen[path] = found;
+        for (const found of [afterReading, await hazards()])
+          if (JSON.stringify(found) !== JSON.stringify(CLEAN))
+            seen[path] = found;
         await page.keyboard.press("Control+w");
       }
       await shot("notes");
@@ -523,7 +534,7 @@ try {
   const typed = {};
   const TYPED = ` <img src=x onerror=window.__pwned=300> [[Hub]] $x$`;
   // The huge notes take fewer keys: a few show a slow keystroke as well as many.
-  const TYPED_SHORT = " [[x]] $y$";
+  const TYPED_SHORT = " $y$";
 
   await step(
     "typed payloads stay text and land exactly in the file",

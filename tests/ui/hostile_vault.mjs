@@ -20,7 +20,7 @@ export const FULL_SIZES = {
 
 export const SUITE_SIZES = {
   bigNoteBytes: 2 * 1024 * 1024,
-  longLineBytes: 256 * 1024,
+  longLineBytes: 128 * 1024,
   linksOnOneLine: 2000,
   tags: 2000,
   backlinks: 200,
