@@ -18,8 +18,9 @@ import {
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
 
-// The renderer's fingerprint of a text (version, length and two 32-bit hashes), to plant a
-// record in the rendered-note cache.
+// The renderer's version (RENDERER_VERSION in ui/src/render/text.ts) and its fingerprint of a
+// text (version, length and two 32-bit hashes), to plant a record in the rendered-note cache.
+const RENDERER_VERSION = 2;
 function fingerprint(text) {
   let h = 5381;
   let f = 0x811c9dc5;
@@ -28,7 +29,7 @@ function fingerprint(text) {
     h = (((h << 5) + h) | 0) ^ c;
     f = Math.imul(f ^ c, 0x01000193);
   }
-  return `v1:${text.length}:${h.toString(36)}:${(f >>> 0).toString(36)}`;
+  return `v${RENDERER_VERSION}:${text.length}:${h.toString(36)}:${(f >>> 0).toString(36)}`;
 }
 
 const PWN = "window.__pwned=(window.__pwned||0)+1";
@@ -69,6 +70,12 @@ const poisonedNote = Array.from(
   { length: 600 },
   (_, i) => `plain line ${i}`,
 ).join("\n");
+const frontmatter = "---\r\ntitle: Front\r\ntags: [x]\r\n---\r\n";
+const longFront =
+  frontmatter +
+  Array.from({ length: 700 }, (_, i) =>
+    i % 100 === 0 ? `## Part ${i}` : `row ${i}`,
+  ).join("\r\n");
 const manyMath =
   Array.from({ length: 200 }, (_, i) =>
     i % 10 === 0 ? `$a_{${i}}$ formula` : `text ${i}`,
@@ -110,6 +117,8 @@ const files = {
   "Long.md": longNote,
   "Poisoned.md": poisonedNote,
   "Math.md": manyMath,
+  "Front.md": `${frontmatter}# Front heading\r\n\r\nFront body.`,
+  "LongFront.md": longFront,
 };
 hostile.forEach((text, i) => {
   files[`Hostile ${String(i + 1).padStart(2, "0")}.md`] =
@@ -276,6 +285,46 @@ try {
     );
   });
 
+  await step("frontmatter", async () => {
+    await openNote("Front");
+    await view.locator("h1").waitFor();
+    report.check(
+      "the frontmatter block is left out of the reading view",
+      [
+        await view.locator("hr, h2").count(),
+        (await view.innerText()).includes("title: Front"),
+      ],
+      [0, false],
+    );
+    report.check(
+      "source lines count the whole note",
+      await view.locator("h1").getAttribute("data-source-line"),
+      "4",
+    );
+    await openNote("LongFront");
+    const chunks = view.locator(".reading-chunk");
+    await waitUntil(() => chunks.count().then((n) => n === 8), "8 chunks");
+    report.check(
+      "a long note's chunks start below its frontmatter",
+      await chunks.first().getAttribute("data-start-line"),
+      "3",
+    );
+    await page.evaluate(() =>
+      window.dispatchEvent(
+        new CustomEvent("outline:scroll-to-line", { detail: { line: 605 } }),
+      ),
+    );
+    await waitUntil(
+      () => view.locator(".outline-highlight").count(),
+      "the highlight below the frontmatter",
+    );
+    report.check(
+      "a jump to a heading's line lands on it",
+      await view.locator(".outline-highlight").innerText(),
+      "Part 600",
+    );
+  });
+
   await step("embedded vault image", async () => {
     if (
       (await page.locator(".ws-tree-row", { hasText: "Images" }).count()) === 0
@@ -412,7 +461,7 @@ try {
       (n) => n.title === "Poisoned",
     ).id;
     await page.evaluate(
-      ({ noteId, contentHash, pwn }) =>
+      ({ noteId, contentHash, rendererVersion, pwn }) =>
         new Promise((resolve, reject) => {
           const open = indexedDB.open("tessary-doc-cache", 1);
           open.onsuccess = () => {
@@ -421,7 +470,7 @@ try {
             tx.objectStore("parsed-docs").put({
               noteId,
               contentHash,
-              rendererVersion: 1,
+              rendererVersion,
               htmlChunks: Array.from({ length: 6 }, (_, i) =>
                 i === 0
                   ? `<p>POISON <img src="https://evil.example/x.png" onerror="${pwn}"><script>${pwn}</script><a href="javascript:${pwn}">j</a><iframe src="https://evil.example/"></iframe></p>`
@@ -443,7 +492,12 @@ try {
           };
           open.onerror = () => reject(open.error);
         }),
-      { noteId: id, contentHash: fingerprint(poisonedNote), pwn: PWN },
+      {
+        noteId: id,
+        contentHash: fingerprint(poisonedNote),
+        rendererVersion: RENDERER_VERSION,
+        pwn: PWN,
+      },
     );
     await openNote("Poisoned");
     await view.getByText("POISON").waitFor();
