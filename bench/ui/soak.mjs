@@ -129,6 +129,12 @@ async function counts() {
     ...window.__soakCounts(),
     bus: window.tessaryBusProbe?.listenerTotal() ?? null,
     keys: Object.keys(localStorage).sort(),
+    // Attached elements by tag and class, to name what grew.
+    tags: [...document.querySelectorAll("*")].reduce((all, e) => {
+      const key = `${e.tagName.toLowerCase()}.${[...e.classList].join(".")}`;
+      all[key] = (all[key] ?? 0) + 1;
+      return all;
+    }, {}),
   }));
   return {
     heapMb: heap.usedSize / 1048576,
@@ -210,7 +216,8 @@ try {
     await switchVault(cycle);
     done.switches += 2;
     const now = await counts();
-    console.log(`cycle ${cycle}: ${JSON.stringify(now)}`);
+    const { tags, ...shown } = now;
+    console.log(`cycle ${cycle}: ${JSON.stringify(shown)}`);
     if (cycle === 1) first = now;
     last = now;
   }
@@ -242,6 +249,12 @@ if (first && last) {
       last[key] <= first[key],
       `${first[key]} -> ${last[key]}`,
     );
+  const grown = Object.entries(last.tags)
+    .map(([tag, n]) => [tag, n - (first.tags[tag] ?? 0)])
+    .filter(([, d]) => d !== 0);
+  console.log(
+    `attached elements that changed in number: ${JSON.stringify(grown)}`,
+  );
   const extra = last.keys.filter((k) => !DOCUMENTED_KEYS.includes(k));
   verdict(
     "localStorage holds only the documented keys",

@@ -14,6 +14,7 @@ import { editorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
+import { wikiLinkSyntax } from "./wikiLinkSyntax";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
 export const livePreviewExtensions = (parts: EditorParts) => [
@@ -21,7 +22,7 @@ export const livePreviewExtensions = (parts: EditorParts) => [
   highlightActiveLine(),
   highlightActiveLineGutter(),
   history(),
-  markdown({ base: markdownLanguage }),
+  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax] }),
   syntaxHighlighting(defaultHighlightStyle),
   editorTheme,
   parts.autocompletion,

@@ -1,0 +1,50 @@
+import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
+import { describe, expect, it } from "vitest";
+import { wikiLinkSyntax } from "./wikiLinkSyntax";
+
+const parser = markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax] }).language.parser;
+
+function names(text: string): string[] {
+  const found: string[] = [];
+  parser.parse(text).iterate({
+    enter: (node) => {
+      if (node.name === "WikiLink" || node.name === "Link" || node.name === "Image")
+        found.push(`${node.name}:${text.slice(node.from, node.to)}`);
+    },
+  });
+  return found;
+}
+
+describe("wikiLinkSyntax", () => {
+  it.each([
+    ["[[Note]] and ![[Pic.png]]", ["WikiLink:[[Note]]", "WikiLink:![[Pic.png]]"]],
+    ["[[Note|alias]] [[A#h]]", ["WikiLink:[[Note|alias]]", "WikiLink:[[A#h]]"]],
+    ["[text](url) stays a link", ["Link:[text](url)"]],
+    ["![alt](pic.png) stays an image", ["Image:![alt](pic.png)"]],
+  ])("%j", (text, expected) => {
+    expect(names(text)).toEqual(expected);
+  });
+
+  it.each(["[[]] empty", "[[open without end", "[[a\nb]] across lines"])(
+    "%j is no wiki link",
+    (text) => {
+      expect(names(text).filter((name) => name.startsWith("WikiLink"))).toEqual([]);
+    },
+  );
+
+  it("parses a line of many wiki links in linear time", () => {
+    const line = (n: number) =>
+      Array.from({ length: n }, (_, i) => `[[Target ${i}]] **b** $x$`).join(" ");
+    const time = (text: string) => {
+      const started = performance.now();
+      parser.parse(text);
+      return performance.now() - started;
+    };
+    time(line(2000));
+    const small = time(line(4000));
+    const large = time(line(16000));
+    expect(names(line(16000)).length).toBe(16000);
+    // Four times the links: quadratic parsing would take sixteen times as long.
+    expect(large / small).toBeLessThan(9);
+  });
+});
