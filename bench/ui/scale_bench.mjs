@@ -102,13 +102,20 @@ async function openVault(folder, reload = true) {
   await button.first().waitFor();
   const started = await page.evaluate(() => performance.now());
   await button.first().click();
+  console.log(`opening ${folder}`);
   const treeMs = await page.evaluate(async (t0) => {
     for (;;) {
-      if (document.querySelector('.ws-tree-row[data-path$=".md"]'))
+      // The first level shows folders only.
+      if (
+        document.querySelector(
+          '.ws-tree-row[data-path^="area "], .ws-tree-row[data-path$=".md"]',
+        )
+      )
         return performance.now() - t0;
       await new Promise((r) => requestAnimationFrame(r));
     }
   }, started);
+  console.log(`tree drawn after ${treeMs.toFixed(0)} ms`);
   const searchMs = await page.evaluate(async (t0) => {
     const token = new URLSearchParams(location.search).get("token");
     for (;;) {
