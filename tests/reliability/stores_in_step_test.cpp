@@ -83,7 +83,8 @@ Json link_state(const BridgeProcess& bridge) {
   }
   state["unresolved"] = sorted(unresolved);
   Json edges = Json::array();
-  for (const Json& edge : ok(bridge, "get_graph_data")["edges"])
+  const Json graph = ok(bridge, "get_graph_data");
+  for (const Json& edge : graph["edges"])
     edges.push_back(Json::array({titles[edge["source"]], titles[edge["target"]]}));
   state["graph"] = sorted(edges);
   return state;
