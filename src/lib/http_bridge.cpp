@@ -28,9 +28,12 @@ std::string json_string(const std::string& text) {
   return models::dump(models::Json(text));
 }
 
+// The HTTP library compresses a bare "application/json" answer with Brotli at its slowest
+// setting whenever the client accepts it, which costs seconds on a large note or graph over
+// loopback; with the charset named the answer goes out as it stands.
 void send_json(httplib::Response& response, int status, std::string body) {
   response.status = status;
-  response.set_content(std::move(body), "application/json");
+  response.set_content(std::move(body), "application/json; charset=utf-8");
 }
 
 std::string content_type(const std::filesystem::path& file) {
