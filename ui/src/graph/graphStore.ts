@@ -5,7 +5,7 @@
 // another vault is opened the data is dropped at once and loads wait until that vault's
 // indexing has completed (before that the backend still answers from the previous graph);
 // `reloadToken` then changes so that a mounted view loads again.
-import { createRoot, createSignal } from "solid-js";
+import { batch, createRoot, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { commandClient, type CommandClient } from "../core/commandClient";
 import type { GraphData } from "../core/types";
@@ -32,8 +32,10 @@ function errorMessage(error: unknown): string {
 }
 
 export function createGraphStore(commands: GraphCommands = commandClient) {
-  const [state, setState] = createStore<GraphState>({
-    data: null,
+  // The graph records stay plain objects in a signal: a store would wrap every node and edge
+  // in a tracking proxy, which costs seconds on a large vault.
+  const [data, setData] = createSignal<GraphData | null>(null, { equals: false });
+  const [fields, setFields] = createStore<Omit<GraphState, "data">>({
     loading: false,
     error: null,
     viewMode: "full",
@@ -41,19 +43,45 @@ export function createGraphStore(commands: GraphCommands = commandClient) {
     localDepth: 2,
     awaitingIndex: false,
   });
+  const state: Readonly<GraphState> = {
+    get data() {
+      return data();
+    },
+    get loading() {
+      return fields.loading;
+    },
+    get error() {
+      return fields.error;
+    },
+    get viewMode() {
+      return fields.viewMode;
+    },
+    get localCenterId() {
+      return fields.localCenterId;
+    },
+    get localDepth() {
+      return fields.localDepth;
+    },
+    get awaitingIndex() {
+      return fields.awaitingIndex;
+    },
+  };
   const [reloadToken, setReloadToken] = createSignal(0);
   let sequence = 0;
 
   async function load(request: () => Promise<GraphData>): Promise<void> {
     const mine = ++sequence;
-    setState({ loading: true, error: null });
+    setFields({ loading: true, error: null });
     try {
-      const data = await request();
+      const answer = await request();
       if (mine !== sequence) return;
-      setState({ data, loading: false });
+      batch(() => {
+        setData(answer);
+        setFields("loading", false);
+      });
     } catch (error) {
       if (mine !== sequence) return;
-      setState({ loading: false, error: errorMessage(error) });
+      setFields({ loading: false, error: errorMessage(error) });
     }
   }
 
@@ -62,28 +90,31 @@ export function createGraphStore(commands: GraphCommands = commandClient) {
     reloadToken,
 
     loadFullGraph(): Promise<void> {
-      if (state.awaitingIndex) return Promise.resolve();
-      setState("viewMode", "full");
+      if (fields.awaitingIndex) return Promise.resolve();
+      setFields("viewMode", "full");
       return load(() => commands.getGraphData());
     },
 
     loadLocalGraph(centerId: string, depth?: number): Promise<void> {
-      if (state.awaitingIndex) return Promise.resolve();
-      const chosen = depth ?? state.localDepth;
-      setState({ viewMode: "local", localCenterId: centerId, localDepth: chosen });
+      if (fields.awaitingIndex) return Promise.resolve();
+      const chosen = depth ?? fields.localDepth;
+      setFields({ viewMode: "local", localCenterId: centerId, localDepth: chosen });
       return load(() => commands.getSubgraph(centerId, chosen));
     },
 
     // Another vault is being opened: nothing of the previous one may be drawn again.
     vaultOpening(): void {
       sequence++;
-      setState({ data: null, loading: false, error: null, awaitingIndex: true });
+      batch(() => {
+        setData(null);
+        setFields({ loading: false, error: null, awaitingIndex: true });
+      });
     },
 
     // The opened vault's graph is loaded in the backend: views may load again.
     indexingCompleted(): void {
-      if (!state.awaitingIndex) return;
-      setState("awaitingIndex", false);
+      if (!fields.awaitingIndex) return;
+      setFields("awaitingIndex", false);
       setReloadToken((token) => token + 1);
     },
   };
