@@ -3,6 +3,7 @@
 // The diagram library is loaded on first use, in its own script chunk.
 import katex from "katex";
 import "katex/dist/katex.min.css";
+import { sanitizeGraphic } from "./sanitize";
 
 export const LAZY_MATH_THRESHOLD = 10;
 export const LAZY_DIAGRAM_THRESHOLD = 3;
@@ -127,10 +128,12 @@ function typeset(element: Element): void {
   const source = element.getAttribute("data-math") ?? "";
   try {
     const tex = decodeURIComponent(source);
-    element.innerHTML = katex.renderToString(tex, {
-      ...KATEX_OPTIONS,
-      displayMode: element.classList.contains("math-block"),
-    });
+    element.innerHTML = sanitizeGraphic(
+      katex.renderToString(tex, {
+        ...KATEX_OPTIONS,
+        displayMode: element.classList.contains("math-block"),
+      }),
+    );
     element.classList.add("math-rendered");
   } catch (error) {
     console.warn("[enhanceRendered] Failed to typeset math:", error);
@@ -146,7 +149,7 @@ async function drawDiagram(element: Element): Promise<void> {
     const renderer = await loadDiagramRenderer();
     const id = `mermaid-diagram-${Date.now()}-${diagramCounter++}`;
     const { svg } = await renderer.render(id, source);
-    element.innerHTML = svg;
+    element.innerHTML = sanitizeGraphic(svg);
     element.classList.add("mermaid-rendered");
   } catch (error) {
     console.warn("[enhanceRendered] Failed to render diagram:", error);

@@ -162,6 +162,33 @@ export function sanitizeHtml(html: string): string {
   }) as string;
 }
 
+let graphicPurifier: DOMPurify | null = null;
+
+// Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
+// place glyphs, a diagram's style sheet and HTML labels) with no images, frames, scripts or
+// handlers, so that text of the note inside a formula or a label never becomes an element of
+// its own. A separate instance: the note purifier's style rule would break their layout.
+export function sanitizeGraphic(markup: string): string {
+  graphicPurifier ??= createDOMPurify(window);
+  return graphicPurifier.sanitize(markup, {
+    USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
+    ADD_TAGS: ["foreignObject", "style"],
+    FORBID_TAGS: [
+      "img",
+      "image",
+      "iframe",
+      "object",
+      "embed",
+      "a",
+      "form",
+      "input",
+      "video",
+      "audio",
+    ],
+    ALLOW_DATA_ATTR: true,
+  }) as string;
+}
+
 // Puts renderer HTML into an element through the sanitiser.
 export function setSanitizedHtml(element: Element, html: string): void {
   element.innerHTML = sanitizeHtml(html);
