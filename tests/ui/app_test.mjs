@@ -153,7 +153,6 @@ try {
     await waitUntil(
       () => workspace.read("Alpha.md").includes("See [[Gamma]]."),
       "the save",
-      10_000,
     );
     report.check(
       "edit reached the disk",
