@@ -685,10 +685,7 @@ try {
   // diagram labels with handlers in them (reported by the browser, never run).
   const expected = (v) =>
     (v.directive === "img-src" && /evil\.example/.test(v.blocked)) ||
-    (v.note === "Diagram labels.md" && v.directive === "script-src-attr") ||
-    // Open fault: a sequence diagram's menu links make the diagram library write inline
-    // handlers, which the policy refuses (nothing runs).
-    (v.note === "Diagram links.md" && v.directive === "script-src-attr");
+    (v.note === "Diagram labels.md" && v.directive === "script-src-attr");
   report.check(
     "no policy violation from the app's own code",
     violations.filter((v) => !expected(v)),

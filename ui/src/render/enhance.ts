@@ -91,7 +91,10 @@ export function diagramConfig(): Record<string, unknown> {
     suppressErrorRendering: true,
     fontFamily: "Inter, -apple-system, BlinkMacSystemFont, sans-serif",
     flowchart: { curve: "basis", padding: 20, nodeSpacing: 50, rankSpacing: 50, htmlLabels: true },
+    // Actor menus would be toggled by inline click handlers, which the page's policy refuses;
+    // with menus "forced" no handler is written, and the drawn menus are removed afterwards.
     sequence: {
+      forceMenus: true,
       diagramMarginX: 20,
       diagramMarginY: 20,
       actorMargin: 50,
@@ -141,6 +144,21 @@ function typeset(element: Element): void {
   }
 }
 
+// Sequence diagrams' actor menus ("link", "links", "details" statements) are dropped before
+// drawing: the library would give each menu an inline click handler, and "details" reads an
+// element of the page by its id. Statements end at a line break or ";", as the library reads them.
+const MENU_STATEMENT = /^\s*(?:links?|details)\b/i;
+
+export function withoutActorMenus(source: string): string {
+  if (!/\bsequenceDiagram\b/i.test(source)) return source;
+  return source
+    .split(/(?<=[\n;])/)
+    .map((statement) =>
+      MENU_STATEMENT.test(statement) ? statement.replace(/[^\n;]+/, "") : statement,
+    )
+    .join("");
+}
+
 async function drawDiagram(element: Element): Promise<void> {
   if (element.classList.contains("mermaid-rendered")) return;
   let source = element.getAttribute("data-mermaid") ?? "";
@@ -148,8 +166,9 @@ async function drawDiagram(element: Element): Promise<void> {
     source = decodeURIComponent(source);
     const renderer = await loadDiagramRenderer();
     const id = `mermaid-diagram-${Date.now()}-${diagramCounter++}`;
-    const { svg } = await renderer.render(id, source);
+    const { svg } = await renderer.render(id, withoutActorMenus(source));
     element.innerHTML = sanitizeGraphic(svg);
+    for (const menu of Array.from(element.querySelectorAll(".actorPopupMenu"))) menu.remove();
     element.classList.add("mermaid-rendered");
   } catch (error) {
     console.warn("[enhanceRendered] Failed to render diagram:", error);
