@@ -150,16 +150,27 @@ function createPurifier(): DOMPurify {
 
 let purifier: DOMPurify | null = null;
 
+// DOMPurify keeps what it removed for inspection; each entry holds a node of the parsed input,
+// and through it the whole parsed document, alive until the next call. Dropped at once, so that
+// a huge note's markup does not outlive its tab.
+function releaseRemoved(instance: DOMPurify): void {
+  instance.removed = [];
+}
+
 export function sanitizeHtml(html: string): string {
   purifier ??= createPurifier();
-  return purifier.sanitize(html, {
-    ALLOWED_TAGS,
-    ALLOWED_ATTR,
-    ALLOW_DATA_ATTR: true,
-    ALLOW_ARIA_ATTR: false,
-    ALLOWED_URI_REGEXP: ALLOWED_URI,
-    ADD_URI_SAFE_ATTR: [],
-  }) as string;
+  try {
+    return purifier.sanitize(html, {
+      ALLOWED_TAGS,
+      ALLOWED_ATTR,
+      ALLOW_DATA_ATTR: true,
+      ALLOW_ARIA_ATTR: false,
+      ALLOWED_URI_REGEXP: ALLOWED_URI,
+      ADD_URI_SAFE_ATTR: [],
+    }) as string;
+  } finally {
+    releaseRemoved(purifier);
+  }
 }
 
 let graphicPurifier: DOMPurify | null = null;
@@ -170,23 +181,27 @@ let graphicPurifier: DOMPurify | null = null;
 // its own. A separate instance: the note purifier's style rule would break their layout.
 export function sanitizeGraphic(markup: string): string {
   graphicPurifier ??= createDOMPurify(window);
-  return graphicPurifier.sanitize(markup, {
-    USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
-    ADD_TAGS: ["foreignObject", "style"],
-    FORBID_TAGS: [
-      "img",
-      "image",
-      "iframe",
-      "object",
-      "embed",
-      "a",
-      "form",
-      "input",
-      "video",
-      "audio",
-    ],
-    ALLOW_DATA_ATTR: true,
-  }) as string;
+  try {
+    return graphicPurifier.sanitize(markup, {
+      USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
+      ADD_TAGS: ["foreignObject", "style"],
+      FORBID_TAGS: [
+        "img",
+        "image",
+        "iframe",
+        "object",
+        "embed",
+        "a",
+        "form",
+        "input",
+        "video",
+        "audio",
+      ],
+      ALLOW_DATA_ATTR: true,
+    }) as string;
+  } finally {
+    releaseRemoved(graphicPurifier);
+  }
 }
 
 // Puts renderer HTML into an element through the sanitiser.
