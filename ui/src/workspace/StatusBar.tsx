@@ -106,9 +106,12 @@ export function StatusBar(props: StatusBarProps) {
   const [words, setWords] = createSignal(0);
   let countTimer: ReturnType<typeof setTimeout> | undefined;
   let cancelSlices: () => void = () => {};
+  // The cancel function holds the text it counts: dropped with it, so a closed note's text
+  // does not stay alive in the bar.
   const stopCounting = () => {
     clearTimeout(countTimer);
     cancelSlices();
+    cancelSlices = () => {};
   };
   createEffect(
     on([tabId, content], ([id, text], previous) => {
