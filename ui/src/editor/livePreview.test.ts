@@ -4,7 +4,12 @@ import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
 import { describe, expect, it } from "vitest";
 import { noteLineBreak, outsideChange } from "./editorCore";
-import { RenderedLineWidget, cursorLineField, livePreviewDecorations } from "./livePreview";
+import {
+  RENDERED_LINE_LIMIT,
+  RenderedLineWidget,
+  cursorLineField,
+  livePreviewDecorations,
+} from "./livePreview";
 
 function widgets(doc: string, cursor: number) {
   const state = EditorState.create({
@@ -53,6 +58,12 @@ describe("which lines get widgets", () => {
 
   it("follows the cursor", () => {
     expect(widgets(doc, doc.indexOf("A **bold**")).map((w) => w.line)).toEqual([8, 12]);
+  });
+
+  it("leaves a line too long for one widget as source", () => {
+    const line = (length: number) => `**b** ${"w".repeat(length - 6)}`;
+    const doc = `${line(RENDERED_LINE_LIMIT + 1)}\n${line(RENDERED_LINE_LIMIT)}\nend`;
+    expect(widgets(doc, doc.length).map((w) => w.line)).toEqual([2]);
   });
 });
 

@@ -67,6 +67,10 @@ export class RenderedLineWidget extends WidgetType {
 
 type Tree = ReturnType<typeof syntaxTree>;
 
+// Longer lines stay source: a widget holds the whole line's markup, where the editor draws only
+// the visible part of a long source line.
+export const RENDERED_LINE_LIMIT = 10_000;
+
 // Rendering depends on the line's text alone; a bounded memo spares re-rendering the same
 // lines on every keystroke and cursor move.
 const rendered = new Map<string, string>();
@@ -118,7 +122,13 @@ export function livePreviewDecorations(
       pos = line.to + 1;
       if (line.number <= done) continue;
       done = line.number;
-      if (line.number === cursor || skip.has(line.number) || line.text.trim() === "") continue;
+      if (
+        line.number === cursor ||
+        skip.has(line.number) ||
+        line.length > RENDERED_LINE_LIMIT ||
+        line.text.trim() === ""
+      )
+        continue;
       const html = render(line.text);
       if (html === "" || html === line.text) continue;
       builder.add(

@@ -80,6 +80,34 @@ describe("enhanceRendered: math", () => {
     expect(observer.disconnected).toBe(true);
   });
 
+  it("typesets many formulas a slice per task, each a copy of its own, until stopped", async () => {
+    let clock = 0;
+    const now = vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const done = (root: Element) => root.querySelectorAll(".math-rendered .katex").length;
+      const whole = host(math(20) + math(20));
+      expect(await enhanceRendered(whole)).toBeTypeOf("function");
+      const first = done(whole);
+      expect(first).toBeGreaterThan(0);
+      expect(first).toBeLessThan(40);
+      vi.runAllTimers();
+      expect(done(whole)).toBe(40);
+
+      const stopped = host(math(40));
+      const stop = await enhanceRendered(stopped);
+      vi.advanceTimersToNextTimer();
+      const before = done(stopped);
+      stop!();
+      vi.runAllTimers();
+      expect(done(stopped)).toBe(before);
+      expect(before).toBeLessThan(40);
+    } finally {
+      vi.useRealTimers();
+      now.mockRestore();
+    }
+  });
+
   it("draws parse errors in place and refuses untrusted commands", async () => {
     const root = host(
       `<div class="math-block" data-math="${encodeURIComponent("\\frac{")}"></div>` +

@@ -126,22 +126,57 @@ function loadDiagramRenderer(): Promise<DiagramRenderer> {
   return diagramRenderer;
 }
 
+// Typeset formulas by source, kept as parsed markup: notes repeat their formulas, and each
+// typesetting also runs the sanitiser. Bounded; emptied when full.
+const typesetMarkup = new Map<string, HTMLTemplateElement>();
+const TYPESET_MEMO_LIMIT = 500;
+// The work of one task: the formulas left when it is spent wait for the next task.
+export const MATH_SLICE_MS = 30;
+
+function typesetTemplate(tex: string, displayMode: boolean): HTMLTemplateElement {
+  const key = `${displayMode ? "D" : "I"}${tex}`;
+  let template = typesetMarkup.get(key);
+  if (template === undefined) {
+    template = document.createElement("template");
+    template.innerHTML = sanitizeGraphic(
+      katex.renderToString(tex, { ...KATEX_OPTIONS, displayMode }),
+    );
+    if (typesetMarkup.size >= TYPESET_MEMO_LIMIT) typesetMarkup.clear();
+    typesetMarkup.set(key, template);
+  }
+  return template;
+}
+
 function typeset(element: Element): void {
   if (element.classList.contains("math-rendered")) return;
   const source = element.getAttribute("data-math") ?? "";
   try {
     const tex = decodeURIComponent(source);
-    element.innerHTML = sanitizeGraphic(
-      katex.renderToString(tex, {
-        ...KATEX_OPTIONS,
-        displayMode: element.classList.contains("math-block"),
-      }),
-    );
+    const template = typesetTemplate(tex, element.classList.contains("math-block"));
+    element.replaceChildren(template.content.cloneNode(true));
     element.classList.add("math-rendered");
   } catch (error) {
     console.warn("[enhanceRendered] Failed to typeset math:", error);
     element.classList.add("math-error");
   }
+}
+
+// Typesets the first formulas at once and the rest in later tasks, MATH_SLICE_MS at a time (yet
+// never fewer than a note below the lazy threshold holds), so a note of thousands of formulas
+// never holds the page. Answers a function that stops the rest, or null when nothing was left.
+function typesetInSlices(elements: readonly Element[]): (() => void) | null {
+  let next = 0;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const slice = () => {
+    const end = performance.now() + MATH_SLICE_MS;
+    for (let count = 1; next < elements.length; count++) {
+      typeset(elements[next++]);
+      if (count >= LAZY_MATH_THRESHOLD - 1 && performance.now() >= end) break;
+    }
+    if (next < elements.length) timer = setTimeout(slice, 0);
+  };
+  slice();
+  return next < elements.length ? () => clearTimeout(timer) : null;
 }
 
 // Sequence diagrams' actor menus ("link", "links", "details" statements) are dropped before
@@ -230,6 +265,7 @@ export async function enhanceRendered(
   lazy = false,
 ): Promise<(() => void) | undefined> {
   const observers: IntersectionObserver[] = [];
+  let stopMath: (() => void) | null = null;
   const canDefer = lazy && typeof IntersectionObserver !== "undefined";
 
   const math = Array.from(
@@ -238,7 +274,7 @@ export async function enhanceRendered(
   if (canDefer && math.length >= LAZY_MATH_THRESHOLD) {
     observers.push(whenNear(math, MATH_MARGIN, typeset));
   } else {
-    math.forEach(typeset);
+    stopMath = typesetInSlices(math);
   }
 
   setupFolding(element);
@@ -252,6 +288,9 @@ export async function enhanceRendered(
     for (const diagram of diagrams) await drawDiagram(diagram);
   }
 
-  if (observers.length === 0) return undefined;
-  return () => observers.forEach((observer) => observer.disconnect());
+  if (observers.length === 0 && stopMath === null) return undefined;
+  return () => {
+    stopMath?.();
+    observers.forEach((observer) => observer.disconnect());
+  };
 }

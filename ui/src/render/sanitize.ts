@@ -145,6 +145,16 @@ function createPurifier(): DOMPurify {
         break;
     }
   });
+  // Set once: a configuration passed to each call is parsed again every time, which costs more
+  // than sanitising a line of the live preview or a small formula.
+  purifier.setConfig({
+    ALLOWED_TAGS,
+    ALLOWED_ATTR,
+    ALLOW_DATA_ATTR: true,
+    ALLOW_ARIA_ATTR: false,
+    ALLOWED_URI_REGEXP: ALLOWED_URI,
+    ADD_URI_SAFE_ATTR: [],
+  });
   return purifier;
 }
 
@@ -160,14 +170,7 @@ function releaseRemoved(instance: DOMPurify): void {
 export function sanitizeHtml(html: string): string {
   purifier ??= createPurifier();
   try {
-    return purifier.sanitize(html, {
-      ALLOWED_TAGS,
-      ALLOWED_ATTR,
-      ALLOW_DATA_ATTR: true,
-      ALLOW_ARIA_ATTR: false,
-      ALLOWED_URI_REGEXP: ALLOWED_URI,
-      ADD_URI_SAFE_ATTR: [],
-    }) as string;
+    return purifier.sanitize(html) as string;
   } finally {
     releaseRemoved(purifier);
   }
@@ -175,30 +178,36 @@ export function sanitizeHtml(html: string): string {
 
 let graphicPurifier: DOMPurify | null = null;
 
+function createGraphicPurifier(): DOMPurify {
+  const instance = createDOMPurify(window);
+  instance.setConfig({
+    USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
+    ADD_TAGS: ["foreignObject", "style"],
+    FORBID_TAGS: [
+      "img",
+      "image",
+      "iframe",
+      "object",
+      "embed",
+      "a",
+      "form",
+      "input",
+      "video",
+      "audio",
+    ],
+    ALLOW_DATA_ATTR: true,
+  });
+  return instance;
+}
+
 // Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
 // place glyphs, a diagram's style sheet and HTML labels) with no images, frames, scripts or
 // handlers, so that text of the note inside a formula or a label never becomes an element of
 // its own. A separate instance: the note purifier's style rule would break their layout.
 export function sanitizeGraphic(markup: string): string {
-  graphicPurifier ??= createDOMPurify(window);
+  graphicPurifier ??= createGraphicPurifier();
   try {
-    return graphicPurifier.sanitize(markup, {
-      USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
-      ADD_TAGS: ["foreignObject", "style"],
-      FORBID_TAGS: [
-        "img",
-        "image",
-        "iframe",
-        "object",
-        "embed",
-        "a",
-        "form",
-        "input",
-        "video",
-        "audio",
-      ],
-      ALLOW_DATA_ATTR: true,
-    }) as string;
+    return graphicPurifier.sanitize(markup) as string;
   } finally {
     releaseRemoved(graphicPurifier);
   }

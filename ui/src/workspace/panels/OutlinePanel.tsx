@@ -15,6 +15,7 @@ import { Icon } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
+import { PAGE_ROWS, ShowMore } from "./ShowMore";
 import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
 import "../workspace.css";
 
@@ -71,52 +72,64 @@ export function OutlinePanel(props: RightPanelViewProps) {
     onCleanup(() => window.removeEventListener("outline:heading-visible", onVisible));
   });
 
-  const Rows = (p: { nodes: Heading[]; depth: number }) => (
-    <For each={p.nodes}>
-      {(node) => {
-        const hasChildren = node.children.length > 0;
-        const open = () =>
-          !hasChildren || filtered().forcedOpen.has(node.line) || !closed().has(node.line);
-        const parts = () => splitAtMatch(node.text, query());
-        return (
-          <>
-            <div
-              class="ws-outline-row"
-              classList={{ active: activeLine() === node.line, "level-1": node.level === 1 }}
-              style={{ "padding-inline-start": `${8 + 12 * p.depth}px` }}
-              data-heading-line={node.line}
-              role="treeitem"
-              aria-expanded={hasChildren ? open() : undefined}
-              title={node.text}
-              onClick={() => dispatchWindowEvent("outline:scroll-to-line", { line: node.line })}
-            >
-              <span
-                class="ws-chevron"
-                classList={{ hidden: !hasChildren, turned: open() }}
-                onClick={(e) => {
-                  e.stopPropagation();
-                  if (hasChildren) toggle(node.line);
-                }}
-              >
-                <Icon name="chevronRight" size={12} />
-              </span>
-              <span class="ws-level-badge">{`H${node.level}`}</span>
-              <span class="ws-outline-text">
-                {parts().before}
-                <Show when={parts().match !== ""}>
-                  <mark>{parts().match}</mark>
+  const Rows = (p: { nodes: Heading[]; depth: number }) => {
+    const [limit, setLimit] = createSignal(PAGE_ROWS);
+    return (
+      <>
+        <For each={p.nodes.slice(0, limit())}>
+          {(node) => {
+            const hasChildren = node.children.length > 0;
+            const open = () =>
+              !hasChildren || filtered().forcedOpen.has(node.line) || !closed().has(node.line);
+            const parts = () => splitAtMatch(node.text, query());
+            return (
+              <>
+                <div
+                  class="ws-outline-row"
+                  classList={{ active: activeLine() === node.line, "level-1": node.level === 1 }}
+                  style={{ "padding-inline-start": `${8 + 12 * p.depth}px` }}
+                  data-heading-line={node.line}
+                  role="treeitem"
+                  aria-expanded={hasChildren ? open() : undefined}
+                  title={node.text}
+                  onClick={() => dispatchWindowEvent("outline:scroll-to-line", { line: node.line })}
+                >
+                  <span
+                    class="ws-chevron"
+                    classList={{ hidden: !hasChildren, turned: open() }}
+                    onClick={(e) => {
+                      e.stopPropagation();
+                      if (hasChildren) toggle(node.line);
+                    }}
+                  >
+                    <Icon name="chevronRight" size={12} />
+                  </span>
+                  <span class="ws-level-badge">{`H${node.level}`}</span>
+                  <span class="ws-outline-text">
+                    {parts().before}
+                    <Show when={parts().match !== ""}>
+                      <mark>{parts().match}</mark>
+                    </Show>
+                    {parts().after}
+                  </span>
+                </div>
+                <Show when={hasChildren && open()}>
+                  <Rows nodes={node.children} depth={p.depth + 1} />
                 </Show>
-                {parts().after}
-              </span>
-            </div>
-            <Show when={hasChildren && open()}>
-              <Rows nodes={node.children} depth={p.depth + 1} />
-            </Show>
-          </>
-        );
-      }}
-    </For>
-  );
+              </>
+            );
+          }}
+        </For>
+        <Show when={p.nodes.length > limit()}>
+          <ShowMore
+            hidden={p.nodes.length - limit()}
+            indent={8 + 12 * p.depth}
+            onClick={() => setLimit(limit() + PAGE_ROWS)}
+          />
+        </Show>
+      </>
+    );
+  };
 
   return (
     <div class="ws-panel-body" ref={list} role="tree">

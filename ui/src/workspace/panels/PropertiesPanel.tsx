@@ -7,6 +7,7 @@ import { Icon, type IconName } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
+import { PAGE_ROWS, ShowMore } from "./ShowMore";
 import {
   ACCENT_KEYS,
   addPropertyLine,
@@ -87,26 +88,37 @@ export function PropertiesPanel(props: RightPanelViewProps) {
     closeForm();
   }
 
-  const ArrayValue = (p: { prop: PanelProperty & { type: "array" } }) => (
-    <Switch>
-      <Match when={p.prop.value.length > 2 && !expanded().has(p.prop.key)}>
-        <button
-          type="button"
-          class="ws-prop-more"
-          title="Show all"
-          onClick={() => toggle(p.prop.key)}
-        >
-          {p.prop.value.slice(0, 2).join(", ")}
-          <span class="ws-prop-more-count">{`+${p.prop.value.length - 2} more`}</span>
-        </button>
-      </Match>
-      <Match when={p.prop.value.length > 0}>
-        <div class="ws-chips" onClick={() => p.prop.value.length > 2 && toggle(p.prop.key)}>
-          <For each={p.prop.value}>{(item) => <span class="ws-chip">{item}</span>}</For>
-        </div>
-      </Match>
-    </Switch>
-  );
+  const ArrayValue = (p: { prop: PanelProperty & { type: "array" } }) => {
+    const [chipLimit, setChipLimit] = createSignal(PAGE_ROWS);
+    return (
+      <Switch>
+        <Match when={p.prop.value.length > 2 && !expanded().has(p.prop.key)}>
+          <button
+            type="button"
+            class="ws-prop-more"
+            title="Show all"
+            onClick={() => toggle(p.prop.key)}
+          >
+            {p.prop.value.slice(0, 2).join(", ")}
+            <span class="ws-prop-more-count">{`+${p.prop.value.length - 2} more`}</span>
+          </button>
+        </Match>
+        <Match when={p.prop.value.length > 0}>
+          <div class="ws-chips" onClick={() => p.prop.value.length > 2 && toggle(p.prop.key)}>
+            <For each={p.prop.value.slice(0, chipLimit())}>
+              {(item) => <span class="ws-chip">{item}</span>}
+            </For>
+          </div>
+          <Show when={p.prop.value.length > chipLimit()}>
+            <ShowMore
+              hidden={p.prop.value.length - chipLimit()}
+              onClick={() => setChipLimit(chipLimit() + PAGE_ROWS)}
+            />
+          </Show>
+        </Match>
+      </Switch>
+    );
+  };
 
   return (
     <div class="ws-panel-body">

@@ -5,7 +5,8 @@ import { Icon } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
-import { extractTags, tagColour, tagTooltip } from "./tags";
+import { PAGE_ROWS, ShowMore } from "./ShowMore";
+import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
 import "../workspace.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
@@ -22,9 +23,11 @@ export function TagsPanel(props: RightPanelViewProps) {
     let list = tags().filter((entry) => needles.every((q) => entry.tag.toLowerCase().includes(q)));
     // "Sort tags": most frequent first, ties in name order.
     if (props.sorted)
-      list = [...list].sort((a, b) => b.count - a.count || a.tag.localeCompare(b.tag));
+      list = [...list].sort((a, b) => b.count - a.count || compareTags(a.tag, b.tag));
     return list;
   });
+  const [limit, setLimit] = createSignal(PAGE_ROWS);
+  const visible = createMemo(() => shown().slice(0, limit()));
 
   return (
     <div class="ws-panel-body">
@@ -45,7 +48,7 @@ export function TagsPanel(props: RightPanelViewProps) {
           fallback={<Empty title="No tags" text="Add tags with #tag or in frontmatter" />}
         >
           <div class="ws-tag-pills">
-            <For each={shown()}>
+            <For each={visible()}>
               {(entry) => (
                 <button
                   type="button"
@@ -64,6 +67,12 @@ export function TagsPanel(props: RightPanelViewProps) {
               )}
             </For>
           </div>
+          <Show when={shown().length > limit()}>
+            <ShowMore
+              hidden={shown().length - limit()}
+              onClick={() => setLimit(limit() + PAGE_ROWS)}
+            />
+          </Show>
           <div class="ws-panel-footer">{`${tags().length} tag${tags().length === 1 ? "" : "s"} in this note`}</div>
         </Show>
       </Show>

@@ -10,6 +10,7 @@ vi.mock("../../stores/editorStore", async () => ({
 import { editorStore, noTab, patchTab, resetFakes, showTab } from "../testing/fakes";
 import { OutlinePanel } from "./OutlinePanel";
 import { PropertiesPanel } from "./PropertiesPanel";
+import { PAGE_ROWS } from "./ShowMore";
 import { TagsPanel } from "./TagsPanel";
 
 const texts = (selector: string) =>
@@ -48,6 +49,18 @@ describe("outline panel", () => {
     // Another note is shown at once, whatever its length.
     showTab({ id: "t2", noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
+  });
+
+  it("draws a page of headings under each heading, the next page on asking", () => {
+    const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
+    showTab({ id: "t", noteId: "n", content: ["# Big", ...parts].join("\n") });
+    render(() => <OutlinePanel />);
+    expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
+    fireEvent.click(screen.getByText("Show more (3)"));
+    expect(texts(".ws-outline-text").slice(-2)).toEqual([
+      `Part ${PAGE_ROWS + 1}`,
+      `Part ${PAGE_ROWS + 2}`,
+    ]);
   });
 
   it("filters with the match highlighted as text and its ancestors open", () => {
@@ -119,6 +132,24 @@ describe("tags panel", () => {
     fireEvent.click(screen.getByText("#beta"));
     expect(search.seen).toEqual([{ tag: "beta" }]);
     search.stop();
+  });
+
+  it("draws a page of a note's thousands of tags, the next page on asking, and filters them all", () => {
+    const many = Array.from(
+      { length: PAGE_ROWS * 2 + 5 },
+      (_, i) => `#t${String(i).padStart(4, "0")}`,
+    );
+    showTab({ id: "t", noteId: "n", content: many.join(" ") });
+    render(() => <TagsPanel />);
+    expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
+    expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
+    fireEvent.click(screen.getByText(`Show more (${PAGE_ROWS + 5})`));
+    expect(document.querySelectorAll(".ws-tag-pill")).toHaveLength(PAGE_ROWS * 2);
+    fireEvent.click(screen.getByText("Show more (5)"));
+    expect(texts(".ws-tag-name")).toEqual(many);
+    expect(screen.queryByText(/^Show more/)).toBeNull();
+    fireEvent.input(screen.getByPlaceholderText("Filter tags..."), { target: { value: "t0404" } });
+    expect(texts(".ws-tag-name")).toEqual(["#t0404"]);
   });
 
   it("hides the filter with few tags and says when there are none", () => {

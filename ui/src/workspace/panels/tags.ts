@@ -73,8 +73,13 @@ export function extractTags(text: string): TagEntry[] {
     if (known) known.count += 1;
     else byTag.set(tag, { tag, count: 1, source: "content" });
   }
-  return [...byTag.values()].sort((a, b) => a.tag.localeCompare(b.tag));
+  return [...byTag.values()].sort((a, b) => compareTags(a.tag, b.tag));
 }
+
+// Locale order, as localeCompare gives it; one collator serves every comparison, which keeps
+// sorting thousands of tags short.
+const collator = new Intl.Collator();
+export const compareTags = (a: string, b: string): number => collator.compare(a, b);
 
 const PILL_COLOURS = [
   "accent",
