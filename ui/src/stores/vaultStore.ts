@@ -144,6 +144,9 @@ export function createVaultStore(deps: VaultStoreDeps) {
     total: 0,
   });
   const [selectedPath, setSelectedPath] = createSignal<string | null>(null);
+  // Bumped each time an indexing has completed and search answers: a reader whose request failed
+  // while the vault was being opened asks again when it changes.
+  const [indexingCompletions, setIndexingCompletions] = createSignal(0);
 
   let unlisteners: UnlistenFn[] = [];
   // Bumped by every openVault; an answer for an older one is dropped.
@@ -164,6 +167,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
     commands.completeVaultIndexing().then(
       () => {
         setIndexingState({ isIndexing: false, phase: "complete" });
+        setIndexingCompletions((n) => n + 1);
         deps.graph?.indexingCompleted();
       },
       (error) => console.error("[VaultStore] Failed to complete indexing:", error),
@@ -285,6 +289,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
   return {
     state: state as Store<Readonly<VaultState>>,
     indexingState: indexingState as Store<Readonly<IndexingStatus>>,
+    indexingCompletions,
     selectedPath,
     setSelectedPath,
 

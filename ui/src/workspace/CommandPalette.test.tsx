@@ -13,9 +13,18 @@ vi.mock("../core/pluginManager", async () => ({
 vi.mock("../stores/editorStore", async () => ({
   editorStore: (await import("./testing/fakes")).editorStore,
 }));
+vi.mock("../stores/vaultStore", async () => ({
+  vaultStore: (await import("./testing/fakes")).vaultStore,
+}));
 
 import { CommandPalette, filterCommands } from "./CommandPalette";
-import { commandClient, editorStore, register, resetFakes } from "./testing/fakes";
+import {
+  commandClient,
+  completeIndexing,
+  editorStore,
+  register,
+  resetFakes,
+} from "./testing/fakes";
 
 const hit = (title: string): NoteSearchResult => ({
   noteId: `id-${title}`,
@@ -129,6 +138,9 @@ describe("quick open", () => {
     expect(labels()).toEqual(["One", "Two"]);
     expect(error.mock.calls[0][0]).toBe("[CommandPalette] Search failed:");
     expect(document.querySelector(".ws-spinner")).toBeNull();
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Search failed: Search service not initialized",
+    );
 
     fireEvent.keyDown(p.input(), { key: "ArrowDown" });
     fireEvent.keyDown(p.input(), { key: "ArrowDown" });
@@ -136,6 +148,46 @@ describe("quick open", () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(editorStore.openNote).toHaveBeenCalledWith("id-Two");
     expect(p.onClose).toHaveBeenCalled();
+    error.mockRestore();
+  });
+
+  it("says a search failed, as text, and asks again once indexing has completed", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    commandClient.quickOpen
+      .mockRejectedValueOnce(new Error("<b>Vault</b> not opened"))
+      .mockResolvedValueOnce([hit("Alpha")]);
+    const p = mount();
+    p.type("al");
+    await vi.advanceTimersByTimeAsync(150);
+    expect(screen.getByRole("alert").textContent).toBe("Search failed: <b>Vault</b> not opened");
+    expect(document.querySelector(".ws-palette-error b")).toBeNull();
+    expect(screen.queryByText("No results found")).toBeNull();
+
+    completeIndexing();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commandClient.quickOpen).toHaveBeenLastCalledWith("al");
+    expect(labels()).toEqual(["Alpha"]);
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    // A later completion with nothing failed sends nothing.
+    completeIndexing();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(commandClient.quickOpen).toHaveBeenCalledTimes(2);
+    error.mockRestore();
+  });
+
+  it("drops the failure at the next keystroke, which searches again", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    commandClient.quickOpen.mockRejectedValueOnce("Search service not initialized");
+    const p = mount();
+    p.type("ze");
+    await vi.advanceTimersByTimeAsync(150);
+    expect(screen.getByRole("alert")).toBeTruthy();
+    p.type("zed");
+    expect(screen.queryByRole("alert")).toBeNull();
+    await vi.advanceTimersByTimeAsync(150);
+    expect(commandClient.quickOpen).toHaveBeenLastCalledWith("zed");
+    expect(screen.getByText("No results found")).toBeTruthy();
     error.mockRestore();
   });
 

@@ -1,12 +1,16 @@
 // The command palette: quick open of notes by title, or, after ">", the registered commands.
 // One quick-open request per 150 ms pause; an answer is applied only while the text it was
-// asked for is still the text typed, so a late answer never replaces a newer one.
+// asked for is still the text typed, so a late answer never replaces a newer one. A failed
+// search says so (not "No results found") and is asked again once the vault's indexing has
+// completed, since it mostly fails while a vault is being opened.
 import { createEffect, createMemo, createSignal, For, on, onCleanup, Show } from "solid-js";
 import { commandClient } from "../core/commandClient";
 import type { PluginCommand } from "../core/pluginTypes";
 import { pluginManager } from "../core/pluginManager";
 import type { NoteSearchResult } from "../core/types";
+import { errorText } from "../plugins/errorText";
 import { editorStore } from "../stores/editorStore";
+import { vaultStore } from "../stores/vaultStore";
 import { Icon, PathIcon, Spinner } from "./icons";
 import { shortcutLabel } from "./settings/hotkeyFormat";
 import "./workspace.css";
@@ -43,6 +47,8 @@ export function CommandPalette(props: CommandPaletteProps) {
   const [hits, setHits] = createSignal<NoteSearchResult[]>([]);
   const [selected, setSelected] = createSignal(0);
   const [pending, setPending] = createSignal(false);
+  // The error text of the failed search for the text now typed.
+  const [failure, setFailure] = createSignal<string | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
   let input: HTMLInputElement | undefined;
   let list: HTMLDivElement | undefined;
@@ -64,6 +70,7 @@ export function CommandPalette(props: CommandPaletteProps) {
       (open) => {
         cancelSearch();
         setText("");
+        setFailure(null);
         setHits([]);
         setSelected(0);
         if (open) queueMicrotask(() => input?.focus());
@@ -72,8 +79,33 @@ export function CommandPalette(props: CommandPaletteProps) {
   );
   onCleanup(() => clearTimeout(timer));
 
+  function search(value: string, delay: number) {
+    setPending(true);
+    const mine = generation;
+    timer = setTimeout(() => {
+      timer = undefined;
+      commandClient
+        .quickOpen(value)
+        .then((answer) => {
+          if (mine !== generation || text() !== value) return;
+          setFailure(null);
+          setHits(Array.isArray(answer) ? answer : []);
+          setSelected(0);
+        })
+        .catch((error) => {
+          if (mine !== generation) return;
+          console.error("[CommandPalette] Search failed:", error);
+          if (text() === value) setFailure(errorText(error));
+        })
+        .finally(() => {
+          if (mine === generation) setPending(false);
+        });
+    }, delay);
+  }
+
   function onText(value: string) {
     setText(value);
+    setFailure(null);
     cancelSearch();
     if (value.startsWith(">")) {
       setSelected(0);
@@ -84,25 +116,20 @@ export function CommandPalette(props: CommandPaletteProps) {
       setSelected(0);
       return;
     }
-    setPending(true);
-    const mine = generation;
-    timer = setTimeout(() => {
-      timer = undefined;
-      commandClient
-        .quickOpen(value)
-        .then((answer) => {
-          if (mine !== generation || text() !== value) return;
-          setHits(Array.isArray(answer) ? answer : []);
-          setSelected(0);
-        })
-        .catch((error) => {
-          if (mine === generation) console.error("[CommandPalette] Search failed:", error);
-        })
-        .finally(() => {
-          if (mine === generation) setPending(false);
-        });
-    }, SEARCH_PAUSE_MS);
+    search(value, SEARCH_PAUSE_MS);
   }
+
+  createEffect(
+    on(
+      vaultStore.indexingCompletions,
+      () => {
+        if (!props.isOpen || failure() === null) return;
+        cancelSearch();
+        search(text(), 0);
+      },
+      { defer: true },
+    ),
+  );
 
   const commands = createMemo(() => {
     pluginManager.uiVersion();
@@ -198,21 +225,31 @@ export function CommandPalette(props: CommandPaletteProps) {
             />
           </div>
           <div class="ws-palette-list" ref={list} role="listbox">
+            <Show when={mode() === "search" && failure()}>
+              {(message) => (
+                <div class="ws-palette-error" role="alert">
+                  <Icon name="error" size={14} />
+                  <span>{`Search failed: ${message()}`}</span>
+                </div>
+              )}
+            </Show>
             <Show
               when={items().length > 0}
               fallback={
-                <Show
-                  when={text().length >= MIN_QUERY_LENGTH}
-                  fallback={
-                    <div class="ws-palette-hint">
-                      <div class="ws-palette-hint-title">Quick Search</div>
-                      <div class="ws-palette-hint-text">
-                        Type to search notes, or use <kbd class="ws-kbd">&gt;</kbd> for commands
+                <Show when={failure() === null}>
+                  <Show
+                    when={text().length >= MIN_QUERY_LENGTH}
+                    fallback={
+                      <div class="ws-palette-hint">
+                        <div class="ws-palette-hint-title">Quick Search</div>
+                        <div class="ws-palette-hint-text">
+                          Type to search notes, or use <kbd class="ws-kbd">&gt;</kbd> for commands
+                        </div>
                       </div>
-                    </div>
-                  }
-                >
-                  <div class="ws-palette-empty">No results found</div>
+                    }
+                  >
+                    <div class="ws-palette-empty">No results found</div>
+                  </Show>
                 </Show>
               }
             >

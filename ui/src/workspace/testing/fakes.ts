@@ -74,10 +74,12 @@ const [indexingState, setIndexingState] = createStore({
   total: 0,
 });
 const [selectedPath, setSelectedPath] = createSignal<string | null>(null);
+const [indexingCompletions, setIndexingCompletions] = createSignal(0);
 
 export const vaultStore = {
   state: vaultState,
   indexingState,
+  indexingCompletions,
   selectedPath,
   setSelectedPath: vi.fn((path: string | null) => setSelectedPath(path)),
   findNoteById: (id: string) => vaultState.notes.find((note) => note.id === id),
@@ -113,6 +115,12 @@ export function refreshTree(tree: FileTreeNode) {
 
 export function setIndexing(patch: Partial<typeof indexingState>) {
   setIndexingState(patch);
+}
+
+// What the real store does once an indexing has completed and search answers.
+export function completeIndexing() {
+  setIndexingState({ isIndexing: false, phase: "complete" });
+  setIndexingCompletions((n) => n + 1);
 }
 
 export const commandClient = {
