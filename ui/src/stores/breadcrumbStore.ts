@@ -373,3 +373,16 @@ export type BreadcrumbStore = ReturnType<typeof createBreadcrumbStore>;
 export const breadcrumbStore: BreadcrumbStore = createBreadcrumbStore({
   vaultPath: () => vaultStore.state.info?.path ?? null,
 });
+
+declare global {
+  interface Window {
+    // Read-only, for checks driven from outside the page's modules that the trail stays capped.
+    tessaryTrailProbe?: { items(): number; sessions(): number };
+  }
+}
+
+if (typeof window !== "undefined")
+  window.tessaryTrailProbe = {
+    items: () => breadcrumbStore.trail.length,
+    sessions: () => new Set(breadcrumbStore.trail.map((item) => item.sessionId)).size,
+  };

@@ -74,6 +74,11 @@ export function CommandPalette(props: CommandPaletteProps) {
         setHits([]);
         setSelected(0);
         if (open) queueMicrotask(() => input?.focus());
+        else {
+          // The closed box's elements go with it; these would hold the last ones alive.
+          input = undefined;
+          list = undefined;
+        }
       },
     ),
   );
