@@ -93,6 +93,21 @@ describe("colouring", () => {
     expect(found).toContain("cm-yaml-string name");
   });
 
+  it("colours only the lines of a long block that are drawn", () => {
+    const doc = ["---", ...Array.from({ length: 1000 }, (_, i) => `  - t${i}`), "---", "body"].join(
+      "\n",
+    );
+    const state = stateOf(doc);
+    const drawn = [state.doc.line(500), state.doc.line(502)];
+    const lines = new Set<number>();
+    frontmatterDecorations(state, [{ from: drawn[0].from, to: drawn[1].to }]).between(
+      0,
+      doc.length,
+      (from) => void lines.add(state.doc.lineAt(from).number),
+    );
+    expect([...lines]).toEqual([500, 501, 502]);
+  });
+
   it("gives nothing without a block", () => {
     expect(frontmatterDecorations(stateOf("---\na: 1\n")).size).toBe(0);
   });

@@ -89,7 +89,12 @@ export function yamlValueClass(value: string): string | null {
 const mark = (cls: string) => Decoration.mark({ class: cls });
 const frontmatterLine = Decoration.line({ class: "cm-frontmatter" });
 
-export function frontmatterDecorations(state: EditorState): DecorationSet {
+// The block's lines within `visible` (the whole document unless given): a block of thousands of
+// lines is coloured where it is drawn, not all of it at every scroll.
+export function frontmatterDecorations(
+  state: EditorState,
+  visible: readonly { from: number; to: number }[] = [{ from: 0, to: state.doc.length }],
+): DecorationSet {
   const block = findFrontmatterLines(state.doc);
   if (!block) return Decoration.none;
   const ranges: Range<Decoration>[] = [];
@@ -98,7 +103,13 @@ export function frontmatterDecorations(state: EditorState): DecorationSet {
     const trimmed = value.trim();
     if (cls) ranges.push(mark(cls).range(from, from + trimmed.length));
   };
-  for (let n = block.openLine; n <= block.closeLine; n++) {
+  const lines: number[] = [];
+  for (const { from, to } of visible) {
+    const first = Math.max(block.openLine, state.doc.lineAt(from).number, (lines.at(-1) ?? 0) + 1);
+    const last = Math.min(block.closeLine, state.doc.lineAt(to).number);
+    for (let n = first; n <= last; n++) lines.push(n);
+  }
+  for (const n of lines) {
     const line = state.doc.line(n);
     const text = line.text;
     if (n === block.openLine || n === block.closeLine) {
@@ -131,11 +142,11 @@ const decorationPlugin = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
     constructor(view: EditorView) {
-      this.decorations = frontmatterDecorations(view.state);
+      this.decorations = frontmatterDecorations(view.state, view.visibleRanges);
     }
     update(update: ViewUpdate) {
       if (update.docChanged || update.viewportChanged) {
-        this.decorations = frontmatterDecorations(update.state);
+        this.decorations = frontmatterDecorations(update.state, update.view.visibleRanges);
       }
     }
   },

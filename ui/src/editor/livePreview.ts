@@ -91,7 +91,11 @@ function renderCached(text: string): string {
 function sourceOnlyLines(state: EditorState, tree: Tree, from: number, to: number): Set<number> {
   const lines = new Set<number>();
   const block = findFrontmatterLines(state.doc);
-  if (block) for (let n = block.openLine; n <= block.closeLine; n++) lines.add(n);
+  if (block) {
+    const last = Math.min(block.closeLine, state.doc.lineAt(to).number);
+    for (let n = Math.max(block.openLine, state.doc.lineAt(from).number); n <= last; n++)
+      lines.add(n);
+  }
   tree.iterate({
     from,
     to,
