@@ -2,7 +2,7 @@
 // a very long note stays cheap.
 
 // The characters that JavaScript's \s matches.
-function isWhiteSpace(c: number): boolean {
+export function isWhiteSpace(c: number): boolean {
   if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
   if (c < 160) return false;
   return (

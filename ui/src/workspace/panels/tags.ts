@@ -1,5 +1,6 @@
 // Reading a note's tags for the tags panel: frontmatter "tags:" (inline or as a dash list)
 // and "#tag" words of the body, with their counts, sorted in locale order.
+import { isWhiteSpace } from "../textStats";
 import { frontmatterLines, splitFrontmatter } from "./frontmatter";
 
 export interface TagEntry {
@@ -10,7 +11,6 @@ export interface TagEntry {
 
 const TAGS_LINE = /^tags:(.*)$/;
 const LIST_ITEM = /^\s*-\s*(.*)$/;
-const WHITE = /\s/;
 
 const isLetter = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
 const isTagChar = (c: number) =>
@@ -22,7 +22,7 @@ const isTagChar = (c: number) =>
 function bodyTags(body: string): string[] {
   const found: string[] = [];
   for (let i = body.indexOf("#"); i >= 0; i = body.indexOf("#", i + 1)) {
-    if (i > 0 && !WHITE.test(body[i - 1])) continue;
+    if (i > 0 && !isWhiteSpace(body.charCodeAt(i - 1))) continue;
     if (!isLetter(body.charCodeAt(i + 1))) continue;
     let end = i + 2;
     while (end < body.length && isTagChar(body.charCodeAt(end))) end++;
