@@ -201,8 +201,11 @@ export async function invokeBridge(address, command, args = {}) {
 }
 
 // Loads the interface and opens `vaultPath` the way a user does: "Open Vault", then the
-// folder prompt that stands in for the native dialog under the bridge. Resolves once the
-// vault's indexing has completed (the search service answers).
+// folder prompt that stands in for the native dialog under the bridge. Resolves once that
+// vault is the one open and its indexing has completed: the page's own "open_vault" for this
+// path has answered, the backend names this path and searches (a vault still open from before
+// a reload answers at once, so its answers alone prove nothing), nothing is indexing, and the
+// status bar shows the vault with no indexing under way.
 export async function openVaultInApp(page, address, vaultPath) {
   const answer = async (dialog) => {
     if (dialog.type() === "prompt") await dialog.accept(vaultPath);
@@ -210,16 +213,57 @@ export async function openVaultInApp(page, address, vaultPath) {
   page.on("dialog", answer);
   try {
     await page.goto(address, { waitUntil: "domcontentloaded" });
+    const opened = page.waitForResponse(
+      (response) =>
+        new URL(response.url()).pathname === "/invoke/open_vault" &&
+        requestedPath(response.request()) === vaultPath,
+      { timeout: STEP_TIMEOUT_MS },
+    );
     await page.getByRole("button", { name: "Open Vault" }).click();
-    await waitUntil(async () => {
-      try {
-        await invokeBridge(address, "quick_open", { query: "zz" });
-        return true;
-      } catch {
-        return false;
-      }
-    }, "the vault's indexing to complete");
+    const response = await opened;
+    if (!response.ok())
+      throw new Error(
+        `opening ${vaultPath} failed: ${await response.text().catch(() => "")}`,
+      );
+    await waitForVault(page, address, vaultPath);
   } finally {
     page.off("dialog", answer);
   }
+}
+
+function requestedPath(request) {
+  try {
+    return JSON.parse(request.postData() ?? "{}").path;
+  } catch {
+    return undefined;
+  }
+}
+
+const withoutTrailingSlash = (path) => path.replace(/[\\/]+$/, "");
+
+// Waits until the backend has `vaultPath` open, indexed and searchable, and the page shows it
+// with no indexing under way. Also for a vault opened by other means than openVaultInApp.
+export async function waitForVault(page, address, vaultPath) {
+  const want = withoutTrailingSlash(vaultPath);
+  await waitUntil(
+    async () => {
+      try {
+        const info = await invokeBridge(address, "get_vault_info");
+        if (withoutTrailingSlash(info?.path ?? "") !== want) return false;
+        const status = await invokeBridge(address, "get_indexing_status");
+        if (status?.isIndexing) return false;
+        await invokeBridge(address, "quick_open", { query: "zz" });
+      } catch {
+        return false;
+      }
+      return page.evaluate((path) => {
+        const shown = [...document.querySelectorAll(".ws-status-vault")].some(
+          (el) => el.getAttribute("title")?.replace(/[\\/]+$/, "") === path,
+        );
+        return shown && document.querySelector(".ws-status-indexing") === null;
+      }, want);
+    },
+    `the vault ${vaultPath} to be open and indexed`,
+    4 * STEP_TIMEOUT_MS,
+  );
 }
