@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { sanitizeHtml } from "./sanitize";
+import { sanitizeHtml, setSanitizedHtml } from "./sanitize";
 
 function dom(html: string): HTMLElement {
   const div = document.createElement("div");
@@ -88,5 +88,18 @@ describe("sanitizeHtml", () => {
     const box = dom('<input class="task-checkbox" type="text" checked>').querySelector("input")!;
     expect(box.type).toBe("checkbox");
     expect(box.checked).toBe(true);
+  });
+});
+
+describe("setSanitizedHtml", () => {
+  it("takes the sanitiser's own output as it is, and sanitises anything else", () => {
+    const hostile = '<img src="x" onerror="alert(1)"><b onclick="x()">ok</b>';
+    const clean = sanitizeHtml(hostile);
+    const element = document.createElement("div");
+    setSanitizedHtml(element, clean);
+    expect(element.innerHTML).toBe(clean);
+    setSanitizedHtml(element, hostile);
+    expect(element.innerHTML).toBe(clean);
+    expect(element.querySelector("[onerror], [onclick]")).toBeNull();
   });
 });

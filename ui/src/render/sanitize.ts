@@ -167,10 +167,22 @@ function releaseRemoved(instance: DOMPurify): void {
   instance.removed = [];
 }
 
+// Recent short outputs of sanitizeHtml. Output that is put into the page as it came out (a
+// live-preview line rendered once and drawn again as its widget) needs no second pass; a string
+// equal to one the sanitiser produced is that output. Bounded, and emptied when full.
+const producedOutputs = new Set<string>();
+const PRODUCED_LIMIT = 2000;
+const PRODUCED_LONGEST = 20_000;
+
 export function sanitizeHtml(html: string): string {
   purifier ??= createPurifier();
   try {
-    return purifier.sanitize(html) as string;
+    const clean = purifier.sanitize(html) as string;
+    if (clean.length <= PRODUCED_LONGEST) {
+      if (producedOutputs.size >= PRODUCED_LIMIT) producedOutputs.clear();
+      producedOutputs.add(clean);
+    }
+    return clean;
   } finally {
     releaseRemoved(purifier);
   }
@@ -213,7 +225,8 @@ export function sanitizeGraphic(markup: string): string {
   }
 }
 
-// Puts renderer HTML into an element through the sanitiser.
+// Puts renderer HTML into an element through the sanitiser (once: its own recent output goes in
+// as it is).
 export function setSanitizedHtml(element: Element, html: string): void {
-  element.innerHTML = sanitizeHtml(html);
+  element.innerHTML = producedOutputs.has(html) ? html : sanitizeHtml(html);
 }
