@@ -1,9 +1,9 @@
 // Soak of the interface in headless Chromium through tessary-bridge. Each cycle opens and closes
-// notes (and one long note, scrolled to its end so that every chunk renders), shows and hides
-// the graph view, runs palette queries, and switches vault and back (every other cycle by a
-// large vault that is still indexing when the next switch comes). At full size, ten cycles of
-// 50 notes, 2 graph toggles, 100 queries and 2 switches: 500 notes, 20 toggles, 20 switches and
-// 1,000 queries in all.
+// notes (and one long note, scrolled through so that every chunk renders, then shown in the
+// editor), shows and hides the graph view, runs palette queries, and switches vault and back
+// (every other cycle by a large vault that is still indexing when the next switch comes). At
+// full size, ten cycles of 50 notes, 2 graph toggles, 100 queries and 2 switches: 500 notes,
+// 20 toggles, 20 switches and 1,000 queries in all.
 //
 // After every cycle it counts, with the page collected: the JS heap, DOM nodes, DOM event
 // listeners, event-bus listeners, live workers, live WebGL contexts, toasts, the navigation
@@ -276,8 +276,9 @@ export async function runSoak({
     }
   }
 
-  // The long note, scrolled to its end so that every chunk is rendered, then closed; answers
-  // the heap and DOM nodes before it opened, while it showed and after it closed.
+  // The long note, scrolled to its end so that every chunk is rendered, then shown in the
+  // editor and closed; answers the heap and DOM nodes before it opened, while it showed in the
+  // editor and after it closed.
   async function openAndCloseLongNote() {
     const before = await collected();
     await page.locator(`.ws-tree-row[data-path="First long.md"]`).click();
@@ -288,8 +289,13 @@ export async function runSoak({
       () =>
         page.evaluate(() => {
           const container = document.querySelector(".editor-content");
-          // Step by step: a chunk renders only when it comes near the viewport.
-          if (container) container.scrollTop += 1500;
+          // Step by step, a chunk renders only when it comes near the viewport; from the end
+          // back to the top, for chunks that were passed before they could render.
+          if (container) {
+            const end = container.scrollHeight - container.clientHeight - 1;
+            container.scrollTop =
+              container.scrollTop >= end ? 0 : container.scrollTop + 1500;
+          }
           const all = [...document.querySelectorAll(".reading-chunk")];
           return all.length > 0 && all.every((c) => c.childElementCount > 0);
         }),
@@ -302,6 +308,9 @@ export async function runSoak({
       );
       throw new Error(`${error.message}: chunks ${empty.join(", ")} empty`);
     });
+    // And in the editor, whose view must go with the tab too.
+    await page.keyboard.press("Control+e");
+    await page.locator(".cm-content").first().waitFor();
     const shown = await collected();
     await page.keyboard.press("Control+w");
     await waitUntil(
