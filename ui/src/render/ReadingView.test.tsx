@@ -57,7 +57,10 @@ const createWorker = () => new FakeWorker();
 
 const note = (n: number) =>
   Array.from({ length: n }, (_, i) => (i % 10 === 0 ? `# Heading ${i}` : `line ${i}`)).join("\n");
-const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+// Enough tasks for the cache lookup, the chunks' first frames and a worker job started after them.
+const flush = async () => {
+  for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+};
 
 beforeEach(() => {
   FakeObserver.all = [];

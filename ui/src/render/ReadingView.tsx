@@ -178,6 +178,12 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
   );
 }
 
+// Runs `work` in a task after the next frame is drawn (chunks near the viewport render in the
+// frame after they mount).
+function afterNextPaint(work: () => void): void {
+  requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(work, 0)));
+}
+
 // The text shown by one chunk list, so that every result is matched with the text it belongs to.
 interface ChunkList {
   noteId: string;
@@ -294,12 +300,17 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
             show(record.htmlChunks);
           } else {
             console.log("[ReadingView] Cache MISS", noteId);
-            parser.start(
-              noteId,
-              hash,
-              chunks.map((chunk) => chunk.content),
-            );
             show();
+            // Copying a note of megabytes to the worker holds the page for a while: done once
+            // the first chunks are drawn, and not at all for a note already left.
+            afterNextPaint(() => {
+              if (run !== loadRun) return;
+              parser.start(
+                noteId,
+                hash,
+                chunks.map((chunk) => chunk.content),
+              );
+            });
           }
         },
         (error: unknown) => {
