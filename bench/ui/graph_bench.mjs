@@ -1,7 +1,8 @@
 // The graph view at scale, in headless Chromium through tessary-bridge: vaults of N notes with 5
 // links each. For each size: the view opened to its first frame, the layout settled, script
-// time per frame during a scripted pan and zoom (median, p95), the longest main-thread task
-// while the layout runs, and the page's heap after settling; the peer is the "get_graph_data"
+// time per frame during a scripted pan and zoom (median, p95), the script time of pointing at
+// a node and leaving it, the longest main-thread task of the opening and while the layout
+// runs, and the page's heap after settling; the peer is the "get_graph_data"
 // round trip with parsing, measured in the same page. Software GL makes frame rates
 // pessimistic, so the gates are script time and long tasks.
 //
@@ -92,19 +93,27 @@ async function measure(count) {
             },
             body: "{}",
           });
-          JSON.parse(await response.text());
+          const data = JSON.parse(await response.text());
+          window.__benchNodeIds = data.nodes
+            .slice(0, 10)
+            .map((node) => node.id);
           return performance.now() - started;
         }, bridge.address),
       );
     }
-    process.stderr.write(`  graph round trips ${peerRuns.map((ms) => Math.round(ms)).join(", ")} ms\n`);
+    process.stderr.write(
+      `  graph round trips ${peerRuns.map((ms) => Math.round(ms)).join(", ")} ms\n`,
+    );
     const peerMs = Math.min(...peerRuns);
 
     await page.evaluate(() => {
       window.__benchLongTasks = [];
       new PerformanceObserver((list) => {
         for (const entry of list.getEntries())
-          window.__benchLongTasks.push(entry.duration);
+          window.__benchLongTasks.push({
+            end: entry.startTime + entry.duration,
+            duration: entry.duration,
+          });
       }).observe({ type: "longtask", buffered: false });
     });
     const opened = Date.now();
@@ -125,6 +134,7 @@ async function measure(count) {
         ),
     );
     const firstFrameMs = Date.now() - opened;
+    const firstFrameAt = await page.evaluate(() => performance.now());
     await waitUntil(
       () =>
         page.evaluate(
@@ -134,18 +144,30 @@ async function measure(count) {
       LIMIT_MS,
     );
     const settleMs = Date.now() - opened;
-    const longestTask = await page.evaluate(() =>
-      Math.max(0, ...window.__benchLongTasks),
-    );
+    // Tasks that ended by the first frame belong to the opening; the rest ran while laying out.
+    const { openingTask, longestTask } = await page.evaluate((split) => {
+      const longest = (tasks) =>
+        Math.max(0, ...tasks.map((task) => task.duration));
+      return {
+        openingTask: longest(
+          window.__benchLongTasks.filter((task) => task.end <= split),
+        ),
+        longestTask: longest(
+          window.__benchLongTasks.filter((task) => task.end > split),
+        ),
+      };
+    }, firstFrameAt);
     await sleep(500);
     const heapMb = (await metric("JSHeapUsedSize")) / 1048576;
     process.stderr.write(
-      `  first frame ${firstFrameMs} ms, settled ${settleMs} ms, longest task ${longestTask} ms, heap ${heapMb.toFixed(1)} MB\n`,
+      `  first frame ${firstFrameMs} ms, settled ${settleMs} ms, longest task opening ${openingTask} ms, laying out ${longestTask} ms, heap ${heapMb.toFixed(1)} MB\n`,
     );
 
     // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
+    // The drag starts on the background, inside the 40 px margin the view keeps free of
+    // nodes: pressed on a node it would move that node, not the view.
     const box = await page.locator(".graph-canvas").boundingBox();
-    const cx = box.x + box.width / 2;
+    const cx = box.x + 12;
     const cy = box.y + box.height / 2;
     const perFrame = [];
     await page.mouse.move(cx, cy);
@@ -155,7 +177,7 @@ async function measure(count) {
       if (frame % 3 === 2) await page.mouse.wheel(0, frame % 2 ? 40 : -40);
       else
         await page.mouse.move(
-          cx + Math.sin(frame / 8) * 150,
+          cx + 150 + Math.sin(frame / 8) * 150,
           cy + Math.cos(frame / 8) * 100,
         );
       await page.evaluate(
@@ -164,15 +186,52 @@ async function measure(count) {
       perFrame.push(((await metric("ScriptDuration")) - before) * 1000);
     }
     await page.mouse.up();
+
+    // Hover: the pointer onto a node and off again, one step per frame, for a few nodes; the
+    // script time of the step that changed the looks.
+    const hovers = [];
+    const nodePositions = await page.evaluate(() =>
+      window.__benchNodeIds
+        .map((id) => window.tessaryGraphProbe?.nodePosition(id))
+        .filter((point) => point !== null && point !== undefined),
+    );
+    const nextFrame = () =>
+      page.evaluate(
+        () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
+      );
+    for (const point of nodePositions.slice(0, 5)) {
+      const x = box.x + point.x;
+      const y = box.y + point.y;
+      if (
+        x < box.x ||
+        y < box.y ||
+        x > box.x + box.width ||
+        y > box.y + box.height
+      )
+        continue;
+      for (const [px, py] of [
+        [x, y],
+        [cx, cy],
+      ]) {
+        const before = await metric("ScriptDuration");
+        await page.mouse.move(px, py);
+        await nextFrame();
+        await nextFrame();
+        hovers.push(((await metric("ScriptDuration")) - before) * 1000);
+      }
+    }
     return {
       count,
       peerMs,
       firstFrameMs,
       settleMs,
+      openingTask,
       longestTask,
       heapMb,
       scriptMedian: median(perFrame),
       scriptP95: percentile(perFrame, 0.95),
+      hoverMedian: median(hovers),
+      hoverMax: hovers.length > 0 ? Math.max(...hovers) : NaN,
     };
   } finally {
     await browser.context.close().catch(() => {});
@@ -206,6 +265,12 @@ for (const row of rows) {
   );
   console.log(
     `| script per frame, pan and zoom (median / p95) | ${fmt(row.count)} | ${fmt(row.scriptMedian, 1)} / ${fmt(row.scriptP95, 1)} ms | | | ${target10k ? "median <= 8 ms" : ""} |`,
+  );
+  console.log(
+    `| hover onto a node and off, script (median / max) | ${fmt(row.count)} | ${fmt(row.hoverMedian, 1)} / ${fmt(row.hoverMax, 1)} ms | | | |`,
+  );
+  console.log(
+    `| longest main-thread task, opening to first frame | ${fmt(row.count)} | ${fmt(row.openingTask)} ms | | | |`,
   );
   console.log(
     `| longest main-thread task while laying out | ${fmt(row.count)} | ${fmt(row.longestTask)} ms | | | ${target10k ? "<= 100 ms" : ""} |`,

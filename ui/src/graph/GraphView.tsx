@@ -336,13 +336,15 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     const newData = currentData !== drawnData;
     const { width, height } = untrack(size);
     try {
+      // Fitting first lets the new drawing's first frame show it fitted: fitting after it
+      // would cost the renderer a second full frame.
+      if (newData) renderer.fit(false);
       const added = renderer.setDrawing(current, newData, (index, count) =>
         startPosition(index, count, width, height, Math.random),
       );
       const modeChanged = drawnPerformanceMode !== current.performanceMode;
       drawnData = currentData;
       drawnPerformanceMode = current.performanceMode;
-      if (newData) renderer.fit(false);
       if (added || newData || modeChanged) startLayout();
     } catch (error) {
       console.error("[Graph] Failed to draw the graph:", error);

@@ -69,8 +69,12 @@ export function typeFill(noteType: string): string {
   return TYPE_FILL[noteType] ?? TYPE_FILL.note;
 }
 
+const TYPE_STROKE: Readonly<Record<string, string>> = Object.fromEntries(
+  Object.entries(TYPE_FILL).map(([type, fill]) => [type, fill.replace(/0\.7\)$/, "0.3)")]),
+);
+
 export function typeStroke(noteType: string): string {
-  return typeFill(noteType).replace(/0\.7\)$/, "0.3)");
+  return TYPE_STROKE[noteType] ?? TYPE_STROKE.note;
 }
 
 const START = { fill: "rgba(34, 197, 94, 0.85)", stroke: "rgba(34, 197, 94, 0.4)" };
@@ -99,19 +103,50 @@ export function matchesFilter(label: string, filter: string): boolean {
   return filter === "" || label.toLowerCase().includes(filter);
 }
 
+// What the drawing needs of the data alone, whatever the inputs: worked out once per loaded
+// data, since the view restyles the same data on every keystroke of the filter and every hover
+// of the path selection.
+interface DataIndex {
+  connected: Set<string>;
+  orphans: number;
+  labels: Map<string, string>;
+  curvatures: Float64Array;
+}
+
+const dataIndexes = new WeakMap<GraphData, DataIndex>();
+
+function indexOf(data: GraphData): DataIndex {
+  let index = dataIndexes.get(data);
+  if (index === undefined) {
+    const connected = new Set<string>();
+    for (const edge of data.edges) {
+      connected.add(edge.source);
+      connected.add(edge.target);
+    }
+    const labels = new Map<string, string>();
+    let orphans = 0;
+    for (const node of data.nodes) {
+      labels.set(node.id, node.label !== "" ? node.label : node.id);
+      if (!connected.has(node.id)) orphans++;
+    }
+    index = { connected, orphans, labels, curvatures: parallelCurvatures(data) };
+    dataIndexes.set(data, index);
+  }
+  return index;
+}
+
 // The ids of notes that are the source or target of some edge.
 export function connectedIds(data: GraphData): Set<string> {
-  const connected = new Set<string>();
-  for (const edge of data.edges) {
-    connected.add(edge.source);
-    connected.add(edge.target);
-  }
-  return connected;
+  return indexOf(data).connected;
 }
 
 export function orphanCount(data: GraphData): number {
-  const connected = connectedIds(data);
-  return data.nodes.reduce((count, node) => count + (connected.has(node.id) ? 0 : 1), 0);
+  return indexOf(data).orphans;
+}
+
+// A note's label: its title, or its id when the title is empty.
+export function labelOf(data: GraphData, id: string): string | undefined {
+  return indexOf(data).labels.get(id);
 }
 
 // Keys of edges joining two consecutive path notes, in either direction.
@@ -126,8 +161,11 @@ function pathSteps(path: readonly string[]): Set<string> {
 
 // Bends for parallel edges: the edges of one unordered pair spread symmetrically around the
 // straight line; an edge running the other way bends with the opposite sign so that both
-// directions of a pair never overlap.
-function parallelCurvatures(data: GraphData): number[] {
+// directions of a pair never overlap. Most pairs have one edge: only pairs seen twice are
+// grouped.
+function parallelCurvatures(data: GraphData): Float64Array {
+  const curvatures = new Float64Array(data.edges.length);
+  const first = new Map<string, number>();
   const groups = new Map<string, number[]>();
   data.edges.forEach((edge, index) => {
     if (edge.source === edge.target) return;
@@ -135,13 +173,16 @@ function parallelCurvatures(data: GraphData): number[] {
       edge.source < edge.target
         ? `${edge.source}\u0000${edge.target}`
         : `${edge.target}\u0000${edge.source}`;
+    const seen = first.get(pair);
+    if (seen === undefined) {
+      first.set(pair, index);
+      return;
+    }
     const members = groups.get(pair);
-    if (members === undefined) groups.set(pair, [index]);
+    if (members === undefined) groups.set(pair, [seen, index]);
     else members.push(index);
   });
-  const curvatures = new Array<number>(data.edges.length).fill(0);
   for (const members of groups.values()) {
-    if (members.length < 2) continue;
     members.forEach((edgeIndex, rank) => {
       const offset = rank - (members.length - 1) / 2;
       const step = offset === 0 ? 0.5 : offset;
@@ -155,35 +196,38 @@ function parallelCurvatures(data: GraphData): number[] {
 
 export function computeDrawing(data: GraphData, inputs: DrawingInputs): Drawing {
   const performanceMode = isPerformanceMode(data);
-  const connected = connectedIds(data);
+  const { connected, labels, curvatures } = indexOf(data);
   const pathSet = new Set(inputs.path);
   const showingPath = inputs.pathMode === "showing" && inputs.path.length > 0;
+  const filtering = inputs.filter !== "";
+  // Whether each label matches the filter, asked once per note rather than once per edge end.
+  const matching = filtering ? new Set<string>() : null;
 
   const nodes: DrawnNode[] = [];
-  const labels = new Map<string, string>();
   for (const node of data.nodes) {
     const orphan = !connected.has(node.id);
-    const label = node.label !== "" ? node.label : node.id;
-    labels.set(node.id, label);
+    const label = labels.get(node.id)!;
+    const matches = !filtering || matchesFilter(label, inputs.filter);
+    if (matches && matching !== null) matching.add(node.id);
     if (orphan && !inputs.showOrphans) continue;
 
-    let look: { fill: string; stroke: string; lineWidth: number };
+    let fill: string;
+    let stroke: string;
+    let lineWidth = 1.5;
     if (inputs.pathStartId !== null && node.id === inputs.pathStartId) {
-      look = { ...START, lineWidth: 1.5 };
+      ({ fill, stroke } = START);
     } else if (inputs.pathEndId !== null && node.id === inputs.pathEndId) {
-      look = { ...END, lineWidth: 1.5 };
+      ({ fill, stroke } = END);
     } else if (pathSet.has(node.id)) {
-      look = { ...ON_PATH, lineWidth: 1.5 };
+      ({ fill, stroke } = ON_PATH);
     } else if (inputs.activeNoteId !== null && node.id === inputs.activeNoteId) {
-      look = { ...ACTIVE, lineWidth: 1.5 };
-    } else if (orphan) {
-      look = { fill: typeFill(node.noteType), stroke: ORPHAN_STROKE, lineWidth: 1 };
+      ({ fill, stroke } = ACTIVE);
     } else {
-      look = { fill: typeFill(node.noteType), stroke: typeStroke(node.noteType), lineWidth: 1 };
+      fill = typeFill(node.noteType);
+      stroke = orphan ? ORPHAN_STROKE : typeStroke(node.noteType);
+      lineWidth = 1;
     }
-    const dimmed =
-      (inputs.filter !== "" && !matchesFilter(label, inputs.filter)) ||
-      (showingPath && !pathSet.has(node.id));
+    const dimmed = !matches || (showingPath && !pathSet.has(node.id));
     nodes.push({
       id: node.id,
       label,
@@ -191,28 +235,27 @@ export function computeDrawing(data: GraphData, inputs: DrawingInputs): Drawing 
       linkCount: node.linkCount,
       orphan,
       size: nodeSize(node.linkCount, inputs.nodeSize, performanceMode),
-      ...look,
+      fill,
+      stroke,
+      lineWidth,
       dashed: orphan && !pathSet.has(node.id) && !performanceMode,
       opacity: dimmed ? 0.15 : 1,
     });
   }
 
   const steps = pathSteps(showingPath ? inputs.path : []);
-  const curvatures = parallelCurvatures(data);
   const baseWidth = Math.max(0.3, inputs.linkThickness * 0.3);
   const edges: DrawnEdge[] = [];
   data.edges.forEach((edge, index) => {
     if (!labels.has(edge.source) || !labels.has(edge.target)) return;
-    const onPath = steps.has(`${edge.source}\u0000${edge.target}`);
+    const onPath = steps.size > 0 && steps.has(`${edge.source}\u0000${edge.target}`);
     const alias = edge.relation === "alias_of";
     let opacity: number;
     if (onPath) opacity = 1;
     else if (showingPath) opacity = 0.05;
     else if (
       inputs.pathMode !== "showing" &&
-      (inputs.filter === "" ||
-        (matchesFilter(labels.get(edge.source)!, inputs.filter) &&
-          matchesFilter(labels.get(edge.target)!, inputs.filter)))
+      (matching === null || (matching.has(edge.source) && matching.has(edge.target)))
     )
       opacity = 1;
     else opacity = 0.6;

@@ -17,12 +17,29 @@ import {
 } from "./drawing";
 import type { LayoutInput } from "./layout";
 
-interface NodeAttributes extends DrawnNode {
+// A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
+// what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
+interface NodeAttributes {
   x: number;
   y: number;
+  label: string;
+  size: number;
+  color: string;
+  borderColor: string;
+  borderSize: number;
+  labelColor?: string;
+  labelSize?: number;
+  labelWeight?: number;
 }
 
-type EdgeAttributes = DrawnEdge;
+interface EdgeAttributes {
+  size: number;
+  color: string;
+  type: EdgeType;
+  curvature: number;
+}
+
+type EdgeType = "line" | "arrow" | "curved" | "curvedArrow";
 
 export interface RendererCallbacks {
   onClickNode(id: string): void;
@@ -68,21 +85,55 @@ function drawLabel(context: CanvasRenderingContext2D, data: LabelData): void {
   context.fillText(data.label, data.x, data.y + data.size + 6);
 }
 
+function edgeType(curved: boolean, arrow: boolean): EdgeType {
+  return curved ? (arrow ? "curvedArrow" : "curved") : arrow ? "arrow" : "line";
+}
+
+function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttributes {
+  return {
+    x,
+    y,
+    label: node.label,
+    size: node.size,
+    color: withOpacity(node.fill, node.opacity),
+    borderColor: withOpacity(node.stroke, node.opacity),
+    borderSize: Math.min(0.5, node.lineWidth / node.size),
+  };
+}
+
+function edgeAttributes(edge: DrawnEdge): EdgeAttributes {
+  return {
+    size: edge.width,
+    color: withOpacity(edge.color, edge.opacity),
+    type: edgeType(edge.curvature !== 0, edge.arrow),
+    curvature: edge.curvature,
+  };
+}
+
 interface HoverState {
   node: string;
   neighbours: Set<string>;
   edges: Set<string>;
 }
 
+type Graph = MultiDirectedGraph<NodeAttributes, EdgeAttributes>;
+
 export class GraphRenderer {
-  private readonly graph = new MultiDirectedGraph<NodeAttributes, EdgeAttributes>({
-    allowSelfLoops: true,
-  });
+  private graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
   private readonly sigma: Sigma<NodeAttributes, EdgeAttributes>;
   private hover: HoverState | null = null;
+  private pendingHover: string | null = null;
+  private hoverQueued = false;
   private labelsShown = false;
+  private labelSize = 10;
   private dragged: string | null = null;
   private options: RendererOptions;
+  // The attribute objects a layout job's positions go to, in the job's node order.
+  private positionTargets: {
+    ids: readonly string[];
+    graph: Graph;
+    nodes: (NodeAttributes | undefined)[];
+  } | null = null;
 
   constructor(container: HTMLElement, options: RendererOptions, callbacks: RendererCallbacks) {
     this.options = options;
@@ -120,10 +171,9 @@ export class GraphRenderer {
       stagePadding: 40,
       minCameraRatio: MIN_RATIO,
       maxCameraRatio: MAX_RATIO,
-      zIndex: true,
       allowInvalidContainer: true,
-      nodeReducer: (node, data) => this.reduceNode(node, data),
-      edgeReducer: (edge, data) => this.reduceEdge(edge, data),
+      nodeReducer: (node, data) => this.reduceNode(node, data as NodeAttributes & NodeDisplayData),
+      edgeReducer: (edge, data) => this.reduceEdge(edge, data as EdgeAttributes & EdgeDisplayData),
     };
     this.sigma = new Sigma(this.graph, container, settings);
 
@@ -147,45 +197,52 @@ export class GraphRenderer {
     this.installDragging();
   }
 
-  // Replaces the drawn nodes and edges. With `newData` the edges are rebuilt (their keys are
-  // positions in a new list); otherwise nodes and edges keep their places and only restyle.
-  // Nodes without a position take `placeNew(index, count)`; answers whether any node was added.
+  // Replaces the drawn nodes and edges. New data, or another set of nodes, builds a new graph
+  // in one pass (nodes already drawn keep their places; the others take
+  // `placeNew(index, count)`) and hands it to the renderer whole: growing the shown graph item
+  // by item would have the renderer index each addition. The same nodes only restyle in place.
+  // Answers whether any node was added.
   setDrawing(
     drawing: Drawing,
     newData: boolean,
     placeNew: (index: number, count: number) => { x: number; y: number },
   ): boolean {
-    const keep = new Set(drawing.nodes.map((node) => node.id));
-    for (const id of this.graph.nodes()) if (!keep.has(id)) this.graph.dropNode(id);
-    if (newData) this.graph.clearEdges();
-    let added = false;
-    drawing.nodes.forEach((node, index) => {
-      if (this.graph.hasNode(node.id)) {
-        this.graph.mergeNodeAttributes(node.id, node);
-      } else {
-        this.graph.addNode(node.id, { ...node, ...placeNew(index, drawing.nodes.length) });
-        added = true;
-      }
-    });
+    if (newData || !this.sameNodes(drawing)) return this.rebuild(drawing, placeNew);
+    let reindex = false;
+    for (const node of drawing.nodes) {
+      const attributes = this.graph.getNodeAttributes(node.id);
+      if (attributes.size !== node.size) reindex = true;
+      Object.assign(attributes, nodeAttributes(node, attributes.x, attributes.y));
+    }
     for (const edge of drawing.edges) {
-      if (this.graph.hasEdge(edge.key)) this.graph.mergeEdgeAttributes(edge.key, edge);
-      else if (this.graph.hasNode(edge.source) && this.graph.hasNode(edge.target)) {
-        this.graph.addEdgeWithKey(edge.key, edge.source, edge.target, edge);
-      }
+      if (!this.graph.hasEdge(edge.key)) continue;
+      const attributes = this.graph.getEdgeAttributes(edge.key);
+      const next = edgeAttributes(edge);
+      if (attributes.type !== next.type) reindex = true;
+      Object.assign(attributes, next);
     }
-    const drawnEdges = new Set(drawing.edges.map((edge) => edge.key));
-    for (const key of this.graph.edges()) {
-      if (!drawnEdges.has(key)) this.graph.dropEdge(key);
-    }
-    if (this.hover !== null && !this.graph.hasNode(this.hover.node)) this.hover = null;
-    return added;
+    this.refreshLooks(reindex);
+    return false;
   }
 
   setOptions(options: RendererOptions): void {
-    const fadeChanged = options.textFadeThreshold !== this.options.textFadeThreshold;
+    const previous = this.options;
     this.options = options;
-    if (fadeChanged) this.labelsShown = this.zoom() > options.textFadeThreshold;
-    this.sigma.refresh({ skipIndexation: true, schedule: true });
+    const labelsShown = this.zoom() > options.textFadeThreshold;
+    const labelsChanged =
+      labelsShown !== this.labelsShown ||
+      (labelsShown &&
+        (options.labelColor !== previous.labelColor ||
+          options.textFadeThreshold !== previous.textFadeThreshold));
+    const hoverChanged =
+      this.hover !== null &&
+      (options.labelColor !== previous.labelColor ||
+        options.linkThickness !== previous.linkThickness ||
+        options.showArrows !== previous.showArrows ||
+        options.performanceMode !== previous.performanceMode);
+    if (!labelsChanged && !hoverChanged) return;
+    this.setLabelsShown(labelsShown);
+    this.refreshLooks(hoverChanged && !previous.performanceMode);
   }
 
   // The drawn nodes in graph order with their positions and links, for a layout job.
@@ -206,18 +263,28 @@ export class GraphRenderer {
     return { ids, input: { xs, ys, links: Uint32Array.from(pairs) } };
   }
 
+  // Moves the nodes to a layout job's positions. Only positions change: the looks the
+  // reducers gave stay, and the renderer only re-indexes where the nodes now are.
   setPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
-    const index = new Map(ids.map((id, i) => [id, i]));
-    this.graph.updateEachNodeAttributes(
-      (id, attributes) => {
-        const i = index.get(id);
-        if (i === undefined || id === this.dragged) return attributes;
-        attributes.x = xs[i];
-        attributes.y = ys[i];
-        return attributes;
-      },
-      { attributes: ["x", "y"] },
-    );
+    let targets = this.positionTargets;
+    if (targets === null || targets.ids !== ids || targets.graph !== this.graph) {
+      const graph = this.graph;
+      targets = {
+        ids,
+        graph,
+        nodes: ids.map((id) => (graph.hasNode(id) ? graph.getNodeAttributes(id) : undefined)),
+      };
+      this.positionTargets = targets;
+    }
+    const dragged = this.dragged === null ? undefined : this.graph.getNodeAttributes(this.dragged);
+    const nodes = targets.nodes;
+    for (let i = 0; i < nodes.length; i++) {
+      const attributes = nodes[i];
+      if (attributes === undefined || attributes === dragged) continue;
+      attributes.x = xs[i];
+      attributes.y = ys[i];
+    }
+    this.reindex();
   }
 
   // Where a drawn node is on the screen, in pixels from the container's top left corner.
@@ -278,6 +345,8 @@ export class GraphRenderer {
   }
 
   destroy(): void {
+    // A hover queued before the view went away must not restyle a dead renderer.
+    this.hoverQueued = true;
     this.sigma.kill();
     this.graph.clear();
   }
@@ -286,27 +355,126 @@ export class GraphRenderer {
     return 1 / this.sigma.getCamera().ratio;
   }
 
+  private sameNodes(drawing: Drawing): boolean {
+    if (drawing.nodes.length !== this.graph.order) return false;
+    for (const node of drawing.nodes) if (!this.graph.hasNode(node.id)) return false;
+    return true;
+  }
+
+  private rebuild(
+    drawing: Drawing,
+    placeNew: (index: number, count: number) => { x: number; y: number },
+  ): boolean {
+    const previous = this.graph;
+    const graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
+    let added = false;
+    drawing.nodes.forEach((node, index) => {
+      let position: { x: number; y: number };
+      if (previous.hasNode(node.id)) {
+        position = previous.getNodeAttributes(node.id);
+      } else {
+        position = placeNew(index, drawing.nodes.length);
+        added = true;
+      }
+      graph.addNode(node.id, nodeAttributes(node, position.x, position.y));
+    });
+    for (const edge of drawing.edges) {
+      if (graph.hasNode(edge.source) && graph.hasNode(edge.target)) {
+        graph.addEdgeWithKey(edge.key, edge.source, edge.target, edgeAttributes(edge));
+      }
+    }
+    this.graph = graph;
+    if (this.hover !== null && !graph.hasNode(this.hover.node)) this.hover = null;
+    else if (this.hover !== null) this.hover = this.hoverOf(this.hover.node);
+    if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
+    this.sigma.setGraph(graph);
+    previous.clear();
+    return added;
+  }
+
+  // Positions moved: the renderer works out the frame, the label grid and its buffers again
+  // from the looks it holds, without asking the reducers.
+  private reindex(): void {
+    this.sigma.refresh({ partialGraph: { nodes: [] }, skipIndexation: false, schedule: true });
+  }
+
+  // Looks changed everywhere (hover, labels, a restyle): every node and edge is reduced again.
+  // Without a change of size or edge type the renderer keeps its indexes and only rewrites its
+  // buffers in place.
+  private refreshLooks(reindex: boolean): void {
+    if (reindex) {
+      this.sigma.refresh({ schedule: true });
+      return;
+    }
+    this.sigma.refresh({
+      partialGraph: { nodes: this.graph.nodes(), edges: this.graph.edges() },
+      skipIndexation: true,
+      schedule: true,
+    });
+  }
+
+  private setLabelsShown(shown: boolean): void {
+    this.labelsShown = shown;
+    this.labelSize = shown ? labelFontSize(this.zoom(), this.options.textFadeThreshold) : 10;
+  }
+
   private onCameraUpdated(): void {
     const shown = this.zoom() > this.options.textFadeThreshold;
     if (shown === this.labelsShown) return;
-    this.labelsShown = shown;
-    this.sigma.refresh({ skipIndexation: true, schedule: true });
+    this.setLabelsShown(shown);
+    this.sigma.refresh({
+      partialGraph: { nodes: this.graph.nodes() },
+      skipIndexation: true,
+      schedule: true,
+    });
   }
 
+  private hoverOf(node: string): HoverState {
+    const neighbours = new Set<string>();
+    const edges = new Set<string>();
+    this.graph.forEachEdge(node, (key, _attributes, source, target) => {
+      edges.add(key);
+      neighbours.add(source === node ? target : source);
+    });
+    return { node, neighbours, edges };
+  }
+
+  // The renderer reports leaving one node and entering the next in one go: the look follows
+  // the last of them, once.
   private setHover(node: string | null): void {
-    if (node === null || !this.graph.hasNode(node)) {
-      this.hover = null;
-    } else {
-      const neighbours = new Set<string>();
-      const edges = new Set<string>();
-      this.graph.forEachEdge(node, (key, _attributes, source, target) => {
-        edges.add(key);
-        neighbours.add(source === node ? target : source);
-      });
-      this.hover = { node, neighbours, edges };
-    }
+    this.pendingHover = node;
+    if (this.hoverQueued) return;
+    this.hoverQueued = true;
+    queueMicrotask(() => {
+      this.hoverQueued = false;
+      this.applyHover(this.pendingHover);
+    });
+  }
+
+  // Hover into or out of the graph restyles every node and edge (the rest dims); from one
+  // node to another only the two neighbourhoods change. The hovered node and its neighbours
+  // are drawn on the renderer's hover layer, above the rest, so nothing is re-ordered (the
+  // highlighted edges keep their places under edges dimmed to near transparency); edge types
+  // change with hover only when arrows are drawn.
+  private applyHover(node: string | null): void {
+    const previous = this.hover;
+    const next = node === null || !this.graph.hasNode(node) ? null : this.hoverOf(node);
+    if (previous === null && next === null) return;
+    if (previous !== null && next !== null && previous.node === next.node) return;
+    this.hover = next;
     try {
-      this.sigma.refresh({ skipIndexation: true, schedule: true });
+      const retype = this.options.showArrows && !this.options.performanceMode;
+      if (previous === null || next === null || retype) {
+        this.refreshLooks(retype);
+        return;
+      }
+      const nodes = new Set([previous.node, ...previous.neighbours, next.node, ...next.neighbours]);
+      const edges = new Set([...previous.edges, ...next.edges]);
+      this.sigma.refresh({
+        partialGraph: { nodes: [...nodes], edges: [...edges] },
+        skipIndexation: true,
+        schedule: true,
+      });
     } catch (error) {
       console.error(
         node === null
@@ -317,87 +485,61 @@ export class GraphRenderer {
     }
   }
 
-  private reduceNode(node: string, data: NodeAttributes): Partial<NodeDisplayData> {
-    const fadedLabel = this.labelsShown
-      ? {
-          labelColor: this.options.labelColor,
-          labelSize: labelFontSize(this.zoom(), this.options.textFadeThreshold),
-        }
-      : { labelColor: "transparent", labelSize: 10 };
-    const base = {
-      x: data.x,
-      y: data.y,
-      size: data.size,
-      label: data.label,
-      color: withOpacity(data.fill, data.opacity),
-      borderColor: withOpacity(data.stroke, data.opacity),
-      borderSize: Math.min(0.5, data.lineWidth / data.size),
-      labelWeight: 500,
-      ...fadedLabel,
-    };
+  // Sigma hands the reducers a copy of the attributes: they complete it in place.
+  private reduceNode(
+    node: string,
+    data: NodeAttributes & NodeDisplayData,
+  ): Partial<NodeDisplayData> {
+    data.labelColor = this.labelsShown ? this.options.labelColor : "transparent";
+    data.labelSize = this.labelSize;
+    data.labelWeight = 500;
     const hover = this.hover;
-    if (hover === null) return base as Partial<NodeDisplayData>;
+    if (hover === null) return data;
     if (node === hover.node) {
-      const size = data.size * 1.5;
-      return {
-        ...base,
-        size,
-        color: HOVER_FILL,
-        borderColor: HOVER_STROKE,
-        borderSize: Math.min(0.5, 2 / size),
-        labelColor: this.options.labelColor,
-        labelSize: 11,
-        labelWeight: 600,
-        forceLabel: true,
-        zIndex: 2,
-      } as Partial<NodeDisplayData>;
+      data.size *= 1.5;
+      data.color = HOVER_FILL;
+      data.borderColor = HOVER_STROKE;
+      data.borderSize = Math.min(0.5, 2 / data.size);
+      data.labelColor = this.options.labelColor;
+      data.labelSize = 11;
+      data.labelWeight = 600;
+      data.forceLabel = true;
+    } else if (hover.neighbours.has(node)) {
+      data.color = HOVER_FILL;
+      data.borderColor = HIGHLIGHT_STROKE;
+      data.borderSize = Math.min(0.5, 2 / data.size);
+      data.labelColor = this.options.labelColor;
+      data.highlighted = true;
+    } else {
+      data.color = DIM_FILL;
+      data.borderColor = DIM_STROKE;
+      data.labelColor = "transparent";
     }
-    if (hover.neighbours.has(node)) {
-      return {
-        ...base,
-        color: HOVER_FILL,
-        borderColor: HIGHLIGHT_STROKE,
-        borderSize: Math.min(0.5, 2 / data.size),
-        labelColor: this.options.labelColor,
-        forceLabel: true,
-        zIndex: 1,
-      } as Partial<NodeDisplayData>;
-    }
-    return {
-      ...base,
-      color: DIM_FILL,
-      borderColor: DIM_STROKE,
-      labelColor: "transparent",
-    } as Partial<NodeDisplayData>;
+    return data;
   }
 
-  private reduceEdge(edge: string, data: EdgeAttributes): Partial<EdgeDisplayData> {
-    const curved = data.curvature !== 0;
-    const typeFor = (arrow: boolean) =>
-      curved ? (arrow ? "curvedArrow" : "curved") : arrow ? "arrow" : "line";
-    const base = {
-      color: withOpacity(data.color, data.opacity),
-      size: data.width,
-      type: typeFor(data.arrow),
-      curvature: data.curvature,
-    };
+  private reduceEdge(
+    edge: string,
+    data: EdgeAttributes & EdgeDisplayData,
+  ): Partial<EdgeDisplayData> {
     const hover = this.hover;
-    if (hover === null) return base;
+    if (hover === null) return data;
+    const curved = data.curvature !== 0;
     if (hover.edges.has(edge)) {
-      const arrow = this.options.showArrows && !this.options.performanceMode;
-      return {
-        ...base,
-        color: HIGHLIGHT_EDGE,
-        size: Math.max(1, this.options.linkThickness * 0.4),
-        type: typeFor(arrow),
-        zIndex: 1,
-      };
+      data.color = HIGHLIGHT_EDGE;
+      data.size = Math.max(1, this.options.linkThickness * 0.4);
+      data.type = edgeType(curved, this.options.showArrows && !this.options.performanceMode);
+    } else {
+      data.color = DIM_EDGE;
+      data.size = 0.3;
+      data.type = edgeType(curved, false);
     }
-    return { ...base, color: DIM_EDGE, size: 0.3, type: typeFor(false) };
+    return data;
   }
 
   // Dragging a node moves it (and only it); the view's frame is held still meanwhile so the
-  // other nodes do not jump.
+  // other nodes do not jump. While it moves only the node and its edges are redrawn; the
+  // renderer re-indexes once it is let go.
   private installDragging(): void {
     const captor = this.sigma.getMouseCaptor();
     this.sigma.on("downNode", ({ node }) => {
@@ -407,7 +549,14 @@ export class GraphRenderer {
     captor.on("mousemovebody", (event) => {
       if (this.dragged === null) return;
       const point = this.sigma.viewportToGraph(event);
-      this.graph.mergeNodeAttributes(this.dragged, { x: point.x, y: point.y });
+      const attributes = this.graph.getNodeAttributes(this.dragged);
+      attributes.x = point.x;
+      attributes.y = point.y;
+      this.sigma.refresh({
+        partialGraph: { nodes: [this.dragged], edges: this.graph.edges(this.dragged) },
+        skipIndexation: true,
+        schedule: true,
+      });
       event.preventSigmaDefault();
       event.original.preventDefault();
       event.original.stopPropagation();
@@ -416,6 +565,7 @@ export class GraphRenderer {
       if (this.dragged === null) return;
       this.dragged = null;
       this.sigma.setCustomBBox(null);
+      this.reindex();
     };
     captor.on("mouseup", release);
     captor.on("mouseleave", release);
