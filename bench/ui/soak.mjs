@@ -1,5 +1,5 @@
 // Soak of the interface in headless Chromium through tessary-bridge. Each cycle opens and closes
-// notes (and one long note, scrolled through so that every chunk renders, then shown in the
+// notes (and a long note twice: scrolled through so that every chunk renders, and in the
 // editor), shows and hides the graph view, runs palette queries, and switches vault and back
 // (every other cycle by a large vault that is still indexing when the next switch comes). At
 // full size, ten cycles of 50 notes, 2 graph toggles, 100 queries and 2 switches: 500 notes,
@@ -228,14 +228,25 @@ export async function runSoak({
   };
   const others = () => PREFIXES.filter((p) => p !== current);
 
-  // The heap and DOM nodes with the page collected.
+  // The heap and DOM nodes with the page collected; `detached` are the nodes alive outside
+  // the document (the total less those in it).
   async function collected() {
     await cdp.send("HeapProfiler.collectGarbage");
     await sleep(200);
     await cdp.send("HeapProfiler.collectGarbage");
     const heap = await cdp.send("Runtime.getHeapUsage");
     const dom = await cdp.send("Memory.getDOMCounters");
-    return { heapMb: heap.usedSize / 1048576, nodes: dom.nodes, dom };
+    const attached = await page.evaluate(() => {
+      const walker = document.createTreeWalker(document, NodeFilter.SHOW_ALL);
+      let n = 1;
+      while (walker.nextNode()) n++;
+      return n;
+    });
+    return {
+      heapMb: heap.usedSize / 1048576,
+      detached: dom.nodes - attached,
+      dom,
+    };
   }
 
   async function counts() {
@@ -276,15 +287,41 @@ export async function runSoak({
     }
   }
 
-  // The long note, scrolled to its end so that every chunk is rendered, then shown in the
-  // editor and closed; answers the heap and DOM nodes before it opened, while it showed in the
-  // editor and after it closed.
-  async function openAndCloseLongNote() {
+  // Opens the long note in `mode`, "reading" (scrolled through so that every chunk renders) or
+  // "editing", and closes it; answers the heap and DOM nodes before it opened, while it showed
+  // and after it closed.
+  async function openAndCloseLongNote(mode) {
     const before = await collected();
-    await page.locator(`.ws-tree-row[data-path="First long.md"]`).click();
-    const chunks = page.locator(".reading-chunk");
-    await chunks.first().waitFor();
-    const total = await chunks.count();
+    // Through quick open: the file tree draws only the rows in view.
+    await page.keyboard.press("Control+k");
+    await page.locator(".ws-palette-input").fill("First long");
+    await page
+      .locator(".ws-palette-item", {
+        has: page.getByText("First long", { exact: true }),
+      })
+      .click();
+    await page.locator(".reading-chunk").first().waitFor();
+    if (mode === "reading") await renderEveryChunk();
+    else {
+      await page.keyboard.press("Control+e");
+      await page.locator(".cm-content").first().waitFor();
+    }
+    const shown = await collected();
+    await page.keyboard.press("Control+w");
+    await waitUntil(
+      async () => (await page.locator(".tab").count()) === 0,
+      "the long note's tab to close",
+    );
+    const after = await collected();
+    return {
+      detached: [before.detached, shown.detached, after.detached],
+      heapMb: [before.heapMb, shown.heapMb, after.heapMb].map(
+        (mb) => Math.round(mb * 100) / 100,
+      ),
+    };
+  }
+
+  async function renderEveryChunk() {
     await waitUntil(
       () =>
         page.evaluate(() => {
@@ -308,23 +345,6 @@ export async function runSoak({
       );
       throw new Error(`${error.message}: chunks ${empty.join(", ")} empty`);
     });
-    // And in the editor, whose view must go with the tab too.
-    await page.keyboard.press("Control+e");
-    await page.locator(".cm-content").first().waitFor();
-    const shown = await collected();
-    await page.keyboard.press("Control+w");
-    await waitUntil(
-      async () => (await page.locator(".tab").count()) === 0,
-      "the long note's tab to close",
-    );
-    const after = await collected();
-    return {
-      chunks: total,
-      nodes: [before.nodes, shown.nodes, after.nodes],
-      heapMb: [before.heapMb, shown.heapMb, after.heapMb].map(
-        (mb) => Math.round(mb * 100) / 100,
-      ),
-    };
   }
 
   // Shows the graph; once per cycle also filters it by the other vaults' names, which must
@@ -408,8 +428,11 @@ export async function runSoak({
     for (let cycle = 1; cycle <= sizes.cycles; cycle++) {
       await openAndCloseNotes(sizes.notesPerCycle);
       done.notes += sizes.notesPerCycle;
-      const longNote = await openAndCloseLongNote();
-      done.longNotes += 1;
+      const longNote = {
+        reading: await openAndCloseLongNote("reading"),
+        editing: await openAndCloseLongNote("editing"),
+      };
+      done.longNotes += 2;
       const trail = await page.evaluate(() => ({
         items: window.tessaryTrailProbe?.items() ?? null,
         sessions: window.tessaryTrailProbe?.sessions() ?? null,
@@ -476,16 +499,19 @@ export function judgeSoak(result, { heapSlackMb = 0 } = {}) {
             ? `; attached elements changed: ${JSON.stringify(grown.slice(0, 10))}`
             : ""),
       );
-    // A rendered chunk of the long note is well over a hundred nodes: any one of them held
-    // after its tab closed shows.
-    const held = result.samples.map(
-      (s) => s.longNote.nodes[2] - s.longNote.nodes[0],
-    );
-    verdict(
-      "closing the long note lets go of its rendered chunks",
-      held.every((n) => n <= 100),
-      `nodes after closing minus before opening: ${held.join(", ")}`,
-    );
+    // A rendered chunk of the long note is well over a thousand nodes: any one of them held
+    // after its tab closed shows among the nodes outside the document.
+    for (const mode of ["reading", "editing"]) {
+      const held = result.samples.map(
+        ({ longNote }) =>
+          longNote[mode].detached[2] - longNote[mode].detached[0],
+      );
+      verdict(
+        `closing the long note in ${mode} lets go of what it drew`,
+        held.every((n) => n <= 100),
+        `detached nodes after closing minus before opening: ${held.join(", ")}`,
+      );
+    }
     const most = (pick) => Math.max(...result.samples.map(pick));
     verdict(
       `toasts capped at ${CAPS.toasts}`,
