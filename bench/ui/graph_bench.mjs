@@ -95,7 +95,7 @@ async function measure(count) {
           });
           const data = JSON.parse(await response.text());
           window.__benchNodeIds = data.nodes
-            .slice(0, 10)
+            .slice(0, 500)
             .map((node) => node.id);
           return performance.now() - started;
         }, bridge.address),
@@ -199,16 +199,16 @@ async function measure(count) {
       page.evaluate(
         () => new Promise((resolve) => requestAnimationFrame(() => resolve())),
       );
-    for (const point of nodePositions.slice(0, 5)) {
+    const inView = nodePositions.filter(
+      (point) =>
+        point.x > 50 &&
+        point.y > 50 &&
+        point.x < box.width - 50 &&
+        point.y < box.height - 50,
+    );
+    for (const point of inView.slice(0, 5)) {
       const x = box.x + point.x;
       const y = box.y + point.y;
-      if (
-        x < box.x ||
-        y < box.y ||
-        x > box.x + box.width ||
-        y > box.y + box.height
-      )
-        continue;
       for (const [px, py] of [
         [x, y],
         [cx, cy],

@@ -169,6 +169,18 @@ describe("computeDrawing", () => {
     expect([drawn.edges[0].curvature, drawn.edges[4].curvature]).toEqual([0, 0]);
   });
 
+  it("bends three edges of one pair apart, seen from one end, whatever their order", () => {
+    const nodes = [node("a"), node("b"), node("c")];
+    const drawn = computeDrawing(
+      { nodes, edges: [edge("a", "b"), edge("b", "c"), edge("b", "a"), edge("a", "b")] },
+      inputs(),
+    );
+    const fromA = [drawn.edges[0].curvature, -drawn.edges[2].curvature, drawn.edges[3].curvature];
+    expect(new Set(fromA).size).toBe(3);
+    expect(fromA).not.toContain(0);
+    expect(drawn.edges[1].curvature).toBe(0);
+  });
+
   it("skips edges whose ends are not drawn and labels nodes by id when the title is empty", () => {
     const data: GraphData = { nodes: [node("x", "note", 1, "")], edges: [edge("x", "missing")] };
     const drawn = computeDrawing(data, inputs());

@@ -15,6 +15,7 @@ import {
   type DrawnEdge,
   type DrawnNode,
 } from "./drawing";
+import { withoutInstancing } from "./flatPrograms";
 import type { LayoutInput } from "./layout";
 
 // A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
@@ -137,23 +138,25 @@ export class GraphRenderer {
 
   constructor(container: HTMLElement, options: RendererOptions, callbacks: RendererCallbacks) {
     this.options = options;
-    const nodeProgram = createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
-      borders: [
-        {
-          size: { attribute: "borderSize", defaultValue: 0.1 },
-          color: { attribute: "borderColor" },
-        },
-        { size: { fill: true }, color: { attribute: "color" } },
-      ],
-    });
+    const nodeProgram = withoutInstancing(
+      createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
+        borders: [
+          {
+            size: { attribute: "borderSize", defaultValue: 0.1 },
+            color: { attribute: "borderColor" },
+          },
+          { size: { fill: true }, color: { attribute: "color" } },
+        ],
+      }),
+    );
     const settings: Partial<Settings<NodeAttributes, EdgeAttributes>> = {
       defaultNodeType: "bordered",
       defaultEdgeType: "line",
       nodeProgramClasses: { bordered: nodeProgram },
       edgeProgramClasses: {
-        line: EdgeRectangleProgram,
+        line: withoutInstancing(EdgeRectangleProgram),
         arrow: EdgeArrowProgram,
-        curved: EdgeCurveProgram,
+        curved: withoutInstancing(EdgeCurveProgram),
         curvedArrow: EdgeCurvedArrowProgram,
       },
       labelFont: LABEL_FONT,
@@ -318,7 +321,7 @@ export class GraphRenderer {
 
   resize(): void {
     this.sigma.resize();
-    this.sigma.refresh({ schedule: true });
+    this.reindex();
   }
 
   // Composes every drawing layer, edges below nodes below labels, over the given background;

@@ -1,0 +1,77 @@
+// Drawing programs without instancing. The renderer's programs draw every node and edge as an
+// instance of one small shape; software WebGL (the fallback where there is no GPU) runs each
+// instance as a draw of its own, about twelve times slower than the same triangles in one
+// plain list, which at ten thousand nodes made every frame cost seconds. These wrappers keep a
+// program's shaders and its per-item data as they are and only lay the data out vertex by
+// vertex: the per-shape constants become ordinary attributes, repeated for every item.
+interface ProgramDefinition {
+  VERTICES: number;
+  ATTRIBUTES: readonly object[];
+  CONSTANT_ATTRIBUTES?: readonly object[];
+  CONSTANT_DATA?: readonly (readonly number[])[];
+}
+
+// The parts of the renderer's program base class the wrapper works with.
+interface Program {
+  array: Float32Array;
+  ATTRIBUTES_ITEMS_COUNT: number;
+  getDefinition(): ProgramDefinition;
+  processVisibleItem(index: number, startIndex: number, ...data: unknown[]): void;
+}
+
+type ProgramConstructor = new (...args: unknown[]) => Program;
+
+// A node or edge program class of the renderer.
+type ProgramClass = new (...args: never[]) => object;
+
+export function withoutInstancing<P extends ProgramClass>(program: P): P {
+  const Instanced = program as unknown as ProgramConstructor;
+  const instancedDefinition = (self: Program) => Instanced.prototype.getDefinition.call(self);
+
+  class Flat extends Instanced {
+    // One item's own attributes, as the instanced program writes them, and the constants of
+    // each vertex of the shape.
+    private item: Float32Array | null = null;
+    private vertices: Float32Array[] = [];
+    private instanced = true;
+
+    getDefinition(): ProgramDefinition {
+      const definition = instancedDefinition(this);
+      const { CONSTANT_ATTRIBUTES, CONSTANT_DATA, ...plain } = definition;
+      if (CONSTANT_ATTRIBUTES === undefined || CONSTANT_DATA === undefined) return definition;
+      return { ...plain, ATTRIBUTES: [...definition.ATTRIBUTES, ...CONSTANT_ATTRIBUTES] };
+    }
+
+    processVisibleItem(index: number, startIndex: number, ...data: unknown[]): void {
+      if (this.item === null) {
+        this.vertices = (instancedDefinition(this).CONSTANT_DATA ?? []).map(
+          (vertex: readonly number[]) => Float32Array.from(vertex),
+        );
+        this.instanced = this.vertices.length > 0;
+        const constants = this.vertices[0]?.length ?? 0;
+        this.item = new Float32Array(this.ATTRIBUTES_ITEMS_COUNT - constants);
+      }
+      if (!this.instanced) {
+        super.processVisibleItem(index, startIndex, ...data);
+        return;
+      }
+      const item = this.item;
+      const array = this.array;
+      this.array = item;
+      try {
+        super.processVisibleItem(index, 0, ...data);
+      } finally {
+        this.array = array;
+      }
+      // Typed-array copies keep the packed colours and picking ids bit for bit.
+      let offset = startIndex;
+      for (const vertex of this.vertices) {
+        array.set(item, offset);
+        offset += item.length;
+        array.set(vertex, offset);
+        offset += vertex.length;
+      }
+    }
+  }
+  return Flat as unknown as P;
+}
