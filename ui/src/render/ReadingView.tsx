@@ -29,6 +29,7 @@ import {
   type Chunk,
 } from "./chunks";
 import { enhanceRendered } from "./enhance";
+import { splitLongBlocks } from "./longBlocks";
 import { LinkPreview } from "./LinkPreview";
 import { renderMarkdown, resolveImagePaths, type RenderOptions } from "./markdownRenderer";
 import { ParseClient, type WorkerLike } from "./parseClient";
@@ -124,6 +125,7 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
       props.report(chunk.index, html);
     }
     element.innerHTML = sanitizeHtml(resolveImagePaths(html, props.options.basePath));
+    splitLongBlocks(element);
     offsetSourceLines(element, chunk.startLine);
     element.style.minHeight = "";
     setRendered(true);
@@ -266,6 +268,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       stopEnhancement();
       const body = noteBody(text);
       element.innerHTML = sanitizeHtml(renderMarkdown(body.text, opts));
+      splitLongBlocks(element);
       offsetSourceLines(element, body.startLine);
       const run = enhanceRun;
       void enhanceRendered(element, lines() > LAZY_ENHANCE_LINES).then((stop) => {

@@ -80,13 +80,18 @@ describe("enhanceRendered: math", () => {
     expect(observer.disconnected).toBe(true);
   });
 
-  it("typesets many formulas a slice per task, each a copy of its own, until stopped", async () => {
+  it("typesets many blocks' formulas a slice per task, a block at once, until stopped", async () => {
     let clock = 0;
     const now = vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     try {
       const done = (root: Element) => root.querySelectorAll(".math-rendered .katex").length;
-      const whole = host(math(20) + math(20));
+      const blocks = (count: number, each: number) =>
+        Array.from(
+          { length: count },
+          (_, i) => `<p data-source-line="${i}">${math(each)}</p>`,
+        ).join("");
+      const whole = host(blocks(40, 1));
       expect(await enhanceRendered(whole)).toBeTypeOf("function");
       const first = done(whole);
       expect(first).toBeGreaterThan(0);
@@ -94,7 +99,7 @@ describe("enhanceRendered: math", () => {
       vi.runAllTimers();
       expect(done(whole)).toBe(40);
 
-      const stopped = host(math(40));
+      const stopped = host(blocks(40, 1));
       const stop = await enhanceRendered(stopped);
       vi.advanceTimersToNextTimer();
       const before = done(stopped);
@@ -102,6 +107,11 @@ describe("enhanceRendered: math", () => {
       vi.runAllTimers();
       expect(done(stopped)).toBe(before);
       expect(before).toBeLessThan(40);
+
+      // Each change inside a block lays all of it out again: its formulas go in one task.
+      const oneBlock = host(blocks(1, 40));
+      expect(await enhanceRendered(oneBlock)).toBeUndefined();
+      expect(done(oneBlock)).toBe(40);
     } finally {
       vi.useRealTimers();
       now.mockRestore();

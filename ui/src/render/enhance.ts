@@ -161,6 +161,11 @@ function typeset(element: Element): void {
   }
 }
 
+// The block a formula is laid out in: a slice ends only between blocks, as each change inside
+// a block lays it out again.
+const layoutBlock = (element: Element): Element | null =>
+  element.closest(".reading-run, [data-source-line]");
+
 // Typesets the first formulas at once and the rest in later tasks, MATH_SLICE_MS at a time (yet
 // never fewer than a note below the lazy threshold holds), so a note of thousands of formulas
 // never holds the page. Answers a function that stops the rest, or null when nothing was left.
@@ -170,8 +175,14 @@ function typesetInSlices(elements: readonly Element[]): (() => void) | null {
   const slice = () => {
     const end = performance.now() + MATH_SLICE_MS;
     for (let count = 1; next < elements.length; count++) {
-      typeset(elements[next++]);
-      if (count >= LAZY_MATH_THRESHOLD - 1 && performance.now() >= end) break;
+      const element = elements[next++];
+      typeset(element);
+      if (
+        count >= LAZY_MATH_THRESHOLD - 1 &&
+        performance.now() >= end &&
+        (next === elements.length || layoutBlock(elements[next]) !== layoutBlock(element))
+      )
+        break;
     }
     if (next < elements.length) timer = setTimeout(slice, 0);
   };
