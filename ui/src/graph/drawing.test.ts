@@ -5,6 +5,7 @@ import {
   labelColorFor,
   nodeSize,
   pathBarText,
+  premultiplied,
   startPosition,
   statusLineParts,
   tooltipPosition,
@@ -217,6 +218,17 @@ describe("drawing helpers", () => {
     expect(withOpacity("rgba(14, 165, 233, 0.7)", 0.15)).toBe("rgba(14, 165, 233, 0.105)");
     expect(withOpacity("#ffffff", 0.5)).toBe("rgba(255, 255, 255, 0.5)");
     expect(withOpacity("rgba(1, 2, 3, 0.5)", 1)).toBe("rgba(1, 2, 3, 0.5)");
+  });
+
+  // The renderer blends premultiplied colours: a dimmed colour must carry darker channels, or
+  // it draws as bright as the undimmed one.
+  it.each([
+    ["rgba(139, 92, 246, 0.15)", "rgba(21, 14, 37, 0.15)"],
+    ["rgba(161, 161, 170, 0.12)", "rgba(19, 19, 20, 0.12)"],
+    ["rgba(34, 197, 94, 1)", "rgba(34, 197, 94, 1)"],
+    ["#1f2937", "#1f2937"],
+  ])("premultiplies %s for the renderer", (color, expected) => {
+    expect(premultiplied(color)).toBe(expected);
   });
 
   it.each([

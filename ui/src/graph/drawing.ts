@@ -305,6 +305,17 @@ export function withOpacity(color: string, opacity: number): string {
   return color;
 }
 
+// The colour as the WebGL renderer must be given it: its channels already multiplied by its
+// alpha. The renderer blends as for premultiplied colours, so a plain translucent colour
+// would draw as bright as an opaque one and no dimming would show.
+export function premultiplied(color: string): string {
+  const rgba = /^rgba\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)\s*\)$/.exec(color);
+  if (rgba === null) return color;
+  const alpha = Number(rgba[4]);
+  const channel = (index: number) => Math.round(Number(rgba[index]) * alpha);
+  return `rgba(${channel(1)}, ${channel(2)}, ${channel(3)}, ${alpha})`;
+}
+
 // Label colour: light text on a dark page background, dark text otherwise. The background
 // is judged by its brightness when it is a colour this reads (the bundled style sheet may
 // write the dark theme's "rgba(15, 15, 20, 1)" as "#0f0f14"), else by the dark theme's

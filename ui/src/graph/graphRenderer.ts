@@ -10,6 +10,7 @@ import EdgeCurveProgram, { EdgeCurvedArrowProgram } from "@sigma/edge-curve";
 import { createNodeBorderProgram } from "@sigma/node-border";
 import {
   labelFontSize,
+  premultiplied,
   withOpacity,
   type Drawing,
   type DrawnEdge,
@@ -57,13 +58,13 @@ export interface RendererOptions {
 }
 
 const LABEL_FONT = "Inter, system-ui, sans-serif";
-const HOVER_FILL = "rgba(139, 92, 246, 0.95)";
-const HOVER_STROKE = "rgba(139, 92, 246, 0.6)";
-const HIGHLIGHT_STROKE = "rgba(139, 92, 246, 0.7)";
-const DIM_FILL = "rgba(139, 92, 246, 0.15)";
-const DIM_STROKE = "rgba(139, 92, 246, 0.08)";
-const HIGHLIGHT_EDGE = "rgba(139, 92, 246, 0.6)";
-const DIM_EDGE = "rgba(161, 161, 170, 0.04)";
+const HOVER_FILL = premultiplied("rgba(139, 92, 246, 0.95)");
+const HOVER_STROKE = premultiplied("rgba(139, 92, 246, 0.6)");
+const HIGHLIGHT_STROKE = premultiplied("rgba(139, 92, 246, 0.7)");
+const DIM_FILL = premultiplied("rgba(139, 92, 246, 0.15)");
+const DIM_STROKE = premultiplied("rgba(139, 92, 246, 0.08)");
+const HIGHLIGHT_EDGE = premultiplied("rgba(139, 92, 246, 0.6)");
+const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
 // The zoom range of the view: 0.1 to 4 times.
 const MIN_RATIO = 1 / 4;
 const MAX_RATIO = 1 / 0.1;
@@ -90,14 +91,27 @@ function edgeType(curved: boolean, arrow: boolean): EdgeType {
   return curved ? (arrow ? "curvedArrow" : "curved") : arrow ? "arrow" : "line";
 }
 
+// The drawing rules use a handful of colours and opacities: each is worked out once.
+const blendColours = new Map<string, string>();
+
+function blendColour(color: string, opacity: number): string {
+  const key = `${color}|${opacity}`;
+  let blended = blendColours.get(key);
+  if (blended === undefined) {
+    blended = premultiplied(withOpacity(color, opacity));
+    blendColours.set(key, blended);
+  }
+  return blended;
+}
+
 function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttributes {
   return {
     x,
     y,
     label: node.label,
     size: node.size,
-    color: withOpacity(node.fill, node.opacity),
-    borderColor: withOpacity(node.stroke, node.opacity),
+    color: blendColour(node.fill, node.opacity),
+    borderColor: blendColour(node.stroke, node.opacity),
     borderSize: Math.min(0.5, node.lineWidth / node.size),
   };
 }
@@ -105,7 +119,7 @@ function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttributes {
 function edgeAttributes(edge: DrawnEdge): EdgeAttributes {
   return {
     size: edge.width,
-    color: withOpacity(edge.color, edge.opacity),
+    color: blendColour(edge.color, edge.opacity),
     type: edgeType(edge.curvature !== 0, edge.arrow),
     curvature: edge.curvature,
   };
