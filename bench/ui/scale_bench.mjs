@@ -216,14 +216,12 @@ try {
     bigMs,
     peerFetch,
   );
-  for (const title of ["Big", "Long line", "Many links", "Tags"]) {
-    await page.keyboard.press("Control+w");
-    await open(title);
-    const from = await page.evaluate(() => performance.now());
-    await page.evaluate(async () => {
-      const s = [
-        ...document.querySelectorAll(".reading-view, .reading-view *"),
-      ].find((e) => e.scrollHeight > e.clientHeight + 10);
+  // Scrolls the first of `selector` that scrolls, in ten steps, to the end.
+  const scrollThrough = (selector) =>
+    page.evaluate(async (sel) => {
+      const s = [...document.querySelectorAll(sel)].find(
+        (e) => e.scrollHeight > e.clientHeight + 10,
+      );
       for (let i = 1; s && i <= 10; i++) {
         s.scrollTop = (s.scrollHeight * i) / 10;
         await new Promise((r) =>
@@ -231,12 +229,37 @@ try {
         );
       }
     });
-    const links = page.locator(".reading-view a");
-    for (let i = 0; i < Math.min(await links.count(), 5); i++)
-      await links
-        .nth(i)
+  // The first visible links, marked in one pass: a locator over thousands of links would
+  // itself hold the page.
+  const hoverLinks = async (scope) => {
+    const count = await page.evaluate((sel) => {
+      const links = [];
+      for (const link of document.querySelectorAll(sel)) {
+        if (links.length === 5) break;
+        if (link.getClientRects().length > 0) links.push(link);
+      }
+      links.forEach((link, i) => link.setAttribute("data-hover-probe", i));
+      return links.length;
+    }, `${scope} a`);
+    for (let i = 0; i < count; i++)
+      await page
+        .locator(`[data-hover-probe="${i}"]`)
         .hover({ timeout: 2000 })
         .catch(() => {});
+  };
+  for (const title of ["Big", "Long line", "Many links", "Tags", "Nested"]) {
+    await page.keyboard.press("Control+w");
+    await open(title);
+    const from = await page.evaluate(() => performance.now());
+    // The right panel's views parse and list the note too.
+    for (const view of [
+      "Tags in this note",
+      "YAML frontmatter properties",
+      "Document outline (headings)",
+    ])
+      await page.getByTitle(view).first().click({ timeout: 120_000 });
+    await scrollThrough(".editor-content");
+    await hoverLinks(".reading-view");
     await page.getByTitle("More options").first().click();
     await page
       .locator(".view-menu-item")
@@ -245,6 +268,8 @@ try {
       .click();
     const editor = page.locator(".cm-content").first();
     await editor.waitFor();
+    await scrollThrough(".cm-scroller");
+    await hoverLinks(".cm-content");
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type("abc", { delay: 30 });

@@ -277,14 +277,26 @@ const scrollThrough = (selector) =>
     return steps;
   }, selector);
 
-// Hovers the first links of the shown note (the link preview opens on hover).
+// Hovers the first links of the shown note (the link preview opens on hover). They are marked
+// in one pass of the page: a locator over thousands of links would itself hold the page.
 async function hoverLinks(scope, limit = 5) {
-  const links = page.locator(`${scope} a`);
-  const count = Math.min(await links.count(), limit);
+  const count = await page.evaluate(
+    ([sel, most]) => {
+      const links = [];
+      for (const link of document.querySelectorAll(sel)) {
+        if (links.length === most) break;
+        if (link.getClientRects().length > 0) links.push(link);
+      }
+      links.forEach((link, i) => link.setAttribute("data-hover-probe", i));
+      return links.length;
+    },
+    [`${scope} a`, limit],
+  );
   for (let i = 0; i < count; i++) {
-    const link = links.nth(i);
-    if (!(await link.isVisible())) continue;
-    await link.hover({ timeout: 2000 }).catch(() => {});
+    await page
+      .locator(`[data-hover-probe="${i}"]`)
+      .hover({ timeout: 2000 })
+      .catch(() => {});
     await sleep(80);
   }
   await page.mouse.move(5, 5);
@@ -344,7 +356,7 @@ try {
         for (const view of PANEL_VIEWS)
           await page.getByTitle(view).first().click();
         await hoverLinks(".reading-view");
-        await scrollThrough(".reading-view, .reading-view *");
+        await scrollThrough(".editor-content");
         let slow = await longTasksBetween(from, await now());
         if (slow.length) slowInteractions[`${path}: reading view`] = slow;
         const afterReading = await hazards();
@@ -366,23 +378,6 @@ try {
         await page.keyboard.press("Control+w");
       }
       await shot("notes");
-      // Open fault: the diagram renderer's HTML labels keep an <img> of the note's label text
-      // (its handler stripped, nothing runs). Reported, not yet failed on.
-      const diagram = seen["Diagram labels.md"];
-      if (
-        diagram !== undefined &&
-        diagram.flag === null &&
-        diagram.handlers.length === 0 &&
-        diagram.scriptLinks.length === 0 &&
-        diagram.bad.every((element) =>
-          /^<img [^>]*> in \.nodeLabel$/.test(element),
-        )
-      ) {
-        console.log(
-          `known, open: diagram labels keep elements: ${JSON.stringify(diagram.bad)}`,
-        );
-        delete seen["Diagram labels.md"];
-      }
       report.check("no payload ran or reached the page in any note", seen, {});
     },
   );
