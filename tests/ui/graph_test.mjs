@@ -1,7 +1,7 @@
 // The graph view in headless Chromium against tessary-bridge on a small vault: counts, filter,
 // local mode, path finding, opening a note, both exports and repeated showing of the view.
 import { readFileSync } from "node:fs";
-import { PNG_SIGNATURE, distinctColours } from "./png.mjs";
+import { PNG_SIGNATURE, decodePng, distinctColours } from "./png.mjs";
 import {
   createReporter,
   invokeBridge,
@@ -145,6 +145,49 @@ try {
   );
   report.check("PNG export is not one colour", distinctColours(png) > 2, true);
   await page.screenshot({ path: `${workspace.root}/../tessary-graph.png` });
+
+  // Pointing at a node dims every note that shares no edge with it: Delta (which the filter
+  // still in force leaves bright) turns darker while Beta is hovered.
+  const brightnessAt = async (id) => {
+    const point = await page.evaluate(
+      (nodeId) => window.tessaryGraphProbe?.nodePosition(nodeId) ?? null,
+      id,
+    );
+    const box = await page.locator(".graph-canvas").boundingBox();
+    const shot = decodePng(
+      await page.screenshot({
+        clip: {
+          x: box.x + point.x - 1,
+          y: box.y + point.y - 1,
+          width: 3,
+          height: 3,
+        },
+      }),
+    );
+    const centre = (shot.width + 1) * shot.channels;
+    return (
+      shot.pixels[centre] + shot.pixels[centre + 1] + shot.pixels[centre + 2]
+    );
+  };
+  const deltaPlain = await brightnessAt(idOf("Delta"));
+  const beta = await page.evaluate(
+    (nodeId) => window.tessaryGraphProbe?.nodePosition(nodeId) ?? null,
+    idOf("Beta"),
+  );
+  const canvasBox = await page.locator(".graph-canvas").boundingBox();
+  await page.mouse.move(canvasBox.x + beta.x, canvasBox.y + beta.y);
+  await waitUntil(
+    async () => (await page.locator(".graph-tooltip").count()) === 1,
+    "the tooltip",
+  );
+  await sleep(300);
+  const deltaDimmed = await brightnessAt(idOf("Delta"));
+  report.check(
+    "hover dims the notes it does not touch",
+    deltaDimmed < deltaPlain * 0.6,
+    true,
+  );
+  await page.mouse.move(canvasBox.x + 2, canvasBox.y + 2);
 
   // Clicking a node outside path mode opens the note and returns to the editor.
   await clickNode(idOf("Beta"));
