@@ -1,7 +1,8 @@
 // The interface's soak at a small size: three cycles of opening and closing notes and a long
-// note, the graph view, palette queries and vault switches (one of them away from a vault
-// still indexing). Counts must return to the first cycle's exactly (DOM nodes, listeners, bus
-// listeners, workers, WebGL contexts), caps hold, localStorage keeps only the documented keys,
+// note (read through, and edited), the graph view, palette queries and vault switches (one of
+// them away from a vault still indexing). Counts must return to the first cycle's exactly (DOM
+// nodes, listeners, bus listeners, workers, WebGL contexts), nothing the long note drew may
+// stay alive once its tab is closed, caps hold, localStorage keeps only the documented keys,
 // and nothing of an earlier vault shows. The heap rule gets a fixed slack on top of its 20%:
 // three cycles say little about a heap of a few megabytes, and the full benchmark
 // (bench/ui/soak.mjs) judges it without one.
