@@ -16,7 +16,8 @@ interface Program {
   array: Float32Array;
   ATTRIBUTES_ITEMS_COUNT: number;
   getDefinition(): ProgramDefinition;
-  processVisibleItem(index: number, startIndex: number, ...data: unknown[]): void;
+  // Nodes pass their data; edges their source's, their target's and their own.
+  processVisibleItem(index: number, startIndex: number, a: unknown, b?: unknown, c?: unknown): void;
 }
 
 type ProgramConstructor = new (...args: unknown[]) => Program;
@@ -42,7 +43,13 @@ export function withoutInstancing<P extends ProgramClass>(program: P): P {
       return { ...plain, ATTRIBUTES: [...definition.ATTRIBUTES, ...CONSTANT_ATTRIBUTES] };
     }
 
-    processVisibleItem(index: number, startIndex: number, ...data: unknown[]): void {
+    processVisibleItem(
+      index: number,
+      startIndex: number,
+      a: unknown,
+      b?: unknown,
+      c?: unknown,
+    ): void {
       if (this.item === null) {
         this.vertices = (instancedDefinition(this).CONSTANT_DATA ?? []).map(
           (vertex: readonly number[]) => Float32Array.from(vertex),
@@ -52,24 +59,25 @@ export function withoutInstancing<P extends ProgramClass>(program: P): P {
         this.item = new Float32Array(this.ATTRIBUTES_ITEMS_COUNT - constants);
       }
       if (!this.instanced) {
-        super.processVisibleItem(index, startIndex, ...data);
+        super.processVisibleItem(index, startIndex, a, b, c);
         return;
       }
       const item = this.item;
       const array = this.array;
       this.array = item;
       try {
-        super.processVisibleItem(index, 0, ...data);
+        super.processVisibleItem(index, 0, a, b, c);
       } finally {
         this.array = array;
       }
-      // Typed-array copies keep the packed colours and picking ids bit for bit.
+      // The values went through a float array once already, so copying them again keeps the
+      // packed colours and picking ids as they were.
       let offset = startIndex;
-      for (const vertex of this.vertices) {
-        array.set(item, offset);
-        offset += item.length;
-        array.set(vertex, offset);
-        offset += vertex.length;
+      const vertices = this.vertices;
+      for (let v = 0; v < vertices.length; v++) {
+        for (let k = 0; k < item.length; k++) array[offset++] = item[k];
+        const vertex = vertices[v];
+        for (let k = 0; k < vertex.length; k++) array[offset++] = vertex[k];
       }
     }
   }
