@@ -14,6 +14,7 @@ import { editorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
+import { wrapShortLines } from "./lineWrapping";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
@@ -28,7 +29,7 @@ export const livePreviewExtensions = (parts: EditorParts) => [
   parts.autocompletion,
   keymap.of([...defaultKeymap, ...historyKeymap]),
   parts.updateListener,
-  EditorView.lineWrapping,
+  wrapShortLines,
   cursorLineField,
   livePreviewPlugin,
   parts.registry,

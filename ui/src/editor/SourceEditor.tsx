@@ -3,7 +3,6 @@ import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import {
-  EditorView,
   highlightActiveLine,
   highlightActiveLineGutter,
   keymap,
@@ -14,6 +13,7 @@ import { editorStore } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
+import { wrapShortLines } from "./lineWrapping";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
 import { frontmatterExtension } from "./frontmatterExtension";
 
@@ -29,7 +29,7 @@ export const sourceExtensions = (parts: EditorParts) => [
   parts.autocompletion,
   keymap.of([...defaultKeymap, ...historyKeymap]),
   parts.updateListener,
-  EditorView.lineWrapping,
+  wrapShortLines,
   parts.registry,
   parts.highlightedLine,
 ];
