@@ -259,7 +259,9 @@ export class GraphRenderer {
         options.performanceMode !== previous.performanceMode);
     if (!labelsChanged && !hoverChanged) return;
     this.setLabelsShown(labelsShown);
-    this.refreshLooks(hoverChanged && !previous.performanceMode);
+    // Hovered edges take arrows when arrows are drawn: a change there changes edge types.
+    const arrows = (o: RendererOptions) => o.showArrows && !o.performanceMode;
+    this.refreshLooks(hoverChanged && (arrows(previous) || arrows(options)));
   }
 
   // The drawn nodes in graph order with their positions and links, for a layout job.
