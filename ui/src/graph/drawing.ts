@@ -144,11 +144,6 @@ export function orphanCount(data: GraphData): number {
   return indexOf(data).orphans;
 }
 
-// A note's label: its title, or its id when the title is empty.
-export function labelOf(data: GraphData, id: string): string | undefined {
-  return indexOf(data).labels.get(id);
-}
-
 // Keys of edges joining two consecutive path notes, in either direction.
 function pathSteps(path: readonly string[]): Set<string> {
   const steps = new Set<string>();
