@@ -8,8 +8,11 @@ class InstancedShape {
   ATTRIBUTES_ITEMS_COUNT: number;
   VERTICES: number;
 
+  ATTRIBUTES: { name: string }[];
+
   constructor() {
     const definition = this.getDefinition();
+    this.ATTRIBUTES = definition.ATTRIBUTES;
     this.VERTICES = definition.VERTICES;
     this.ATTRIBUTES_ITEMS_COUNT = definition.ATTRIBUTES.length;
   }
@@ -36,6 +39,30 @@ class InstancedShape {
     this.array[startIndex] = index;
     this.array[startIndex + 1] = data.x;
   }
+
+  process(index: number, offset: number, data: { x: number }): void {
+    this.processVisibleItem(index, offset * this.VERTICES * this.ATTRIBUTES_ITEMS_COUNT, data);
+  }
+
+  reallocate(capacity: number): void {
+    this.array = new Float32Array(capacity * this.VERTICES * this.ATTRIBUTES_ITEMS_COUNT);
+  }
+
+  // Uploads the data, as the renderer's programs do before every frame.
+  uploads: Float32Array[] = [];
+  bindProgram(program: { gl: FakeGl }): void {
+    program.gl.bindBuffer();
+    this.uploads.push(this.array.slice());
+  }
+
+  bindAttribute(): number {
+    return 4;
+  }
+}
+
+class FakeGl {
+  ARRAY_BUFFER = 1;
+  bindBuffer(): void {}
 }
 
 describe("withoutInstancing", () => {
@@ -61,6 +88,21 @@ describe("withoutInstancing", () => {
         [8, -2, 0, 10, 8, -2, 1, 11, 8, -2, 2, 12],
       ].flat(),
     );
+  });
+
+  it("uploads a variant's data again only once an item changed", () => {
+    const program = new (withoutInstancing(InstancedShape))();
+    const normal = { gl: new FakeGl(), buffer: {} };
+    const picking = { gl: new FakeGl(), buffer: {} };
+    program.reallocate(1);
+    program.process(1, 0, { x: 1 });
+    for (let frame = 0; frame < 3; frame++) {
+      program.bindProgram(normal);
+      program.bindProgram(picking);
+    }
+    program.process(1, 0, { x: 2 });
+    program.bindProgram(normal);
+    expect(program.uploads.map((upload) => upload[1])).toEqual([1, 1, 2]);
   });
 
   it("leaves a program that is not instanced as it draws", () => {

@@ -11,11 +11,22 @@ interface ProgramDefinition {
   CONSTANT_DATA?: readonly (readonly number[])[];
 }
 
+// What the renderer keeps of one compiled variant of a program (normal or picking).
+interface ProgramInfo {
+  gl: WebGLRenderingContext;
+  buffer: WebGLBuffer;
+}
+
 // The parts of the renderer's program base class the wrapper works with.
 interface Program {
   array: Float32Array;
+  ATTRIBUTES: readonly object[];
   ATTRIBUTES_ITEMS_COUNT: number;
   getDefinition(): ProgramDefinition;
+  process(index: number, offset: number, a: unknown, b?: unknown, c?: unknown): void;
+  reallocate(capacity: number): void;
+  bindProgram(program: ProgramInfo): void;
+  bindAttribute(attribute: object, program: ProgramInfo, offset: number): number;
   // Nodes pass their data; edges their source's, their target's and their own.
   processVisibleItem(index: number, startIndex: number, a: unknown, b?: unknown, c?: unknown): void;
 }
@@ -35,6 +46,36 @@ export function withoutInstancing<P extends ProgramClass>(program: P): P {
     private item: Float32Array | null = null;
     private vertices: Float32Array[] = [];
     private instanced = true;
+    // The renderer uploads every program's data before each frame; a pan or zoom changes
+    // none of it, and the flat lists are several times the instanced data. A version counts
+    // the changes, and each compiled variant's buffer is uploaded again only after one.
+    private version = 0;
+    private readonly uploaded = new WeakMap<ProgramInfo, number>();
+
+    process(index: number, offset: number, a: unknown, b?: unknown, c?: unknown): void {
+      this.version++;
+      super.process(index, offset, a, b, c);
+    }
+
+    reallocate(capacity: number): void {
+      this.version++;
+      super.reallocate(capacity);
+    }
+
+    bindProgram(program: ProgramInfo): void {
+      if (!this.instanced || this.uploaded.get(program) !== this.version) {
+        super.bindProgram(program);
+        this.uploaded.set(program, this.version);
+        return;
+      }
+      const gl = program.gl;
+      gl.bindBuffer(gl.ARRAY_BUFFER, program.buffer);
+      let offset = 0;
+      for (const attribute of this.ATTRIBUTES) {
+        offset += this.bindAttribute(attribute, program, offset);
+      }
+      gl.bindBuffer(gl.ARRAY_BUFFER, null);
+    }
 
     getDefinition(): ProgramDefinition {
       const definition = instancedDefinition(this);
