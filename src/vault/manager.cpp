@@ -188,9 +188,11 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // A write inside the scan's transaction keeps a statement journal so that a failing
   // statement undoes only itself; in memory that costs no file writes.
   (void)database->execute("PRAGMA temp_store = MEMORY");
-  // A scan touches every row; a page cache that holds a large vault keeps it from re-reading
-  // and spilling pages in the middle of its transaction.
-  (void)database->execute("PRAGMA cache_size = -262144");
+  // A scan touches every row; a page cache of 64 MiB keeps it from re-reading and spilling
+  // pages in the middle of its transaction. The cache stays resident for as long as the vault
+  // is open, and at 50,000 notes one of 256 MiB filled to the database's whole size without
+  // making the scan measurably faster.
+  (void)database->execute("PRAGMA cache_size = -65536");
   VaultManager manager(std::move(vault), std::move(*database));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
