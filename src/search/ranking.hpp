@@ -11,8 +11,9 @@
 // sorts every match.
 //
 // Registered per connection, like the tokenizer; the connection must outlive its statements.
-// A collector serves one statement at a time, on one thread; it keeps its buffers from one
-// statement to the next.
+// Each connection keeps the row lengths it loaded (12 bytes a row) until a commit changes the
+// database. A collector serves one statement at a time, on one thread; it keeps its buffers
+// (16 bytes or so a match) from one statement to the next.
 #pragma once
 
 #include <cstddef>
