@@ -135,14 +135,26 @@ class WriteTransaction {
 
 // Runs the scan's writes in one transaction. A failure keeps what was written before it, as
 // statement-by-statement writing would: the transaction is committed on every path.
+// The connection's page cache while it reads, and during the scan's transaction. The scan
+// touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
+// transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
+// database of a fresh 50,000-note vault) on top of the scan's parsed notes, without making the
+// scan measurably faster. In KiB, SQLite's unit for a negative cache_size.
+constexpr const char* kReadingCache = "PRAGMA cache_size = -262144";
+constexpr const char* kScanCache = "PRAGMA cache_size = -65536";
+
 class ScanTransaction {
  public:
   explicit ScanTransaction(const db::Database& db) : db_(db) {
+    (void)db_.execute(kScanCache);
     open_ = db_.execute("BEGIN IMMEDIATE").has_value();
   }
   ScanTransaction(const ScanTransaction&) = delete;
   ScanTransaction& operator=(const ScanTransaction&) = delete;
-  ~ScanTransaction() { (void)commit(); }
+  ~ScanTransaction() {
+    (void)commit();
+    (void)db_.execute(kReadingCache);
+  }
 
   db::DbResult<void> commit() {
     if (!open_) {
@@ -188,9 +200,9 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // A write inside the scan's transaction keeps a statement journal so that a failing
   // statement undoes only itself; in memory that costs no file writes.
   (void)database->execute("PRAGMA temp_store = MEMORY");
-  // A scan touches every row; a page cache that holds a large vault keeps it from re-reading
-  // and spilling pages in the middle of its transaction.
-  (void)database->execute("PRAGMA cache_size = -262144");
+  // Listings read every note; a page cache that holds a large vault's notes keeps them from
+  // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
+  (void)database->execute(kReadingCache);
   VaultManager manager(std::move(vault), std::move(*database));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
