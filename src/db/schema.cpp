@@ -7,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "db/checkpointer.hpp"
 #include "db/property_columns.hpp"
 #include "models/json.hpp"
 #include "models/unicode.hpp"
@@ -279,6 +280,24 @@ DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
 }  // namespace
 
 // ---- Opening and set-up ----
+
+Database::Database(Connection connection) : connection_(std::move(connection)) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    checkpointer_.reset();  // it still uses the connection that is about to close
+    connection_ = std::move(other.connection_);
+    checkpointer_ = std::move(other.checkpointer_);
+  }
+  return *this;
+}
+Database::~Database() = default;
+
+void Database::checkpoint_in_background() {
+  if (!checkpointer_) {
+    checkpointer_ = BackgroundCheckpointer::attach(connection_.handle());
+  }
+}
 
 DbResult<Database> Database::open(const std::filesystem::path& path) {
   std::string filename = path.string();
