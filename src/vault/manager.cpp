@@ -24,6 +24,10 @@ using models::Note;
 namespace {
 
 constexpr std::string_view kNoteExists = "SELECT 1 FROM notes WHERE id = ?1";
+constexpr std::string_view kSelectAllNoteRows =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes";
+constexpr int kFilePathColumn = 3;
 // The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
 // including, ?1 || '0' ('0' follows '/'), compared byte by byte.
 constexpr std::string_view kRelocatePaths =
@@ -96,6 +100,31 @@ std::vector<std::string> changed_keys(const std::set<std::string>& before,
   std::set_symmetric_difference(before.begin(), before.end(), after.begin(), after.end(),
                                 std::back_inserter(changed));
   return changed;
+}
+
+// Stored notes by path, each as `Database::get_note_by_path` reads it: a row that does not
+// convert keeps its error, for the file at its path alone.
+using NotesByPath = std::unordered_map<std::string, db::DbResult<Note>>;
+
+db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
+  auto statement = db.prepare(kSelectAllNoteRows);
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  NotesByPath notes;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return notes;
+    }
+    // A path that is not text never equals a looked-up one.
+    if (auto path = statement->text(kFilePathColumn); path) {
+      notes.emplace(std::move(*path), db::Database::note_from_row(*statement));
+    }
+  }
 }
 
 }  // namespace
@@ -289,32 +318,43 @@ void VaultManager::update_note_from_parsed(Note& note, std::string content,
 }
 
 VaultResult<std::vector<Note>> VaultManager::scan_vault() {
-  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
-  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files);
-
   ScanTransaction transaction(db_);
+  // Every stored note by its path, read in one pass instead of one lookup per file.
+  auto stored_notes_by_path = read_notes_by_path(db_);
+  if (!stored_notes_by_path) {
+    return tl::unexpected(database_error(stored_notes_by_path.error()));
+  }
+  const auto& by_path = *stored_notes_by_path;
+  // A file whose text is stored as it is keeps its row, so only its links are needed.
+  const scan::StoredAsIs stored_as_is = [&](const std::string& path, const std::string& hash) {
+    auto found = by_path.find(path);
+    return found != by_path.end() && found->second && found->second->content_hash == hash;
+  };
+  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
+  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files, stored_as_is);
+
   std::vector<Note> notes;
   notes.reserve(parsed_files.size());
   std::vector<PendingLink> pending;
   for (ParsedFileData& file : parsed_files) {
-    auto stored = db_.get_note_by_path(file.relative_path);
-    if (!stored) {
-      return tl::unexpected(database_error(stored.error()));
+    auto found = by_path.find(file.relative_path);
+    if (found != by_path.end() && !found->second) {
+      return tl::unexpected(database_error(found->second.error()));
     }
     Note note;
-    if (!*stored) {
+    if (found == by_path.end()) {
       note = create_scanned_note(file);
       if (auto inserted = db_.insert_note(note); !inserted) {
         return tl::unexpected(database_error(inserted.error()));
       }
-    } else if ((*stored)->content_hash != file.content_hash) {
-      note = std::move(**stored);
+    } else if (!file.links_only) {
+      note = std::move(*found->second);
       update_note_from_parsed(note, std::move(file.content), file.parsed);
       if (auto updated = db_.update_note(note); !updated) {
         return tl::unexpected(database_error(updated.error()));
       }
     } else {
-      note = std::move(**stored);
+      note = std::move(*found->second);
     }
     index_note_keys(note);
     std::vector<ExtractedLink>& links = file.parsed.links;
@@ -338,6 +378,7 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
     return tl::unexpected(database_error(stored_links.error()));
   }
   ResolvedLinks resolved;
+  resolved.edges.reserve(pending.size());
   for (const PendingLink& link : pending) {
     // The scan stores an unresolved target lowered.
     auto done = resolve_link(link.source_id, link.target, link.target, link.context, link.line,
