@@ -343,9 +343,14 @@ DbResult<void> Database::initialize() const {
 
 DbResult<void> Database::execute(std::string_view sql,
                                  std::initializer_list<SqlValue> params) const {
-  auto statement = prepare_bound(connection_, sql, params);
+  auto statement = connection_.prepare(sql);
   if (!statement) {
     return tl::unexpected(statement.error());
+  }
+  // The texts outlive the statement's run: it is reset when `statement` goes, in this call.
+  // Not copying them spares a write the allocations of its largest values (the content).
+  if (auto bound = statement->bind_borrowed(params); !bound) {
+    return bound;
   }
   return statement->run();
 }
