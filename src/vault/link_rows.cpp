@@ -81,6 +81,22 @@ db::DbResult<std::int64_t> last_rowid(const db::Database& db, std::string_view s
   return last;
 }
 
+// What the unique index of `edges` compares, as views into an edge.
+struct UniqueKey {
+  std::string_view source_id;
+  std::string_view target_id;
+  models::EdgeRelation relation;
+  bool operator==(const UniqueKey&) const = default;
+};
+
+struct UniqueKeyHash {
+  std::size_t operator()(const UniqueKey& key) const noexcept {
+    const std::size_t source = std::hash<std::string_view>{}(key.source_id);
+    const std::size_t target = std::hash<std::string_view>{}(key.target_id);
+    return source ^ (target * 0x9e3779b97f4a7c15ULL) ^ static_cast<std::size_t>(key.relation);
+  }
+};
+
 // Where each new edge lands: what the one-by-one writes would give it. Every write takes the
 // rowid after the largest one present, so the rows follow `last_other` one apart; an edge that
 // a later one with the same source, target and relation replaces is left out (null), its
@@ -89,16 +105,12 @@ std::vector<std::pair<std::int64_t, const models::Edge*>> landing_rowids(
     const std::vector<models::Edge>& edges, std::int64_t last_other) {
   std::vector<std::pair<std::int64_t, const models::Edge*>> placed;
   placed.reserve(edges.size());
-  std::unordered_map<std::string, std::size_t> slot_of;
+  std::unordered_map<UniqueKey, std::size_t, UniqueKeyHash> slot_of;
   slot_of.reserve(edges.size());
   std::int64_t next = last_other;
   for (const models::Edge& edge : edges) {
-    std::string key = edge.source_id;
-    key += '\n';
-    key += edge.target_id;
-    key += '\n';
-    key += models::to_string(edge.relation);
-    auto [slot, fresh] = slot_of.try_emplace(std::move(key), placed.size());
+    const UniqueKey key{edge.source_id, edge.target_id, edge.relation};
+    auto [slot, fresh] = slot_of.try_emplace(key, placed.size());
     if (!fresh) {
       placed[slot->second].second = nullptr;
       slot->second = placed.size();

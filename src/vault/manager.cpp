@@ -324,7 +324,7 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
   if (!stored_notes_by_path) {
     return tl::unexpected(database_error(stored_notes_by_path.error()));
   }
-  const auto& by_path = *stored_notes_by_path;
+  NotesByPath& by_path = *stored_notes_by_path;
   // A file whose text is stored as it is keeps its row, so only its links are needed.
   const scan::StoredAsIs stored_as_is = [&](const std::string& path, const std::string& hash) {
     auto found = by_path.find(path);
