@@ -136,8 +136,8 @@ db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view 
                                 : !relation ? relation.error()
                                             : exists.error());
         }
-        stored.edges.push_back({*rowid, std::string(source_id), std::move(*target),
-                                std::move(*relation), *exists != 0});
+        stored.edges.push_back(
+            {*rowid, source_id, std::move(*target), std::move(*relation), *exists != 0});
         return {};
       });
   if (!edges) {
@@ -149,7 +149,7 @@ db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view 
                                if (!rowid) {
                                  return tl::unexpected(rowid.error());
                                }
-                               stored.unresolved.push_back({*rowid, std::string(source_id)});
+                               stored.unresolved.push_back({*rowid, source_id});
                                return {};
                              });
   if (!unresolved) {
@@ -178,7 +178,8 @@ db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
         if (!rowid || !source) {
           return tl::unexpected(!rowid ? rowid.error() : source.error());
         }
-        if (!sources.contains(*source)) {
+        const auto own = sources.find(*source);
+        if (own == sources.end()) {
           stored.last_other_edge = std::max(stored.last_other_edge, *rowid);
           return {};
         }
@@ -187,8 +188,7 @@ db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
         if (!target || !relation) {
           return tl::unexpected(!target ? target.error() : relation.error());
         }
-        stored.edges.push_back(
-            {*rowid, std::move(*source), std::move(*target), std::move(*relation), false});
+        stored.edges.push_back({*rowid, *own, std::move(*target), std::move(*relation), false});
         return {};
       });
   if (!edges) {
@@ -201,11 +201,12 @@ db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
         if (!rowid || !source) {
           return tl::unexpected(!rowid ? rowid.error() : source.error());
         }
-        if (!sources.contains(*source)) {
+        const auto own = sources.find(*source);
+        if (own == sources.end()) {
           stored.last_other_unresolved = std::max(stored.last_other_unresolved, *rowid);
           return {};
         }
-        stored.unresolved.push_back({*rowid, std::move(*source)});
+        stored.unresolved.push_back({*rowid, *own});
         return {};
       });
   if (!unresolved) {

@@ -24,9 +24,10 @@
 
 namespace tessary::vault::link_rows {
 
+// A row's source id is a view of the caller's id of that note, which must outlive it.
 struct StoredEdge {
   std::int64_t rowid = 0;
-  std::string source_id;
+  std::string_view source_id;
   std::string target_id;
   std::string relation;        // the column's text, as the unique index compares it
   bool target_exists = false;  // known to name a stored note (filled by `read_of_note` only)
@@ -34,7 +35,7 @@ struct StoredEdge {
 
 struct StoredUnresolved {
   std::int64_t rowid = 0;
-  std::string source_id;
+  std::string_view source_id;
 };
 
 // The link rows of some notes, and the largest rowid of every other note's rows: the rowid

@@ -364,6 +364,10 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
     }
     notes.push_back(std::move(note));
   }
+  // What is left of the files and the stored rows (the texts of unchanged files) is not needed
+  // for the links.
+  parsed_files = {};
+  by_path = {};
 
   // Every scanned note's links are stored again, as if its old rows were deleted first.
   std::unordered_set<std::string_view> sources;
@@ -379,10 +383,10 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
   }
   ResolvedLinks resolved;
   resolved.edges.reserve(pending.size());
-  for (const PendingLink& link : pending) {
+  for (PendingLink& link : pending) {
     // The scan stores an unresolved target lowered.
-    auto done = resolve_link(link.source_id, link.target, link.target, link.context, link.line,
-                             stored_notes, resolved);
+    auto done = resolve_link(link.source_id, link.target, link.target, std::move(link.context),
+                             link.line, stored_notes, resolved);
     if (!done) {
       return tl::unexpected(database_error(done.error()));
     }
@@ -399,9 +403,9 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
 
 db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
                                               const std::string& lowered_target,
-                                              const std::string& stored_target,
-                                              const std::string& context, std::int32_t line,
-                                              StoredNotes& stored_notes, ResolvedLinks& out) {
+                                              const std::string& stored_target, std::string context,
+                                              std::int32_t line, StoredNotes& stored_notes,
+                                              ResolvedLinks& out) {
   if (auto key = title_index_.find(lowered_target); key != title_index_.end()) {
     auto exists = stored_notes.contains(key->second);
     if (!exists) {
@@ -410,7 +414,7 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
     if (*exists) {
       models::Edge edge =
           models::Edge::create(source_id, key->second, models::EdgeRelation::LinksTo);
-      edge.context = context;
+      edge.context = std::move(context);
       edge.line_number = line;
       out.edges.push_back(std::move(edge));
       return {};
@@ -420,7 +424,7 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
     title_index_.erase(key);
   }
   models::UnresolvedLink unresolved = models::UnresolvedLink::create(source_id, stored_target);
-  unresolved.context = context;
+  unresolved.context = std::move(context);
   unresolved.line_number = line;
   out.unresolved.push_back(std::move(unresolved));
   return {};

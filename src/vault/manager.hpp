@@ -151,7 +151,7 @@ class VaultManager {
   // Adds the link to `out`: an edge when its lowered target names a stored note, else an
   // unresolved link with `stored_target`. A key whose note is gone is dropped on the way.
   db::DbResult<void> resolve_link(const std::string& source_id, const std::string& lowered_target,
-                                  const std::string& stored_target, const std::string& context,
+                                  const std::string& stored_target, std::string context,
                                   std::int32_t line, StoredNotes& stored_notes, ResolvedLinks& out);
   // `process_note_links` with the links of the note's content already extracted.
   VaultResult<void> write_note_links(const models::Note& note,
