@@ -254,12 +254,12 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // A scan touches every row; a page cache that holds a large vault keeps it from re-reading
   // and spilling pages in the middle of its transaction.
   (void)database->execute("PRAGMA cache_size = -262144");
-  // A save or a scan that fills the log then does not also wait for its copy into the file.
-  database->checkpoint_in_background();
   VaultManager manager(std::move(vault), std::move(*database));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
+  // A save or a scan that fills the log then does not also wait for its copy into the file.
+  manager.db_.checkpoint_in_background();
   return manager;
 }
 
