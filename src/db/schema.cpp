@@ -7,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "db/checkpointer.hpp"
 #include "db/property_columns.hpp"
 #include "models/json.hpp"
 #include "models/unicode.hpp"
@@ -280,6 +281,24 @@ DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
 
 // ---- Opening and set-up ----
 
+Database::Database(Connection connection) : connection_(std::move(connection)) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    checkpointer_.reset();  // it still uses the connection that is about to close
+    connection_ = std::move(other.connection_);
+    checkpointer_ = std::move(other.checkpointer_);
+  }
+  return *this;
+}
+Database::~Database() = default;
+
+void Database::checkpoint_in_background() {
+  if (!checkpointer_) {
+    checkpointer_ = BackgroundCheckpointer::attach(connection_.handle());
+  }
+}
+
 DbResult<Database> Database::open(const std::filesystem::path& path) {
   std::string filename = path.string();
   // URI names are accepted, but a plain relative path that happens to begin with "file:" is
@@ -324,9 +343,14 @@ DbResult<void> Database::initialize() const {
 
 DbResult<void> Database::execute(std::string_view sql,
                                  std::initializer_list<SqlValue> params) const {
-  auto statement = prepare_bound(connection_, sql, params);
+  auto statement = connection_.prepare(sql);
   if (!statement) {
     return tl::unexpected(statement.error());
+  }
+  // The texts outlive the statement's run: it is reset when `statement` goes, in this call.
+  // Not copying them spares a write the allocations of its largest values (the content).
+  if (auto bound = statement->bind_borrowed(params); !bound) {
+    return bound;
   }
   return statement->run();
 }

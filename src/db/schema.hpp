@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@
 #include "models/property.hpp"
 
 namespace tessary::db {
+
+class BackgroundCheckpointer;
 
 template <typename T>
 using DbResult = tl::expected<T, DbError>;
@@ -46,9 +49,18 @@ class Database {
   // connection is closed and SQLite's error is returned.
   static DbResult<Database> open(const std::filesystem::path& path);
 
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+  ~Database();
+
   // The set-up statements, in order; the first error ends the set-up (the statement that
   // adds `frontmatter_json` to older files never fails it). Called by `open`.
   DbResult<void> initialize() const;
+
+  // From now on the write-ahead log is copied back into the file by a thread of its own, not
+  // inside the commit that fills it (see `BackgroundCheckpointer`); for the connection that
+  // writes. Without a second connection to the file the commits go on doing it themselves.
+  void checkpoint_in_background();
 
   // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
   // prepared through the same statement cache as the operations below.
@@ -146,7 +158,7 @@ class Database {
   static DbResult<models::UnresolvedLink> unresolved_link_from_row(const Statement& row);
 
  private:
-  explicit Database(Connection connection) : connection_(std::move(connection)) {}
+  explicit Database(Connection connection);
 
   // Runs a multi-statement write inside one transaction when none is open, with the same
   // outcome as running its statements one by one (see the definition).
@@ -155,6 +167,8 @@ class Database {
 
   // The connection is the only state; the statement cache inside it changes on reads too.
   mutable Connection connection_;
+  // Declared after the connection, so that it stops before the connection closes.
+  std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
 }  // namespace tessary::db
