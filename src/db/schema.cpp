@@ -494,6 +494,28 @@ DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() co
   return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
 }
 
+DbResult<void> Database::for_each_note_summary(
+    const std::function<void(const models::NoteSummary&)>& visit) const {
+  auto statement = prepare_bound(connection_, kSelectAllNoteSummaries, {});
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+    auto summary = summary_from_note_row(*statement);
+    if (!summary) {
+      return tl::unexpected(summary.error());
+    }
+    visit(*summary);
+  }
+}
+
 DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {
   return query_all(connection_, kSelectAllNotesWithoutTexts, {}, note_from_row);
 }

@@ -102,6 +102,10 @@ class Database {
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
+  // The same summaries handed to `visit` one at a time, in the same order, without keeping
+  // the list. On an error the summaries before the failing row have been visited.
+  DbResult<void> for_each_note_summary(
+      const std::function<void(const models::NoteSummary&)>& visit) const;
   // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
   // without reading the notes' content.
   DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;

@@ -347,14 +347,8 @@ void GraphEngine::replace_outgoing_edges(std::string_view note_id,
 }
 
 std::uint32_t GraphEngine::link_count(Index node) const {
-  std::uint32_t count = 0;
-  for ([[maybe_unused]] Index edge : graph_.incoming(node)) {
-    ++count;
-  }
-  for ([[maybe_unused]] Index edge : graph_.outgoing(node)) {
-    ++count;
-  }
-  return count;
+  return static_cast<std::uint32_t>(graph_.degree(node, Direction::Incoming) +
+                                    graph_.degree(node, Direction::Outgoing));
 }
 
 std::uint32_t GraphEngine::get_link_count(std::string_view note_id) const {
@@ -387,21 +381,38 @@ models::GraphData GraphEngine::get_graph_data() const {
 }
 
 void GraphEngine::write_graph_data_json(std::string& out) const {
-  // Roughly the answer's size, so that the text grows once.
-  std::size_t size = 32 + graph_.edge_count() * 120;
+  const std::string_view relations[] = {models::to_string(models::EdgeRelation::LinksTo),
+                                        models::to_string(models::EdgeRelation::AliasOf)};
+  // The exact size first, so that the text is allocated once: each node's id is written once
+  // for the node and once for every edge at it.
+  std::size_t size = std::string_view("{\"nodes\":[],\"edges\":[]}").size();
   for (Index node = 0; node < graph_.node_count(); ++node) {
     const NodeData& data = graph_.node(node);
-    size += 80 + data.id.size() + data.title.size() + data.note_type.size();
+    const std::uint32_t links = link_count(node);
+    size += std::string_view("{\"id\":,\"label\":,\"noteType\":,\"linkCount\":,\"domains\":[]},")
+                .size() +
+            models::json_string_size(data.id) * (1 + links) + models::json_string_size(data.title) +
+            models::json_string_size(data.note_type) + std::to_string(links).size();
     for (const std::string& domain : data.domains) {
-      size += domain.size() + 3;
+      size += models::json_string_size(domain) + 1;
     }
   }
-  out.reserve(out.size() + size);
+  for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
+    size += std::string_view("{\"source\":,\"target\":,\"relation\":},").size() +
+            relations[static_cast<std::size_t>(graph_.edge(edge).relation)].size() + 2;
+  }
+  models::reserve_text(out, size);
+
+  // Where each node's id stands in the text, for the edges to copy: one look into the text
+  // instead of two into the nodes and their ids, and the escaping is decided once per node.
+  std::vector<std::pair<std::size_t, std::size_t>> id_text(graph_.node_count());
   out += "{\"nodes\":[";
   for (Index node = 0; node < graph_.node_count(); ++node) {
     const NodeData& data = graph_.node(node);
     out += node > 0 ? ",{\"id\":" : "{\"id\":";
+    const std::size_t id_begin = out.size();
     models::append_json_string(out, data.id);
+    id_text[node] = {id_begin, out.size() - id_begin};
     out += ",\"label\":";
     models::append_json_string(out, data.title);
     out += ",\"noteType\":";
@@ -415,12 +426,14 @@ void GraphEngine::write_graph_data_json(std::string& out) const {
   out += "],\"edges\":[";
   for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
     out += edge > 0 ? ",{\"source\":" : "{\"source\":";
-    models::append_json_string(out, graph_.node(graph_.source(edge)).id);
+    const auto [source_begin, source_size] = id_text[graph_.source(edge)];
+    out.append(out, source_begin, source_size);
     out += ",\"target\":";
-    models::append_json_string(out, graph_.node(graph_.target(edge)).id);
-    out += ",\"relation\":";
-    models::append_json_string(out, models::to_string(graph_.edge(edge).relation));
-    out += '}';
+    const auto [target_begin, target_size] = id_text[graph_.target(edge)];
+    out.append(out, target_begin, target_size);
+    out += ",\"relation\":\"";
+    out += relations[static_cast<std::size_t>(graph_.edge(edge).relation)];
+    out += "\"}";
   }
   out += "]}";
 }

@@ -180,6 +180,10 @@ TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
   engine.add_node(
       make_note("E", "caf\xc3\xa9 \"quoted\"\n", models::NoteType::Hub, {"tag", "\xff bad", ""}));
   engine.add_edge(make_edge("E", "A"));
+  // An id that needs escaping is copied into every edge at its node.
+  engine.add_node(make_note("id \"\\\x01 \xe2\x80", "", models::NoteType::Concept));
+  engine.add_edge(make_edge("id \"\\\x01 \xe2\x80", "C"));
+  engine.add_edge(make_edge("D", "id \"\\\x01 \xe2\x80", models::EdgeRelation::AliasOf));
   engine.remove_node("B");  // moves the last node and edges into freed indices
   auto written = [](const GraphEngine& graph) {
     std::string out;
