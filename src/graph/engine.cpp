@@ -245,35 +245,124 @@ tl::expected<void, db::DbError> GraphEngine::load_from_db(const db::Database& da
   return load_from(source);
 }
 
+// ---- NodeIndex ----
+
+std::uint32_t GraphEngine::NodeIndex::hash_of(std::string_view id) {
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+std::size_t GraphEngine::NodeIndex::probe(const Graph& graph, std::string_view id,
+                                          std::uint32_t hash) const {
+  for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+    const Slot& slot = slots_[i];
+    if (slot.node == kNoIndex || (slot.hash == hash && graph.node(slot.node).id == id)) {
+      return i;
+    }
+  }
+}
+
+std::optional<Index> GraphEngine::NodeIndex::find(const Graph& graph, std::string_view id) const {
+  if (size_ == 0) {
+    return std::nullopt;
+  }
+  const Index node = slots_[probe(graph, id, hash_of(id))].node;
+  return node == kNoIndex ? std::nullopt : std::optional<Index>(node);
+}
+
+void GraphEngine::NodeIndex::insert(const Graph& graph, std::string_view id, Index node) {
+  // At most half full, so that probes stay short.
+  if (2 * (size_ + 1) > slots_.size()) {
+    rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  }
+  const std::uint32_t hash = hash_of(id);
+  slots_[probe(graph, id, hash)] = Slot{hash, node};
+  ++size_;
+}
+
+bool GraphEngine::NodeIndex::erase(const Graph& graph, std::string_view id) {
+  if (size_ == 0) {
+    return false;
+  }
+  std::size_t hole = probe(graph, id, hash_of(id));
+  if (slots_[hole].node == kNoIndex) {
+    return false;
+  }
+  // Moves back each later slot of the run whose probe begins at or before the hole, so that
+  // every id stays reachable from where its probe begins.
+  for (std::size_t next = (hole + 1) & mask(); slots_[next].node != kNoIndex;
+       next = (next + 1) & mask()) {
+    const std::size_t home = slots_[next].hash & mask();
+    const bool stays = hole < next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (!stays) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --size_;
+  return true;
+}
+
+void GraphEngine::NodeIndex::move(const Graph& graph, std::string_view id, Index node) {
+  slots_[probe(graph, id, hash_of(id))].node = node;
+}
+
+void GraphEngine::NodeIndex::reserve(std::size_t nodes) {
+  std::size_t capacity = std::max<std::size_t>(16, slots_.size());
+  while (capacity < 2 * nodes) {
+    capacity *= 2;
+  }
+  if (capacity > slots_.size()) {
+    rehash(capacity);
+  }
+}
+
+void GraphEngine::NodeIndex::rehash(std::size_t capacity) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+  for (const Slot& slot : old) {
+    if (slot.node != kNoIndex) {
+      std::size_t i = slot.hash & mask();
+      while (slots_[i].node != kNoIndex) {
+        i = (i + 1) & mask();
+      }
+      slots_[i] = slot;
+    }
+  }
+}
+
+void GraphEngine::NodeIndex::clear() {
+  slots_.clear();
+  size_ = 0;
+}
+
+// ---- GraphEngine ----
+
 void GraphEngine::clear() {
   graph_.clear();
   node_map_.clear();
 }
 
 std::optional<Index> GraphEngine::index_of(std::string_view note_id) const {
-  const auto found = node_map_.find(note_id);
-  if (found == node_map_.end()) {
-    return std::nullopt;
-  }
-  return found->second;
+  return node_map_.find(graph_, note_id);
 }
 
 Index GraphEngine::add_node(const models::Note& note) {
-  if (const auto found = node_map_.find(std::string_view(note.id)); found != node_map_.end()) {
-    NodeData& data = graph_.node(found->second);
+  if (const auto found = index_of(note.id)) {
+    NodeData& data = graph_.node(*found);
     data.title = note.title;
     data.note_type = std::string(models::to_string(note.note_type));
     data.domains = note.domains;
-    return found->second;
+    return *found;
   }
   const Index index = graph_.add_node(
       NodeData{note.id, note.title, std::string(models::to_string(note.note_type)), note.domains});
-  node_map_.emplace(note.id, index);
+  node_map_.insert(graph_, note.id, index);
   return index;
 }
 
 void GraphEngine::update_node(const models::Note& note) {
-  if (node_map_.contains(std::string_view(note.id))) {
+  if (index_of(note.id)) {
     add_node(note);
   }
 }
@@ -289,21 +378,22 @@ void GraphEngine::add_edge(const models::Edge& edge) {
       return;
     }
   }
-  graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+  graph_.add_edge(*source, *target, EdgeData{CompactId(edge.id), edge.relation});
 }
 
 void GraphEngine::remove_node(std::string_view note_id) {
-  const auto found = node_map_.find(note_id);
-  if (found == node_map_.end()) {
+  const auto index = index_of(note_id);
+  if (!index) {
     return;
   }
-  const Index index = found->second;
-  node_map_.erase(found);
-  graph_.remove_node(index);
-  // The node that held the highest index now sits in the freed one.
-  if (index < graph_.node_count()) {
-    node_map_.find(std::string_view(graph_.node(index).id))->second = index;
+  // The index changes while every node still carries its id, for the probes to compare: the
+  // node that holds the highest index is about to take the freed one.
+  const auto last = static_cast<Index>(graph_.node_count() - 1);
+  node_map_.erase(graph_, note_id);
+  if (*index != last) {
+    node_map_.move(graph_, graph_.node(last).id, *index);
   }
+  graph_.remove_node(*index);
 }
 
 void GraphEngine::remove_edges_by_source(std::string_view note_id) {
@@ -341,7 +431,7 @@ void GraphEngine::replace_outgoing_edges(std::string_view note_id,
     const std::uint64_t key =
         (std::uint64_t{*target} << 8) | static_cast<std::uint64_t>(edge.relation);
     if (added.insert(key).second) {
-      graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+      graph_.add_edge(*source, *target, EdgeData{CompactId(edge.id), edge.relation});
     }
   }
 }
