@@ -493,16 +493,25 @@ void GraphEngine::write_graph_data_json(std::string& out) const {
   }
   models::reserve_text(out, size);
 
-  // Where each node's id stands in the text, for the edges to copy: one look into the text
-  // instead of two into the nodes and their ids, and the escaping is decided once per node.
-  std::vector<std::pair<std::size_t, std::size_t>> id_text(graph_.node_count());
+  // Each node's id as JSON text, packed together for the edges to copy: a walk of the edges
+  // reads one small table instead of the nodes and their ids, and the escaping is decided
+  // once per node.
+  std::string ids;
+  std::vector<std::uint32_t> id_begin(graph_.node_count() + 1);
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    id_begin[node] = static_cast<std::uint32_t>(ids.size());
+    models::append_json_string(ids, graph_.node(node).id);
+  }
+  id_begin[graph_.node_count()] = static_cast<std::uint32_t>(ids.size());
+  const auto id_json = [&](Index node) {
+    return std::string_view(ids).substr(id_begin[node], id_begin[node + 1] - id_begin[node]);
+  };
+
   out += "{\"nodes\":[";
   for (Index node = 0; node < graph_.node_count(); ++node) {
     const NodeData& data = graph_.node(node);
     out += node > 0 ? ",{\"id\":" : "{\"id\":";
-    const std::size_t id_begin = out.size();
-    models::append_json_string(out, data.id);
-    id_text[node] = {id_begin, out.size() - id_begin};
+    out += id_json(node);
     out += ",\"label\":";
     models::append_json_string(out, data.title);
     out += ",\"noteType\":";
@@ -516,11 +525,9 @@ void GraphEngine::write_graph_data_json(std::string& out) const {
   out += "],\"edges\":[";
   for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
     out += edge > 0 ? ",{\"source\":" : "{\"source\":";
-    const auto [source_begin, source_size] = id_text[graph_.source(edge)];
-    out.append(out, source_begin, source_size);
+    out += id_json(graph_.source(edge));
     out += ",\"target\":";
-    const auto [target_begin, target_size] = id_text[graph_.target(edge)];
-    out.append(out, target_begin, target_size);
+    out += id_json(graph_.target(edge));
     out += ",\"relation\":\"";
     out += relations[static_cast<std::size_t>(graph_.edge(edge).relation)];
     out += "\"}";
