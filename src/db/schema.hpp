@@ -99,6 +99,12 @@ class Database {
   // `get_all_notes`, the same list or the same error, but with every note's content, content
   // hash and frontmatter left empty, for readers that need neither.
   DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
+  // order, without keeping the list. On an error the records before the failing row have been
+  // visited.
+  DbResult<void> for_each_note_without_texts(
+      const std::function<void(const models::Note&)>& visit) const;
+  DbResult<void> for_each_edge(const std::function<void(const models::Edge&)>& visit) const;
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;

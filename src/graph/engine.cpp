@@ -231,18 +231,29 @@ std::vector<std::pair<Index, double>> top_positive(std::vector<std::pair<Index, 
 }  // namespace
 
 tl::expected<void, db::DbError> GraphEngine::load_from_db(const db::Database& database) {
-  // A node keeps no note text, so the notes are read without theirs.
-  struct WithoutTexts {
-    const db::Database& database;
-    db::DbResult<std::vector<models::Note>> get_all_notes() const {
-      return database.get_all_notes_without_texts();
-    }
-    db::DbResult<std::vector<models::Edge>> get_all_edges() const {
-      return database.get_all_edges();
-    }
-  };
-  const WithoutTexts source{database};
-  return load_from(source);
+  // The rows go into the graph as they are read, so that no list of every note and every
+  // edge is held beside it; a failed read then takes back what it added. A node keeps no
+  // note text, so the notes are read without theirs. The counts only size the graph.
+  clear();
+  if (auto notes = database.get_note_count(); notes && *notes > 0) {
+    node_map_.reserve(static_cast<std::size_t>(*notes));
+    graph_.reserve(static_cast<std::size_t>(*notes), 0);
+  }
+  if (auto read = database.for_each_note_without_texts(
+          [this](const models::Note& note) { add_node(note); });
+      !read) {
+    clear();
+    return read;
+  }
+  if (auto edges = database.get_edge_count(); edges && *edges > 0) {
+    graph_.reserve(graph_.node_count(), static_cast<std::size_t>(*edges));
+  }
+  if (auto read = database.for_each_edge([this](const models::Edge& edge) { add_edge(edge); });
+      !read) {
+    graph_.clear_edges();
+    return read;
+  }
+  return {};
 }
 
 // ---- NodeIndex ----

@@ -14,6 +14,7 @@
 // A plain value with no lock: concurrent const use is safe, any change needs exclusive access.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -164,6 +165,13 @@ class Multigraph {
     heads_.reserve(nodes);
     edge_data_.reserve(edges);
     links_.reserve(edges);
+  }
+
+  // Removes every edge; the nodes stay.
+  void clear_edges() {
+    std::fill(heads_.begin(), heads_.end(), Heads{});
+    edge_data_.clear();
+    links_.clear();
   }
 
   void clear() {
