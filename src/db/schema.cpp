@@ -269,6 +269,29 @@ auto query_all(Connection& connection, std::string_view sql, std::initializer_li
   }
 }
 
+// Every row mapped and handed to `visit` in turn; the first error ends the walk.
+template <typename Map, typename Visit>
+DbResult<void> for_each_row(Connection& connection, std::string_view sql, Map map, Visit& visit) {
+  auto statement = prepare_bound(connection, sql, {});
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+    auto record = map(*statement);
+    if (!record) {
+      return tl::unexpected(record.error());
+    }
+    visit(*record);
+  }
+}
+
 DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
   auto value = query_one(connection, sql, {}, [](const Statement& row) { return row.int32(0); });
   if (!value) {
@@ -516,6 +539,21 @@ DbResult<std::vector<models::Note>> Database::get_all_notes() const {
 
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {
   return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
+}
+
+DbResult<void> Database::for_each_note_summary(
+    const std::function<void(const models::NoteSummary&)>& visit) const {
+  return for_each_row(connection_, kSelectAllNoteSummaries, summary_from_note_row, visit);
+}
+
+DbResult<void> Database::for_each_note_without_texts(
+    const std::function<void(const models::Note&)>& visit) const {
+  return for_each_row(connection_, kSelectAllNotesWithoutTexts, note_from_row, visit);
+}
+
+DbResult<void> Database::for_each_edge(
+    const std::function<void(const models::Edge&)>& visit) const {
+  return for_each_row(connection_, kSelectAllEdges, edge_from_row, visit);
 }
 
 DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {

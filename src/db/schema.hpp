@@ -111,9 +111,19 @@ class Database {
   // `get_all_notes`, the same list or the same error, but with every note's content, content
   // hash and frontmatter left empty, for readers that need neither.
   DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
+  // order, without keeping the list. On an error the records before the failing row have been
+  // visited.
+  DbResult<void> for_each_note_without_texts(
+      const std::function<void(const models::Note&)>& visit) const;
+  DbResult<void> for_each_edge(const std::function<void(const models::Edge&)>& visit) const;
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
+  // The same summaries handed to `visit` one at a time, in the same order, without keeping
+  // the list. On an error the summaries before the failing row have been visited.
+  DbResult<void> for_each_note_summary(
+      const std::function<void(const models::NoteSummary&)>& visit) const;
   // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
   // without reading the notes' content.
   DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;

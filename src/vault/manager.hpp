@@ -112,9 +112,15 @@ class VaultManager {
   VaultResult<models::FileTreeNode> get_file_tree(std::optional<SortOrder> order) const;
   VaultResult<models::FileTreeNode> build_file_tree(const std::filesystem::path& path,
                                                     std::string name, SortOrder order) const;
+  // Appends the JSON text of get_file_tree's answer without making the records; on a failure
+  // `out` is left as it was.
+  VaultResult<void> write_file_tree_json(std::optional<SortOrder> order, std::string& out) const;
   VaultResult<models::VaultInfo> get_vault_info() const;
   // Every stored note, most recently updated first.
   VaultResult<std::vector<models::NoteSummary>> list_notes() const;
+  // Appends the JSON text of list_notes' answer without keeping the list; on a failure `out`
+  // is left as it was.
+  VaultResult<void> write_note_list_json(std::string& out) const;
 
   const std::filesystem::path& vault_path() const { return vault_path_; }
   const TitleIndex& title_index() const { return title_index_; }
