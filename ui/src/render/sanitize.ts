@@ -169,18 +169,28 @@ function releaseRemoved(instance: DOMPurify): void {
 
 // Recent short outputs of sanitizeHtml. Output that is put into the page as it came out (a
 // live-preview line rendered once and drawn again as its widget) needs no second pass; a string
-// equal to one the sanitiser produced is that output. Bounded, and emptied when full.
+// equal to one the sanitiser produced is that output. Bounded in count and in characters, and
+// emptied when full.
 const producedOutputs = new Set<string>();
 const PRODUCED_LIMIT = 2000;
 const PRODUCED_LONGEST = 20_000;
+const PRODUCED_CHARACTERS = 2_000_000;
+let producedCharacters = 0;
 
 export function sanitizeHtml(html: string): string {
   purifier ??= createPurifier();
   try {
     const clean = purifier.sanitize(html) as string;
-    if (clean.length <= PRODUCED_LONGEST) {
-      if (producedOutputs.size >= PRODUCED_LIMIT) producedOutputs.clear();
+    if (clean.length <= PRODUCED_LONGEST && !producedOutputs.has(clean)) {
+      if (
+        producedOutputs.size >= PRODUCED_LIMIT ||
+        producedCharacters + clean.length > PRODUCED_CHARACTERS
+      ) {
+        producedOutputs.clear();
+        producedCharacters = 0;
+      }
       producedOutputs.add(clean);
+      producedCharacters += clean.length;
     }
     return clean;
   } finally {
