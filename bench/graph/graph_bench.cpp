@@ -148,6 +148,16 @@ void BM_GraphData(benchmark::State& state) {
   }
 }
 
+// The text "get_graph_data" answers, as the command writes it.
+void BM_GraphDataJson(benchmark::State& state) {
+  const GraphEngine& engine = engine_of(state.range(0));
+  for (auto _ : state) {
+    std::string out;
+    engine.write_graph_data_json(out);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void BM_Subgraph(benchmark::State& state) {
   const Vault& vault = vault_of(state.range(0));
   const GraphEngine& engine = engine_of(state.range(0));
@@ -176,6 +186,7 @@ void BM_Statistics(benchmark::State& state) {
 
 BENCHMARK(BM_Load)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphData)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphDataJson)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Subgraph)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShortestPath)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Statistics)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
@@ -253,6 +264,7 @@ void print_comparison(const RecordingReporter& reporter, const std::string& pyth
   const std::vector<std::pair<std::string, std::string>> operations = {
       {"BM_Load", "load"},
       {"BM_GraphData", "graph_data"},
+      {"BM_GraphDataJson", "graph_data_json"},
       {"BM_Subgraph", "subgraph"},
       {"BM_ShortestPath", "shortest_path"},
       {"BM_Statistics", "statistics"}};

@@ -1,5 +1,7 @@
 #include "commands/indexing.hpp"
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -31,6 +33,14 @@ void send_complete(EventSink& events) {
 
 void write_line(const std::string& line) {
   std::cerr << line + "\n" << std::flush;
+}
+
+// Gives the memory freed by a phase of the opening back to the system. The allocator keeps
+// what a thread frees in that thread's arena for its next allocations, and the phases run on
+// different threads (the scan's parse workers, the indexing thread, a command worker), so
+// without this each phase's peak would stay resident on top of the next one's.
+void release_freed_memory() {
+  malloc_trim(0);
 }
 
 // Flushes a search service that is being dropped; the failure of a flush is ignored.
@@ -65,6 +75,7 @@ void index_notes(search::SearchService& service, const std::vector<models::Note>
 }
 
 void run_indexing(const IndexingJob& job) {
+  release_freed_memory();  // what the scan parsed and wrote
   job.indexing->set_phase("reading");
   send_status(*job.events, *job.indexing);
 
@@ -101,6 +112,9 @@ void run_indexing(const IndexingJob& job) {
       flush_quietly(*service);
     }
   }  // the service releases the index folder before the completion event
+  notes.clear();
+  notes.shrink_to_fit();
+  release_freed_memory();
 
   job.indexing->set_phase("complete");
   job.indexing->store_progress(job.total);
@@ -284,15 +298,18 @@ Answer<void> complete_vault_indexing(AppState& state) {
     }
   }
 
-  auto vault = state.vault.lock();
-  if (!vault->has_value()) {
-    return tl::unexpected(std::string(kVaultNotOpened));
+  {
+    auto vault = state.vault.lock();
+    if (!vault->has_value()) {
+      return tl::unexpected(std::string(kVaultNotOpened));
+    }
+    auto graph = state.graph.write();
+    auto loaded = graph->load_from_db((*vault)->db());
+    if (!loaded) {
+      return tl::unexpected(loaded.error().message());
+    }
   }
-  auto graph = state.graph.write();
-  auto loaded = graph->load_from_db((*vault)->db());
-  if (!loaded) {
-    return tl::unexpected(loaded.error().message());
-  }
+  release_freed_memory();  // the rows the graph was loaded from, once no lock is held
   return {};
 }
 

@@ -168,6 +168,27 @@ Answer<models::FileTreeNode> get_file_tree(AppState& state,
   });
 }
 
+Answer<std::string> list_notes_json(AppState& state) {
+  return with_vault(state, [](vault::VaultManager& m) -> Answer<std::string> {
+    std::string out;
+    if (auto written = m.write_note_list_json(out); !written) {
+      return tl::unexpected(written.error().to_string());
+    }
+    return out;
+  });
+}
+
+Answer<std::string> get_file_tree_json(AppState& state,
+                                       std::optional<vault::SortOrder> sort_order) {
+  return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
+    std::string out;
+    if (auto written = m.write_file_tree_json(sort_order, out); !written) {
+      return tl::unexpected(written.error().to_string());
+    }
+    return out;
+  });
+}
+
 Answer<std::string> create_folder(AppState& state, const std::string& folder_path) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
     return vault_answer(m.create_folder(folder_path));

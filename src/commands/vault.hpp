@@ -139,6 +139,9 @@ Answer<std::optional<models::Note>> get_note_by_title(AppState& state, const std
 Answer<std::vector<models::NoteSummary>> list_notes(AppState& state);
 Answer<models::FileTreeNode> get_file_tree(AppState& state,
                                            std::optional<vault::SortOrder> sort_order);
+// The JSON texts of the two answers above, written without making the records first.
+Answer<std::string> list_notes_json(AppState& state);
+Answer<std::string> get_file_tree_json(AppState& state, std::optional<vault::SortOrder> sort_order);
 Answer<std::string> create_folder(AppState& state, const std::string& folder_path);
 // The folder commands that move notes change their stored paths and their documents' paths
 // in the search index too: they take the vault part, then the search part.

@@ -7,6 +7,7 @@
 #include <exception>
 #include <thread>
 
+#include "db/checkpointer.hpp"
 #include "db/property_columns.hpp"
 #include "models/json.hpp"
 #include "models/unicode.hpp"
@@ -268,6 +269,29 @@ auto query_all(Connection& connection, std::string_view sql, std::initializer_li
   }
 }
 
+// Every row mapped and handed to `visit` in turn; the first error ends the walk.
+template <typename Map, typename Visit>
+DbResult<void> for_each_row(Connection& connection, std::string_view sql, Map map, Visit& visit) {
+  auto statement = prepare_bound(connection, sql, {});
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+    auto record = map(*statement);
+    if (!record) {
+      return tl::unexpected(record.error());
+    }
+    visit(*record);
+  }
+}
+
 DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
   auto value = query_one(connection, sql, {}, [](const Statement& row) { return row.int32(0); });
   if (!value) {
@@ -279,6 +303,24 @@ DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
 }  // namespace
 
 // ---- Opening and set-up ----
+
+Database::Database(Connection connection) : connection_(std::move(connection)) {}
+Database::Database(Database&&) noexcept = default;
+Database& Database::operator=(Database&& other) noexcept {
+  if (this != &other) {
+    checkpointer_.reset();  // it still uses the connection that is about to close
+    connection_ = std::move(other.connection_);
+    checkpointer_ = std::move(other.checkpointer_);
+  }
+  return *this;
+}
+Database::~Database() = default;
+
+void Database::checkpoint_in_background() {
+  if (!checkpointer_) {
+    checkpointer_ = BackgroundCheckpointer::attach(connection_.handle());
+  }
+}
 
 DbResult<Database> Database::open(const std::filesystem::path& path) {
   std::string filename = path.string();
@@ -324,9 +366,14 @@ DbResult<void> Database::initialize() const {
 
 DbResult<void> Database::execute(std::string_view sql,
                                  std::initializer_list<SqlValue> params) const {
-  auto statement = prepare_bound(connection_, sql, params);
+  auto statement = connection_.prepare(sql);
   if (!statement) {
     return tl::unexpected(statement.error());
+  }
+  // The texts outlive the statement's run: it is reset when `statement` goes, in this call.
+  // Not copying them spares a write the allocations of its largest values (the content).
+  if (auto bound = statement->bind_borrowed(params); !bound) {
+    return bound;
   }
   return statement->run();
 }
@@ -492,6 +539,21 @@ DbResult<std::vector<models::Note>> Database::get_all_notes() const {
 
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {
   return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
+}
+
+DbResult<void> Database::for_each_note_summary(
+    const std::function<void(const models::NoteSummary&)>& visit) const {
+  return for_each_row(connection_, kSelectAllNoteSummaries, summary_from_note_row, visit);
+}
+
+DbResult<void> Database::for_each_note_without_texts(
+    const std::function<void(const models::Note&)>& visit) const {
+  return for_each_row(connection_, kSelectAllNotesWithoutTexts, note_from_row, visit);
+}
+
+DbResult<void> Database::for_each_edge(
+    const std::function<void(const models::Edge&)>& visit) const {
+  return for_each_row(connection_, kSelectAllEdges, edge_from_row, visit);
 }
 
 DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {

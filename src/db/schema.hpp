@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@
 #include "models/property.hpp"
 
 namespace tessary::db {
+
+class BackgroundCheckpointer;
 
 template <typename T>
 using DbResult = tl::expected<T, DbError>;
@@ -46,9 +49,18 @@ class Database {
   // connection is closed and SQLite's error is returned.
   static DbResult<Database> open(const std::filesystem::path& path);
 
+  Database(Database&&) noexcept;
+  Database& operator=(Database&&) noexcept;
+  ~Database();
+
   // The set-up statements, in order; the first error ends the set-up (the statement that
   // adds `frontmatter_json` to older files never fails it). Called by `open`.
   DbResult<void> initialize() const;
+
+  // From now on the write-ahead log is copied back into the file by a thread of its own, not
+  // inside the commit that fills it (see `BackgroundCheckpointer`); for the connection that
+  // writes. Without a second connection to the file the commits go on doing it themselves.
+  void checkpoint_in_background();
 
   // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
   // prepared through the same statement cache as the operations below.
@@ -99,9 +111,19 @@ class Database {
   // `get_all_notes`, the same list or the same error, but with every note's content, content
   // hash and frontmatter left empty, for readers that need neither.
   DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
+  // order, without keeping the list. On an error the records before the failing row have been
+  // visited.
+  DbResult<void> for_each_note_without_texts(
+      const std::function<void(const models::Note&)>& visit) const;
+  DbResult<void> for_each_edge(const std::function<void(const models::Edge&)>& visit) const;
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
+  // The same summaries handed to `visit` one at a time, in the same order, without keeping
+  // the list. On an error the summaries before the failing row have been visited.
+  DbResult<void> for_each_note_summary(
+      const std::function<void(const models::NoteSummary&)>& visit) const;
   // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
   // without reading the notes' content.
   DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;
@@ -146,7 +168,7 @@ class Database {
   static DbResult<models::UnresolvedLink> unresolved_link_from_row(const Statement& row);
 
  private:
-  explicit Database(Connection connection) : connection_(std::move(connection)) {}
+  explicit Database(Connection connection);
 
   // Runs a multi-statement write inside one transaction when none is open, with the same
   // outcome as running its statements one by one (see the definition).
@@ -155,6 +177,8 @@ class Database {
 
   // The connection is the only state; the statement cache inside it changes on reads too.
   mutable Connection connection_;
+  // Declared after the connection, so that it stops before the connection closes.
+  std::unique_ptr<BackgroundCheckpointer> checkpointer_;
 };
 
 }  // namespace tessary::db

@@ -100,6 +100,10 @@ DbError Statement::wrong_kind(int column, std::string_view expected) const {
 }
 
 tl::expected<void, DbError> Statement::bind_at(int index, const SqlValue& value) {
+  return bind_value(index, value, true);
+}
+
+tl::expected<void, DbError> Statement::bind_value(int index, const SqlValue& value, bool copy) {
   int rc = std::visit(
       [&](const auto& v) -> int {
         using V = std::decay_t<decltype(v)>;
@@ -110,8 +114,8 @@ tl::expected<void, DbError> Statement::bind_at(int index, const SqlValue& value)
         } else if constexpr (std::is_same_v<V, double>) {
           return sqlite3_bind_double(stmt_, index, v);
         } else {
-          return sqlite3_bind_text64(stmt_, index, v.data(), v.size(), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+          return sqlite3_bind_text64(stmt_, index, v.data(), v.size(),
+                                     copy ? SQLITE_TRANSIENT : SQLITE_STATIC, SQLITE_UTF8);
         }
       },
       value.get());
@@ -125,6 +129,16 @@ tl::expected<void, DbError> Statement::bind(std::initializer_list<SqlValue> valu
   int index = 1;
   for (const SqlValue& value : values) {
     if (auto bound = bind_at(index++, value); !bound) {
+      return bound;
+    }
+  }
+  return {};
+}
+
+tl::expected<void, DbError> Statement::bind_borrowed(std::initializer_list<SqlValue> values) {
+  int index = 1;
+  for (const SqlValue& value : values) {
+    if (auto bound = bind_value(index++, value, false); !bound) {
       return bound;
     }
   }

@@ -73,6 +73,9 @@ class Statement {
   // Binds values to the parameters ?1, ?2, ... in order.
   tl::expected<void, DbError> bind(std::initializer_list<SqlValue> values);
   tl::expected<void, DbError> bind_at(int index, const SqlValue& value);
+  // `bind` without SQLite's copy of each text. REQUIRES: the texts stay unchanged until the
+  // statement is done with (reset, rebound or gone).
+  tl::expected<void, DbError> bind_borrowed(std::initializer_list<SqlValue> values);
 
   // Advances to the next row: true when a row is ready, false when the statement is done.
   tl::expected<bool, DbError> step();
@@ -104,6 +107,7 @@ class Statement {
   void release();
   DbError error(int code) const;
   DbError wrong_kind(int column, std::string_view expected) const;
+  tl::expected<void, DbError> bind_value(int index, const SqlValue& value, bool copy);
 
   sqlite3_stmt* stmt_ = nullptr;
   CacheSlot* slot_ = nullptr;  // null when this handle owns the statement

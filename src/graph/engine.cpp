@@ -231,19 +231,123 @@ std::vector<std::pair<Index, double>> top_positive(std::vector<std::pair<Index, 
 }  // namespace
 
 tl::expected<void, db::DbError> GraphEngine::load_from_db(const db::Database& database) {
-  // A node keeps no note text, so the notes are read without theirs.
-  struct WithoutTexts {
-    const db::Database& database;
-    db::DbResult<std::vector<models::Note>> get_all_notes() const {
-      return database.get_all_notes_without_texts();
-    }
-    db::DbResult<std::vector<models::Edge>> get_all_edges() const {
-      return database.get_all_edges();
-    }
-  };
-  const WithoutTexts source{database};
-  return load_from(source);
+  // The rows go into the graph as they are read, so that no list of every note and every
+  // edge is held beside it; a failed read then takes back what it added. A node keeps no
+  // note text, so the notes are read without theirs. The counts only size the graph.
+  clear();
+  if (auto notes = database.get_note_count(); notes && *notes > 0) {
+    node_map_.reserve(static_cast<std::size_t>(*notes));
+    graph_.reserve(static_cast<std::size_t>(*notes), 0);
+  }
+  if (auto read = database.for_each_note_without_texts(
+          [this](const models::Note& note) { add_node(note); });
+      !read) {
+    clear();
+    return read;
+  }
+  if (auto edges = database.get_edge_count(); edges && *edges > 0) {
+    graph_.reserve(graph_.node_count(), static_cast<std::size_t>(*edges));
+  }
+  if (auto read = database.for_each_edge([this](const models::Edge& edge) { add_edge(edge); });
+      !read) {
+    graph_.clear_edges();
+    return read;
+  }
+  return {};
 }
+
+// ---- NodeIndex ----
+
+std::uint32_t GraphEngine::NodeIndex::hash_of(std::string_view id) {
+  const std::size_t hash = std::hash<std::string_view>{}(id);
+  return static_cast<std::uint32_t>(hash ^ (hash >> 32));
+}
+
+std::size_t GraphEngine::NodeIndex::probe(const Graph& graph, std::string_view id,
+                                          std::uint32_t hash) const {
+  for (std::size_t i = hash & mask();; i = (i + 1) & mask()) {
+    const Slot& slot = slots_[i];
+    if (slot.node == kNoIndex || (slot.hash == hash && graph.node(slot.node).id == id)) {
+      return i;
+    }
+  }
+}
+
+std::optional<Index> GraphEngine::NodeIndex::find(const Graph& graph, std::string_view id) const {
+  if (size_ == 0) {
+    return std::nullopt;
+  }
+  const Index node = slots_[probe(graph, id, hash_of(id))].node;
+  return node == kNoIndex ? std::nullopt : std::optional<Index>(node);
+}
+
+void GraphEngine::NodeIndex::insert(const Graph& graph, std::string_view id, Index node) {
+  // At most half full, so that probes stay short.
+  if (2 * (size_ + 1) > slots_.size()) {
+    rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+  }
+  const std::uint32_t hash = hash_of(id);
+  slots_[probe(graph, id, hash)] = Slot{hash, node};
+  ++size_;
+}
+
+bool GraphEngine::NodeIndex::erase(const Graph& graph, std::string_view id) {
+  if (size_ == 0) {
+    return false;
+  }
+  std::size_t hole = probe(graph, id, hash_of(id));
+  if (slots_[hole].node == kNoIndex) {
+    return false;
+  }
+  // Moves back each later slot of the run whose probe begins at or before the hole, so that
+  // every id stays reachable from where its probe begins.
+  for (std::size_t next = (hole + 1) & mask(); slots_[next].node != kNoIndex;
+       next = (next + 1) & mask()) {
+    const std::size_t home = slots_[next].hash & mask();
+    const bool stays = hole < next ? (hole < home && home <= next) : (hole < home || home <= next);
+    if (!stays) {
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+  }
+  slots_[hole] = Slot{};
+  --size_;
+  return true;
+}
+
+void GraphEngine::NodeIndex::move(const Graph& graph, std::string_view id, Index node) {
+  slots_[probe(graph, id, hash_of(id))].node = node;
+}
+
+void GraphEngine::NodeIndex::reserve(std::size_t nodes) {
+  std::size_t capacity = std::max<std::size_t>(16, slots_.size());
+  while (capacity < 2 * nodes) {
+    capacity *= 2;
+  }
+  if (capacity > slots_.size()) {
+    rehash(capacity);
+  }
+}
+
+void GraphEngine::NodeIndex::rehash(std::size_t capacity) {
+  std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+  for (const Slot& slot : old) {
+    if (slot.node != kNoIndex) {
+      std::size_t i = slot.hash & mask();
+      while (slots_[i].node != kNoIndex) {
+        i = (i + 1) & mask();
+      }
+      slots_[i] = slot;
+    }
+  }
+}
+
+void GraphEngine::NodeIndex::clear() {
+  slots_.clear();
+  size_ = 0;
+}
+
+// ---- GraphEngine ----
 
 void GraphEngine::clear() {
   graph_.clear();
@@ -251,29 +355,25 @@ void GraphEngine::clear() {
 }
 
 std::optional<Index> GraphEngine::index_of(std::string_view note_id) const {
-  const auto found = node_map_.find(note_id);
-  if (found == node_map_.end()) {
-    return std::nullopt;
-  }
-  return found->second;
+  return node_map_.find(graph_, note_id);
 }
 
 Index GraphEngine::add_node(const models::Note& note) {
-  if (const auto found = node_map_.find(std::string_view(note.id)); found != node_map_.end()) {
-    NodeData& data = graph_.node(found->second);
+  if (const auto found = index_of(note.id)) {
+    NodeData& data = graph_.node(*found);
     data.title = note.title;
     data.note_type = std::string(models::to_string(note.note_type));
     data.domains = note.domains;
-    return found->second;
+    return *found;
   }
   const Index index = graph_.add_node(
       NodeData{note.id, note.title, std::string(models::to_string(note.note_type)), note.domains});
-  node_map_.emplace(note.id, index);
+  node_map_.insert(graph_, note.id, index);
   return index;
 }
 
 void GraphEngine::update_node(const models::Note& note) {
-  if (node_map_.contains(std::string_view(note.id))) {
+  if (index_of(note.id)) {
     add_node(note);
   }
 }
@@ -289,21 +389,22 @@ void GraphEngine::add_edge(const models::Edge& edge) {
       return;
     }
   }
-  graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+  graph_.add_edge(*source, *target, EdgeData{CompactId(edge.id), edge.relation});
 }
 
 void GraphEngine::remove_node(std::string_view note_id) {
-  const auto found = node_map_.find(note_id);
-  if (found == node_map_.end()) {
+  const auto index = index_of(note_id);
+  if (!index) {
     return;
   }
-  const Index index = found->second;
-  node_map_.erase(found);
-  graph_.remove_node(index);
-  // The node that held the highest index now sits in the freed one.
-  if (index < graph_.node_count()) {
-    node_map_.find(std::string_view(graph_.node(index).id))->second = index;
+  // The index changes while every node still carries its id, for the probes to compare: the
+  // node that holds the highest index is about to take the freed one.
+  const auto last = static_cast<Index>(graph_.node_count() - 1);
+  node_map_.erase(graph_, note_id);
+  if (*index != last) {
+    node_map_.move(graph_, graph_.node(last).id, *index);
   }
+  graph_.remove_node(*index);
 }
 
 void GraphEngine::remove_edges_by_source(std::string_view note_id) {
@@ -341,20 +442,14 @@ void GraphEngine::replace_outgoing_edges(std::string_view note_id,
     const std::uint64_t key =
         (std::uint64_t{*target} << 8) | static_cast<std::uint64_t>(edge.relation);
     if (added.insert(key).second) {
-      graph_.add_edge(*source, *target, EdgeData{edge.id, edge.relation});
+      graph_.add_edge(*source, *target, EdgeData{CompactId(edge.id), edge.relation});
     }
   }
 }
 
 std::uint32_t GraphEngine::link_count(Index node) const {
-  std::uint32_t count = 0;
-  for ([[maybe_unused]] Index edge : graph_.incoming(node)) {
-    ++count;
-  }
-  for ([[maybe_unused]] Index edge : graph_.outgoing(node)) {
-    ++count;
-  }
-  return count;
+  return static_cast<std::uint32_t>(graph_.degree(node, Direction::Incoming) +
+                                    graph_.degree(node, Direction::Outgoing));
 }
 
 std::uint32_t GraphEngine::get_link_count(std::string_view note_id) const {
@@ -387,21 +482,47 @@ models::GraphData GraphEngine::get_graph_data() const {
 }
 
 void GraphEngine::write_graph_data_json(std::string& out) const {
-  // Roughly the answer's size, so that the text grows once.
-  std::size_t size = 32 + graph_.edge_count() * 120;
+  const std::string_view relations[] = {models::to_string(models::EdgeRelation::LinksTo),
+                                        models::to_string(models::EdgeRelation::AliasOf)};
+  // The exact size first, so that the text is allocated once: each node's id is written once
+  // for the node and once for every edge at it.
+  std::size_t size = std::string_view("{\"nodes\":[],\"edges\":[]}").size();
   for (Index node = 0; node < graph_.node_count(); ++node) {
     const NodeData& data = graph_.node(node);
-    size += 80 + data.id.size() + data.title.size() + data.note_type.size();
+    const std::uint32_t links = link_count(node);
+    size += std::string_view("{\"id\":,\"label\":,\"noteType\":,\"linkCount\":,\"domains\":[]},")
+                .size() +
+            models::json_string_size(data.id) * (1 + links) + models::json_string_size(data.title) +
+            models::json_string_size(data.note_type) + std::to_string(links).size();
     for (const std::string& domain : data.domains) {
-      size += domain.size() + 3;
+      size += models::json_string_size(domain) + 1;
     }
   }
-  out.reserve(out.size() + size);
+  for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
+    size += std::string_view("{\"source\":,\"target\":,\"relation\":},").size() +
+            relations[static_cast<std::size_t>(graph_.edge(edge).relation)].size() + 2;
+  }
+  models::reserve_text(out, size);
+
+  // Each node's id as JSON text, packed together for the edges to copy: a walk of the edges
+  // reads one small table instead of the nodes and their ids, and the escaping is decided
+  // once per node.
+  std::string ids;
+  std::vector<std::uint32_t> id_begin(graph_.node_count() + 1);
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    id_begin[node] = static_cast<std::uint32_t>(ids.size());
+    models::append_json_string(ids, graph_.node(node).id);
+  }
+  id_begin[graph_.node_count()] = static_cast<std::uint32_t>(ids.size());
+  const auto id_json = [&](Index node) {
+    return std::string_view(ids).substr(id_begin[node], id_begin[node + 1] - id_begin[node]);
+  };
+
   out += "{\"nodes\":[";
   for (Index node = 0; node < graph_.node_count(); ++node) {
     const NodeData& data = graph_.node(node);
     out += node > 0 ? ",{\"id\":" : "{\"id\":";
-    models::append_json_string(out, data.id);
+    out += id_json(node);
     out += ",\"label\":";
     models::append_json_string(out, data.title);
     out += ",\"noteType\":";
@@ -415,12 +536,12 @@ void GraphEngine::write_graph_data_json(std::string& out) const {
   out += "],\"edges\":[";
   for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
     out += edge > 0 ? ",{\"source\":" : "{\"source\":";
-    models::append_json_string(out, graph_.node(graph_.source(edge)).id);
+    out += id_json(graph_.source(edge));
     out += ",\"target\":";
-    models::append_json_string(out, graph_.node(graph_.target(edge)).id);
-    out += ",\"relation\":";
-    models::append_json_string(out, models::to_string(graph_.edge(edge).relation));
-    out += '}';
+    out += id_json(graph_.target(edge));
+    out += ",\"relation\":\"";
+    out += relations[static_cast<std::size_t>(graph_.edge(edge).relation)];
+    out += "\"}";
   }
   out += "]}";
 }

@@ -18,10 +18,10 @@
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
-#include <unordered_map>
 #include <vector>
 
 #include "db/error.hpp"
+#include "graph/compact_id.hpp"
 #include "graph/multigraph.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
@@ -42,7 +42,7 @@ struct NodeData {
 
 // What an edge keeps of its stored link.
 struct EdgeData {
-  std::string id;
+  CompactId id;
   models::EdgeRelation relation = models::EdgeRelation::LinksTo;
 };
 
@@ -107,11 +107,35 @@ class GraphEngine {
   std::optional<Index> index_of(std::string_view note_id) const;
 
  private:
-  struct IdHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+  // The node of every note id: open addressing over the nodes' own ids, so that no id is kept
+  // twice and a lookup reads one small slot before it compares the one id the slot names.
+  // Every operation is given the graph whose node ids it indexes.
+  class NodeIndex {
+   public:
+    std::optional<Index> find(const Graph& graph, std::string_view id) const;
+    // REQUIRES: the id has no node yet; node `node` of the graph carries it.
+    void insert(const Graph& graph, std::string_view id, Index node);
+    // Forgets the id; true when it was there.
+    bool erase(const Graph& graph, std::string_view id);
+    // Points a present id at the index its node moved to.
+    void move(const Graph& graph, std::string_view id, Index node);
+    void reserve(std::size_t nodes);
+    void clear();
+
+   private:
+    struct Slot {
+      std::uint32_t hash = 0;  // the id's hash, low bits: also where its probe begins
+      Index node = kNoIndex;   // kNoIndex: empty
+    };
+    static std::uint32_t hash_of(std::string_view id);
+    std::size_t mask() const { return slots_.size() - 1; }
+    // The slot holding the id, or the empty slot where its probe ends.
+    std::size_t probe(const Graph& graph, std::string_view id, std::uint32_t hash) const;
+    void rehash(std::size_t capacity);
+
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
   };
-  using NodeMap = std::unordered_map<std::string, Index, IdHash, std::equal_to<>>;
 
   void clear();
   std::uint32_t link_count(Index node) const;
@@ -119,7 +143,7 @@ class GraphEngine {
   models::GraphEdge graph_edge(Index edge) const;
 
   Graph graph_;
-  NodeMap node_map_;
+  NodeIndex node_map_;
 };
 
 template <typename Source>

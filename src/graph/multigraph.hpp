@@ -4,7 +4,8 @@
 // new node or edge takes the next index. Each node keeps a list of its outgoing and a list of
 // its incoming edges, threaded through the edges themselves (doubly linked), and each list is
 // walked most recently added edge first. Parallel edges and self-loops are allowed; a self-loop
-// stands in both lists of its node. The container rejects nothing.
+// stands in both lists of its node. Each node also counts the edges in each of its lists, so
+// a degree costs no walk. The container rejects nothing.
 //
 // Removal keeps the indices dense by moving the highest index into the freed one: the moved
 // edge keeps its ends, payload and places in the lists; the moved node keeps its edges, which
@@ -13,6 +14,7 @@
 // A plain value with no lock: concurrent const use is safe, any change needs exclusive access.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -35,7 +37,10 @@ class Multigraph {
   static constexpr std::size_t kIn = 1;
 
   // The structure is kept apart from the payloads, so that walks touch only small records.
-  using Heads = std::array<Index, 2>;  // newest outgoing / incoming edge of a node
+  struct Heads {
+    std::array<Index, 2> first{kNoIndex, kNoIndex};  // newest outgoing / incoming edge
+    std::array<Index, 2> count{0, 0};                // edges in the outgoing / incoming list
+  };
 
   struct EdgeLinks {
     std::array<Index, 2> ends;                      // source, target
@@ -96,7 +101,7 @@ class Multigraph {
   // REQUIRES: fewer than kNoIndex nodes.
   Index add_node(N data) {
     node_data_.push_back(std::move(data));
-    heads_.push_back(Heads{kNoIndex, kNoIndex});
+    heads_.push_back(Heads{});
     return static_cast<Index>(node_data_.size() - 1);
   }
 
@@ -106,12 +111,14 @@ class Multigraph {
     const auto index = static_cast<Index>(links_.size());
     EdgeLinks links{{source, target}};
     for (std::size_t side : {kOut, kIn}) {
-      Index& head = heads_[links.ends[side]][side];
+      Heads& heads = heads_[links.ends[side]];
+      Index& head = heads.first[side];
       links.next[side] = head;
       if (head != kNoIndex) {
         links_[head].prev[side] = index;
       }
       head = index;
+      ++heads.count[side];
     }
     links_.push_back(links);
     edge_data_.push_back(std::move(data));
@@ -135,8 +142,8 @@ class Multigraph {
   // REQUIRES: the node exists.
   void remove_node(Index node) {
     for (std::size_t side : {kOut, kIn}) {
-      while (heads_[node][side] != kNoIndex) {
-        remove_edge(heads_[node][side]);
+      while (heads_[node].first[side] != kNoIndex) {
+        remove_edge(heads_[node].first[side]);
       }
     }
     const auto last = static_cast<Index>(node_data_.size() - 1);
@@ -144,7 +151,7 @@ class Multigraph {
       node_data_[node] = std::move(node_data_[last]);
       heads_[node] = heads_[last];
       for (std::size_t side : {kOut, kIn}) {
-        for (Index e = heads_[node][side]; e != kNoIndex; e = links_[e].next[side]) {
+        for (Index e = heads_[node].first[side]; e != kNoIndex; e = links_[e].next[side]) {
           links_[e].ends[side] = node;
         }
       }
@@ -158,6 +165,13 @@ class Multigraph {
     heads_.reserve(nodes);
     edge_data_.reserve(edges);
     links_.reserve(edges);
+  }
+
+  // Removes every edge; the nodes stay.
+  void clear_edges() {
+    std::fill(heads_.begin(), heads_.end(), Heads{});
+    edge_data_.clear();
+    links_.clear();
   }
 
   void clear() {
@@ -176,7 +190,11 @@ class Multigraph {
 
   EdgeRange edges(Index node, Direction direction) const {
     const auto side = static_cast<std::size_t>(direction);
-    return EdgeRange(&links_, side, heads_[node][side]);
+    return EdgeRange(&links_, side, heads_[node].first[side]);
+  }
+  // The number of edges in the node's list: a self-loop counts in both lists.
+  std::size_t degree(Index node, Direction direction) const {
+    return heads_[node].count[static_cast<std::size_t>(direction)];
   }
   EdgeRange outgoing(Index node) const { return edges(node, Direction::Outgoing); }
   EdgeRange incoming(Index node) const { return edges(node, Direction::Incoming); }
@@ -186,8 +204,10 @@ class Multigraph {
   void unlink(Index edge) {
     const EdgeLinks& links = links_[edge];
     for (std::size_t side : {kOut, kIn}) {
+      Heads& heads = heads_[links.ends[side]];
+      --heads.count[side];
       if (links.prev[side] == kNoIndex) {
-        heads_[links.ends[side]][side] = links.next[side];
+        heads.first[side] = links.next[side];
       } else {
         links_[links.prev[side]].next[side] = links.next[side];
       }
@@ -202,7 +222,7 @@ class Multigraph {
     const EdgeLinks& links = links_[edge];
     for (std::size_t side : {kOut, kIn}) {
       if (links.prev[side] == kNoIndex) {
-        heads_[links.ends[side]][side] = edge;
+        heads_[links.ends[side]].first[side] = edge;
       } else {
         links_[links.prev[side]].next[side] = edge;
       }

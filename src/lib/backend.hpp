@@ -3,6 +3,9 @@
 // bridge, a test) hands it the sink for the backend's events and passes every request of the
 // interface to `invoker()`.
 //
+// Creating it also sets the process's allocator to give large freed blocks back to the system
+// (see backend.cpp).
+//
 // Ownership: the backend owns the state, the runtime and the dispatcher; it shares the sink
 // with the indexing threads, which may outlive it. Destroying it answers every request still
 // queued, then joins the workers. Thread-safety: `invoker()` is safe to use from any thread.

@@ -144,12 +144,13 @@ const std::array<Entry, 33> kCommands = {{
        return with_args([&](std::string id) { return answer(commands::delete_note(c.state, id)); },
                         a.string("id"));
      }},
-    {"list_notes", [](C& c, const A&) { return answer(commands::list_notes(c.state)); }},
+    {"list_notes",
+     [](C& c, const A&) -> CommandResult { return commands::list_notes_json(c.state); }},
     {"get_file_tree",
      [](C& c, const A& a) {
        return with_args(
-           [&](std::optional<vault::SortOrder> order) {
-             return answer(commands::get_file_tree(c.state, order));
+           [&](std::optional<vault::SortOrder> order) -> CommandResult {
+             return commands::get_file_tree_json(c.state, order);
            },
            a.optional_sort_order("sortOrder"));
      }},

@@ -21,6 +21,14 @@ std::string dump(const Json& value);
 void append_json_string(std::string& out, std::string_view text);
 void append_json_int(std::string& out, std::int64_t number);
 void append_json_strings(std::string& out, const std::vector<std::string>& items);
+// The number of characters append_json_string appends for the text.
+std::size_t json_string_size(std::string_view text);
+
+// Reserves room for `more` characters beyond the text's size. A text of several megabytes
+// asks for huge pages where the system offers them: each fresh page of a large answer
+// otherwise costs a page fault of its own, which on some machines is most of the time spent
+// writing it.
+void reserve_text(std::string& out, std::size_t more);
 
 // A JSON array of the records' own JSON forms, in list order.
 template <typename T>

@@ -361,4 +361,34 @@ tl::expected<std::optional<std::string>, std::string> to_fts5_query(
   return Parser(query, Fields(default_fields.begin(), default_fields.end())).run();
 }
 
+bool is_disjunction(std::string_view expression) {
+  std::size_t pos = 0;
+  while (pos < expression.size()) {
+    const char c = expression[pos];
+    if (c == '"') {
+      // A phrase; a doubled quote inside stands for one quote.
+      for (++pos; pos < expression.size(); ++pos) {
+        if (expression[pos] == '"') {
+          if (pos + 1 < expression.size() && expression[pos + 1] == '"') {
+            ++pos;
+          } else {
+            break;
+          }
+        }
+      }
+      ++pos;
+    } else if (c >= 'A' && c <= 'Z') {
+      const std::size_t start = pos;
+      while (pos < expression.size() && expression[pos] >= 'A' && expression[pos] <= 'Z')
+        ++pos;
+      const std::string_view word = expression.substr(start, pos - start);
+      if (word == "AND" || word == "NOT")
+        return false;
+    } else {
+      ++pos;
+    }
+  }
+  return true;
+}
+
 }  // namespace tessary::search

@@ -30,4 +30,8 @@ inline constexpr std::string_view kContentColumn = "content";
 tl::expected<std::optional<std::string>, std::string> to_fts5_query(
     std::string_view query, std::span<const std::string_view> default_fields);
 
+// Whether an expression made by `to_fts5_query` joins its phrases with OR alone (no AND, no
+// NOT): then every document that holds one of its phrases matches it.
+bool is_disjunction(std::string_view expression);
+
 }  // namespace tessary::search

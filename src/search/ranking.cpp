@@ -2,10 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "search/tokenizer.hpp"
 
@@ -18,64 +18,9 @@ constexpr double kK1 = 1.2;
 constexpr double kB = 0.75;
 // A row-length blob holds one varint (at most 9 bytes) per column.
 constexpr int kMaxSizeBlob = 64;
-
-struct Function {
-  sqlite3* db = nullptr;
-  std::string docsize_table;
-};
-
-// What a query computes once: as FTS5's bm25() does, per phrase.
-struct QueryData {
-  std::vector<double> idf;
-  std::vector<double> frequency;
-  double average_length = 0;
-  sqlite3_blob* sizes = nullptr;  // the docsize row of the current match, opened lazily
-  bool sizes_failed = false;
-
-  ~QueryData() {
-    if (sizes != nullptr)
-      sqlite3_blob_close(sizes);
-  }
-};
-
-int count_row(const Fts5ExtensionApi*, Fts5Context*, void* count) {
-  ++*static_cast<sqlite3_int64*>(count);
-  return SQLITE_OK;
-}
-
-int query_data(const Fts5ExtensionApi* api, Fts5Context* fts, QueryData** out) {
-  *out = static_cast<QueryData*>(api->xGetAuxdata(fts, 0));
-  if (*out != nullptr)
-    return SQLITE_OK;
-  auto data = std::make_unique<QueryData>();
-  const int phrases = api->xPhraseCount(fts);
-  sqlite3_int64 rows = 0;
-  sqlite3_int64 tokens = 0;
-  int rc = api->xRowCount(fts, &rows);
-  if (rc == SQLITE_OK)
-    rc = api->xColumnTotalSize(fts, -1, &tokens);
-  if (rc != SQLITE_OK)
-    return rc;
-  data->average_length = static_cast<double>(tokens) / static_cast<double>(rows);
-  data->frequency.assign(static_cast<std::size_t>(phrases), 0.0);
-  for (int i = 0; i < phrases; ++i) {
-    sqlite3_int64 hits = 0;
-    rc = api->xQueryPhrase(fts, i, &hits, count_row);
-    if (rc != SQLITE_OK)
-      return rc;
-    double idf = std::log((rows - hits + 0.5) / (hits + 0.5));
-    if (idf <= 0.0)
-      idf = 1e-6;
-    data->idf.push_back(idf);
-  }
-  // FTS5 owns the data from here on, and destroys it at once when it cannot keep it.
-  QueryData* kept = data.release();
-  rc = api->xSetAuxdata(fts, kept, [](void* p) { delete static_cast<QueryData*>(p); });
-  if (rc != SQLITE_OK)
-    return rc;
-  *out = kept;
-  return SQLITE_OK;
-}
+// Matches a query looks up one by one before it loads the lengths of all rows: a query with
+// few matches never pays for reading the whole table.
+constexpr std::size_t kLookupsBeforeLoading = 256;
 
 // SQLite's varint, as FTS5 writes the column lengths. Returns the bytes read, 0 when cut off.
 int read_varint(const unsigned char* p, int size, std::uint32_t* value) {
@@ -95,6 +40,266 @@ int read_varint(const unsigned char* p, int size, std::uint32_t* value) {
     }
   }
   return 0;
+}
+
+// The sum of a docsize blob's `columns` lengths; none when the blob is not one.
+std::optional<int> total_length(const unsigned char* blob, int size, int columns) {
+  int offset = 0;
+  int total = 0;
+  for (int column = 0; column < columns; ++column) {
+    std::uint32_t value = 0;
+    const int read = read_varint(blob + offset, size - offset, &value);
+    if (read == 0)
+      return std::nullopt;
+    offset += read;
+    total += static_cast<int>(value);
+  }
+  if (offset != size)
+    return std::nullopt;
+  return total;
+}
+
+// The length of every row, read in one pass over the docsize table by the first query that
+// needs many of them, and kept while the database is unchanged: a commit by any connection
+// changes the pager's data version, which each query compares inside its own read transaction.
+class RowLengths {
+ public:
+  // REQUIRES: called by a query, inside its read transaction, before any `find`.
+  void begin_query(sqlite3* db) {
+    fresh_ = loaded_ && data_version(db) == std::optional<unsigned>(version_);
+    cursor_ = 0;
+  }
+
+  bool fresh() const { return fresh_; }
+
+  // The length of `rowid`, looked up from where the previous lookup of the query ended: FTS5
+  // yields matches in ascending rowid order. REQUIRES: fresh().
+  std::optional<int> find(std::int64_t rowid) {
+    std::size_t step = 1;
+    std::size_t low = cursor_;
+    std::size_t high = cursor_;
+    while (high < rowids_.size() && rowids_[high] < rowid) {
+      low = high + 1;
+      high += step;
+      step *= 2;
+    }
+    high = std::min(high, rowids_.size());
+    const auto it = std::lower_bound(rowids_.begin() + static_cast<std::ptrdiff_t>(low),
+                                     rowids_.begin() + static_cast<std::ptrdiff_t>(high), rowid);
+    cursor_ = static_cast<std::size_t>(it - rowids_.begin());
+    if (it == rowids_.end() || *it != rowid)
+      return std::nullopt;
+    return lengths_[cursor_];
+  }
+
+  // Reads every row's length of `table` (a docsize table of `columns` columns); false, with
+  // nothing kept, when that fails. REQUIRES: inside the read transaction of the current query.
+  bool load(sqlite3* db, const std::string& table, int columns) {
+    loaded_ = fresh_ = false;
+    rowids_.clear();
+    lengths_.clear();
+    const auto version = data_version(db);
+    if (!version)
+      return false;
+    sqlite3_stmt* raw = nullptr;
+    const std::string sql = "SELECT rowid, sz FROM \"" + table + "\" ORDER BY rowid";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &raw, nullptr) != SQLITE_OK)
+      return false;
+    const std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw,
+                                                                               &sqlite3_finalize);
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
+      const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(raw, 1));
+      const auto length = total_length(blob, sqlite3_column_bytes(raw, 1), columns);
+      if (!length)
+        break;
+      rowids_.push_back(sqlite3_column_int64(raw, 0));
+      lengths_.push_back(*length);
+    }
+    if (rc != SQLITE_DONE) {
+      rowids_.clear();
+      lengths_.clear();
+      return false;
+    }
+    rowids_.shrink_to_fit();
+    lengths_.shrink_to_fit();
+    version_ = *version;
+    loaded_ = fresh_ = true;
+    cursor_ = 0;
+    return true;
+  }
+
+ private:
+  static std::optional<unsigned> data_version(sqlite3* db) {
+    unsigned version = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+      return std::nullopt;
+    return version;
+  }
+
+  bool loaded_ = false;
+  bool fresh_ = false;
+  unsigned version_ = 0;
+  std::size_t cursor_ = 0;
+  std::vector<std::int64_t> rowids_;  // ascending
+  std::vector<int> lengths_;
+};
+
+// What the function keeps per connection.
+struct Function {
+  sqlite3* db = nullptr;
+  std::string docsize_table;
+  RowLengths lengths;
+};
+
+// How a phrase's instances are counted in a query.
+enum class Counting : unsigned char {
+  Unchecked,  // not yet compared with FTS5's own iteration
+  Direct,     // over the position list, checked against FTS5's iteration on one row
+  Iterated,   // through xPhraseNext, when the direct count disagreed
+};
+
+// What one query keeps, owned by FTS5 as the query's auxiliary data.
+struct QueryData {
+  sqlite3_blob* sizes = nullptr;  // the docsize row of the current match, opened lazily
+  bool sizes_failed = false;
+  std::size_t lookups = 0;  // lengths looked up one by one
+  std::vector<Counting> counting;
+
+  ~QueryData() {
+    if (sizes != nullptr)
+      sqlite3_blob_close(sizes);
+  }
+};
+
+int count_row(const Fts5ExtensionApi*, Fts5Context*, void* count) {
+  ++*static_cast<sqlite3_int64*>(count);
+  return SQLITE_OK;
+}
+
+double inverse_document_frequency(sqlite3_int64 rows, sqlite3_int64 hits) {
+  double idf = std::log((rows - hits + 0.5) / (hits + 0.5));
+  if (idf <= 0.0)
+    idf = 1e-6;
+  return idf;
+}
+
+}  // namespace
+
+// The function's access to a collector's fields.
+struct CollectorAccess {
+  // The query's constants, on its first match. A disjunction's IDFs wait for `best`.
+  static int start(MatchCollector& c, const Fts5ExtensionApi* api, Fts5Context* fts) {
+    c.started_ = true;
+    c.phrases_ = static_cast<std::size_t>(api->xPhraseCount(fts));
+    sqlite3_int64 tokens = 0;
+    int rc = api->xRowCount(fts, &c.rows_);
+    if (rc == SQLITE_OK)
+      rc = api->xColumnTotalSize(fts, -1, &tokens);
+    if (rc != SQLITE_OK)
+      return rc;
+    c.average_length_ = static_cast<double>(tokens) / static_cast<double>(c.rows_);
+    c.idf_.clear();
+    for (std::size_t i = 0; !c.disjunction_ && i < c.phrases_; ++i) {
+      sqlite3_int64 hits = 0;
+      rc = api->xQueryPhrase(fts, static_cast<int>(i), &hits, count_row);
+      if (rc != SQLITE_OK)
+        return rc;
+      c.idf_.push_back(inverse_document_frequency(c.rows_, hits));
+    }
+    return SQLITE_OK;
+  }
+
+  static bool started(const MatchCollector& c) { return c.started_; }
+  static std::size_t phrases(const MatchCollector& c) { return c.phrases_; }
+
+  static void add(MatchCollector& c, std::int64_t rowid, int length) {
+    c.rowids_.push_back(rowid);
+    c.lengths_.push_back(static_cast<std::uint32_t>(length));
+  }
+  static void add_frequency(MatchCollector& c, std::uint32_t frequency) {
+    c.frequencies_.push_back(frequency);
+  }
+};
+
+namespace {
+
+int query_data(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function,
+               MatchCollector& collector, QueryData** out) {
+  *out = static_cast<QueryData*>(api->xGetAuxdata(fts, 0));
+  if (*out != nullptr)
+    return SQLITE_OK;
+  if (const int rc = CollectorAccess::start(collector, api, fts); rc != SQLITE_OK)
+    return rc;
+  function.lengths.begin_query(function.db);
+  auto data = std::make_unique<QueryData>();
+  data->counting.assign(CollectorAccess::phrases(collector), Counting::Unchecked);
+  // FTS5 owns the data from here on, and destroys it at once when it cannot keep it.
+  QueryData* kept = data.release();
+  if (const int rc =
+          api->xSetAuxdata(fts, kept, [](void* p) { delete static_cast<QueryData*>(p); });
+      rc != SQLITE_OK) {
+    return rc;
+  }
+  *out = kept;
+  return SQLITE_OK;
+}
+
+// The instances of the phrase in the current row, as FTS5's xPhraseFirst / xPhraseNext would
+// iterate them.
+int iterated_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
+                       std::uint32_t* count) {
+  Fts5PhraseIter it;
+  int column = 0;
+  int offset = 0;
+  *count = 0;
+  int rc = api->xPhraseFirst(fts, phrase, &it, &column, &offset);
+  for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset))
+    ++*count;
+  return rc;
+}
+
+// The same count read from the phrase's position list, which xPhraseFirst leaves between the
+// iterator's two pointers after the first instance. In FTS5's position-list format an instance
+// is one varint (its offset from the one before, plus 2) and a change of column is the varint 1
+// followed by the column's number and the varint of the column's first instance.
+int direct_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
+                     std::uint32_t* count) {
+  Fts5PhraseIter it;
+  int column = 0;
+  int offset = 0;
+  *count = 0;
+  const int rc = api->xPhraseFirst(fts, phrase, &it, &column, &offset);
+  if (rc != SQLITE_OK || column < 0)
+    return rc;
+  const auto skip_varint = [end = it.b](const unsigned char* p) {
+    while (p < end && (*p & 0x80) != 0)
+      ++p;
+    return p < end ? p + 1 : end;
+  };
+  std::uint32_t instances = 1;
+  for (const unsigned char* p = it.a; p < it.b; ++instances) {
+    if (*p == 0x01)
+      p = skip_varint(p + 1);
+    p = skip_varint(p);
+  }
+  *count = instances;
+  return SQLITE_OK;
+}
+
+// Counts directly once a row with instances showed that the direct count agrees with FTS5's.
+int count_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, Counting& counting,
+                    std::uint32_t* count) {
+  if (counting == Counting::Direct)
+    return direct_instances(api, fts, phrase, count);
+  const int rc = iterated_instances(api, fts, phrase, count);
+  if (rc != SQLITE_OK || counting == Counting::Iterated || *count == 0)
+    return rc;
+  std::uint32_t direct = 0;
+  if (const int direct_rc = direct_instances(api, fts, phrase, &direct); direct_rc != SQLITE_OK)
+    return direct_rc;
+  counting = direct == *count ? Counting::Direct : Counting::Iterated;
+  return SQLITE_OK;
 }
 
 // The row's length in tokens over all columns, read from the docsize row through the query's
@@ -120,66 +325,129 @@ bool row_length_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const F
   const int size = sqlite3_blob_bytes(data.sizes);
   if (size > kMaxSizeBlob || sqlite3_blob_read(data.sizes, blob, size, 0) != SQLITE_OK)
     return false;
-  const int columns = api->xColumnCount(fts);
-  int offset = 0;
-  int total = 0;
-  for (int column = 0; column < columns; ++column) {
-    std::uint32_t value = 0;
-    const int read = read_varint(blob + offset, size - offset, &value);
-    if (read == 0)
-      return false;
-    offset += read;
-    total += static_cast<int>(value);
-  }
-  if (offset != size)
+  const auto total = total_length(blob, size, api->xColumnCount(fts));
+  if (!total)
     return false;
-  *length = total;
+  *length = *total;
   return true;
 }
 
-// Mirrors FTS5's bm25(), operation for operation, so that the doubles are identical.
-void rank(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
-          sqlite3_value**) {
-  const auto& function = *static_cast<const Function*>(api->xUserData(fts));
+// The current row's length: from the table of all lengths when it is fresh, or once this
+// query has looked up enough rows one by one to make loading it worth while (tried once per
+// query); otherwise through the blob handle, and from FTS5 itself when neither serves.
+int row_length(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function, QueryData& data,
+               int* length) {
+  RowLengths& lengths = function.lengths;
+  if (!lengths.fresh() && ++data.lookups == kLookupsBeforeLoading)
+    lengths.load(function.db, function.docsize_table, api->xColumnCount(fts));
+  if (lengths.fresh()) {
+    if (const auto found = lengths.find(api->xRowid(fts))) {
+      *length = *found;
+      return SQLITE_OK;
+    }
+  }
+  if (row_length_from_blob(api, fts, function, data, length))
+    return SQLITE_OK;
+  return api->xColumnSize(fts, -1, length);
+}
+
+// tessary_collect(fts, collector): records the current match in the collector; always false.
+void collect(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int argc,
+             sqlite3_value** argv) {
+  auto* collector =
+      argc == 1
+          ? static_cast<MatchCollector*>(sqlite3_value_pointer(argv[0], kCollectorPointerType))
+          : nullptr;
+  if (collector == nullptr) {
+    sqlite3_result_error(context, "tessary_collect() needs a match collector", -1);
+    return;
+  }
+  auto& function = *static_cast<Function*>(api->xUserData(fts));
   QueryData* data = nullptr;
-  int rc = query_data(api, fts, &data);
-  const int phrases = static_cast<int>(data != nullptr ? data->idf.size() : 0);
-  for (int i = 0; rc == SQLITE_OK && i < phrases; ++i) {
-    double frequency = 0.0;
-    Fts5PhraseIter it;
-    int column = 0;
-    int offset = 0;
-    rc = api->xPhraseFirst(fts, i, &it, &column, &offset);
-    for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset))
-      frequency += 1.0;
-    data->frequency[static_cast<std::size_t>(i)] = frequency;
+  int rc = query_data(api, fts, function, *collector, &data);
+  const std::size_t phrases = CollectorAccess::phrases(*collector);
+  for (std::size_t i = 0; rc == SQLITE_OK && i < phrases; ++i) {
+    std::uint32_t count = 0;
+    rc = count_instances(api, fts, static_cast<int>(i), data->counting[i], &count);
+    if (rc == SQLITE_OK)
+      CollectorAccess::add_frequency(*collector, count);
   }
   int length = 0;
-  if (rc == SQLITE_OK && !row_length_from_blob(api, fts, function, *data, &length))
-    rc = api->xColumnSize(fts, -1, &length);
+  if (rc == SQLITE_OK)
+    rc = row_length(api, fts, function, *data, &length);
   if (rc != SQLITE_OK) {
     sqlite3_result_error_code(context, rc);
     return;
   }
-  const double d = static_cast<double>(length);
-  double score = 0.0;
-  for (int i = 0; i < phrases; ++i) {
-    const double f = data->frequency[static_cast<std::size_t>(i)];
-    const double num = f * (kK1 + 1.0);
-    const double den = f + kK1 * (1 - kB + kB * d / data->average_length);
-    score += data->idf[static_cast<std::size_t>(i)] * (num / den);
-  }
-  sqlite3_result_double(context, -1.0 * score);
+  CollectorAccess::add(*collector, api->xRowid(fts), length);
+  sqlite3_result_int(context, 0);
 }
 
 }  // namespace
+
+void MatchCollector::reset(bool disjunction) {
+  disjunction_ = disjunction;
+  started_ = false;
+  phrases_ = 0;
+  average_length_ = 0;
+  rows_ = 0;
+  idf_.clear();
+  rowids_.clear();
+  lengths_.clear();
+  frequencies_.clear();
+}
+
+std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
+  const std::size_t matches = rowids_.size();
+  if (!started_ || matches == 0 || limit == 0)
+    return {};
+  std::vector<double> idf = idf_;
+  if (disjunction_) {
+    idf.clear();
+    for (std::size_t i = 0; i < phrases_; ++i) {
+      sqlite3_int64 hits = 0;
+      for (std::size_t m = 0; m < matches; ++m)
+        hits += frequencies_[m * phrases_ + i] > 0 ? 1 : 0;
+      idf.push_back(inverse_document_frequency(rows_, hits));
+    }
+  }
+  const auto better = [](const RankedMatch& a, const RankedMatch& b) {
+    return a.score > b.score || (a.score == b.score && a.rowid < b.rowid);
+  };
+  // A heap of the best so far, the worst of them on top.
+  const std::size_t kept = std::min(limit, matches);
+  std::vector<RankedMatch> best;
+  best.reserve(kept);
+  for (std::size_t m = 0; m < matches; ++m) {
+    // Operation for operation as FTS5's bm25(), so that the doubles are identical.
+    const double d = static_cast<double>(static_cast<int>(lengths_[m]));
+    double score = 0.0;
+    for (std::size_t i = 0; i < phrases_; ++i) {
+      const double f = static_cast<double>(frequencies_[m * phrases_ + i]);
+      const double num = f * (kK1 + 1.0);
+      const double den = f + kK1 * (1 - kB + kB * d / average_length_);
+      score += idf[i] * (num / den);
+    }
+    const RankedMatch match{rowids_[m], score};
+    if (best.size() < kept) {
+      best.push_back(match);
+      std::push_heap(best.begin(), best.end(), better);
+    } else if (better(match, best.front())) {
+      std::pop_heap(best.begin(), best.end(), better);
+      best.back() = match;
+      std::push_heap(best.begin(), best.end(), better);
+    }
+  }
+  std::sort_heap(best.begin(), best.end(), better);
+  return best;
+}
 
 tl::expected<void, std::string> register_ranking(sqlite3* db, const std::string& table) {
   auto api = fts5_api_of(db);
   if (!api)
     return tl::make_unexpected(api.error());
-  auto* function = new Function{db, table + "_docsize"};
-  if ((*api)->xCreateFunction(*api, kRankFunctionName, function, rank,
+  auto* function = new Function{db, table + "_docsize", {}};
+  if ((*api)->xCreateFunction(*api, kCollectFunctionName, function, collect,
                               [](void* p) { delete static_cast<Function*>(p); }) != SQLITE_OK) {
     return tl::make_unexpected(std::string(sqlite3_errmsg(db)));
   }

@@ -1,21 +1,66 @@
-// The FTS5 ranking function "tessary_bm25": the same score as FTS5's built-in bm25() (k1 = 1.2,
-// b = 0.75, every column weighted 1), bit for bit, at a fraction of its cost per matching row.
+// Ranking of full-text matches by BM25 (k1 = 1.2, b = 0.75, every column weighted 1): the same
+// scores as FTS5's built-in bm25(), bit for bit, and the same order as sorting the matches by
+// score, highest first, with equal scores in the order FTS5 yields the matches (by rowid).
 //
-// The built-in function looks every row's length up with an SQL statement and builds a table
-// of all phrase instances first; this one reads the length through one incremental-blob handle
-// per query and counts the instances of each phrase directly. It is what makes ranking every
-// match of a common word affordable. Registered per connection, like the tokenizer; the
-// connection must outlive its statements.
+// A query collects instead of sorting in SQL: its WHERE clause calls the FTS5 auxiliary function
+// "tessary_collect" with a `MatchCollector` bound as a pointer, and the function records every
+// match's rowid, length and number of instances of each phrase, returning false so that no row
+// leaves the statement. Once the statement is done, `MatchCollector::best` scores the matches and
+// keeps the best N. Per match that costs a count over the phrase's position list and a lookup
+// in the connection's table of row lengths, where bm25() runs an SQL statement per row and SQL
+// sorts every match.
+//
+// Registered per connection, like the tokenizer; the connection must outlive its statements.
+// Each connection keeps the row lengths it loaded (12 bytes a row) until a commit changes the
+// database. A collector serves one statement at a time, on one thread; it keeps its buffers
+// (16 bytes or so a match) from one statement to the next.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <tl/expected.hpp>
+#include <vector>
 
 struct sqlite3;
 
 namespace tessary::search {
 
-inline constexpr const char* kRankFunctionName = "tessary_bm25";
+inline constexpr const char* kCollectFunctionName = "tessary_collect";
+// The pointer type under which a `MatchCollector*` is bound for the function.
+inline constexpr const char* kCollectorPointerType = "tessary-match-collector";
+
+struct RankedMatch {
+  std::int64_t rowid = 0;
+  double score = 0;
+};
+
+class MatchCollector {
+ public:
+  // Empties the collector for the next statement. `disjunction`: the query joins its phrases
+  // with OR alone, so every document holding a phrase is a match, and each phrase's document
+  // count (for its IDF) is counted among the matches rather than by a pass over the phrase's
+  // own matches.
+  void reset(bool disjunction);
+
+  // The best `limit` matches, highest score first, equal scores in rowid order.
+  // REQUIRES: the statement that fed the collector is done.
+  std::vector<RankedMatch> best(std::size_t limit) const;
+
+ private:
+  friend struct CollectorAccess;
+
+  bool disjunction_ = false;
+  bool started_ = false;
+  std::size_t phrases_ = 0;
+  double average_length_ = 0;
+  long long rows_ = 0;       // documents in the index
+  std::vector<double> idf_;  // per phrase; for a disjunction only once `best` runs
+  // Per match, in the order FTS5 yields them: rowid, length in tokens, and `phrases_` counts.
+  std::vector<std::int64_t> rowids_;
+  std::vector<std::uint32_t> lengths_;
+  std::vector<std::uint32_t> frequencies_;
+};
 
 // Registers the function on the connection for the FTS5 table `table` (its row lengths are
 // read from the table's "<table>_docsize" shadow table). Fails with SQLite's message.

@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <ctime>
 #include <iostream>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -98,18 +97,15 @@ std::string document_digest(const models::Note& note) {
   return hex;
 }
 
-constexpr std::string_view kSearchSql =
-    "SELECT d.id, f.title, f.content, h.score FROM "
-    "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
-    "ORDER BY score DESC LIMIT ?2) AS h "
-    "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC";
-constexpr std::string_view kQuickSql =
-    "SELECT d.id, f.title, d.file_path, h.score FROM "
-    "(SELECT rowid, -tessary_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
-    "ORDER BY score DESC LIMIT ?2) AS h "
-    "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC";
+// A query's matches go to the collector bound as ?2 (none leaves the statement); the best of
+// them are then read one by one, so that only returned documents have their texts copied.
+constexpr std::string_view kMatchesSql =
+    "SELECT rowid FROM fts WHERE fts MATCH ?1 AND tessary_collect(fts, ?2)";
+constexpr std::string_view kSearchRowSql =
+    "SELECT d.id, f.title, f.content FROM docs AS d, fts AS f WHERE d.rowid = ?1 AND f.rowid = ?1";
+constexpr std::string_view kQuickRowSql =
+    "SELECT d.id, f.title, d.file_path FROM docs AS d, fts AS f "
+    "WHERE d.rowid = ?1 AND f.rowid = ?1";
 
 SearchError engine(std::string message) {
   return SearchError::engine(std::move(message));
@@ -146,12 +142,14 @@ tl::expected<SqliteDb, std::string> open_connection(const fs::path& file, int fl
   return db;
 }
 
-// One reader connection with its two prepared queries. Each query runs as one statement,
-// hence in a read transaction of its own that sees the last commit.
+// One reader connection with its prepared statements. A search runs them in one read
+// transaction of its own, which sees the last commit.
 struct Reader {
   SqliteDb db;
-  SqliteStatement search;
-  SqliteStatement quick;
+  SqliteStatement matches;
+  SqliteStatement search_row;
+  SqliteStatement quick_row;
+  MatchCollector collector;
 };
 
 tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& file) {
@@ -162,13 +160,17 @@ tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& f
     return tl::make_unexpected(ok.error());
   if (auto ok = register_ranking(db->handle(), kFtsTable); !ok)
     return tl::make_unexpected(ok.error());
-  auto search = db->prepare(kSearchSql);
-  if (!search)
-    return tl::make_unexpected(search.error());
-  auto quick = db->prepare(kQuickSql);
-  if (!quick)
-    return tl::make_unexpected(quick.error());
-  return std::make_unique<Reader>(Reader{std::move(*db), std::move(*search), std::move(*quick)});
+  auto matches = db->prepare(kMatchesSql);
+  if (!matches)
+    return tl::make_unexpected(matches.error());
+  auto search_row = db->prepare(kSearchRowSql);
+  if (!search_row)
+    return tl::make_unexpected(search_row.error());
+  auto quick_row = db->prepare(kQuickRowSql);
+  if (!quick_row)
+    return tl::make_unexpected(quick_row.error());
+  return std::make_unique<Reader>(Reader{
+      std::move(*db), std::move(*matches), std::move(*search_row), std::move(*quick_row), {}});
 }
 
 // Opens the index file (creating its tables when `create`), sets the connection up and checks
@@ -525,43 +527,65 @@ struct SearchService::State {
     readers.push_back(std::move(reader));
   }
 
-  // Runs one of the reader's queries; the third column is the snippet source (the content
-  // for a search, which `snippet_query` then cuts, or the file path for quick open).
+  // Ranks the matches of `expression` and reads the best `limit` of them with `row`, whose
+  // third column is the snippet source (the content for a search, which `snippet_query` then
+  // cuts, or the file path for quick open). All in one read transaction, so that the documents
+  // read are those that were ranked.
   tl::expected<std::vector<NoteSearchResult>, SearchError> run(
-      SqliteStatement Reader::*query, const std::string& expression, std::size_t limit,
+      SqliteStatement Reader::*row, const std::string& expression, std::size_t limit,
       std::optional<std::string_view> snippet_query) const {
     auto reader = take_reader();
     if (!reader)
       return tl::make_unexpected(reader.error());
-    SqliteStatement& statement = (**reader).*query;
-    const auto capped = static_cast<std::int64_t>(
-        std::min<std::size_t>(limit, std::numeric_limits<std::int64_t>::max()));
+    Reader& r = **reader;
+    SqliteStatement& document = r.*row;
     std::vector<NoteSearchResult> results;
     auto outcome = [&]() -> tl::expected<void, std::string> {
-      statement.reset();
-      if (auto ok = statement.bind(1, expression); !ok)
+      if (auto ok = r.db.exec("BEGIN"); !ok)
         return ok;
-      if (auto ok = statement.bind(2, capped); !ok)
+      MatchCollector& collector = r.collector;
+      collector.reset(is_disjunction(expression));
+      r.matches.reset();
+      if (auto ok = r.matches.bind(1, expression); !ok)
         return ok;
-      while (true) {
-        auto row = statement.step();
-        if (!row)
-          return tl::make_unexpected(row.error());
-        if (!*row)
-          return {};
+      if (auto ok = r.matches.bind_pointer(2, &collector, kCollectorPointerType); !ok)
+        return ok;
+      for (auto more = r.matches.step(); !more || *more; more = r.matches.step()) {
+        if (!more)
+          return tl::make_unexpected(more.error());
+      }
+      r.matches.reset();
+      for (const RankedMatch& match : collector.best(limit)) {
+        document.reset();
+        if (auto ok = document.bind(1, match.rowid); !ok)
+          return ok;
+        auto found = document.step();
+        if (!found)
+          return tl::make_unexpected(found.error());
+        if (!*found)
+          continue;
         NoteSearchResult result;
-        result.note_id = statement.text(0);
-        result.title = statement.text(1);
-        result.snippet = snippet_query ? make_snippet(statement.text(2), *snippet_query)
-                                       : std::string(statement.text(2));
-        result.score = static_cast<float>(statement.real(3));
+        result.note_id = document.text(0);
+        result.title = document.text(1);
+        result.snippet = snippet_query ? make_snippet(document.text(2), *snippet_query)
+                                       : std::string(document.text(2));
+        result.score = static_cast<float>(match.score);
         results.push_back(std::move(result));
       }
+      document.reset();
+      return r.db.exec("COMMIT");
     }();
-    statement.reset();
-    give_back(std::move(*reader));
-    if (!outcome)
+    r.matches.reset();
+    document.reset();
+    if (!outcome) {
+      if (!r.db.autocommit())
+        (void)r.db.exec("ROLLBACK");
+      // A reader stuck in a transaction would go on seeing an old commit: it is dropped.
+      if (r.db.autocommit())
+        give_back(std::move(*reader));
       return tl::make_unexpected(engine(outcome.error()));
+    }
+    give_back(std::move(*reader));
     return results;
   }
 };
@@ -715,7 +739,7 @@ tl::expected<std::vector<NoteSearchResult>, SearchError> SearchService::search(
     return tl::make_unexpected(SearchError::query_parse(expression.error()));
   if (!*expression)
     return std::vector<NoteSearchResult>{};
-  return state_->run(&Reader::search, **expression, limit, query);
+  return state_->run(&Reader::search_row, **expression, limit, query);
 }
 
 tl::expected<std::vector<NoteSearchResult>, SearchError> SearchService::quick_search(
@@ -730,7 +754,7 @@ tl::expected<std::vector<NoteSearchResult>, SearchError> SearchService::quick_se
     return tl::make_unexpected(SearchError::query_parse(expression.error()));
   if (!*expression)
     return std::vector<NoteSearchResult>{};
-  return state_->run(&Reader::quick, **expression, limit, std::nullopt);
+  return state_->run(&Reader::quick_row, **expression, limit, std::nullopt);
 }
 
 }  // namespace tessary::search

@@ -40,6 +40,13 @@ tl::expected<void, std::string> SqliteStatement::bind(int index, std::int64_t va
   return {};
 }
 
+tl::expected<void, std::string> SqliteStatement::bind_pointer(int index, void* pointer,
+                                                              const char* type) {
+  if (sqlite3_bind_pointer(stmt_, index, pointer, type, nullptr) != SQLITE_OK)
+    return tl::make_unexpected(error());
+  return {};
+}
+
 tl::expected<bool, std::string> SqliteStatement::step() {
   const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW)

@@ -25,6 +25,9 @@ class SqliteStatement {
   // Texts are bound as transient copies. REQUIRES: the statement is reset or fresh.
   tl::expected<void, std::string> bind(int index, std::string_view text);
   tl::expected<void, std::string> bind(int index, std::int64_t value);
+  // Binds a pointer that only SQL functions asking for `type` can read (sqlite3_bind_pointer);
+  // `type` must outlive the statement's use of it.
+  tl::expected<void, std::string> bind_pointer(int index, void* pointer, const char* type);
   // True when a row is ready, false when done.
   tl::expected<bool, std::string> step();
   // Resets the statement and clears its bindings, ready for the next use.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/json.hpp"
 #include "models/unicode.hpp"
 #include "vault/paths.hpp"
 
@@ -34,7 +35,6 @@ int compare_newest_first(const std::optional<Timestamp>& a, const std::optional<
 
 struct Entry {
   EntryKey key;
-  fs::path path;
   std::optional<FolderId> folder_id;
 };
 
@@ -43,15 +43,26 @@ bool orders_by_time(SortOrder order) {
   return order != SortOrder::NameAsc && order != SortOrder::NameDesc;
 }
 
+// What the listing's type tells without asking the system: a plain file, a socket or a device
+// is no folder, also when links are followed. Links and unknown types are looked at.
+bool surely_not_a_folder(unsigned char type) {
+  return type != DT_DIR && type != DT_LNK && type != DT_UNKNOWN;
+}
+
 // Reads the entry's metadata relative to its open folder, so that the system resolves one
-// name rather than the whole path again.
-Entry read_entry(int folder_fd, const fs::path& folder, std::string name, bool with_times) {
+// name rather than the whole path again. Returns none for an entry the tree leaves out: a
+// file that is not markdown.
+std::optional<Entry> read_entry(int folder_fd, std::string name, unsigned char type,
+                                bool with_times) {
   Entry entry;
-  entry.path = folder / name;
   struct stat status {};
-  if (::fstatat(folder_fd, name.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode)) {
+  if (!surely_not_a_folder(type) && ::fstatat(folder_fd, name.c_str(), &status, 0) == 0 &&
+      S_ISDIR(status.st_mode)) {
     entry.key.is_directory = true;
     entry.folder_id = FolderId{status.st_dev, status.st_ino};
+  }
+  if (!entry.key.is_directory && !has_markdown_extension(name)) {
+    return std::nullopt;
   }
   struct statx own {};
   if (with_times &&
@@ -67,27 +78,10 @@ Entry read_entry(int folder_fd, const fs::path& folder, std::string name, bool w
   return entry;
 }
 
-// `known` holds what the folder above already read of the node (its folder identity, or none
-// when it is no folder); when `known` is empty the node's path is looked at here.
-tl::expected<models::FileTreeNode, std::error_code> build_node(
-    const fs::path& path, std::string name, SortOrder order, const fs::path& vault,
-    std::vector<FolderId>& ancestry, bool walk_into, std::optional<std::optional<FolderId>> known) {
-  models::FileTreeNode node;
-  node.name = std::move(name);
-  if (auto relative = paths::strip_prefix(path, vault)) {
-    node.path = models::unicode::to_valid_utf8(*relative);
-  }
-  std::optional<FolderId> folder;
-  if (known) {
-    folder = *known;
-  } else if (struct stat status{}; ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
-    folder = FolderId{status.st_dev, status.st_ino};
-  }
-  node.is_directory = folder.has_value();
-  if (!node.is_directory || !walk_into) {
-    return node;
-  }
-
+// The entries the tree shows of one folder, in the order; the system's error when the folder
+// cannot be listed.
+tl::expected<std::vector<Entry>, std::error_code> read_folder(const fs::path& path,
+                                                              SortOrder order) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
   if (dir == nullptr) {
@@ -101,36 +95,155 @@ tl::expected<models::FileTreeNode, std::error_code> build_node(
   const bool with_times = orders_by_time(order);
   while (const dirent* raw = ::readdir(dir)) {
     std::string_view entry_name = raw->d_name;
-    if (entry_name == "." || entry_name == ".." || entry_name.front() == '.') {
-      continue;  // hidden entries, the data folder among them, never show
+    if (entry_name.front() == '.') {
+      continue;  // hidden entries, the data folder among them, never show; so do "." and ".."
     }
-    entries.push_back(read_entry(::dirfd(dir), path, std::string(entry_name), with_times));
+    if (auto entry = read_entry(::dirfd(dir), std::string(entry_name), raw->d_type, with_times)) {
+      entries.push_back(std::move(*entry));
+    }
   }
   ::closedir(dir);
-
+  // Stable, so that entries that compare equal keep the listing's order. Leaving the other
+  // files out before sorting keeps the order of those shown.
   std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
     return comes_before(a.key, b.key, order);
   });
-
-  ancestry.push_back(*folder);
-  for (Entry& entry : entries) {
-    if (!entry.key.is_directory && !has_markdown_extension(entry.key.name)) {
-      continue;
-    }
-    // A link back to a folder above shows as a folder but is not walked again.
-    const bool loops = entry.folder_id && std::find(ancestry.begin(), ancestry.end(),
-                                                    *entry.folder_id) != ancestry.end();
-    auto child = build_node(entry.path, models::unicode::to_valid_utf8(entry.key.name), order,
-                            vault, ancestry, !loops,
-                            std::optional<std::optional<FolderId>>(std::in_place, entry.folder_id));
-    if (!child) {
-      return child;
-    }
-    node.children.push_back(std::move(*child));
-  }
-  ancestry.pop_back();
-  return node;
+  return entries;
 }
+
+// One walk of the tree, handing each node to a sink as it is reached: open(name, path,
+// is_directory) before the node's children, close() after them.
+template <typename Sink>
+class Walk {
+ public:
+  Walk(const fs::path& vault, SortOrder order, Sink& sink)
+      : vault_(vault), order_(order), sink_(sink) {}
+
+  // `relative` is the node's path below the vault as bytes, none when it lies elsewhere;
+  // `known` what the folder above already read of the node (its folder identity, or none when
+  // it is no folder); when `known` is empty the node's path is looked at here.
+  tl::expected<void, std::error_code> node(const fs::path& path, std::string name,
+                                           const std::optional<std::string>& relative,
+                                           bool walk_into,
+                                           std::optional<std::optional<FolderId>> known) {
+    std::optional<FolderId> folder;
+    if (known) {
+      folder = *known;
+    } else if (struct stat status{};
+               ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+      folder = FolderId{status.st_dev, status.st_ino};
+    }
+    sink_.open(std::move(name),
+               relative ? models::unicode::to_valid_utf8(*relative) : std::string(),
+               folder.has_value());
+    if (folder && walk_into) {
+      auto entries = read_folder(path, order_);
+      if (!entries) {
+        return tl::unexpected(entries.error());
+      }
+      ancestry_.push_back(*folder);
+      for (Entry& entry : *entries) {
+        if (auto walked = child(path, relative, entry); !walked) {
+          return walked;
+        }
+      }
+      ancestry_.pop_back();
+    }
+    sink_.close();
+    return {};
+  }
+
+ private:
+  tl::expected<void, std::error_code> child(const fs::path& folder,
+                                            const std::optional<std::string>& folder_relative,
+                                            Entry& entry) {
+    // A link back to a folder above shows as a folder but is not walked again.
+    const bool loops = entry.folder_id && std::find(ancestry_.begin(), ancestry_.end(),
+                                                    *entry.folder_id) != ancestry_.end();
+    const bool walk_into = entry.folder_id && !loops;
+    // Below the vault a child's relative path is its folder's and its own name; a walk that
+    // began elsewhere compares the whole path with the vault's.
+    std::optional<std::string> relative;
+    fs::path path;
+    if (walk_into || !folder_relative) {
+      path = folder / entry.key.name;
+    }
+    if (folder_relative) {
+      relative.emplace(*folder_relative);
+      if (!relative->empty()) {
+        relative->push_back('/');
+      }
+      relative->append(entry.key.name);
+    } else {
+      relative = paths::strip_prefix(path, vault_);
+    }
+    return node(path, models::unicode::to_valid_utf8(entry.key.name), relative, walk_into,
+                std::optional<std::optional<FolderId>>(std::in_place, entry.folder_id));
+  }
+
+  const fs::path& vault_;
+  SortOrder order_;
+  Sink& sink_;
+  std::vector<FolderId> ancestry_;
+};
+
+// Builds the records.
+class RecordSink {
+ public:
+  void open(std::string name, std::string path, bool is_directory) {
+    models::FileTreeNode node{std::move(name), std::move(path), is_directory, {}};
+    // The node being filled stays where it is: its parent gets no other child until it closes.
+    if (open_.empty()) {
+      root_ = std::move(node);
+      open_.push_back(&root_);
+    } else {
+      open_.push_back(&open_.back()->children.emplace_back(std::move(node)));
+    }
+  }
+  void close() { open_.pop_back(); }
+  models::FileTreeNode take() { return std::move(root_); }
+
+ private:
+  models::FileTreeNode root_;
+  std::vector<models::FileTreeNode*> open_;
+};
+
+// Writes the JSON form of the records as the walk goes.
+class JsonSink {
+ public:
+  explicit JsonSink(std::string& out) : out_(out) {}
+  void open(const std::string& name, const std::string& path, bool is_directory) {
+    if (!has_children_.empty()) {
+      if (has_children_.back() != 0) {
+        out_ += ',';
+      }
+      has_children_.back() = 1;
+    }
+    const std::size_t needed = kNodeText + 6 * (name.size() + path.size());
+    if (out_.capacity() - out_.size() < needed) {
+      // Doubling, so that the text is copied a bounded number of times in all.
+      models::reserve_text(out_, std::max(out_.size(), kMinGrowth) + needed);
+    }
+    out_ += "{\"name\":";
+    models::append_json_string(out_, name);
+    out_ += ",\"path\":";
+    models::append_json_string(out_, path);
+    out_ += is_directory ? ",\"isDirectory\":true,\"children\":["
+                         : ",\"isDirectory\":false,\"children\":[";
+    has_children_.push_back(0);
+  }
+  void close() {
+    out_ += "]}";
+    has_children_.pop_back();
+  }
+
+ private:
+  // The node's text besides its name and path, which escaping can make six times longer.
+  static constexpr std::size_t kNodeText = 64;
+  static constexpr std::size_t kMinGrowth = 64 * 1024;
+  std::string& out_;
+  std::vector<char> has_children_;  // per open node: whether a child was written yet
+};
 
 }  // namespace
 
@@ -157,8 +270,28 @@ bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order) {
 
 tl::expected<models::FileTreeNode, std::error_code> build(const fs::path& path, std::string name,
                                                           SortOrder order, const fs::path& vault) {
-  std::vector<FolderId> ancestry;
-  return build_node(path, std::move(name), order, vault, ancestry, true, std::nullopt);
+  RecordSink sink;
+  Walk walk(vault, order, sink);
+  if (auto walked =
+          walk.node(path, std::move(name), paths::strip_prefix(path, vault), true, std::nullopt);
+      !walked) {
+    return tl::unexpected(walked.error());
+  }
+  return sink.take();
+}
+
+tl::expected<void, std::error_code> write_json(const fs::path& path, std::string name,
+                                               SortOrder order, const fs::path& vault,
+                                               std::string& out) {
+  const std::size_t start = out.size();
+  JsonSink sink(out);
+  Walk walk(vault, order, sink);
+  auto walked =
+      walk.node(path, std::move(name), paths::strip_prefix(path, vault), true, std::nullopt);
+  if (!walked) {
+    out.resize(start);
+  }
+  return walked;
 }
 
 }  // namespace tessary::vault::file_tree

@@ -45,5 +45,10 @@ bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order);
 tl::expected<models::FileTreeNode, std::error_code> build(const std::filesystem::path& path,
                                                           std::string name, SortOrder order,
                                                           const std::filesystem::path& vault);
+// Appends the JSON text of `build`'s node as the walk goes, without making the records; the
+// same text, or the same error with `out` left as it was.
+tl::expected<void, std::error_code> write_json(const std::filesystem::path& path, std::string name,
+                                               SortOrder order, const std::filesystem::path& vault,
+                                               std::string& out);
 
 }  // namespace tessary::vault::file_tree

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <system_error>
+#include <utility>
 
+#include "models/json.hpp"
 #include "models/unicode.hpp"
 #include "vault/file_tree.hpp"
 #include "vault/manager.hpp"
@@ -179,11 +181,34 @@ VaultResult<Relocation> VaultManager::move_folder(std::string_view source_path,
   return relocate(source, target);
 }
 
+namespace {
+
+std::string root_name(const fs::path& vault) {
+  const auto last = paths::last_component(vault);
+  return last && paths::is_valid_utf8(*last) ? *last : std::string("Vault");
+}
+
+}  // namespace
+
 VaultResult<models::FileTreeNode> VaultManager::get_file_tree(
     std::optional<SortOrder> order) const {
-  const auto last = paths::last_component(vault_path_);
-  std::string name = last && paths::is_valid_utf8(*last) ? *last : std::string("Vault");
-  return build_file_tree(vault_path_, std::move(name), order.value_or(SortOrder::NameAsc));
+  return build_file_tree(vault_path_, root_name(vault_path_), order.value_or(SortOrder::NameAsc));
+}
+
+VaultResult<void> VaultManager::write_file_tree_json(std::optional<SortOrder> order,
+                                                     std::string& out) const {
+  // The tree shows about one entry per stored note: room for that many, so that the text is
+  // allocated once in the usual case; a failed count only leaves the text to grow.
+  constexpr std::size_t kTypicalEntry = 128;
+  if (auto count = db_.get_note_count(); count && *count > 0) {
+    models::reserve_text(out, static_cast<std::size_t>(*count) * kTypicalEntry);
+  }
+  auto written = file_tree::write_json(vault_path_, root_name(vault_path_),
+                                       order.value_or(SortOrder::NameAsc), vault_path_, out);
+  if (!written) {
+    return io_error(written.error());
+  }
+  return {};
 }
 
 VaultResult<models::FileTreeNode> VaultManager::build_file_tree(const fs::path& path,
@@ -220,6 +245,30 @@ VaultResult<std::vector<models::NoteSummary>> VaultManager::list_notes() const {
     return tl::unexpected(VaultError::database(summaries.error().message()));
   }
   return std::move(*summaries);
+}
+
+VaultResult<void> VaultManager::write_note_list_json(std::string& out) const {
+  const std::size_t start = out.size();
+  // Room for the usual summary, so that the text is allocated once; the count's own failure
+  // leaves it to the list's read to report.
+  constexpr std::size_t kTypicalSummary = 256;
+  if (auto count = db_.get_note_count(); count && *count > 0) {
+    models::reserve_text(out, static_cast<std::size_t>(*count) * kTypicalSummary + 2);
+  }
+  out += '[';
+  bool first = true;
+  auto listed = db_.for_each_note_summary([&](const models::NoteSummary& summary) {
+    if (!std::exchange(first, false)) {
+      out += ',';
+    }
+    models::write_json(out, summary);
+  });
+  if (!listed) {
+    out.resize(start);
+    return tl::unexpected(VaultError::database(listed.error().message()));
+  }
+  out += ']';
+  return {};
 }
 
 }  // namespace tessary::vault

@@ -7,10 +7,12 @@
 #include <limits>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "models/unicode.hpp"
 #include "vault/atomic_file.hpp"
+#include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
 namespace tessary::vault {
@@ -21,14 +23,11 @@ using models::Note;
 
 namespace {
 
-constexpr int kForeignKeyConstraint = 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
-
-constexpr std::string_view kInsertUnresolved =
-    "INSERT INTO unresolved_links (id, source_id, target_title, context, line_number, "
-    "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)";
-constexpr std::string_view kDeleteEdgesFrom = "DELETE FROM edges WHERE source_id = ?1";
-constexpr std::string_view kDeleteUnresolvedFrom =
-    "DELETE FROM unresolved_links WHERE source_id = ?1";
+constexpr std::string_view kNoteExists = "SELECT 1 FROM notes WHERE id = ?1";
+constexpr std::string_view kSelectAllNoteRows =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json FROM notes";
+constexpr int kFilePathColumn = 3;
 // The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
 // including, ?1 || '0' ('0' follows '/'), compared byte by byte.
 constexpr std::string_view kRelocatePaths =
@@ -103,6 +102,70 @@ std::vector<std::string> changed_keys(const std::set<std::string>& before,
   return changed;
 }
 
+// Stored notes by path, each as `Database::get_note_by_path` reads it: a row that does not
+// convert keeps its error, for the file at its path alone.
+using NotesByPath = std::unordered_map<std::string, db::DbResult<Note>>;
+
+db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
+  auto statement = db.prepare(kSelectAllNoteRows);
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  NotesByPath notes;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return notes;
+    }
+    // A path that is not text never equals a looked-up one.
+    if (auto path = statement->text(kFilePathColumn); path) {
+      notes.emplace(std::move(*path), db::Database::note_from_row(*statement));
+    }
+  }
+}
+
+}  // namespace
+
+// Whether note ids name stored notes: the ids it is told of, then one lookup for each other id.
+class VaultManager::StoredNotes {
+ public:
+  explicit StoredNotes(const db::Database& db) : db_(db) {}
+
+  void know(std::string_view id) { known_.insert(id); }
+
+  db::DbResult<bool> contains(const std::string& id) {
+    if (known_.contains(id)) {
+      return true;
+    }
+    if (auto found = looked_up_.find(id); found != looked_up_.end()) {
+      return found->second;
+    }
+    auto statement = db_.prepare(kNoteExists);
+    if (!statement) {
+      return tl::unexpected(statement.error());
+    }
+    if (auto bound = statement->bind({id}); !bound) {
+      return tl::unexpected(bound.error());
+    }
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    looked_up_.emplace(id, *row);
+    return *row;
+  }
+
+ private:
+  const db::Database& db_;
+  std::unordered_set<std::string_view> known_;  // views into the caller's records
+  std::unordered_map<std::string, bool> looked_up_;
+};
+
+namespace {
+
 // A write transaction that is rolled back unless committed.
 class WriteTransaction {
  public:
@@ -135,14 +198,26 @@ class WriteTransaction {
 
 // Runs the scan's writes in one transaction. A failure keeps what was written before it, as
 // statement-by-statement writing would: the transaction is committed on every path.
+// The connection's page cache while it reads, and during the scan's transaction. The scan
+// touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
+// transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
+// database of a fresh 50,000-note vault) on top of the scan's parsed notes, without making the
+// scan measurably faster. In KiB, SQLite's unit for a negative cache_size.
+constexpr const char* kReadingCache = "PRAGMA cache_size = -262144";
+constexpr const char* kScanCache = "PRAGMA cache_size = -65536";
+
 class ScanTransaction {
  public:
   explicit ScanTransaction(const db::Database& db) : db_(db) {
+    (void)db_.execute(kScanCache);
     open_ = db_.execute("BEGIN IMMEDIATE").has_value();
   }
   ScanTransaction(const ScanTransaction&) = delete;
   ScanTransaction& operator=(const ScanTransaction&) = delete;
-  ~ScanTransaction() { (void)commit(); }
+  ~ScanTransaction() {
+    (void)commit();
+    (void)db_.execute(kReadingCache);
+  }
 
   db::DbResult<void> commit() {
     if (!open_) {
@@ -188,13 +263,15 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // A write inside the scan's transaction keeps a statement journal so that a failing
   // statement undoes only itself; in memory that costs no file writes.
   (void)database->execute("PRAGMA temp_store = MEMORY");
-  // A scan touches every row; a page cache that holds a large vault keeps it from re-reading
-  // and spilling pages in the middle of its transaction.
-  (void)database->execute("PRAGMA cache_size = -262144");
+  // Listings read every note; a page cache that holds a large vault's notes keeps them from
+  // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
+  (void)database->execute(kReadingCache);
   VaultManager manager(std::move(vault), std::move(*database));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
+  // A save or a scan that fills the log then does not also wait for its copy into the file.
+  manager.db_.checkpoint_in_background();
   return manager;
 }
 
@@ -253,32 +330,43 @@ void VaultManager::update_note_from_parsed(Note& note, std::string content,
 }
 
 VaultResult<std::vector<Note>> VaultManager::scan_vault() {
-  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
-  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files);
-
   ScanTransaction transaction(db_);
+  // Every stored note by its path, read in one pass instead of one lookup per file.
+  auto stored_notes_by_path = read_notes_by_path(db_);
+  if (!stored_notes_by_path) {
+    return tl::unexpected(database_error(stored_notes_by_path.error()));
+  }
+  NotesByPath& by_path = *stored_notes_by_path;
+  // A file whose text is stored as it is keeps its row, so only its links are needed.
+  const scan::StoredAsIs stored_as_is = [&](const std::string& path, const std::string& hash) {
+    auto found = by_path.find(path);
+    return found != by_path.end() && found->second && found->second->content_hash == hash;
+  };
+  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
+  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files, stored_as_is);
+
   std::vector<Note> notes;
   notes.reserve(parsed_files.size());
   std::vector<PendingLink> pending;
   for (ParsedFileData& file : parsed_files) {
-    auto stored = db_.get_note_by_path(file.relative_path);
-    if (!stored) {
-      return tl::unexpected(database_error(stored.error()));
+    auto found = by_path.find(file.relative_path);
+    if (found != by_path.end() && !found->second) {
+      return tl::unexpected(database_error(found->second.error()));
     }
     Note note;
-    if (!*stored) {
+    if (found == by_path.end()) {
       note = create_scanned_note(file);
       if (auto inserted = db_.insert_note(note); !inserted) {
         return tl::unexpected(database_error(inserted.error()));
       }
-    } else if ((*stored)->content_hash != file.content_hash) {
-      note = std::move(**stored);
+    } else if (!file.links_only) {
+      note = std::move(*found->second);
       update_note_from_parsed(note, std::move(file.content), file.parsed);
       if (auto updated = db_.update_note(note); !updated) {
         return tl::unexpected(database_error(updated.error()));
       }
     } else {
-      note = std::move(**stored);
+      note = std::move(*found->second);
     }
     index_note_keys(note);
     std::vector<ExtractedLink>& links = file.parsed.links;
@@ -288,18 +376,36 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
     }
     notes.push_back(std::move(note));
   }
+  // What is left of the files and the stored rows (the texts of unchanged files) is not needed
+  // for the links.
+  parsed_files = {};
+  by_path = {};
 
+  // Every scanned note's links are stored again, as if its old rows were deleted first.
+  std::unordered_set<std::string_view> sources;
+  sources.reserve(notes.size());
+  StoredNotes stored_notes(db_);
   for (const Note& note : notes) {
-    if (auto cleared = clear_links(note.id); !cleared) {
-      return tl::unexpected(cleared.error());
+    sources.insert(note.id);
+    stored_notes.know(note.id);
+  }
+  auto stored_links = link_rows::read_of_notes(db_, sources);
+  if (!stored_links) {
+    return tl::unexpected(database_error(stored_links.error()));
+  }
+  ResolvedLinks resolved;
+  resolved.edges.reserve(pending.size());
+  for (PendingLink& link : pending) {
+    // The scan stores an unresolved target lowered.
+    auto done = resolve_link(link.source_id, link.target, link.target, std::move(link.context),
+                             link.line, stored_notes, resolved);
+    if (!done) {
+      return tl::unexpected(database_error(done.error()));
     }
   }
-  for (const PendingLink& link : pending) {
-    // The scan stores an unresolved target lowered.
-    if (auto stored = store_link(link.source_id, link.target, link.target, link.context, link.line);
-        !stored) {
-      return tl::unexpected(stored.error());
-    }
+  if (auto written = link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
+      !written) {
+    return tl::unexpected(database_error(written.error()));
   }
   if (auto committed = transaction.commit(); !committed) {
     return tl::unexpected(database_error(committed.error()));
@@ -307,83 +413,69 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
   return notes;
 }
 
-VaultResult<void> VaultManager::clear_links(const std::string& source_id) const {
-  if (auto edges = db_.execute(kDeleteEdgesFrom, {source_id}); !edges) {
-    return tl::unexpected(database_error(edges.error()));
-  }
-  if (auto unresolved = db_.execute(kDeleteUnresolvedFrom, {source_id}); !unresolved) {
-    return tl::unexpected(database_error(unresolved.error()));
-  }
-  return {};
-}
-
-VaultResult<void> VaultManager::store_link(const std::string& source_id,
-                                           const std::string& lowered_target,
-                                           const std::string& stored_target,
-                                           const std::string& context, std::int32_t line) {
+db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
+                                              const std::string& lowered_target,
+                                              const std::string& stored_target, std::string context,
+                                              std::int32_t line, StoredNotes& stored_notes,
+                                              ResolvedLinks& out) {
   if (auto key = title_index_.find(lowered_target); key != title_index_.end()) {
-    models::Edge edge = models::Edge::create(source_id, key->second, models::EdgeRelation::LinksTo);
-    edge.context = context;
-    edge.line_number = line;
-    auto inserted = db_.insert_edge(edge);
-    if (inserted) {
-      return {};
+    auto exists = stored_notes.contains(key->second);
+    if (!exists) {
+      return tl::unexpected(exists.error());
     }
-    if (inserted.error().code() != kForeignKeyConstraint) {
-      return tl::unexpected(database_error(inserted.error()));
+    if (*exists) {
+      models::Edge edge =
+          models::Edge::create(source_id, key->second, models::EdgeRelation::LinksTo);
+      edge.context = std::move(context);
+      edge.line_number = line;
+      out.edges.push_back(std::move(edge));
+      return {};
     }
     // A key can outlive its note (an old title of a deleted note). Such a key is no match:
     // drop it, and the link becomes unresolved.
-    auto target = db_.get_note(key->second);
-    if (!target) {
-      return tl::unexpected(database_error(target.error()));
-    }
-    if (*target) {
-      return tl::unexpected(database_error(inserted.error()));
-    }
     title_index_.erase(key);
   }
   models::UnresolvedLink unresolved = models::UnresolvedLink::create(source_id, stored_target);
-  unresolved.context = context;
+  unresolved.context = std::move(context);
   unresolved.line_number = line;
-  auto inserted = db_.execute(kInsertUnresolved,
-                              {unresolved.id, unresolved.source_id, unresolved.target_title,
-                               unresolved.context, unresolved.line_number, unresolved.created_at});
-  if (!inserted) {
-    return tl::unexpected(database_error(inserted.error()));
-  }
+  out.unresolved.push_back(std::move(unresolved));
   return {};
 }
 
 VaultResult<void> VaultManager::process_note_links(const Note& note) {
-  const std::vector<ExtractedLink> links = MarkdownParser::extract_links(note.content);
-  // One commit for all of the note's link rows; the outcome is that of the statements run one
-  // by one. The vault error travels beside the database's result, which only says to stop.
-  std::optional<VaultError> failure;
-  (void)db_.write_batch([&]() -> db::DbResult<void> {
-    failure.reset();
-    auto processed = [&]() -> VaultResult<void> {
-      if (auto cleared = clear_links(note.id); !cleared) {
-        return cleared;
-      }
-      for (const ExtractedLink& link : links) {
-        // A note operation stores an unresolved target as written.
-        if (auto stored = store_link(note.id, unicode::to_lower(link.target), link.target,
-                                     link.context, clamp_to_int32(link.line));
-            !stored) {
-          return stored;
-        }
-      }
-      return {};
-    }();
-    if (processed) {
-      return {};
+  return write_note_links(note, MarkdownParser::extract_links(note.content));
+}
+
+VaultResult<void> VaultManager::write_note_links(const Note& note,
+                                                 const std::vector<ExtractedLink>& links) {
+  // One commit for all of the note's link rows, with the outcome of the statements run one by
+  // one.
+  auto written = db_.write_batch([&]() -> db::DbResult<void> {
+    auto stored = link_rows::read_of_note(db_, note.id);
+    if (!stored) {
+      return tl::unexpected(stored.error());
     }
-    failure = std::move(processed.error());
-    return tl::unexpected(db::DbError::conversion(failure->to_string()));
+    StoredNotes stored_notes(db_);
+    stored_notes.know(note.id);
+    for (const link_rows::StoredEdge& row : stored->edges) {
+      if (row.target_exists) {
+        stored_notes.know(row.target_id);
+      }
+    }
+    ResolvedLinks resolved;
+    resolved.edges.reserve(links.size());
+    for (const ExtractedLink& link : links) {
+      // A note operation stores an unresolved target as written.
+      auto done = resolve_link(note.id, unicode::to_lower(link.target), link.target, link.context,
+                               clamp_to_int32(link.line), stored_notes, resolved);
+      if (!done) {
+        return done;
+      }
+    }
+    return link_rows::replace(db_, *stored, resolved.edges, resolved.unresolved);
   });
-  if (failure) {
-    return tl::unexpected(std::move(*failure));
+  if (!written) {
+    return tl::unexpected(database_error(written.error()));
   }
   return {};
 }
@@ -568,7 +660,7 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   if (auto loaded = load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
-  if (auto links = process_note_links(note); !links) {
+  if (auto links = write_note_links(note, parsed.links); !links) {
     return tl::unexpected(links.error());
   }
   if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
@@ -615,7 +707,7 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
       return tl::unexpected(loaded.error());
     }
   }
-  if (auto links = process_note_links(note); !links) {
+  if (auto links = write_note_links(note, parsed.links); !links) {
     return tl::unexpected(links.error());
   }
   if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {

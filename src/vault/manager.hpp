@@ -112,9 +112,15 @@ class VaultManager {
   VaultResult<models::FileTreeNode> get_file_tree(std::optional<SortOrder> order) const;
   VaultResult<models::FileTreeNode> build_file_tree(const std::filesystem::path& path,
                                                     std::string name, SortOrder order) const;
+  // Appends the JSON text of get_file_tree's answer without making the records; on a failure
+  // `out` is left as it was.
+  VaultResult<void> write_file_tree_json(std::optional<SortOrder> order, std::string& out) const;
   VaultResult<models::VaultInfo> get_vault_info() const;
   // Every stored note, most recently updated first.
   VaultResult<std::vector<models::NoteSummary>> list_notes() const;
+  // Appends the JSON text of list_notes' answer without keeping the list; on a failure `out`
+  // is left as it was.
+  VaultResult<void> write_note_list_json(std::string& out) const;
 
   const std::filesystem::path& vault_path() const { return vault_path_; }
   const TitleIndex& title_index() const { return title_index_; }
@@ -141,12 +147,21 @@ class VaultManager {
                   const std::vector<std::string>& aliases);
   // `create_note_from_parsed` for a scanned file, taking its content and hash.
   models::Note create_scanned_note(ParsedFileData& file) const;
-  // Stores the link as an edge when its lowered target names a live note, else as an
+  // The link rows to store for some notes, each list in the order of the links.
+  struct ResolvedLinks {
+    std::vector<models::Edge> edges;
+    std::vector<models::UnresolvedLink> unresolved;
+  };
+  // Which note ids name stored notes (defined with the manager's code).
+  class StoredNotes;
+  // Adds the link to `out`: an edge when its lowered target names a stored note, else an
   // unresolved link with `stored_target`. A key whose note is gone is dropped on the way.
-  VaultResult<void> store_link(const std::string& source_id, const std::string& lowered_target,
-                               const std::string& stored_target, const std::string& context,
-                               std::int32_t line);
-  VaultResult<void> clear_links(const std::string& source_id) const;
+  db::DbResult<void> resolve_link(const std::string& source_id, const std::string& lowered_target,
+                                  const std::string& stored_target, std::string context,
+                                  std::int32_t line, StoredNotes& stored_notes, ResolvedLinks& out);
+  // `process_note_links` with the links of the note's content already extracted.
+  VaultResult<void> write_note_links(const models::Note& note,
+                                     const std::vector<ExtractedLink>& links);
   // After a change of the keys `affected` (lowered titles and aliases a note gained or lost)
   // and the reload of the title index as an opening builds it: processes again the links of
   // every note with an unresolved link naming one of them, of every note with an edge into a note

@@ -163,7 +163,8 @@ std::string error_reading_line(const fs::path& path, std::string_view error) {
 }
 
 std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
-                                           const std::vector<fs::path>& files) {
+                                           const std::vector<fs::path>& files,
+                                           const StoredAsIs& stored_as_is) {
   std::vector<std::optional<ParsedFileData>> slots(files.size());
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()),
                     [&](const tbb::blocked_range<std::size_t>& range) {
@@ -184,13 +185,19 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
                         const std::string_view fallback =
                             paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
                         ParsedFileData data;
-                        data.parsed = MarkdownParser::parse(*content, fallback);
+                        data.relative_path = paths::to_text(*relative);
                         data.content_hash = models::Note::compute_hash(*content);
+                        data.links_only =
+                            stored_as_is && stored_as_is(data.relative_path, data.content_hash);
+                        if (data.links_only) {
+                          data.parsed.links = MarkdownParser::extract_links(*content);
+                        } else {
+                          data.parsed = MarkdownParser::parse(*content, fallback);
+                        }
                         data.lowered_targets.reserve(data.parsed.links.size());
                         for (const ExtractedLink& link : data.parsed.links) {
                           data.lowered_targets.push_back(models::unicode::to_lower(link.target));
                         }
-                        data.relative_path = paths::to_text(*relative);
                         data.content = std::move(*content);
                         slots[i] = std::move(data);
                       }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -30,7 +31,12 @@ struct ParsedFileData {
   // Worked out on the pool too, so that the store step does not repeat it on one thread:
   std::string content_hash;                  // `Note::compute_hash` of the content
   std::vector<std::string> lowered_targets;  // each of `parsed.links`' targets, lowered
+  // The text was known to be stored as it is, so only its links were read into `parsed`.
+  bool links_only = false;
 };
+
+// Whether the text at a vault-relative path with this hash is stored as it is.
+using StoredAsIs = std::function<bool(const std::string& relative_path, const std::string& hash)>;
 
 // The markdown files under the vault folder, in the order the walk meets them (each folder's
 // entries in the order the folder listing gives them, a sub-folder walked when it is met).
@@ -42,9 +48,11 @@ tl::expected<std::string, std::string> read_text_file(const std::filesystem::pat
 
 // Reads and parses every file in parallel; the results keep the order of `files`. A file that
 // cannot be read costs one "Error reading " line on standard error and is left out; so is,
-// silently, a file that does not lie under `vault`.
+// silently, a file that does not lie under `vault`. Of a file that `stored_as_is` (called on
+// the pool's threads) accepts, only the links are read.
 std::vector<ParsedFileData> read_and_parse(const std::filesystem::path& vault,
-                                           const std::vector<std::filesystem::path>& files);
+                                           const std::vector<std::filesystem::path>& files,
+                                           const StoredAsIs& stored_as_is = {});
 
 // The line written for a file that cannot be read, line feed included.
 std::string error_reading_line(const std::filesystem::path& path, std::string_view error);

@@ -30,6 +30,23 @@ std::vector<EdgeTriple> sorted_edges(const GraphEngine& engine) {
   return edges;
 }
 
+TEST(GraphCompactId, KeepsEveryTextExactly) {
+  for (const char* text :
+       {"0f1e2d3c-4b5a-4697-8877-66554433ffee", "00000000-0000-0000-0000-000000000000",
+        "0F1E2D3C-4B5A-4697-8877-66554433FFEE",  // capitals: kept as text
+        "0f1e2d3c-4b5a-4697-8877_66554433ffee", "0f1e2d3c-4b5a-4697-8877-66554433ffe",
+        "0f1e2d3c-4b5a-4697-8877-66554433ffeeX", "0f1e2d3c04b5a-4697-8877-66554433ffee", "",
+        "first", "g0000000-0000-0000-0000-000000000000"}) {
+    const CompactId id(text);
+    EXPECT_EQ(id.text(), text);
+    const CompactId copy = id;
+    EXPECT_EQ(copy, id);
+    EXPECT_EQ(copy, text);
+  }
+  EXPECT_EQ(CompactId().text(), "");
+  EXPECT_FALSE(CompactId("first") == CompactId("second"));
+}
+
 TEST(GraphEngine, AddingANoteTwiceRefreshesTheOneNode) {
   GraphEngine engine = GraphEngine::create();
   const Index first = engine.add_node(make_note("a", "Old", models::NoteType::Note, {"x"}));
@@ -162,7 +179,7 @@ TEST(GraphEngine, ReplacingOutgoingEdgesEqualsRemovingThenAddingEach) {
         const auto walk = [&](const GraphEngine& engine) {
           std::vector<std::string> ids;
           for (Index edge : engine.graph().edges(node, direction))
-            ids.push_back(engine.graph().edge(edge).id);
+            ids.push_back(engine.graph().edge(edge).id.text());
           return ids;
         };
         EXPECT_EQ(walk(replaced), walk(expected));
@@ -180,6 +197,10 @@ TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
   engine.add_node(
       make_note("E", "caf\xc3\xa9 \"quoted\"\n", models::NoteType::Hub, {"tag", "\xff bad", ""}));
   engine.add_edge(make_edge("E", "A"));
+  // An id that needs escaping is copied into every edge at its node.
+  engine.add_node(make_note("id \"\\\x01 \xe2\x80", "", models::NoteType::Concept));
+  engine.add_edge(make_edge("id \"\\\x01 \xe2\x80", "C"));
+  engine.add_edge(make_edge("D", "id \"\\\x01 \xe2\x80", models::EdgeRelation::AliasOf));
   engine.remove_node("B");  // moves the last node and edges into freed indices
   auto written = [](const GraphEngine& graph) {
     std::string out;

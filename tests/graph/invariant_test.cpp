@@ -97,13 +97,16 @@ void expect_matches(const GraphEngine& engine, const Model& model, std::mt19937&
     ASSERT_TRUE(model.titles.contains(data.id)) << data.id;
     ASSERT_EQ(data.title, model.titles.at(data.id));
   }
+  for (const std::string& id : pool) {
+    ASSERT_EQ(engine.index_of(id).has_value(), model.titles.contains(id)) << id;
+  }
   std::map<Triple, std::string> edges;
   for (Index edge = 0; edge < graph.edge_count(); ++edge) {
     ASSERT_LT(graph.source(edge), graph.node_count());
     ASSERT_LT(graph.target(edge), graph.node_count());
     const Triple triple{graph.node(graph.source(edge)).id, graph.node(graph.target(edge)).id,
                         graph.edge(edge).relation};
-    ASSERT_TRUE(edges.emplace(triple, graph.edge(edge).id).second) << "duplicate edge";
+    ASSERT_TRUE(edges.emplace(triple, graph.edge(edge).id.text()).second) << "duplicate edge";
   }
   ASSERT_EQ(edges, model.edges);
 

@@ -76,5 +76,32 @@ TEST_F(GraphLoadFromDb, UnreadableEdgesLeaveEveryNoteAndNoEdge) {
   EXPECT_EQ(engine.edge_count(), 0u);
 }
 
+TEST_F(GraphLoadFromDb, ARowThatDoesNotConvertTakesBackWhatItsReadAdded) {
+  const auto a = insert_note("A", 3);
+  const auto b = insert_note("B", 2);
+  const auto c = insert_note("C", 1);
+  insert_edge(a, b);
+  insert_edge(b, c);
+  GraphEngine engine = GraphEngine::create();
+  // The last edge read does not convert: every note stays, no edge does.
+  ASSERT_TRUE(database_->execute(
+      "INSERT INTO edges (id, source_id, target_id, relation, context, line_number, created_by, "
+      "confidence, created_at) VALUES ('bad', ?1, ?2, 'links_to', NULL, 'third', 'user', 1, 7)",
+      {c.id, a.id}));
+  const auto edges = engine.load_from_db(*database_);
+  ASSERT_FALSE(edges);
+  EXPECT_EQ(edges.error().kind(), db::DbError::Kind::Conversion);
+  EXPECT_EQ(engine.node_count(), 3u);
+  EXPECT_EQ(engine.edge_count(), 0u);
+  EXPECT_EQ(engine.get_link_count(a.id), 0u);
+  // The oldest note read does not convert: the graph is left empty.
+  ASSERT_TRUE(database_->execute("UPDATE notes SET word_count = 'many' WHERE id = ?1", {c.id}));
+  const auto notes = engine.load_from_db(*database_);
+  ASSERT_FALSE(notes);
+  EXPECT_EQ(notes.error().kind(), db::DbError::Kind::Conversion);
+  EXPECT_EQ(engine.node_count(), 0u);
+  EXPECT_FALSE(engine.index_of(a.id));
+}
+
 }  // namespace
 }  // namespace tessary::graph

@@ -154,6 +154,8 @@ void expect_same(const Graph& graph, const ReferenceGraph& reference) {
     ASSERT_EQ(graph.node(n), reference.nodes[n]);
     ASSERT_EQ(listed(graph.outgoing(n)), reference.out[n]) << "outgoing of " << n;
     ASSERT_EQ(listed(graph.incoming(n)), reference.in[n]) << "incoming of " << n;
+    ASSERT_EQ(graph.degree(n, Direction::Outgoing), reference.out[n].size());
+    ASSERT_EQ(graph.degree(n, Direction::Incoming), reference.in[n].size());
   }
   for (Index e = 0; e < graph.edge_count(); ++e) {
     ASSERT_EQ(graph.source(e), reference.edges[e].source);

@@ -52,6 +52,31 @@ TEST(QueryTest, TranslatesTheSyntaxIntoQuotedStrings) {
   }
 }
 
+// Ranking counts a disjunction's document frequencies among its matches: an expression that
+// excludes or requires anything must never pass for one, whatever its phrases hold.
+TEST(QueryTest, DisjunctionsJoinTheirPhrasesWithOrAlone) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"alpha", true},
+      {"alpha beta OR gamma", true},
+      {"title:(a b) content:c", true},
+      {"pre* \"two words\"", true},
+      {"\"rock AND roll\" \"NOT this\"", true},
+      {"alpha AND beta", false},
+      {"+alpha +beta", false},
+      {"alpha -beta", false},
+      {"a OR (b NOT c)", false},
+      {"(a OR b) AND c", false},
+  };
+  for (const auto& [query, disjunction] : cases) {
+    auto expression = to_fts5_query(query, kBoth);
+    ASSERT_TRUE(expression && *expression) << query;
+    EXPECT_EQ(is_disjunction(**expression), disjunction) << query << " -> " << **expression;
+  }
+  // A doubled quote stays inside its phrase.
+  EXPECT_TRUE(is_disjunction(R"("x""AND""y" OR "z")"));
+  EXPECT_FALSE(is_disjunction(R"("x""" AND "y")"));
+}
+
 TEST(QueryTest, DefaultFieldsBecomeColumnFilters) {
   auto result = to_fts5_query("alpha content:beta", kTitle);
   ASSERT_TRUE(result);

@@ -1,6 +1,7 @@
-// The service ranks with its own BM25 function and a top-N sort; FTS5's built-in bm25() with
-// its rank ordering is the reference. Both must give the same hits, order, scores and
-// snippets on a corpus with many ties, common words and varied lengths.
+// The service ranks every match itself (instances counted from the position lists, row lengths
+// from a table kept per connection, a bounded top-N); FTS5's built-in bm25() with its rank
+// ordering is the reference. Both must give the same hits, order, scores and snippets on a
+// corpus with many ties, common words and varied lengths, before and after the index changes.
 #include "search/ranking.hpp"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,9 @@ class RankingTest : public ::testing::Test {
     return out;
   }
 
+  // Every query of the table, at several limits, in search and quick open.
+  void expect_same_as_reference(SearchService& service);
+
   fs::path root_;
   sqlite3* db_ = nullptr;
 };
@@ -92,20 +96,18 @@ void expect_same(const std::vector<NoteSearchResult>& actual,
   }
 }
 
-TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
-  auto created = SearchService::create(root_ / "search");
-  ASSERT_TRUE(created) << created.error().to_string();
-  SearchService service = std::move(*created);
+const std::vector<std::string> kWords = {"plan",  "garden", "river", "stone", "café",
+                                         "north", "Über",   "light", "paper", "tide",
+                                         "quiet", "lamp",   "orbit", "maple", "ember"};
 
-  // A small vocabulary with a skewed distribution: common words, ties among identical and
-  // equally long notes, titles that share words, and some notes indexed twice.
-  const std::vector<std::string> words = {"plan",  "garden", "river", "stone", "café",
-                                          "north", "Über",   "light", "paper", "tide",
-                                          "quiet", "lamp",   "orbit", "maple", "ember"};
-  std::mt19937 rng(7);
+// A small vocabulary with a skewed distribution: common words (matched by most notes, so that
+// the table of row lengths is loaded), ties among identical and equally long notes, titles that
+// share words, and some notes indexed twice.
+void index_corpus(SearchService& service, int count, unsigned seed) {
+  std::mt19937 rng(seed);
   std::discrete_distribution<std::size_t> pick({40, 20, 12, 9, 7, 6, 5, 4, 3, 3, 2, 2, 1, 1, 1});
   std::uniform_int_distribution<int> length(1, 120);
-  for (int n = 0; n < 700; ++n) {
+  for (int n = 0; n < count; ++n) {
     models::Note note;
     note.id = "n" + std::to_string(n % 650);  // the last 50 replace earlier notes
     note.file_path = "notes/" + std::to_string(n) + ".md";
@@ -113,31 +115,38 @@ TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
       note.title = "Plan";
       note.content = "plan garden river";  // identical notes: equal scores
     } else {
-      note.title = words[pick(rng)] + " " + words[pick(rng)];
+      note.title = kWords[pick(rng)] + " " + kWords[pick(rng)];
       for (int w = length(rng); w > 0; --w)
-        note.content += words[pick(rng)] + (w % 9 == 0 ? ".\n" : " ");
+        note.content += kWords[pick(rng)] + (w % 9 == 0 ? ".\n" : " ");
     }
     ASSERT_TRUE(service.index_note(note));
   }
   ASSERT_TRUE(service.flush());
+}
 
+const std::vector<std::string> kQueries = {"plan",
+                                           "garden",
+                                           "ember",
+                                           "plan garden",
+                                           "garden garden",
+                                           "river AND tide",
+                                           "stone -plan",
+                                           "\"garden river\"",
+                                           "\"garden river\" OR tide",
+                                           "title:plan",
+                                           "content:lamp",
+                                           "title:plan OR content:lamp",
+                                           "NORTH café",
+                                           "pla*",
+                                           "pla* OR riv*",
+                                           "maple OR orbit OR quiet",
+                                           "+light paper",
+                                           "über"};
+
+void RankingTest::expect_same_as_reference(SearchService& service) {
   static constexpr std::string_view kBoth[] = {kTitleColumn, kContentColumn};
   static constexpr std::string_view kTitle[] = {kTitleColumn};
-  const std::vector<std::string> queries = {"plan",
-                                            "garden",
-                                            "ember",
-                                            "plan garden",
-                                            "river AND tide",
-                                            "stone -plan",
-                                            "\"garden river\"",
-                                            "title:plan",
-                                            "content:lamp",
-                                            "NORTH café",
-                                            "pla*",
-                                            "maple OR orbit OR quiet",
-                                            "+light paper",
-                                            "über"};
-  for (const std::string& query : queries) {
+  for (const std::string& query : kQueries) {
     for (int limit : {1, 7, 20, 1000}) {
       const std::string what = query + " / " + std::to_string(limit);
       auto expression = to_fts5_query(query, kBoth);
@@ -158,6 +167,29 @@ TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
                   "quick " + what);
     }
   }
+}
+
+TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
+  auto created = SearchService::create(root_ / "search");
+  ASSERT_TRUE(created) << created.error().to_string();
+  SearchService service = std::move(*created);
+  index_corpus(service, 700, 7);
+  expect_same_as_reference(service);
+}
+
+// The readers keep the row lengths they loaded; after notes are replaced (new lengths, new
+// document counts) and removed, the same readers must rank as the reference does.
+TEST_F(RankingTest, RanksAsFts5Bm25AfterTheIndexChanges) {
+  auto created = SearchService::create(root_ / "search");
+  ASSERT_TRUE(created) << created.error().to_string();
+  SearchService service = std::move(*created);
+  index_corpus(service, 700, 7);
+  expect_same_as_reference(service);
+  index_corpus(service, 300, 8);
+  expect_same_as_reference(service);
+  for (std::string id : {"n1", "n2", "n13", "n400"})
+    ASSERT_TRUE(service.remove_note(id));
+  expect_same_as_reference(service);
 }
 
 // The ranking function reads row lengths through a blob handle; a reused reader must still see

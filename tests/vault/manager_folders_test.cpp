@@ -3,10 +3,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "manager_fixture.hpp"
+#include "models/json.hpp"
 #include "vault/file_tree.hpp"
 
 namespace tessary::vault {
@@ -316,6 +318,68 @@ TEST_F(Folders, FileTreeOfAVanishedRootAndAnUnreadableFolder) {
   EXPECT_THAT(tree->children, IsEmpty());
 }
 
+// The tree's JSON text as the command answers it, and the records' JSON form.
+std::string tree_text(const VaultManager& manager, std::optional<SortOrder> order) {
+  std::string out;
+  auto written = manager.write_file_tree_json(order, out);
+  return written ? out : "error: " + written.error().to_string();
+}
+std::string records_text(const VaultManager& manager, std::optional<SortOrder> order) {
+  auto tree = manager.get_file_tree(order);
+  return tree ? models::dump(models::to_json(*tree)) : "error: " + tree.error().to_string();
+}
+
+TEST_F(Folders, FileTreeEntryKindsAndTheTextOfEveryOrder) {
+  write_file(dir.path() / "real.md", "");
+  write_file(dir.path() / "sub" / "quote \"\\ \x01.md", "");
+  write_file(dir.path() / "sub" / "bad \xff name.md", "");
+  fs::create_directories(dir.path() / "folder.md");
+  fs::create_symlink(dir.path() / "real.md", dir.path() / "link to file.md");
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "dangling.md");
+  fs::create_directory_symlink(dir.path() / "sub", dir.path() / "link to folder");
+  fs::create_symlink(dir.path() / "sub", dir.path() / "folder link.txt");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.md").c_str(), 0600), 0);
+  write_file(dir.path() / "notes.txt", "");
+
+  auto tree = manager.get_file_tree(std::nullopt);
+  ASSERT_TRUE(tree) << tree.error().to_string();
+  ASSERT_THAT(child_names(*tree),
+              ElementsAre("folder link.txt", "folder.md", "link to folder", "sub", "dangling.md",
+                          "link to file.md", "pipe.md", "real.md"));
+  for (std::size_t i = 0; i < tree->children.size(); ++i) {
+    EXPECT_EQ(tree->children[i].is_directory, i < 4) << tree->children[i].name;
+  }
+  EXPECT_EQ(tree->children[2].children.at(0).path, "link to folder/bad \xef\xbf\xbd name.md");
+  EXPECT_EQ(tree->children[3].children.at(1).path, "sub/quote \"\\ \x01.md");
+
+  // The vault named with a trailing separator and a "." component: the same paths.
+  const VaultManager again = open_vault(dir.path().string() + "/./");
+  for (auto order : {std::optional<SortOrder>(), std::optional(SortOrder::NameDesc),
+                     std::optional(SortOrder::ModifiedDesc), std::optional(SortOrder::ModifiedAsc),
+                     std::optional(SortOrder::CreatedDesc), std::optional(SortOrder::CreatedAsc)}) {
+    const std::string text = tree_text(manager, order);
+    EXPECT_EQ(text, records_text(manager, order));
+    EXPECT_EQ(tree_text(again, order), text);
+  }
+}
+
+TEST_F(Folders, FileTreeTextOfAFailedWalkAndAVanishedRoot) {
+  std::string out = "kept";
+  if (!testing::running_as_root()) {
+    fs::create_directories(dir.path() / "a" / "locked");
+    fs::permissions(dir.path() / "a" / "locked", fs::perms::none);
+    auto written = manager.write_file_tree_json(std::nullopt, out);
+    ASSERT_FALSE(written);
+    EXPECT_EQ("error: " + written.error().to_string(), records_text(manager, std::nullopt));
+    EXPECT_EQ(out, "kept");
+    fs::permissions(dir.path() / "a" / "locked", fs::perms::owner_all);
+  }
+  TempDir other;
+  auto gone = open_vault(other.path() / "v");
+  fs::remove_all(other.path() / "v");
+  EXPECT_EQ(tree_text(gone, std::nullopt), records_text(gone, std::nullopt));
+}
+
 TEST_F(Folders, VaultInfoAndNames) {
   ASSERT_TRUE(manager.create_note("A", "[[B]]", std::nullopt));
   ASSERT_TRUE(manager.create_note("B", "[[A]]", std::nullopt));
@@ -345,6 +409,37 @@ TEST_F(Folders, ListNotesNewestFirst) {
   EXPECT_EQ(list->at(0).title, "B");
   EXPECT_EQ(list->at(1).title, "A");
   EXPECT_EQ(list->at(1).updated_at, 10);
+}
+
+TEST_F(Folders, NoteListTextIsTheRecordsJsonOrTheSameError) {
+  const auto list_text = [&] {
+    std::string out = "[kept]";
+    auto written = manager.write_note_list_json(out);
+    return written ? out : "error: " + written.error().to_string() + " " + out;
+  };
+  EXPECT_EQ(list_text(), "[kept][]");
+  for (const char* title : {"A", "quote \" back \\ tab \t", "caf\xc3\xa9", "Z"}) {
+    ASSERT_TRUE(manager.create_note(title, "[[A]] text", std::nullopt));
+  }
+  // Stored rows the reader takes tolerantly: an unknown note type, a damaged tag list, a path
+  // that is not UTF-8.
+  ASSERT_TRUE(manager.db().execute(
+      "UPDATE notes SET note_type = 'Project', updated_at = 5 WHERE file_path = 'a.md'"));
+  ASSERT_TRUE(manager.db().execute(
+      "UPDATE notes SET note_type = 'unknown', domains = 'not json', file_path = "
+      "CAST(X'62616420ff2e6d64' AS TEXT) WHERE file_path = 'z.md'"));
+  auto list = manager.list_notes();
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 4u);
+  EXPECT_EQ(list->back().note_type, models::NoteType::Project);
+  EXPECT_EQ(list->front().file_path, "bad \xff.md");
+  EXPECT_EQ(list_text(), "[kept]" + models::dump(models::json_array(*list)));
+
+  // A row that does not convert fails the list as a whole, with the list's own error.
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET word_count = 'many' WHERE updated_at = 5"));
+  auto failed = manager.list_notes();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(list_text(), "error: " + failed.error().to_string() + " [kept]");
 }
 
 }  // namespace
