@@ -30,6 +30,9 @@ const sizes = (
 const LINKS_PER_NOTE = 5;
 const PAN_FRAMES = 30;
 const LIMIT_MS = 600_000;
+// A large vault's layout runs for minutes in software; the run waits this long for it to
+// settle and measures the rest while it still runs, so that the whole benchmark stays short.
+const SETTLE_LIMIT_MS = 90_000;
 
 // A deterministic vault: note i links to five others chosen by a fixed generator.
 function writeVault(vault, count) {
@@ -135,15 +138,18 @@ async function measure(count) {
     );
     const firstFrameMs = Date.now() - opened;
     const firstFrameAt = await page.evaluate(() => performance.now());
-    await waitUntil(
+    const settled = await waitUntil(
       () =>
         page.evaluate(
           () => window.tessaryGraphProbe?.layoutRunning() === false,
         ),
       "the layout to settle",
-      LIMIT_MS,
+      SETTLE_LIMIT_MS,
+    ).then(
+      () => true,
+      () => false,
     );
-    const settleMs = Date.now() - opened;
+    const settleMs = settled ? Date.now() - opened : null;
     // Tasks that ended by the first frame belong to the opening; the rest ran while laying out.
     const { openingTask, longestTask } = await page.evaluate((split) => {
       const longest = (tasks) =>
@@ -160,7 +166,7 @@ async function measure(count) {
     await sleep(500);
     const heapMb = (await metric("JSHeapUsedSize")) / 1048576;
     process.stderr.write(
-      `  first frame ${firstFrameMs} ms, settled ${settleMs} ms, longest task opening ${openingTask} ms, laying out ${longestTask} ms, heap ${heapMb.toFixed(1)} MB\n`,
+      `  first frame ${firstFrameMs} ms, settled ${settleMs === null ? "-" : `${settleMs} ms`}, longest task opening ${openingTask} ms, laying out ${longestTask} ms, heap ${heapMb.toFixed(1)} MB\n`,
     );
 
     // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
@@ -261,7 +267,9 @@ for (const row of rows) {
     `| view opened to first frame | ${fmt(row.count)} | ${fmt(row.firstFrameMs)} ms | ${fmt(row.peerMs)} ms | ${fmt(row.firstFrameMs / row.peerMs, 1)}x | ${target10k ? "<= 2,500 ms" : ""} |`,
   );
   console.log(
-    `| layout settled (from opening) | ${fmt(row.count)} | ${fmt(row.settleMs)} ms | | | |`,
+    row.settleMs === null
+      ? `| layout settled (from opening; not within ${fmt(SETTLE_LIMIT_MS)} ms) | ${fmt(row.count)} | - | | | |`
+      : `| layout settled (from opening) | ${fmt(row.count)} | ${fmt(row.settleMs)} ms | | | |`,
   );
   console.log(
     `| script per frame, pan and zoom (median / p95) | ${fmt(row.count)} | ${fmt(row.scriptMedian, 1)} / ${fmt(row.scriptP95, 1)} ms | | | ${target10k ? "median <= 8 ms" : ""} |`,
