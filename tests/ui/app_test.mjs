@@ -148,12 +148,23 @@ try {
       await page.locator(".cm-tooltip-autocomplete li").count(),
       1,
     );
+    // The auto-save of the half-typed link lands first: a completion list being asked again
+    // as that save's answers arrive does not accept Enter for that moment.
+    await waitUntil(
+      () => workspace.read("Alpha.md").includes("See [[Gam"),
+      "the first save",
+    );
+    await sleep(500);
     await page.keyboard.press("Enter");
     await page.keyboard.type(".");
     await waitUntil(
       () => workspace.read("Alpha.md").includes("See [[Gamma]]."),
       "the save",
-    );
+    ).catch((error) => {
+      throw new Error(
+        `${error.message}; the file holds ${JSON.stringify(workspace.read("Alpha.md"))}`,
+      );
+    });
     report.check(
       "edit reached the disk",
       workspace
