@@ -196,8 +196,6 @@ class WriteTransaction {
   bool open_ = false;
 };
 
-// Runs the scan's writes in one transaction. A failure keeps what was written before it, as
-// statement-by-statement writing would: the transaction is committed on every path.
 // The connection's page cache while it reads, and during the scan's transaction. The scan
 // touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
 // transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
@@ -206,6 +204,8 @@ class WriteTransaction {
 constexpr const char* kReadingCache = "PRAGMA cache_size = -262144";
 constexpr const char* kScanCache = "PRAGMA cache_size = -65536";
 
+// Runs the scan's writes in one transaction. A failure keeps what was written before it, as
+// statement-by-statement writing would: the transaction is committed on every path.
 class ScanTransaction {
  public:
   explicit ScanTransaction(const db::Database& db) : db_(db) {
