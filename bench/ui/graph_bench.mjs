@@ -31,8 +31,9 @@ const LINKS_PER_NOTE = 5;
 const PAN_FRAMES = 30;
 const LIMIT_MS = 600_000;
 // A large vault's layout runs for minutes in software; the run waits this long for it to
-// settle and measures the rest while it still runs, so that the whole benchmark stays short.
-const SETTLE_LIMIT_MS = 90_000;
+// settle and measures the rest while it still runs, with half the pan frames above 10,000
+// notes (each a software frame of seconds there), so that the whole benchmark stays short.
+const SETTLE_LIMIT_MS = 30_000;
 
 // A deterministic vault: note i links to five others chosen by a fixed generator.
 function writeVault(vault, count) {
@@ -178,7 +179,8 @@ async function measure(count) {
     const perFrame = [];
     await page.mouse.move(cx, cy);
     await page.mouse.down();
-    for (let frame = 0; frame < PAN_FRAMES; frame++) {
+    const panFrames = count > 10_000 ? PAN_FRAMES / 2 : PAN_FRAMES;
+    for (let frame = 0; frame < panFrames; frame++) {
       const before = await metric("ScriptDuration");
       if (frame % 3 === 2) await page.mouse.wheel(0, frame % 2 ? 40 : -40);
       else
