@@ -7,10 +7,12 @@
 #include <tbb/parallel_for.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "models/note.hpp"
@@ -94,6 +96,27 @@ std::string system_error_text(int error) {
   return std::error_code(error, std::system_category()).message();
 }
 
+// Calls `body(begin, end)` on disjoint ranges covering [0, count), in parallel, and returns
+// when every call has.
+template <typename Body>
+void for_each_range(std::size_t count, const Body& body) {
+#if defined(__SANITIZE_THREAD__)
+  // The system's oneTBB is built without ThreadSanitizer, which therefore cannot see the order
+  // its task start and join give; under it the ranges run on plain threads, whose start and
+  // join it does see.
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t step = (count + workers - 1) / workers;
+  std::vector<std::jthread> threads;
+  for (std::size_t begin = 0; begin < count; begin += step) {
+    threads.emplace_back([&body, begin, end = std::min(count, begin + step)] { body(begin, end); });
+  }
+#else
+  tbb::parallel_for(
+      tbb::blocked_range<std::size_t>(0, count),
+      [&](const tbb::blocked_range<std::size_t>& range) { body(range.begin(), range.end()); });
+#endif
+}
+
 }  // namespace
 
 std::vector<fs::path> list_markdown_files(const fs::path& vault) {
@@ -166,42 +189,40 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
                                            const std::vector<fs::path>& files,
                                            const StoredAsIs& stored_as_is) {
   std::vector<std::optional<ParsedFileData>> slots(files.size());
-  tbb::parallel_for(tbb::blocked_range<std::size_t>(0, files.size()),
-                    [&](const tbb::blocked_range<std::size_t>& range) {
-                      for (std::size_t i = range.begin(); i != range.end(); ++i) {
-                        const fs::path& path = files[i];
-                        auto content = read_text_file(path);
-                        if (!content) {
-                          // One call per line, so lines from different tasks never interleave.
-                          const std::string line = error_reading_line(path, content.error());
-                          std::fwrite(line.data(), 1, line.size(), stderr);
-                          continue;
-                        }
-                        auto relative = paths::strip_prefix(path, vault);
-                        if (!relative) {
-                          continue;
-                        }
-                        const std::string stem = path.stem().native();
-                        const std::string_view fallback =
-                            paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
-                        ParsedFileData data;
-                        data.relative_path = paths::to_text(*relative);
-                        data.content_hash = models::Note::compute_hash(*content);
-                        data.links_only =
-                            stored_as_is && stored_as_is(data.relative_path, data.content_hash);
-                        if (data.links_only) {
-                          data.parsed.links = MarkdownParser::extract_links(*content);
-                        } else {
-                          data.parsed = MarkdownParser::parse(*content, fallback);
-                        }
-                        data.lowered_targets.reserve(data.parsed.links.size());
-                        for (const ExtractedLink& link : data.parsed.links) {
-                          data.lowered_targets.push_back(models::unicode::to_lower(link.target));
-                        }
-                        data.content = std::move(*content);
-                        slots[i] = std::move(data);
-                      }
-                    });
+  for_each_range(files.size(), [&](std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i != end; ++i) {
+      const fs::path& path = files[i];
+      auto content = read_text_file(path);
+      if (!content) {
+        // One call per line, so lines from different tasks never interleave.
+        const std::string line = error_reading_line(path, content.error());
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        continue;
+      }
+      auto relative = paths::strip_prefix(path, vault);
+      if (!relative) {
+        continue;
+      }
+      const std::string stem = path.stem().native();
+      const std::string_view fallback =
+          paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
+      ParsedFileData data;
+      data.relative_path = paths::to_text(*relative);
+      data.content_hash = models::Note::compute_hash(*content);
+      data.links_only = stored_as_is && stored_as_is(data.relative_path, data.content_hash);
+      if (data.links_only) {
+        data.parsed.links = MarkdownParser::extract_links(*content);
+      } else {
+        data.parsed = MarkdownParser::parse(*content, fallback);
+      }
+      data.lowered_targets.reserve(data.parsed.links.size());
+      for (const ExtractedLink& link : data.parsed.links) {
+        data.lowered_targets.push_back(models::unicode::to_lower(link.target));
+      }
+      data.content = std::move(*content);
+      slots[i] = std::move(data);
+    }
+  });
   std::vector<ParsedFileData> results;
   results.reserve(files.size());
   for (auto& slot : slots) {

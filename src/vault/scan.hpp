@@ -9,7 +9,8 @@
 // without a message.
 //
 // Thread-safety: the functions share no state. `read_and_parse` runs its tasks on the oneTBB
-// pool of the calling thread's arena and returns when all of them have finished.
+// pool of the calling thread's arena (on plain threads in a ThreadSanitizer build) and returns
+// when all of them have finished.
 #pragma once
 
 #include <filesystem>
