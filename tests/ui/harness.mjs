@@ -20,6 +20,9 @@ import { createInterface } from "node:readline";
 
 export const CHROMIUM = "/usr/bin/chromium";
 export const STEP_TIMEOUT_MS = 30_000;
+// Loads and reloads: a cold browser's first parse of the whole bundle, with the rest of the
+// suite running beside it, has taken over 30 s.
+export const PAGE_LOAD_TIMEOUT_MS = 90_000;
 
 // The command line of a test file: { bridgePath, distDir, uiDir }.
 export function testArguments() {
@@ -162,6 +165,7 @@ export async function launchBrowser(uiDir, profile, origin) {
     ],
   });
   context.setDefaultTimeout(STEP_TIMEOUT_MS);
+  context.setDefaultNavigationTimeout(PAGE_LOAD_TIMEOUT_MS);
   const foreignRequests = [];
   await context.route(
     (url) =>

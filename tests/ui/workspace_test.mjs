@@ -17,6 +17,8 @@ import {
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
 const MARKUP = "<img src=x onerror=window.__pwned=1>";
+// The palette's pause before it asks for the text typed.
+const SEARCH_PAUSE_MS = 150;
 const ws = makeWorkspace({
   "Alpha.md": "# Alpha\n\nLinks to [[Beta]] and #tagged\n\n## Section\n",
   "Beta.md": "# Beta\n\nBack to [[Alpha]].\n",
@@ -109,6 +111,14 @@ try {
         "Search notes or type > for commands...",
       );
       await input.waitFor();
+      // When each text was typed: on a loaded machine the keys can arrive further apart
+      // than the pause, and then the text they passed is asked for, rightly.
+      await input.evaluate((element) => {
+        window.__typed = [];
+        element.addEventListener("input", () =>
+          window.__typed.push({ text: element.value, at: performance.now() }),
+        );
+      });
       quickOpenBodies.length = 0;
       await page.keyboard.type("A");
       await sleep(400);
@@ -120,6 +130,21 @@ try {
         .waitFor();
       await sleep(300);
       const sent = quickOpenBodies.map((body) => JSON.parse(body).query);
+      const typed = await page.evaluate(() => window.__typed);
+      // A text followed by the next key within the pause can never have been asked for.
+      const passedWithinPause = typed
+        .filter(
+          (entry, i) =>
+            entry.text.length < 2 ||
+            (i + 1 < typed.length &&
+              typed[i + 1].at - entry.at < SEARCH_PAUSE_MS - 10),
+        )
+        .map((entry) => entry.text);
+      const askedOnce = sent.every(
+        (query, i) =>
+          sent.indexOf(query) === i &&
+          typed.some((entry) => entry.text === query),
+      );
       await page.keyboard.press("Escape");
       await page.keyboard.press("Control+k");
       await input.waitFor();
@@ -130,11 +155,20 @@ try {
       await page.keyboard.press("Escape");
       report.check(
         "requests and a clean reopened palette",
-        { afterOne, hint, sent, reopened },
+        {
+          afterOne,
+          hint,
+          last: sent.at(-1),
+          askedOnce,
+          passedButAsked: sent.filter((q) => passedWithinPause.includes(q)),
+          reopened,
+        },
         {
           afterOne: 0,
           hint: true,
-          sent: ["Alph"],
+          last: "Alph",
+          askedOnce: true,
+          passedButAsked: [],
           reopened: { value: "", items: 0 },
         },
       );
