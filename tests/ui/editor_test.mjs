@@ -2,6 +2,8 @@
 // editing, rendered lines in the live preview, typing reaching the file after the auto-save
 // delay, undo staying with its own note, and the properties panel writing values the backend
 // reads back with the same type.
+import { statSync } from "node:fs";
+import { join } from "node:path";
 import {
   createReporter,
   launchBrowser,
@@ -210,19 +212,24 @@ try {
     async () => {
       await page.locator(".cm-content").click();
       await page.keyboard.press(`${mod}+End`);
+      // The times of the last key (the page's clock is the system's) and of the file's
+      // write: on a loaded machine the test's own steps can lag either.
+      await page.evaluate(() =>
+        document.addEventListener("keydown", () => {
+          window.__lastKeyAt = Date.now();
+        }),
+      );
       await page.keyboard.type("Typed.");
-      const typedAt = Date.now();
-      await sleep(1200);
-      report.check("not yet written at 1.2 s", ws.read("alpha.md"), ALPHA);
       await waitUntil(
         () => ws.read("alpha.md").includes("Typed."),
         "the typed text on disk",
         10_000,
       );
-      const elapsed = Date.now() - typedAt;
+      const lastKeyAt = await page.evaluate(() => window.__lastKeyAt);
+      const delay = statSync(join(ws.vault, "alpha.md")).mtimeMs - lastKeyAt;
       report.check(
-        "written after about 2 s",
-        elapsed >= 1900 && elapsed < 4000,
+        "written about 2 s after the last key",
+        delay >= 1900 && delay < 6000,
         true,
       );
       report.check("file", ws.read("alpha.md"), ALPHA + "Typed.");

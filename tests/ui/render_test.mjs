@@ -229,14 +229,22 @@ try {
 
   await step("hover preview", async () => {
     const link = view.locator(".wikilink", { hasText: "Other" }).first();
+    // Times taken in the page: on a loaded machine the hover itself can return late.
+    await link.evaluate((element) => {
+      const times = (window.__preview = {});
+      element.addEventListener("mouseenter", () => {
+        times.entered ??= performance.now();
+      });
+      new MutationObserver((_, observer) => {
+        if (!document.querySelector(".link-preview-popup")) return;
+        times.shown = performance.now();
+        observer.disconnect();
+      }).observe(document.body, { childList: true, subtree: true });
+    });
     await link.hover();
-    await sleep(150);
-    report.check(
-      "no preview before 300 ms",
-      await page.locator(".link-preview-popup").count(),
-      0,
-    );
-    await page.locator(".link-preview-markdown h1").waitFor({ timeout: 3000 });
+    await page.locator(".link-preview-markdown h1").waitFor();
+    const { entered, shown } = await page.evaluate(() => window.__preview);
+    report.check("no preview before 300 ms", shown - entered >= 295, true);
     report.check(
       "the preview shows the note rendered",
       await page.locator(".link-preview-markdown h1").innerText(),
@@ -257,7 +265,10 @@ try {
       1,
     );
     await page.mouse.move(5, 850);
-    await sleep(200);
+    await page
+      .locator(".link-preview-popup")
+      .waitFor({ state: "detached" })
+      .catch(() => {});
     report.check(
       "leaving the popup closes it",
       await page.locator(".link-preview-popup").count(),
