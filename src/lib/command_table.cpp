@@ -70,6 +70,14 @@ CommandResult value(const T& result) {
 }
 
 template <typename T>
+CommandResult value(const std::optional<T>& result) {
+  if (!result) {
+    return std::string("null");
+  }
+  return value(*result);
+}
+
+template <typename T>
 CommandResult answer(Answer<T> result) {
   if (!result) {
     return tl::unexpected(std::move(result.error()));

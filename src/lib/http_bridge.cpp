@@ -31,9 +31,13 @@ std::string json_string(const std::string& text) {
 // The HTTP library compresses a bare "application/json" answer with Brotli at its slowest
 // setting whenever the client accepts it, which costs seconds on a large note or graph over
 // loopback; with the charset named the answer goes out as it stands.
+// The body is moved in: the library's own setter copies it, a fresh copy of a long note's
+// answer each time.
 void send_json(httplib::Response& response, int status, std::string body) {
   response.status = status;
-  response.set_content(std::move(body), "application/json; charset=utf-8");
+  response.body = std::move(body);
+  response.headers.erase("Content-Type");
+  response.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 std::string content_type(const std::filesystem::path& file) {

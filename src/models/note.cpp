@@ -125,6 +125,44 @@ Json to_json(const FileTreeNode& node) {
   return json;
 }
 
+void write_json(std::string& out, const Note& note) {
+  std::string frontmatter;
+  if (note.frontmatter) {
+    frontmatter = dump(to_json(*note.frontmatter));
+  }
+  // The content's escapes are a line feed's one extra character, mostly: an eighth more and
+  // the other fields' room, so that a long note's answer grows once.
+  reserve_text(out, note.content.size() + note.content.size() / 8 + frontmatter.size() + 512 +
+                        note.title.size() + note.file_path.size());
+  out += "{\"id\":";
+  append_json_string(out, note.id);
+  out += ",\"title\":";
+  append_json_string(out, note.title);
+  out += ",\"content\":";
+  append_json_string(out, note.content);
+  out += ",\"filePath\":";
+  append_json_string(out, note.file_path);
+  out += ",\"contentHash\":";
+  append_json_string(out, note.content_hash);
+  out += ",\"createdAt\":";
+  append_json_int(out, note.created_at);
+  out += ",\"updatedAt\":";
+  append_json_int(out, note.updated_at);
+  out += ",\"wordCount\":";
+  append_json_int(out, note.word_count);
+  out += ",\"noteType\":";
+  append_json_string(out, to_string(note.note_type));
+  out += ",\"domains\":";
+  append_json_strings(out, note.domains);
+  out += ",\"aliases\":";
+  append_json_strings(out, note.aliases);
+  if (note.frontmatter) {
+    out += ",\"frontmatter\":";
+    out += frontmatter;
+  }
+  out += '}';
+}
+
 void write_json(std::string& out, const NoteSummary& summary) {
   out += "{\"id\":";
   append_json_string(out, summary.id);

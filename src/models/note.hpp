@@ -87,6 +87,7 @@ nlohmann::ordered_json to_json(const FileTreeNode& node);
 nlohmann::ordered_json to_json(const VaultInfo& info);
 
 // Append the same text as dumping `to_json` of the value (a list as an array in order).
+void write_json(std::string& out, const Note& note);
 void write_json(std::string& out, const NoteSummary& summary);
 void write_json(std::string& out, const std::vector<NoteSummary>& summaries);
 void write_json(std::string& out, const FileTreeNode& node);

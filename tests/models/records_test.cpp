@@ -104,7 +104,13 @@ TEST(RecordJson, DirectWritersMatchTheDumpByteForByte) {
                                           "bad \xff\xfe utf-8",
                                           "cut \xe2\x80",
                                           "/a/b.md",
-                                          "\xf0\x9f\x93\x9d note"};
+                                          "\xf0\x9f\x93\x9d note",
+                                          "\b\f all \x7f short escapes \x1b",
+                                          "overlong \xc0\xaf and \xe0\x80\xaf",
+                                          "surrogate \xed\xa0\x80 half",
+                                          "beyond \xf4\x90\x80\x80 U+10FFFF",
+                                          "last \xf4\x8f\xbf\xbf and \xef\xbf\xbf",
+                                          "cut at the end \xf0\x9f\x93"};
   std::vector<NoteSummary> summaries;
   GraphData graph;
   FileTreeNode root{"Vault", "", true, {}};
@@ -132,6 +138,25 @@ TEST(RecordJson, DirectWritersMatchTheDumpByteForByte) {
   EXPECT_EQ(written(graph), dump(to_json(graph)));
   EXPECT_EQ(written(GraphData{}), dump(to_json(GraphData{})));
   EXPECT_EQ(written(root), dump(to_json(root)));
+
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    Note note =
+        Note::create(texts[i], texts[(i + 1) % texts.size()], texts[(i + 2) % texts.size()]);
+    note.domains = {texts[i]};
+    note.aliases = {texts[(i + 4) % texts.size()], "alias"};
+    note.note_type = static_cast<NoteType>(i % 4);
+    if (i % 2 == 1) {
+      note.frontmatter = FrontmatterData{};
+      note.frontmatter->raw = texts[i];
+    }
+    EXPECT_EQ(written(note), dump(to_json(note))) << "text " << i;
+  }
+  std::string lines;
+  for (const std::string& text : texts) {
+    lines += text + "\n";
+  }
+  const Note long_note = Note::create("Long", lines, "long.md");
+  EXPECT_EQ(written(long_note), dump(to_json(long_note)));
 }
 
 TEST(NoteRecord, CreateFillsIdHashTimesAndProvisionalCount) {
