@@ -15,6 +15,7 @@ import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
 import { wrapShortLines } from "./lineWrapping";
+import { longLineSyntax } from "./longLineSyntax";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
@@ -23,7 +24,7 @@ export const livePreviewExtensions = (parts: EditorParts) => [
   highlightActiveLine(),
   highlightActiveLineGutter(),
   history(),
-  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax] }),
+  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax, longLineSyntax] }),
   syntaxHighlighting(defaultHighlightStyle),
   editorTheme,
   parts.autocompletion,

@@ -14,6 +14,7 @@ import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
 import { wrapShortLines } from "./lineWrapping";
+import { longLineSyntax } from "./longLineSyntax";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
 import { frontmatterExtension } from "./frontmatterExtension";
 
@@ -22,7 +23,7 @@ export const sourceExtensions = (parts: EditorParts) => [
   highlightActiveLine(),
   highlightActiveLineGutter(),
   history(),
-  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax] }),
+  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax, longLineSyntax] }),
   syntaxHighlighting(defaultHighlightStyle),
   editorTheme,
   frontmatterExtension,
