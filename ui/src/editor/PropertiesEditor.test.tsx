@@ -125,6 +125,26 @@ describe("editing", () => {
     expect(content()).toBe('---\ntags: [b, "c, d"]\n---\n');
   });
 
+  it.each([false, true])(
+    "draws a long list's chips a page at a time (read-only: %s)",
+    (readOnly) => {
+      const items = Array.from({ length: 450 }, (_, i) => `  - t${i}`).join("\n");
+      showTab({ id: "A", content: `---\ntags:\n${items}\n---\n` });
+      mount(readOnly);
+      const chips = () => [...row("tags").querySelectorAll(".props-chip")];
+      const more = () => row("tags").querySelector<HTMLButtonElement>(".ws-show-more");
+      expect([chips().length, more()?.textContent]).toEqual([200, "Show more (250)"]);
+      fireEvent.click(more()!);
+      fireEvent.click(more()!);
+      expect([chips().length, more()]).toEqual([450, null]);
+      expect(chips().at(-1)?.textContent).toMatch(/^t449/);
+      if (readOnly) return;
+      fireEvent.click(chips()[449].querySelector(".props-chip-remove")!);
+      expect(content()).not.toContain("t449");
+      expect(content()).toContain("  - t448\n---");
+    },
+  );
+
   it("renames on Enter and refuses a taken or malformed name in place", () => {
     showTab({ id: "A", content: note1 });
     mount();

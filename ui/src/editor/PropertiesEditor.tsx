@@ -17,6 +17,7 @@ import {
 import { commandClient } from "../core/commandClient";
 import type { NoteSummary } from "../core/types";
 import { editorStore } from "../stores/editorStore";
+import { PAGE_ROWS, ShowMore } from "../workspace/panels/ShowMore";
 import {
   addProperty,
   createFrontmatter,
@@ -291,9 +292,10 @@ function ListEditor(props: EditorProps<"array">) {
     });
     field.value = "";
   };
+  const shown = shownItems(() => props.value.value);
   return (
     <div class="props-list">
-      <Index each={props.value.value}>
+      <Index each={shown.items()}>
         {(item, i) => (
           <span class="props-chip">
             {itemText(item())}
@@ -313,6 +315,7 @@ function ListEditor(props: EditorProps<"array">) {
           </span>
         )}
       </Index>
+      <MoreItems shown={shown} />
       <input
         ref={field}
         class="props-input props-list-input"
@@ -349,6 +352,47 @@ function itemText(value: PropertyValue): string {
 
 const asList = (value: PropertyValue) => (value.type === "array" ? value.value : undefined);
 
+// A list of thousands of items (a note's tags) draws its chips a page at a time, so that
+// opening the note or typing in it never draws them all.
+function shownItems<T>(items: () => readonly T[]) {
+  const [count, setCount] = createSignal(PAGE_ROWS);
+  return {
+    items: () => items().slice(0, count()),
+    hidden: () => Math.max(0, items().length - count()),
+    more: () => setCount((n) => n + PAGE_ROWS),
+  };
+}
+
+function MoreItems(props: { shown: ReturnType<typeof shownItems> }) {
+  return (
+    <Show when={props.shown.hidden() > 0}>
+      <ShowMore hidden={props.shown.hidden()} onClick={props.shown.more} />
+    </Show>
+  );
+}
+
+function ReadOnlyList(props: { property: Property; items: readonly PropertyValue[] }) {
+  const shown = shownItems(() => props.items);
+  return (
+    <div class="props-list">
+      <For each={shown.items()}>
+        {(item) => (
+          <span
+            class="props-chip"
+            classList={{
+              "props-chip-tag": props.property.key === "tags",
+              "props-chip-muted": props.property.key === "aliases",
+            }}
+          >
+            {itemText(item)}
+          </span>
+        )}
+      </For>
+      <MoreItems shown={shown} />
+    </div>
+  );
+}
+
 // A value shown as text, for the reading view and for values the panel cannot edit.
 function ReadOnlyValue(props: { property: Property }) {
   const value = () => props.property.value;
@@ -360,23 +404,7 @@ function ReadOnlyValue(props: { property: Property }) {
         </pre>
       </Match>
       <Match when={asList(value())}>
-        {(items) => (
-          <div class="props-list">
-            <For each={items()}>
-              {(item) => (
-                <span
-                  class="props-chip"
-                  classList={{
-                    "props-chip-tag": props.property.key === "tags",
-                    "props-chip-muted": props.property.key === "aliases",
-                  }}
-                >
-                  {itemText(item)}
-                </span>
-              )}
-            </For>
-          </div>
-        )}
+        {(items) => <ReadOnlyList property={props.property} items={items()} />}
       </Match>
       <Match when={value().type === "date"}>
         <span class="props-text props-date-text">
