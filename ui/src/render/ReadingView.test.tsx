@@ -7,7 +7,7 @@ const cache = vi.hoisted(() => ({
   get: vi.fn(async (_noteId: string, _hash: string): Promise<unknown> => null),
   set: vi.fn(async () => {}),
 }));
-vi.mock("../stores/docCache", () => ({ docCache: cache }));
+vi.mock("../stores/docCache", () => ({ docCache: cache, exceedsEntrySize: () => false }));
 const client = vi.hoisted(() => ({ getNoteByTitle: vi.fn() }));
 vi.mock("../core/commandClient", () => ({ commandClient: client }));
 

@@ -18,7 +18,7 @@ import {
 import { Portal } from "solid-js/web";
 import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
 import { extensionRegistry } from "../core/extensionRegistry";
-import { docCache } from "../stores/docCache";
+import { docCache, exceedsEntrySize } from "../stores/docCache";
 import {
   chunkMetaOf,
   extractDocMetadata,
@@ -221,6 +221,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     wrapper.closest<HTMLElement>(".editor-content") ?? wrapper;
 
   const storeInCache = (shown: ChunkList, htmlChunks: string[]) => {
+    if (exceedsEntrySize(htmlChunks)) return;
     const metadata = extractDocMetadata(shown.content);
     docCache
       .set(shown.noteId, {

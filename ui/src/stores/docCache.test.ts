@@ -5,9 +5,11 @@ import {
   DocCache,
   DOCS_STORE,
   MAX_ENTRY_AGE_MS,
+  MAX_ENTRY_SIZE,
   META_STORE,
   createDocCacheDebug,
   estimateSize,
+  exceedsEntrySize,
   type CachedDocData,
   type DocCacheOptions,
 } from "./docCache";
@@ -111,6 +113,19 @@ describe("storing and reading", () => {
       oldestEntry: clock,
       newestEntry: clock,
     });
+  });
+
+  it("keeps no record too large to read back quickly, and leaves the earlier one alone", async () => {
+    const c = cache();
+    await c.set("n", doc("h1"));
+    const chunk = "x".repeat(MAX_ENTRY_SIZE / 2 / 4);
+    const huge = doc("h2", [chunk, chunk, chunk, chunk]);
+    expect(exceedsEntrySize(huge.htmlChunks)).toBe(false);
+    expect(estimateSize(huge)).toBeGreaterThan(MAX_ENTRY_SIZE);
+    await c.set("n", huge);
+    expect((await stored()).map((r) => r.contentHash)).toEqual(["h1"]);
+    expect(await c.get("n", "h2")).toBeNull();
+    expect(exceedsEntrySize([chunk, chunk, chunk, chunk, "x"])).toBe(true);
   });
 
   it.each([

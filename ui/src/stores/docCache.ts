@@ -21,6 +21,10 @@ export const DOCS_STORE = "parsed-docs";
 export const META_STORE = "cache-meta";
 export const META_KEY = "main";
 export const MAX_CACHE_SIZE = 500 * 1024 * 1024;
+// One record's estimated size at most. Storing a record and reading it back are each one task
+// of the page that grows with its size (a 10 MB note's was close to a second), more than
+// drawing the note's visible chunks again; a note rendered beyond this is not kept.
+export const MAX_ENTRY_SIZE = 8 * 1024 * 1024;
 export const MAX_ENTRY_AGE_MS = 30 * 24 * 60 * 60 * 1000;
 export const CLEANUP_INTERVAL_MS = 60 * 60 * 1000;
 export const OPEN_TIMEOUT_MS = 10_000;
@@ -89,6 +93,13 @@ export interface DocCacheOptions {
   openTimeoutMs?: number;
   sanitize?: (html: string) => string;
   rendererVersion?: number;
+}
+
+// Whether chunks of this HTML alone already make a record too large to keep.
+export function exceedsEntrySize(htmlChunks: readonly string[]): boolean {
+  let length = 0;
+  for (const chunk of htmlChunks) length += chunk.length;
+  return length * 2 > MAX_ENTRY_SIZE;
 }
 
 // Twice the UTF-16 length of everything stored as text, plus a fixed overhead per record.
@@ -397,6 +408,12 @@ export class DocCache {
         metadata,
       };
       const size = estimateSize(plain);
+      if (size > MAX_ENTRY_SIZE) {
+        console.debug(
+          `[DocCache] Not stored: ${noteId} (${(size / 1024).toFixed(1)} KB is over the entry limit)`,
+        );
+        return;
+      }
       if (this.totalSize + size > this.maxSize) await this.evictLRU(size);
 
       const now = this.now();
