@@ -15,21 +15,20 @@ export function hashText(text: string): string {
   return h.toString(36);
 }
 
-// FNV-1a over the UTF-16 code units: a second, unrelated 32-bit hash, so that two texts that
-// collide under hashText (which two-character edits can do) are still told apart.
-function fnv1a(text: string): string {
-  let h = 0x811c9dc5;
-  for (let i = 0; i < text.length; i++) {
-    h ^= text.charCodeAt(i);
-    h = Math.imul(h, 0x01000193);
-  }
-  return (h >>> 0).toString(36);
-}
-
 // What a stored rendering of a whole text is checked against: the renderer version, the
-// text's length and both hashes. Used as the rendered-note cache's content hash.
+// text's length, hashText's hash and FNV-1a over the same UTF-16 code units, a second,
+// unrelated 32-bit hash, so that two texts that collide under hashText (which two-character
+// edits can do) are still told apart. Used as the rendered-note cache's content hash; both
+// hashes are taken in one pass, which a note of megabytes feels.
 export function contentFingerprint(text: string): string {
-  return `v${RENDERER_VERSION}:${text.length}:${hashText(text)}:${fnv1a(text)}`;
+  let djb = 5381;
+  let fnv = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    djb = (((djb << 5) + djb) | 0) ^ unit;
+    fnv = Math.imul(fnv ^ unit, 0x01000193);
+  }
+  return `v${RENDERER_VERSION}:${text.length}:${djb.toString(36)}:${(fnv >>> 0).toString(36)}`;
 }
 
 export function escapeHtml(text: string): string {
