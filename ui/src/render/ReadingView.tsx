@@ -1,7 +1,7 @@
 // The read-only rendered view of a note. Notes of up to 500 lines render whole; longer ones are
 // cut into 100-line chunks that render when they come near the viewport, taking their HTML from
 // the rendered-note cache when it holds this exact text, while a background worker renders all
-// chunks for the cache on a miss. Every piece of HTML enters the page through sanitizeHtml, and
+// chunks for the cache on a miss. Every piece of HTML enters the page through the sanitiser, and
 // no click in the view navigates the page.
 import {
   createEffect,
@@ -33,7 +33,7 @@ import { splitLongBlocks } from "./longBlocks";
 import { LinkPreview } from "./LinkPreview";
 import { renderMarkdown, resolveImagePaths, type RenderOptions } from "./markdownRenderer";
 import { ParseClient, type WorkerLike } from "./parseClient";
-import { sanitizeHtml } from "./sanitize";
+import { sanitizedFragment, sanitizeHtml } from "./sanitize";
 import { contentFingerprint } from "./text";
 import "./reading.css";
 
@@ -71,7 +71,7 @@ export function viewRenderOptions(notePath: string): RenderOptions {
 
 // Source lines in rendered HTML count from the first line of the text rendered (a chunk, or the
 // body after the frontmatter); shown, they count the note's.
-function offsetSourceLines(root: Element, startLine: number): void {
+function offsetSourceLines(root: ParentNode, startLine: number): void {
   if (startLine === 0) return;
   for (const el of Array.from(root.querySelectorAll("[data-source-line], [data-source-end]"))) {
     for (const name of ["data-source-line", "data-source-end"]) {
@@ -268,9 +268,11 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     untrack(() => {
       stopEnhancement();
       const body = noteBody(text);
-      element.innerHTML = sanitizeHtml(renderMarkdown(body.text, opts));
-      splitLongBlocks(element);
-      offsetSourceLines(element, body.startLine);
+      // Reworked before it is attached, where moving its nodes costs nothing.
+      const rendered = sanitizedFragment(renderMarkdown(body.text, opts));
+      splitLongBlocks(rendered);
+      offsetSourceLines(rendered, body.startLine);
+      element.replaceChildren(rendered);
       const run = enhanceRun;
       void enhanceRendered(element, lines() > LAZY_ENHANCE_LINES).then((stop) => {
         if (run === enhanceRun) stopLazy = stop;

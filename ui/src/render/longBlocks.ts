@@ -6,7 +6,7 @@
 // Child nodes per run, and the fewest a paragraph must have to be cut.
 export const RUN_NODES = 1000;
 
-export function splitLongBlocks(root: Element): void {
+export function splitLongBlocks(root: ParentNode): void {
   for (const block of Array.from(root.querySelectorAll("p"))) {
     if (block.childNodes.length <= RUN_NODES) continue;
     const nodes = Array.from(block.childNodes);

@@ -1,14 +1,24 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from "vitest";
-import { sanitizeHtml, setSanitizedHtml } from "./sanitize";
+import { sanitizedFragment, sanitizeHtml, setSanitizedHtml } from "./sanitize";
 
-function dom(html: string): HTMLElement {
+// The two ways of the same sanitiser into the page: its text, and its nodes.
+function viaText(html: string): HTMLElement {
   const div = document.createElement("div");
   div.innerHTML = sanitizeHtml(html);
   return div;
 }
 
-describe("sanitizeHtml", () => {
+function viaNodes(html: string): HTMLElement {
+  const div = document.createElement("div");
+  div.append(sanitizedFragment(html));
+  return div;
+}
+
+describe.each([
+  ["sanitizeHtml", viaText],
+  ["sanitizedFragment", viaNodes],
+])("%s", (_way, dom) => {
   it.each([
     ["script element", "<p>a</p><script>alert(1)</script>", "script"],
     ["event handler", '<img src="x.png" onerror="alert(1)">', "[onerror]"],
@@ -89,6 +99,12 @@ describe("sanitizeHtml", () => {
     expect(box.type).toBe("checkbox");
     expect(box.checked).toBe(true);
   });
+});
+
+it("gives the same nodes either way", () => {
+  const html =
+    '<p data-source-line="0">a <a href="javascript:x()">l</a><img src="x" onerror="y()"></p><script>z()</script><td style="text-align:left">c</td>';
+  expect(viaNodes(html).innerHTML).toBe(viaText(html).innerHTML);
 });
 
 describe("setSanitizedHtml", () => {

@@ -1,6 +1,6 @@
 // The one sanitiser between rendered note HTML and the page. Every insertion of renderer output
 // (reading view, chunks, link preview, live-preview widgets; fresh, from a worker or from a
-// cache) goes through sanitizeHtml. It allows what the renderer makes and nothing more: its
+// cache) goes through sanitizeHtml, or sanitizedFragment where the page takes its nodes. It allows what the renderer makes and nothing more: its
 // elements, classes, data-* attributes, links to the web, mail and in-page targets, images from
 // the app, the local-file scheme or data:image, and frames of the video embed host only.
 import createDOMPurify, { type DOMPurify } from "dompurify";
@@ -115,7 +115,8 @@ function styleIsAllowed(style: string): boolean {
     .every((part) => STYLE_DECLARATION.test(part));
 }
 
-function createPurifier(): DOMPurify {
+// `asFragment`: the instance answers with the cleaned nodes themselves instead of their text.
+function createPurifier(asFragment = false): DOMPurify {
   // An instance of our own: other libraries add and remove hooks on the shared default one.
   const purifier = createDOMPurify(window);
   purifier.addHook("uponSanitizeAttribute", (_node, data) => {
@@ -154,11 +155,13 @@ function createPurifier(): DOMPurify {
     ALLOW_ARIA_ATTR: false,
     ALLOWED_URI_REGEXP: ALLOWED_URI,
     ADD_URI_SAFE_ATTR: [],
+    RETURN_DOM_FRAGMENT: asFragment,
   });
   return purifier;
 }
 
 let purifier: DOMPurify | null = null;
+let fragmentPurifier: DOMPurify | null = null;
 
 // DOMPurify keeps what it removed for inspection; each entry holds a node of the parsed input,
 // and through it the whole parsed document, alive until the next call. Dropped at once, so that
@@ -195,6 +198,19 @@ export function sanitizeHtml(html: string): string {
     return clean;
   } finally {
     releaseRemoved(purifier);
+  }
+}
+
+// The cleaned nodes of renderer HTML, for a caller that puts them into the page itself: a whole
+// note's HTML is then parsed once, not parsed to be cleaned, written out and parsed again, and
+// can be reworked before it is attached (see longBlocks).
+export function sanitizedFragment(html: string): DocumentFragment {
+  fragmentPurifier ??= createPurifier(true);
+  try {
+    // Its configuration, set once, asks for the fragment; a call's own would be ignored.
+    return fragmentPurifier.sanitize(html) as unknown as DocumentFragment;
+  } finally {
+    releaseRemoved(fragmentPurifier);
   }
 }
 
