@@ -148,18 +148,21 @@ page.on("framenavigated", (frame) => {
 });
 
 const view = page.locator(".reading-view").first();
-async function openNote(title) {
+// Opens the note of the tree row `title`; `tab` is the title its tab shows (the note's own,
+// which its frontmatter or first heading can set), null when the caller waits for the text.
+async function openNote(title, tab = title) {
   await page
     .locator(".ws-tree-row", { hasText: new RegExp(`^\\s*${title}\\s*$`) })
     .first()
     .click();
-  await waitUntil(
-    async () =>
-      (
-        await page.locator(".tab-bar .tab.active, .tab.active").innerText()
-      ).includes(title),
-    `the tab of ${title}`,
-  ).catch(() => {});
+  if (tab !== null)
+    await waitUntil(
+      async () =>
+        (
+          await page.locator(".tab-bar .tab.active, .tab.active").innerText()
+        ).includes(tab),
+      `the tab of ${title}`,
+    );
   await view.waitFor();
 }
 
@@ -312,7 +315,7 @@ try {
       await view.locator("h1").getAttribute("data-source-line"),
       "4",
     );
-    await openNote("LongFront");
+    await openNote("LongFront", "Front");
     const chunks = view.locator(".reading-chunk");
     await waitUntil(() => chunks.count().then((n) => n === 8), "8 chunks");
     report.check(
@@ -526,7 +529,7 @@ try {
   for (let i = 0; i < hostile.length; i++) {
     const title = `Hostile ${String(i + 1).padStart(2, "0")}`;
     await step(title, async () => {
-      await openNote(title);
+      await openNote(title, null);
       await view.getByText(`MARKER-${i + 1}`).waitFor();
       await sleep(300);
       const anchors = view.locator("a:not(.wikilink)");
@@ -540,11 +543,12 @@ try {
           .click({ force: true, button: "middle", timeout: 2000 })
           .catch(() => {});
       }
-      await view
-        .locator("img")
-        .first()
-        .hover({ force: true, timeout: 1000 })
-        .catch(() => {});
+      if ((await view.locator("img").count()) > 0)
+        await view
+          .locator("img")
+          .first()
+          .hover({ force: true, timeout: 1000 })
+          .catch(() => {});
       if (ws.read(`${title}.md`) !== files[`${title}.md`]) changed.push(title);
     });
   }
