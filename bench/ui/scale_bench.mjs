@@ -12,6 +12,7 @@ import { existsSync, mkdirSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
+  hoverLinks,
   launchBrowser,
   makeWorkspace,
   sleep,
@@ -229,24 +230,6 @@ try {
         );
       }
     });
-  // The first visible links, marked in one pass: a locator over thousands of links would
-  // itself hold the page.
-  const hoverLinks = async (scope) => {
-    const count = await page.evaluate((sel) => {
-      const links = [];
-      for (const link of document.querySelectorAll(sel)) {
-        if (links.length === 5) break;
-        if (link.getClientRects().length > 0) links.push(link);
-      }
-      links.forEach((link, i) => link.setAttribute("data-hover-probe", i));
-      return links.length;
-    }, `${scope} a`);
-    for (let i = 0; i < count; i++)
-      await page
-        .locator(`[data-hover-probe="${i}"]`)
-        .hover({ timeout: 2000 })
-        .catch(() => {});
-  };
   for (const title of ["Big", "Long line", "Many links", "Tags", "Nested"]) {
     await page.keyboard.press("Control+w");
     await open(title);
@@ -259,7 +242,7 @@ try {
     ])
       await page.getByTitle(view).first().click({ timeout: 120_000 });
     await scrollThrough(".editor-content");
-    await hoverLinks(".reading-view");
+    await hoverLinks(page, ".reading-view");
     await page.getByTitle("More options").first().click();
     await page
       .locator(".view-menu-item")
@@ -269,7 +252,7 @@ try {
     const editor = page.locator(".cm-content").first();
     await editor.waitFor();
     await scrollThrough(".cm-scroller");
-    await hoverLinks(".cm-content");
+    await hoverLinks(page, ".cm-content");
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type("abc", { delay: 30 });

@@ -271,3 +271,33 @@ export async function waitForVault(page, address, vaultPath) {
     4 * STEP_TIMEOUT_MS,
   );
 }
+
+// Hovers the first links of the shown note (the link preview opens on hover), moving the mouse
+// to each in turn as a user does. Each link is looked up afresh in one pass of the page: the
+// editors draw their widgets again as they like, and a locator over thousands of links would
+// itself hold the page.
+export async function hoverLinks(page, scope, limit = 5) {
+  for (let i = 0; i < limit; i++) {
+    const point = await page.evaluate(
+      ([sel, nth]) => {
+        let seen = 0;
+        for (const link of document.querySelectorAll(sel)) {
+          if (link.getClientRects().length === 0) continue;
+          if (seen++ < nth) continue;
+          link.scrollIntoView({ block: "nearest" });
+          const box = link.getClientRects()[0];
+          return [
+            box.left + Math.min(box.width / 2, 10),
+            box.top + box.height / 2,
+          ];
+        }
+        return null;
+      },
+      [`${scope} a`, i],
+    );
+    if (point === null) break;
+    await page.mouse.move(point[0], point[1], { steps: 2 });
+    await sleep(80);
+  }
+  await page.mouse.move(5, 5);
+}

@@ -10,6 +10,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   createReporter,
+  hoverLinks,
   invokeBridge,
   launchBrowser,
   makeWorkspace,
@@ -277,31 +278,6 @@ const scrollThrough = (selector) =>
     return steps;
   }, selector);
 
-// Hovers the first links of the shown note (the link preview opens on hover). They are marked
-// in one pass of the page: a locator over thousands of links would itself hold the page.
-async function hoverLinks(scope, limit = 5) {
-  const count = await page.evaluate(
-    ([sel, most]) => {
-      const links = [];
-      for (const link of document.querySelectorAll(sel)) {
-        if (links.length === most) break;
-        if (link.getClientRects().length > 0) links.push(link);
-      }
-      links.forEach((link, i) => link.setAttribute("data-hover-probe", i));
-      return links.length;
-    },
-    [`${scope} a`, limit],
-  );
-  for (let i = 0; i < count; i++) {
-    await page
-      .locator(`[data-hover-probe="${i}"]`)
-      .hover({ timeout: 2000 })
-      .catch(() => {});
-    await sleep(80);
-  }
-  await page.mouse.move(5, 5);
-}
-
 const HOSTILE_NOTES = [
   `${MARKUP_NAME}.md`,
   `${BIDI_NAME}.md`,
@@ -355,7 +331,7 @@ try {
         // The right panel's views list, parse and count the note too.
         for (const view of PANEL_VIEWS)
           await page.getByTitle(view).first().click();
-        await hoverLinks(".reading-view");
+        await hoverLinks(page, ".reading-view");
         await scrollThrough(".editor-content");
         let slow = await longTasksBetween(from, await now());
         if (slow.length) slowInteractions[`${path}: reading view`] = slow;
@@ -368,7 +344,7 @@ try {
           await page.locator(".cm-content").first().waitFor();
           from = await now();
           await scrollThrough(".cm-scroller");
-          if (mode === "Live Preview") await hoverLinks(".cm-content");
+          if (mode === "Live Preview") await hoverLinks(page, ".cm-content");
           slow = await longTasksBetween(from, await now());
           if (slow.length) slowInteractions[`${path}: ${mode}`] = slow;
         }
