@@ -40,7 +40,8 @@ export function EditorHost(props: EditorHostProps) {
   let view: EditorView | undefined;
   let tabId: string | null = null;
   let noteId: string | null = null;
-  // The text last sent to the store, so its echo is recognised without comparing texts.
+  // The store's text that the document last matched (the one it was made from, or the one last
+  // sent), so that its echo is recognised without comparing texts of megabytes.
   let lastSent: string | null = null;
   // The note's own line break, used for the text sent back.
   let lineBreak: "\r\n" | "\n" = "\n";
@@ -77,7 +78,7 @@ export function EditorHost(props: EditorHostProps) {
     tabId = tab.id;
     if (tab.noteId !== noteId) {
       noteId = tab.noteId;
-      lastSent = null;
+      lastSent = tab.content;
       v.setState(createState(tab.content));
       return;
     }
@@ -110,6 +111,7 @@ export function EditorHost(props: EditorHostProps) {
     tabId = tab.id;
     noteId = tab.noteId;
     view = new EditorView({ state: createState(tab.content), parent });
+    lastSent = tab.content;
     props.onCreate?.(view, tab);
     window.addEventListener("outline:scroll-to-line", jumpToLine);
 

@@ -6,8 +6,11 @@ import { EditorView } from "@codemirror/view";
 
 export const LONGEST_WRAPPED_LINE = 10_000;
 
+// One walk over the lines' texts: looking each line up by number costs a descent of the
+// document's tree, which a note of a hundred thousand lines feels.
 function holdsLongLine(doc: Text, from = 1, to = doc.lines): boolean {
-  for (let n = from; n <= to; n++) if (doc.line(n).length > LONGEST_WRAPPED_LINE) return true;
+  for (const iter = doc.iterLines(from, to + 1); !iter.next().done;)
+    if (iter.value.length > LONGEST_WRAPPED_LINE) return true;
   return false;
 }
 
