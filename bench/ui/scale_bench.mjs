@@ -3,7 +3,8 @@
 //   - opening a vault of N notes: "Open Vault" clicked to the file tree drawn, and to search
 //     answering; the peer is the "open_vault" plus "get_file_tree" round trips from the page;
 //   - the hostile vault at full size: its 10 MB note opened to the first chunk painted, and the
-//     longest main-thread task while typing, scrolling and hovering in its huge notes;
+//     longest main-thread task while typing, scrolling and hovering in its huge notes (and
+//     apart from them, while switching each from reading to editing);
 //   - the page's JS heap and DOM node count at the end, with the page collected.
 // Prints one row per figure: ours, the peer's, ratio.
 //
@@ -244,6 +245,9 @@ try {
     await scrollThrough(".editor-content");
     await hoverLinks(page, ".reading-view");
     await page.getByTitle("More options").first().click();
+    // The switch to the editor is timed on its own: building an editor for the note and
+    // taking its reading view down is one action, not typing, scrolling or hovering.
+    const switching = await page.evaluate(() => performance.now());
     await page
       .locator(".view-menu-item")
       .filter({ hasText: "Editing" })
@@ -251,15 +255,33 @@ try {
       .click();
     const editor = page.locator(".cm-content").first();
     await editor.waitFor();
+    await page.evaluate(
+      () =>
+        new Promise((r) =>
+          requestAnimationFrame(() =>
+            requestAnimationFrame(() => setTimeout(r, 100)),
+          ),
+        ),
+    );
+    const switched = await page.evaluate(() => performance.now());
     await scrollThrough(".cm-scroller");
     await hoverLinks(page, ".cm-content");
     await editor.click();
     await page.keyboard.press("Control+End");
     await page.keyboard.type("abc", { delay: 30 });
     await sleep(300);
+    const end = await page.evaluate(() => performance.now());
     row(
       `longest task typing, scrolling, hovering: ${title}`,
-      await longestBetween(from, await page.evaluate(() => performance.now())),
+      Math.max(
+        await longestBetween(from, switching),
+        await longestBetween(switched, end),
+      ),
+      null,
+    );
+    row(
+      `longest task switching to the editor: ${title}`,
+      await longestBetween(switching, switched),
       null,
     );
     // Leaves the file as it was.

@@ -6,8 +6,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 const cache = vi.hoisted(() => ({
   get: vi.fn(async (_noteId: string, _hash: string): Promise<unknown> => null),
   set: vi.fn(async () => {}),
+  exceedsEntrySize: vi.fn((_texts: readonly string[]) => false),
 }));
-vi.mock("../stores/docCache", () => ({ docCache: cache, exceedsEntrySize: () => false }));
+vi.mock("../stores/docCache", () => ({
+  docCache: cache,
+  exceedsEntrySize: cache.exceedsEntrySize,
+}));
 const client = vi.hoisted(() => ({ getNoteByTitle: vi.fn() }));
 vi.mock("../core/commandClient", () => ({ commandClient: client }));
 
@@ -67,6 +71,7 @@ beforeEach(() => {
   FakeWorker.made = [];
   cache.get.mockReset().mockResolvedValue(null);
   cache.set.mockReset().mockResolvedValue(undefined);
+  cache.exceedsEntrySize.mockReset().mockReturnValue(false);
   vi.stubGlobal("IntersectionObserver", FakeObserver);
   vi.stubGlobal("requestAnimationFrame", (cb: FrameRequestCallback) => setTimeout(() => cb(0), 0));
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -286,6 +291,18 @@ describe("ReadingView: long notes", () => {
       },
     } as MessageEvent);
     expect(cache.set).toHaveBeenCalledTimes(1);
+  });
+
+  it("neither looks up nor renders for the cache a note too large to keep, and draws its chunks", async () => {
+    cache.exceedsEntrySize.mockReturnValue(true);
+    const { container } = mount(note(700));
+    await flush();
+    expect(cache.get).not.toHaveBeenCalled();
+    expect(FakeWorker.made.flatMap((worker) => worker.posted)).toEqual([]);
+    expect(cache.exceedsEntrySize).toHaveBeenCalledWith(
+      expect.arrayContaining([expect.stringContaining("line 699")]),
+    );
+    expect(container.querySelectorAll(".reading-chunk")).toHaveLength(7);
   });
 
   it("renders on the page when the cache lookup fails", async () => {

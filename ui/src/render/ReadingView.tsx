@@ -298,6 +298,16 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
         if (run !== loadRun) return;
         setList({ noteId, contentHash: hash, content: text, chunks, cached });
       };
+      // A note whose HTML (never shorter than its text) would be too large to keep is never
+      // in the cache: it is shown at once, and the worker, which renders only for the cache,
+      // is not started, where copying the text there and every chunk back would hold the page
+      // for nothing.
+      const texts = chunks.map((chunk) => chunk.content);
+      if (exceedsEntrySize(texts)) {
+        console.log("[ReadingView] Too large to cache", noteId);
+        show();
+        return;
+      }
       docCache.get(noteId, hash).then(
         (record) => {
           if (run !== loadRun) return;
@@ -311,11 +321,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
             // the first chunks are drawn, and not at all for a note already left.
             afterNextPaint(() => {
               if (run !== loadRun) return;
-              parser.start(
-                noteId,
-                hash,
-                chunks.map((chunk) => chunk.content),
-              );
+              parser.start(noteId, hash, texts);
             });
           }
         },
