@@ -284,9 +284,29 @@ try {
       await longestBetween(switching, switched),
       null,
     );
-    // Leaves the file as it was.
+    // Leaves the file as it was, and waits for that save to land: its answer (the whole note,
+    // 10 MB for the largest) would otherwise fall into the next note's figures.
+    const saving = await page.evaluate(() => performance.now());
     for (let i = 0; i < 3; i++) await page.keyboard.press("Backspace");
-    await sleep(2500);
+    await waitUntil(
+      () =>
+        page.evaluate(
+          () =>
+            document.querySelector(".ws-status-saved") !== null &&
+            document.querySelector(".ws-status-unsaved") === null,
+        ),
+      `${title} saved`,
+      60_000,
+    );
+    await sleep(500);
+    row(
+      `longest task while its save lands: ${title}`,
+      await longestBetween(
+        saving,
+        await page.evaluate(() => performance.now()),
+      ),
+      null,
+    );
   }
   await page.keyboard.press("Control+w");
 

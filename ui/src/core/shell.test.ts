@@ -259,6 +259,15 @@ describe("HTTP transport", () => {
     });
   });
 
+  it("sends a body of megabytes as a blob of the same JSON", async () => {
+    const { env, shell } = httpShell(async () => new Response("null"));
+    const content = "line\n".repeat(20_000);
+    await shell.invoke("update_note", { id: "n", content });
+    const body = vi.mocked(env.fetch).mock.calls[0][1].body as Blob;
+    expect(body).toBeInstanceOf(Blob);
+    expect(JSON.parse(await body.text())).toEqual({ id: "n", content });
+  });
+
   it.each([
     [
       "a command's error (400, the text as a JSON string)",

@@ -73,6 +73,8 @@ export interface ShellEnvironment {
 }
 
 const EVENT_SOURCE_OPEN = 1;
+// Characters of a request body above which it is sent as a blob.
+const LARGE_BODY = 65_536;
 
 // The window's "asset" scheme serves the open vault's images; the path travels encoded.
 function localFileUrl(path: string): string {
@@ -282,6 +284,7 @@ class HttpShell implements Shell {
 
   async invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     const token = this.requireToken();
+    const json = JSON.stringify(args);
     let response: Response;
     try {
       response = await this.env.fetch(
@@ -289,7 +292,10 @@ class HttpShell implements Shell {
         {
           method: "POST",
           headers: { Authorization: `Bearer ${token}`, "Content-Type": "application/json" },
-          body: JSON.stringify(args),
+          // The browser copies a text body into the request on the page's thread, which for
+          // a note of megabytes held the page for half a second; a blob of it goes for a
+          // fraction of that. A short body stays text, spared the blob's own round trip.
+          body: json.length > LARGE_BODY ? new Blob([json]) : json,
         },
       );
     } catch (error) {
