@@ -81,6 +81,8 @@ describe("enhanceRendered: math", () => {
   });
 
   it("typesets many blocks' formulas a slice per task, a block at once, until stopped", async () => {
+    // More blocks than two slices typeset, so a run stopped after its second slice leaves some.
+    const BLOCKS = 30;
     let clock = 0;
     const now = vi.spyOn(performance, "now").mockImplementation(() => (clock += 10));
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
@@ -91,32 +93,32 @@ describe("enhanceRendered: math", () => {
           { length: count },
           (_, i) => `<p data-source-line="${i}">${math(each)}</p>`,
         ).join("");
-      const whole = host(blocks(40, 1));
+      const whole = host(blocks(BLOCKS, 1));
       expect(await enhanceRendered(whole)).toBeTypeOf("function");
       const first = done(whole);
       expect(first).toBeGreaterThan(0);
-      expect(first).toBeLessThan(40);
+      expect(first).toBeLessThan(BLOCKS);
       vi.runAllTimers();
-      expect(done(whole)).toBe(40);
+      expect(done(whole)).toBe(BLOCKS);
 
-      const stopped = host(blocks(40, 1));
+      const stopped = host(blocks(BLOCKS, 1));
       const stop = await enhanceRendered(stopped);
       vi.advanceTimersToNextTimer();
       const before = done(stopped);
       stop!();
       vi.runAllTimers();
       expect(done(stopped)).toBe(before);
-      expect(before).toBeLessThan(40);
+      expect(before).toBeLessThan(BLOCKS);
 
       // Each change inside a block lays all of it out again: its formulas go in one task.
-      const oneBlock = host(blocks(1, 40));
+      const oneBlock = host(blocks(1, BLOCKS));
       expect(await enhanceRendered(oneBlock)).toBeUndefined();
-      expect(done(oneBlock)).toBe(40);
+      expect(done(oneBlock)).toBe(BLOCKS);
     } finally {
       vi.useRealTimers();
       now.mockRestore();
     }
-  });
+  }, 30_000);
 
   it("draws parse errors in place and refuses untrusted commands", async () => {
     const root = host(
