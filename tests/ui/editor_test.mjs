@@ -8,6 +8,7 @@ import {
   createReporter,
   launchBrowser,
   makeWorkspace,
+  settled,
   sleep,
   startBridge,
   testArguments,
@@ -162,8 +163,9 @@ try {
   await step("widgets come and go with the cursor", async () => {
     await page.locator(".cm-content").click();
     await page.keyboard.press(`${mod}+End`);
-    await sleep(100);
-    const before = await lines();
+    const boldShown = (ls) =>
+      ls.find((l) => l.text.includes("bold"))?.rendered === true;
+    const before = await settled(lines, boldShown);
     const bold = before.find((l) => l.text.startsWith("Some"));
     const plain = before.find((l) => l.text === "Plain line.");
     const front = before.filter(
@@ -184,8 +186,9 @@ try {
       true,
     );
     await page.locator(".cm-rendered-line").filter({ hasText: "bold" }).click();
-    await sleep(100);
-    const clicked = (await lines()).find((l) => l.text.includes("bold"));
+    const clicked = (await settled(lines, (ls) => !boldShown(ls))).find((l) =>
+      l.text.includes("bold"),
+    );
     report.check(
       "the clicked line shows its source",
       [clicked?.rendered, clicked?.text],
@@ -193,8 +196,9 @@ try {
     );
     await page.keyboard.press("ArrowDown");
     await page.keyboard.press("ArrowDown");
-    await sleep(100);
-    const moved = (await lines()).find((l) => l.text.includes("bold"));
+    const moved = (await settled(lines, boldShown)).find((l) =>
+      l.text.includes("bold"),
+    );
     report.check("rendered again once the cursor left", moved?.rendered, true);
     await page.screenshot({ path: "/tmp/tessary-editor-live.png" });
   });

@@ -8,7 +8,7 @@ import {
   launchBrowser,
   makeWorkspace,
   openVaultInApp,
-  sleep,
+  settled,
   startBridge,
   testArguments,
   waitUntil,
@@ -57,10 +57,12 @@ try {
   // Filter: 300 ms after the last keystroke.
   await page.getByTitle("Search nodes").click();
   await page.getByPlaceholder("Filter nodes...").fill("ta");
-  await sleep(450);
   report.check(
     "filter count line",
-    await page.locator(".graph-filter-count").innerText(),
+    await settled(
+      () => page.locator(".graph-filter-count").innerText(),
+      (text) => text === "3 of 7 nodes match",
+    ),
     "3 of 7 nodes match",
   );
   await page.getByTitle("Search nodes").click();
@@ -79,7 +81,16 @@ try {
     await page.mouse.click(box.x + point.x, box.y + point.y);
   };
   // Let the layout settle so nodes stay where the probe says.
-  await sleep(2500);
+  await waitUntil(
+    () =>
+      page.evaluate(
+        () =>
+          (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
+          !window.tessaryGraphProbe.layoutRunning(),
+      ),
+    "the layout to settle",
+    120_000,
+  );
   const pathBar = () => page.locator(".graph-path-bar span").innerText();
   const findPath = async (from, to) => {
     await page.getByTitle("Find path between nodes").click();
@@ -180,8 +191,10 @@ try {
     async () => (await page.locator(".graph-tooltip").count()) === 1,
     "the tooltip",
   );
-  await sleep(300);
-  const deltaDimmed = await brightnessAt(idOf("Delta"));
+  const deltaDimmed = await settled(
+    () => brightnessAt(idOf("Delta")),
+    (brightness) => brightness < deltaPlain * 0.6,
+  );
   report.check(
     "hover dims the notes it does not touch",
     deltaDimmed < deltaPlain * 0.6,

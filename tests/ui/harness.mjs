@@ -65,6 +65,17 @@ export async function waitUntil(probe, what, ms = STEP_TIMEOUT_MS) {
   }
 }
 
+// Polls `probe` until `accept` takes its answer or `ms` pass, and answers the last answer: a
+// check of it then shows what the page ended with.
+export async function settled(probe, accept, ms = STEP_TIMEOUT_MS) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const value = await probe();
+    if (accept(value) || Date.now() > end) return value;
+    await sleep(50);
+  }
+}
+
 // Reporter: check() compares JSON forms; summary() prints the closing line and exits.
 export function createReporter() {
   const failures = [];

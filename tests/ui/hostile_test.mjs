@@ -473,7 +473,16 @@ try {
       const node = data.nodes.find((n) => n.label === MARKUP_NAME);
       await page.getByRole("button", { name: "Graph View" }).click();
       await page.locator(".graph-canvas").waitFor();
-      await sleep(2500);
+      await waitUntil(
+        () =>
+          page.evaluate(
+            () =>
+              (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
+              !window.tessaryGraphProbe.layoutRunning(),
+          ),
+        "the layout to settle",
+        120_000,
+      );
       const point = await waitUntil(
         () =>
           page.evaluate(

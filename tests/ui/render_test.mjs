@@ -9,6 +9,7 @@ import {
   launchBrowser,
   makeWorkspace,
   openVaultInApp,
+  settled,
   sleep,
   startBridge,
   testArguments,
@@ -285,16 +286,23 @@ try {
         new CustomEvent("outline:scroll-to-line", { detail: { line: 28 } }),
       ),
     );
-    await sleep(100);
+    const highlighted = view.locator(".outline-highlight");
     report.check(
       "the block at the line is highlighted",
-      await view.locator(".outline-highlight").innerText(),
+      await settled(
+        async () =>
+          (await highlighted.count()) > 0 ? highlighted.innerText() : "",
+        (text) => text !== "",
+      ),
       "Last paragraph.",
     );
-    await sleep(2100);
+    // When it goes is the unit tests' to check, with their own clock; here, that it goes.
     report.check(
-      "the highlight goes after 2 s",
-      await view.locator(".outline-highlight").count(),
+      "the highlight goes",
+      await settled(
+        () => highlighted.count(),
+        (count) => count === 0,
+      ),
       0,
     );
   });
@@ -378,9 +386,14 @@ try {
 
   await step("lazy math in a long whole note", async () => {
     await openNote("Math");
-    await sleep(500);
-    const total = await view.locator(".math-inline").count();
-    const done = await view.locator(".math-rendered").count();
+    const [total, done] = await settled(
+      () =>
+        Promise.all([
+          view.locator(".math-inline").count(),
+          view.locator(".math-rendered").count(),
+        ]),
+      ([formulas, typeset]) => formulas === 20 && typeset > 0,
+    );
     report.check(
       "only formulas near the viewport are typeset",
       [total, done > 0 && done < total],

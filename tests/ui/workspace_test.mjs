@@ -8,6 +8,7 @@ import {
   launchBrowser,
   makeWorkspace,
   openVaultInApp,
+  settled,
   sleep,
   startBridge,
   testArguments,
@@ -178,31 +179,41 @@ try {
   await step("focus mode and the right panel's strip", async () => {
     await page.locator('.ws-rail [aria-label="Hide Sidebar"]').click();
     await page.getByTitle("Hide panel").click();
-    await sleep(350);
-    const focused = await page.evaluate(() => ({
-      focus: document
-        .querySelector(".ws-main")
-        ?.classList.contains("focus-mode"),
-      strip: Math.round(
-        document.querySelector(".ws-right-panel").getBoundingClientRect().width,
-      ),
-    }));
+    // The panel's width eases; each check waits for the width it ends at.
+    const focused = await settled(
+      () =>
+        page.evaluate(() => ({
+          focus: document
+            .querySelector(".ws-main")
+            ?.classList.contains("focus-mode"),
+          strip: Math.round(
+            document.querySelector(".ws-right-panel").getBoundingClientRect()
+              .width,
+          ),
+        })),
+      (state) => state.focus && state.strip === 36,
+    );
     await page
       .locator(".ws-right-strip")
       .getByRole("button", { name: "Tags" })
       .click();
-    await sleep(350);
-    const opened = await page.evaluate(() => ({
-      focus: document
-        .querySelector(".ws-main")
-        ?.classList.contains("focus-mode"),
-      width: Math.round(
-        document.querySelector(".ws-right-panel").getBoundingClientRect().width,
-      ),
-      view: document
-        .querySelector(".ws-right-header .active")
-        ?.getAttribute("title"),
-    }));
+    const opened = await settled(
+      () =>
+        page.evaluate(() => ({
+          focus: document
+            .querySelector(".ws-main")
+            ?.classList.contains("focus-mode"),
+          width: Math.round(
+            document.querySelector(".ws-right-panel").getBoundingClientRect()
+              .width,
+          ),
+          view: document
+            .querySelector(".ws-right-header .active")
+            ?.getAttribute("title"),
+        })),
+      (state) =>
+        !state.focus && state.width === 280 && state.view !== undefined,
+    );
     await page.locator('.ws-rail [aria-label="Show Sidebar"]').click();
     report.check(
       "both hidden centre the note; the strip opens the panel on tags",
@@ -218,15 +229,18 @@ try {
     await page.getByTitle("New Folder").click();
     const input = page.getByLabel("Name");
     await input.waitFor();
-    await sleep(50);
-    const entered = await page.evaluate(() => {
-      const el = document.activeElement;
-      return {
-        focused: el?.getAttribute("aria-label"),
-        value: el?.value,
-        selected: el?.selectionEnd - el?.selectionStart,
-      };
-    });
+    const entered = await settled(
+      () =>
+        page.evaluate(() => {
+          const el = document.activeElement;
+          return {
+            focused: el?.getAttribute("aria-label"),
+            value: el?.value,
+            selected: el?.selectionEnd - el?.selectionStart,
+          };
+        }),
+      (state) => state.focused === "Name" && state.selected > 0,
+    );
     await input.fill("projects");
     const duplicate = await page.getByText("Name already exists").isVisible();
     await input.fill(".hidden");
