@@ -2,8 +2,6 @@
 // editing, rendered lines in the live preview, typing reaching the file after the auto-save
 // delay, undo staying with its own note, and the properties panel writing values the backend
 // reads back with the same type.
-import { statSync } from "node:fs";
-import { join } from "node:path";
 import {
   createReporter,
   launchBrowser,
@@ -113,7 +111,13 @@ async function chooseEditorMode(label) {
   await page.locator(".view-menu-item").filter({ hasText: label }).click();
 }
 
+// The auto-save delay of the editor store.
+const AUTO_SAVE_DELAY_MS = 2000;
+
 try {
+  // The page's timers run on a clock the test can stop: it runs with real time until a step
+  // pauses it.
+  await page.clock.install();
   await page.goto(bridge.address);
   await page.getByRole("button", { name: "Open Vault" }).first().click();
   await page
@@ -216,26 +220,25 @@ try {
     async () => {
       await page.locator(".cm-content").click();
       await page.keyboard.press(`${mod}+End`);
-      // The times of the last key (the page's clock is the system's) and of the file's
-      // write: on a loaded machine the test's own steps can lag either.
-      await page.evaluate(() =>
-        document.addEventListener("keydown", () => {
-          window.__lastKeyAt = Date.now();
-        }),
-      );
-      await page.keyboard.type("Typed.");
-      await waitUntil(
-        () => ws.read("alpha.md").includes("Typed."),
-        "the typed text on disk",
-        10_000,
-      );
-      const lastKeyAt = await page.evaluate(() => window.__lastKeyAt);
-      const delay = statSync(join(ws.vault, "alpha.md")).mtimeMs - lastKeyAt;
-      report.check(
-        "written about 2 s after the last key",
-        delay >= 1900 && delay < 6000,
-        true,
-      );
+      // The page's clock stands still while the keys arrive, and then moves to just before
+      // the delay runs out and past it.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      try {
+        await page.keyboard.type("Typed.");
+        await page.clock.runFor(AUTO_SAVE_DELAY_MS - 100);
+        report.check(
+          "unchanged just before the delay",
+          ws.read("alpha.md"),
+          ALPHA,
+        );
+        await page.clock.runFor(1000);
+        await waitUntil(
+          () => ws.read("alpha.md").includes("Typed."),
+          "the typed text on disk",
+        );
+      } finally {
+        await page.clock.resume();
+      }
       report.check("file", ws.read("alpha.md"), ALPHA + "Typed.");
     },
   );

@@ -7,7 +7,6 @@ import {
   createReporter,
   launchBrowser,
   makeWorkspace,
-  sleep,
   startBridge,
   testArguments,
   waitUntil,
@@ -63,7 +62,13 @@ async function step(name, run) {
   }
 }
 
+// The auto-save delay of the editor store.
+const AUTO_SAVE_DELAY_MS = 2000;
+
 try {
+  // The page's timers run on a clock the test can stop: it runs with real time until a step
+  // pauses it.
+  await page.clock.install();
   await page.goto(bridge.address);
 
   await step("opening a vault shows its notes", async () => {
@@ -85,17 +90,23 @@ try {
 
   await step("an edit reaches the file after the auto-save delay and not before", async () => {
     await editAlpha();
-    await page.keyboard.type(" Typed once.");
-    const typedAt = Date.now();
-    await sleep(1200);
-    report.check(
-      "unchanged 1.2 s after typing",
-      ws.read("alpha.md").includes("Typed once."),
-      false,
-    );
-    await waitUntil(() => ws.read("alpha.md").includes("Typed once."), "the auto-save");
-    const delay = Date.now() - typedAt;
-    report.check("written between 2 and 4 s after typing", delay >= 1900 && delay < 4000, true);
+    // With the page's clock standing still, no time passes for the page while it takes the
+    // keys, however long a busy machine takes to deliver them.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+    try {
+      await page.keyboard.type(" Typed once.");
+      await page.clock.runFor(AUTO_SAVE_DELAY_MS - 100);
+      const dirty = await page.locator(".tab .tab-dirty-dot").count();
+      report.check(
+        "unchanged and unsaved just before the delay",
+        [ws.read("alpha.md").includes("Typed once."), dirty > 0],
+        [false, true],
+      );
+      await page.clock.runFor(1000);
+      await waitUntil(() => ws.read("alpha.md").includes("Typed once."), "the auto-save");
+    } finally {
+      await page.clock.resume();
+    }
   });
 
   await step("closing a tab right after typing keeps the text", async () => {
