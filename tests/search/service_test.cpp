@@ -128,7 +128,7 @@ TEST_F(SearchServiceTest, ADamagedIndexIsMovedAsideAndStartedAfresh) {
 // With nothing else committing, the timer commits an addition 5 seconds after it, and never
 // earlier. The timer thread waits on the real clock, so this case waits the real 5 seconds; how
 // much later a busy machine wakes it is no concern here, only the generous hang guard.
-TEST_F(SearchServiceTest, AnAdditionWaitsAtMostFiveSecondsForItsCommit) {
+TEST_F(SearchServiceTest, TheTimerCommitsAnAdditionFiveSecondsAfterIt) {
   auto service = SearchService::create(folder_);
   ASSERT_TRUE(service);
   const auto start = std::chrono::steady_clock::now();
