@@ -39,9 +39,12 @@ class LoadClient {
   LoadClient(const BridgeProcess& bridge, const std::vector<std::string>& ids, unsigned seed)
       : bridge_(bridge), ids_(ids), random_(seed), seed_(seed) {}
 
+  // At least kLeastSteps steps, however slow the machine, so that every client's mix meets
+  // every other's; then more until `duration` has passed.
+  static constexpr int kLeastSteps = 10;
   void run_for(Clock::duration duration, Tally& tally) {
     const auto deadline = Clock::now() + duration;
-    while (Clock::now() < deadline)
+    for (int done = 0; done < kLeastSteps || Clock::now() < deadline; ++done)
       step(tally);
     // Leave nothing of this client behind but what the tally counts.
     while (!mine_.empty())
