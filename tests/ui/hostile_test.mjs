@@ -85,6 +85,7 @@ const readVault = (path) => readFileSync(join(vault, path), "utf8");
 const PAGE_PROBES = () => {
   document.addEventListener("securitypolicyviolation", (event) => {
     window.__tessaryViolation({
+      note: window.__tessaryOnScreen ?? "",
       directive: event.effectiveDirective,
       blocked: event.blockedURI,
       source: event.sourceFile,
@@ -109,12 +110,16 @@ const { context, page, foreignRequests } = await launchBrowser(
   ws.profile,
   bridge.origin,
 );
-// Each violation is put down to the note on screen when it came.
+// Each violation is put down to the note on screen when the page met it: the page tells the
+// test later, by then the test may have opened the next note.
 const violations = [];
-let onScreen = "";
 await context.exposeBinding("__tessaryViolation", (_source, v) =>
-  violations.push({ note: onScreen, ...v }),
+  violations.push(v),
 );
+const putOnScreen = (path) =>
+  page.evaluate((note) => {
+    window.__tessaryOnScreen = note;
+  }, path);
 await context.addInitScript(PAGE_PROBES);
 // openVaultInApp answers its own folder prompt; this one answers the vault switch's.
 let switchTo = null;
@@ -225,10 +230,25 @@ const QUERIES = {
   "Broken YAML.md": "Broken",
   "Unclosed YAML.md": "Unclosed",
 };
+// A diagram draws after the view shows, and meets the policy as it does: the views of a note
+// are left only once its diagrams are drawn, so that what the policy reports is the note's.
+const diagramsDrawn = () =>
+  waitUntil(
+    () =>
+      page.evaluate(
+        () =>
+          document.querySelectorAll(
+            ".mermaid-container:not(.mermaid-rendered):not(.mermaid-error)",
+          ).length === 0,
+      ),
+    "the diagrams drawn",
+    120_000,
+  );
+
 // Opens a note as a user does from the palette; answers the time of the click on its hit.
 async function openNote(path) {
   const title = titles[path];
-  onScreen = path;
+  await putOnScreen(path);
   const item = page.locator(".ws-palette-item").filter({
     has: page
       .locator(".ws-palette-item-label")
@@ -333,6 +353,7 @@ try {
           await page.getByTitle(view).first().click();
         await hoverLinks(page, ".reading-view");
         await scrollThrough(".editor-content");
+        await diagramsDrawn();
         let slow = await longTasksBetween(from, await now());
         if (slow.length) slowInteractions[`${path}: reading view`] = slow;
         const afterReading = await hazards();
@@ -345,6 +366,7 @@ try {
           from = await now();
           await scrollThrough(".cm-scroller");
           if (mode === "Live Preview") await hoverLinks(page, ".cm-content");
+          await diagramsDrawn();
           slow = await longTasksBetween(from, await now());
           if (slow.length) slowInteractions[`${path}: ${mode}`] = slow;
         }
@@ -596,7 +618,7 @@ try {
       typed[path] = readVault(path) + " switched at once";
       await typeAtEnd(path, " switched at once");
       switchTo = otherVault;
-      onScreen = "";
+      await putOnScreen("");
       await page.getByRole("button", { name: "Open different vault" }).click();
       await treeRow("Elsewhere.md").waitFor();
       await waitUntil(
