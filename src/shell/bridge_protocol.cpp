@@ -87,6 +87,14 @@ tl::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view m
     return parse_folder_dialog(message);
   if (name == "window.close-ready")
     return CloseReadyRequest{};
+  if (name == "window.theme") {
+    auto theme = string_field(message, "theme", name);
+    if (!theme)
+      return refuse(theme.error());
+    if (*theme != "dark" && *theme != "light")
+      return refuse("Malformed window.theme request: no theme " + *theme);
+    return WindowThemeRequest{*theme == "dark"};
+  }
   return refuse("Not allowed: " + name);
 }
 

@@ -13,8 +13,11 @@
 
 #include "shell/bridge_protocol.hpp"
 #include "shell/bridge_script.hpp"
+#include "shell/context_menu.hpp"
+#include "shell/folder_chooser.hpp"
 #include "shell/mime.hpp"
 #include "shell/navigation.hpp"
+#include "shell/window_icon.hpp"
 
 namespace tessary::shell {
 
@@ -132,6 +135,19 @@ void finish_with_error(WebKitURISchemeRequest* request, gint code, const std::st
   g_error_free(error);
 }
 
+// The interface's page background in each theme, shown before the page has painted.
+constexpr GdkRGBA kDarkBackground{15 / 255.0, 15 / 255.0, 20 / 255.0, 1.0};
+constexpr GdkRGBA kLightBackground{0xf8 / 255.0, 0xf9 / 255.0, 0xfc / 255.0, 1.0};
+
+// GTK's own widgets (the folder chooser, the web view's drop-down lists and tooltips) in the
+// variant of the interface's theme, and the web view's ground in its background.
+void follow_theme(WebKitWebView* view, bool dark) {
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
+               nullptr);
+  if (view != nullptr)
+    webkit_web_view_set_background_color(view, dark ? &kDarkBackground : &kLightBackground);
+}
+
 std::string path_to_utf8(const char* path) {
   gchar* utf8 = g_filename_display_name(path);
   std::string text(utf8);
@@ -220,6 +236,10 @@ class MainWindow::State final : public EventTarget {
                                                                 options.console_to_stdout);
     g_signal_connect(view_, "load-changed", G_CALLBACK(&State::on_load_changed), this);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(&State::on_create), this);
+    g_signal_connect(view_, "context-menu", G_CALLBACK(&State::on_context_menu), nullptr);
+    // The interface starts in the dark theme; the page says when it shows another.
+    follow_theme(view_, true);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref(window_);
@@ -232,6 +252,7 @@ class MainWindow::State final : public EventTarget {
     gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
     gtk_window_set_decorated(window_, TRUE);
     gtk_window_set_resizable(window_, TRUE);
+    set_window_icon(window_);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "destroy", G_CALLBACK(&State::on_window_destroyed), this);
     g_signal_connect(window_, "delete-event", G_CALLBACK(&State::on_delete_event), this);
@@ -299,33 +320,58 @@ class MainWindow::State final : public EventTarget {
     auto* state = static_cast<State*>(self);
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    const std::string address = target != nullptr ? target : "";
-    NavigationFacts facts;
-    facts.target = address;
-    facts.current = state->shown_page_;
-    facts.own_page = state->own_page_;
-    facts.reload =
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD;
-    facts.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
-    facts.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    switch (decide_navigation(facts)) {
-      case NavigationVerdict::Allow:
-        webkit_policy_decision_use(decision);
-        break;
-      case NavigationVerdict::OpenExternally:
-        webkit_policy_decision_ignore(decision);
-        state->open_externally(address);
-        break;
-      case NavigationVerdict::Refuse:
-        std::cerr << "[shell] Refused to navigate to " << address << std::endl;
-        webkit_policy_decision_ignore(decision);
-        break;
+    if (state->judge(action, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
+      webkit_policy_decision_use(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
     }
     return TRUE;
   }
 
+  // The page's window.open: no second window ever opens; a web address the user asked for
+  // goes to the desktop.
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+    static_cast<State*>(self)->judge(action, true);
+    return nullptr;
+  }
+
+  // Decides a navigation and opens the web addresses it hands outside; true when the view
+  // may follow it.
+  bool judge(WebKitNavigationAction* action, bool new_window) {
+    const char* target = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string address = target != nullptr ? target : "";
+    NavigationFacts facts;
+    facts.target = address;
+    facts.current = shown_page_;
+    facts.own_page = own_page_;
+    facts.reload =
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_RELOAD;
+    facts.user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE;
+    facts.new_window = new_window;
+    switch (decide_navigation(facts)) {
+      case NavigationVerdict::Allow:
+        return true;
+      case NavigationVerdict::OpenExternally:
+        open_externally(address);
+        return false;
+      case NavigationVerdict::Refuse:
+        std::cerr << "[shell] Refused to navigate to " << address << std::endl;
+        return false;
+    }
+    return false;
+  }
+
+  // The web view's own menu: only its text entries, and no menu at all when none is left.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    return trim_context_menu(menu) ? TRUE : FALSE;
+  }
+
   void open_externally(const std::string& address) {
+    if (services_.open_externally) {
+      services_.open_externally(address);
+      return;
+    }
     GError* error = nullptr;
     if (!gtk_show_uri_on_window(window_, address.c_str(), GDK_CURRENT_TIME, &error)) {
       std::cerr << "[shell] Cannot open " << address << ": " << error->message << std::endl;
@@ -452,12 +498,13 @@ class MainWindow::State final : public EventTarget {
       reply->error("A folder dialog is already open");
       return;
     }
-    const std::string title = request.title.value_or("Open Folder");
-    dialog_ = gtk_file_chooser_dialog_new(
-        title.c_str(), window_, GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel",
-        GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_window_set_modal(GTK_WINDOW(dialog_), TRUE);
-    gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog_), TRUE);
+    std::optional<std::filesystem::path> vault;
+    if (services_.vault_folder)
+      vault = services_.vault_folder();
+    if (!vault)
+      vault = last_chosen_;
+    dialog_ = new_folder_chooser(window_, request.title.value_or("Open Folder"),
+                                 chooser_start_folder(vault, g_get_home_dir()));
     dialog_reply_ = std::move(reply);
     g_signal_connect(dialog_, "response", G_CALLBACK(&State::on_dialog_response), this);
     gtk_widget_show(dialog_);
@@ -465,11 +512,17 @@ class MainWindow::State final : public EventTarget {
 
   static void on_dialog_response(GtkDialog* dialog, gint response, gpointer self) {
     auto* state = static_cast<State*>(self);
-    gchar* chosen = response == GTK_RESPONSE_ACCEPT
-                        ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))
-                        : nullptr;
-    state->close_dialog(chosen);
-    g_free(chosen);
+    std::optional<std::filesystem::path> chosen;
+    if (response == GTK_RESPONSE_ACCEPT)
+      chosen = chosen_folder(GTK_WIDGET(dialog));
+    if (chosen)
+      state->last_chosen_ = chosen;
+    state->close_dialog(chosen ? chosen->c_str() : nullptr);
+  }
+
+  void dispatch(WindowThemeRequest request, std::unique_ptr<PendingReply> reply) {
+    follow_theme(view_, request.dark);
+    reply->null();
   }
 
   // Answers the page (a path, or null) and destroys the dialog.
@@ -492,9 +545,10 @@ class MainWindow::State final : public EventTarget {
   WebKitUserContentManager* ucm_ = nullptr;
   GtkWidget* dialog_ = nullptr;
   std::unique_ptr<PendingReply> dialog_reply_;
-  std::map<std::string, int> listeners_;  // subscriptions of the current document
-  std::string own_page_;                  // the application page's address
-  std::string shown_page_;                // the address of the committed document
+  std::optional<std::filesystem::path> last_chosen_;  // the folder chosen last in this run
+  std::map<std::string, int> listeners_;              // subscriptions of the current document
+  std::string own_page_;                              // the application page's address
+  std::string shown_page_;                            // the address of the committed document
   guint close_wait_ms_;
   guint close_timer_ = 0;  // while waiting for the page before closing
 };

@@ -9,7 +9,9 @@
 // from its own threads; answers and events are carried back to the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "lib/command_invoker.hpp"
 #include "shell/app_config.hpp"
@@ -24,6 +26,8 @@ namespace tessary::shell {
 struct ShellServices {
   lib::CommandInvoker* invoker = nullptr;  // REQUIRES: non-null, outlives the window
   VaultFolderProvider vault_folder;
+  // Opens a web address outside the window; empty: the desktop's default handler.
+  std::function<void(const std::string&)> open_externally;
 };
 
 struct WindowOptions {

@@ -75,7 +75,8 @@ int run(const BackendFactory& make_backend, const ConfigBuilder& build_config) {
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_startup("running the application failed: cannot open the display");
   }
-  MainWindow window(config, ShellServices{backend.invoker.get(), backend.vault_folder}, *events);
+  MainWindow window(config, ShellServices{backend.invoker.get(), backend.vault_folder, {}},
+                    *events);
   g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_main();
   return 0;

@@ -50,6 +50,9 @@ TEST(BridgeProtocol, RefusesEverythingElseNamingIt) {
       {R"([1,2])", "Malformed bridge request"},
       {R"(not json)", "Malformed bridge request"},
       {R"({"command":"get_note"})", "Malformed bridge request: no kind"},
+      {R"({"kind":"window.theme","theme":"blue"})",
+       "Malformed window.theme request: no theme blue"},
+      {R"({"kind":"window.theme"})", R"(Malformed window.theme request: "theme" must be a string)"},
   };
   for (const auto& [message, error] : cases) {
     auto request = parse_bridge_request(message);
@@ -58,7 +61,7 @@ TEST(BridgeProtocol, RefusesEverythingElseNamingIt) {
   }
 }
 
-TEST(BridgeProtocol, ListenUnlistenTheFolderDialogAndCloseReady) {
+TEST(BridgeProtocol, ListenUnlistenTheFolderDialogCloseReadyAndTheme) {
   auto listen = parse_bridge_request(R"({"kind":"listen","event":"vault:indexing-status"})");
   ASSERT_TRUE(listen);
   EXPECT_EQ(std::get<ListenRequest>(*listen).event, "vault:indexing-status");
@@ -72,6 +75,12 @@ TEST(BridgeProtocol, ListenUnlistenTheFolderDialogAndCloseReady) {
   auto ready = parse_bridge_request(R"({"kind":"window.close-ready"})");
   ASSERT_TRUE(ready) << ready.error();
   EXPECT_TRUE(std::holds_alternative<CloseReadyRequest>(*ready));
+  for (const auto& [theme, dark] : {std::pair{"dark", true}, std::pair{"light", false}}) {
+    auto request =
+        parse_bridge_request(R"({"kind":"window.theme","theme":")" + std::string(theme) + R"("})");
+    ASSERT_TRUE(request) << request.error();
+    EXPECT_EQ(std::get<WindowThemeRequest>(*request).dark, dark);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "lib/backend.hpp"
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
+#include "shell/window_icon.hpp"
 
 namespace tessary::shell {
 const AssetTableData& fixture_asset_table();
@@ -86,6 +88,9 @@ class RecordingSink final : public tessary::commands::EventSink {
   std::shared_ptr<EventHub> hub_;
 };
 
+const std::string kSite = "https://example.org/page";
+const std::string kMail = "mailto:someone@example.org";
+
 // A 1x1 PNG.
 const unsigned char kPng[] = {
     0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
@@ -114,6 +119,96 @@ void pump_for(int ms) {
     }
     g_usleep(2000);
   }
+}
+
+// Sends `window` a real press and release of `button` at (x, y), in its own coordinates, as the
+// display would: through GTK's event dispatch, from the seat's pointer.
+void click_at(GtkWidget* widget, double x, double y, guint button, guint state = 0) {
+  GdkWindow* window = gtk_widget_get_window(widget);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = event->button.x_root = x;
+    event->button.y = event->button.y_root = y;
+    event->button.button = button;
+    event->button.state = state;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    pump_for(50);
+  }
+}
+
+// Sends `window` a real press and release of the key `keyval`, from the seat's keyboard.
+void press_key(GtkWidget* window, guint keyval) {
+  // The release may find the window gone (Enter closed it): its GdkWindow is held until then.
+  GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval,
+                                    &keys, &count);
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(target));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    if (count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  g_free(keys);
+  g_object_unref(target);
+  pump_for(50);
+}
+
+void type_text(GtkWidget* window, const std::string& text) {
+  for (char c : text)
+    press_key(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
+}
+
+// The visible folder chooser, or null.
+GtkWidget* visible_chooser() {
+  GtkWidget* found = nullptr;
+  GList* all = gtk_window_list_toplevels();
+  for (GList* l = all; l != nullptr; l = l->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  }
+  g_list_free(all);
+  return found;
+}
+
+// Writes the web view's own picture of its visible part beside the window's screenshot, as
+// NAME.png, for a person to look at.
+void snapshot(WebKitWebView* view, const std::string& name) {
+  const char* screenshot = std::getenv("TESSARY_TEST_SCREENSHOT");
+  if (screenshot == nullptr)
+    return;
+  struct Result {
+    bool done = false;
+    cairo_surface_t* surface = nullptr;
+  } result;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      [](GObject* view, GAsyncResult* res, gpointer data) {
+        auto* r = static_cast<Result*>(data);
+        r->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), res, nullptr);
+        r->done = true;
+      },
+      &result);
+  pump_until([&] { return result.done; });
+  if (result.surface == nullptr)
+    return;
+  const fs::path path = fs::path(screenshot).parent_path() / (name + ".png");
+  cairo_surface_write_to_png(result.surface, path.c_str());
+  cairo_surface_destroy(result.surface);
 }
 
 // In the page's own world, the page's side of the bridge protocol.
@@ -174,7 +269,9 @@ class ShellWindow : public ::testing::Test {
     write_png(*root_ / "vault" / "pixel.png");
     write_png(*root_ / "outside" / "secret.png");
     fs::create_symlink(*root_ / "outside" / "secret.png", *root_ / "vault" / "escape.png");
-    std::ofstream(*root_ / "vault" / "first.md") << "# First\n\nSee [[Second]].\n";
+    std::ofstream(*root_ / "vault" / "first.md")
+        << "# First\n\nSee [[Second]].\n\n[site](" << kSite << ") and [mail](" << kMail << ")\n";
+    fs::create_directories(*root_ / "vault" / "attachments");
     std::ofstream(*root_ / "vault" / "second.md") << "---\ntags: [demo]\n---\n# Second\n";
 
     auto config = build_app_config(builtin_asset_table());
@@ -184,9 +281,11 @@ class ShellWindow : public ::testing::Test {
     sink_ = std::make_shared<RecordingSink>(events_);
     backend_ = new tessary::lib::Backend(sink_);
     invoker_ = new RecordingInvoker(backend_->invoker());
-    window_ =
-        new MainWindow(*config_, ShellServices{invoker_, [] { return backend_->vault_folder(); }},
-                       *events_, WindowOptions{true});
+    window_ = new MainWindow(
+        *config_,
+        ShellServices{invoker_, [] { return backend_->vault_folder(); },
+                      [](const std::string& address) { opened_externally_.push_back(address); }},
+        *events_, WindowOptions{true});
     ASSERT_TRUE(pump_until([] {
       return !webkit_web_view_is_loading(window_->view()) &&
              js("return document.querySelector('#root')?.textContent ?? ''").find("Open Vault") !=
@@ -246,6 +345,7 @@ class ShellWindow : public ::testing::Test {
   static inline tessary::lib::Backend* backend_ = nullptr;
   static inline RecordingInvoker* invoker_ = nullptr;
   static inline MainWindow* window_ = nullptr;
+  static inline std::vector<std::string> opened_externally_;  // what the desktop was handed
 };
 
 TEST_F(ShellWindow, ShowsThePageFromTheAssetTable) {
@@ -459,6 +559,162 @@ TEST_F(ShellWindow, ThePageStaysWhereItIs) {
             true);
 }
 
+TEST_F(ShellWindow, HasTheBuiltInIcon) {
+  GdkPixbuf* icon = gtk_window_get_icon(window_->window());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon), 32);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon), 32);
+  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(icon));
+  ASSERT_EQ(gdk_pixbuf_get_rowstride(icon), 32 * 4);
+  const guint8* pixels = gdk_pixbuf_read_pixels(icon);
+  const auto& built_in = window_icon_pixels();
+  EXPECT_TRUE(std::equal(built_in.begin(), built_in.end(), pixels));
+}
+
+// The web view's own menu, seen after the window has cut it down: a right click on plain
+// text shows none, one in a text field only text entries.
+TEST_F(ShellWindow, ItsOwnMenuOffersNoPageNavigation) {
+  js(R"(
+    for (const [id, tag, top] of [["probe-plain", "div", 0], ["probe-text", "textarea", 200]]) {
+      const el = document.createElement(tag);
+      el.id = id;
+      el.style.cssText = "position:fixed;left:0;width:400px;height:150px;z-index:2147483647";
+      el.style.top = top + "px";
+      if (tag === "div") el.textContent = "Plain text";
+      document.body.append(el);
+    }
+    return 0;)");
+  struct Seen {
+    int requests = 0;
+    bool shown = false;
+    std::vector<WebKitContextMenuAction> actions;
+  } seen;
+  const guint signal = g_signal_lookup("context-menu", WEBKIT_TYPE_WEB_VIEW);
+  const gulong hook = g_signal_add_emission_hook(
+      signal, 0,
+      +[](GSignalInvocationHint*, guint, const GValue*, gpointer data) -> gboolean {
+        ++static_cast<Seen*>(data)->requests;
+        return TRUE;
+      },
+      &seen, nullptr);
+  const gulong handler = g_signal_connect(
+      window_->view(), "context-menu",
+      G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                     gpointer data) -> gboolean {
+        auto* seen = static_cast<Seen*>(data);
+        seen->shown = true;
+        for (GList* l = webkit_context_menu_get_items(menu); l != nullptr; l = l->next) {
+          seen->actions.push_back(
+              webkit_context_menu_item_get_stock_action(WEBKIT_CONTEXT_MENU_ITEM(l->data)));
+        }
+        return TRUE;  // the test shows no menu
+      }),
+      &seen);
+
+  click_at(GTK_WIDGET(window_->view()), 200, 75, 3);
+  ASSERT_TRUE(pump_until([&] { return seen.requests == 1; }));
+  EXPECT_FALSE(seen.shown) << "a menu on plain text offers nothing, so none shows";
+  click_at(GTK_WIDGET(window_->view()), 200, 275, 3);
+  ASSERT_TRUE(pump_until([&] { return seen.requests == 2; }));
+  EXPECT_TRUE(seen.shown);
+  const auto offers = [&](WebKitContextMenuAction action) {
+    return std::find(seen.actions.begin(), seen.actions.end(), action) != seen.actions.end();
+  };
+  EXPECT_TRUE(offers(WEBKIT_CONTEXT_MENU_ACTION_PASTE));
+  for (auto action : {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
+                      WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD}) {
+    EXPECT_FALSE(offers(action)) << action;
+  }
+  g_signal_handler_disconnect(window_->view(), handler);
+  g_signal_remove_emission_hook(signal, hook);
+  js("document.getElementById('probe-plain').remove(); "
+     "document.getElementById('probe-text').remove(); return 0;");
+}
+
+// GTK's own widgets follow the interface's theme, which the page tells the window.
+TEST_F(ShellWindow, FollowsTheInterfacesTheme) {
+  const auto prefers_dark = [] {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark != FALSE;
+  };
+  EXPECT_TRUE(prefers_dark()) << "the interface starts dark";
+  for (const auto& [theme, dark] : {std::pair{"light", false}, std::pair{"dark", true}}) {
+    EXPECT_EQ(js_json(std::string(R"(return (await request({ kind: "window.theme", theme: ")") +
+                      theme + R"(" })).ok)"),
+              true);
+    EXPECT_EQ(prefers_dark(), dark) << theme;
+  }
+}
+
+// Through the page's "Open Vault": the chooser starts in the folder holding the open vault, and
+// the folder name typed there with Enter is the one opened, though the entry's completion could
+// step into its one subfolder.
+TEST_F(ShellWindow, ChooserStartsBesideTheVaultAndTakesATypedFolder) {
+  if (!backend_->vault_folder())
+    open_test_vault();
+  js(R"([...document.querySelectorAll("button")]
+          .find((b) => b.textContent.includes("Open Vault")).click();
+        return 0;)");
+  GtkWidget* dialog = nullptr;
+  ASSERT_TRUE(pump_until([&] {
+    dialog = visible_chooser();
+    return dialog != nullptr && gtk_widget_get_mapped(dialog);
+  }));
+  gchar* start = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+  EXPECT_EQ(fs::path(start != nullptr ? start : ""), *root_);
+  g_free(start);
+
+  type_text(dialog, "vault");
+  ASSERT_TRUE(pump_until([&] {
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    return focus != nullptr && GTK_IS_ENTRY(focus) &&
+           std::string(gtk_entry_get_text(GTK_ENTRY(focus))).starts_with("vault");
+  }));
+  press_key(dialog, GDK_KEY_Return);
+  ASSERT_TRUE(pump_until([] { return visible_chooser() == nullptr; }));
+  ASSERT_TRUE(pump_until([] {
+    return js("return document.querySelector('.ws-explorer')?.textContent ?? ''").find("first") !=
+           std::string::npos;
+  }));
+  std::scoped_lock lock(invoker_->mutex);
+  const auto opened = std::find_if(invoker_->calls.rbegin(), invoker_->calls.rend(),
+                                   [](const auto& call) { return call.command == "open_vault"; });
+  ASSERT_NE(opened, invoker_->calls.rend());
+  EXPECT_EQ(json::parse(opened->args)["path"], (*root_ / "vault").string());
+}
+
+// A plain, a Ctrl and a middle click on a note's web links in the reading view: each address
+// goes to the desktop's handler (the test's), and the page stays.
+TEST_F(ShellWindow, WebLinksGoToTheDesktopAndThePageStays) {
+  js(R"(window.stayed = 43;
+        [...document.querySelectorAll(".ws-tree-name")]
+          .find((e) => e.textContent.trim() === "first").click();
+        return 0;)");
+  const std::string site_link = ".reading-view-wrapper a[href='" + kSite + "']";
+  ASSERT_TRUE(pump_until([&] {
+    return js("return !!document.querySelector(" + json(site_link).dump() + ")") == "true";
+  }));
+  const struct {
+    std::string address;
+    guint button;
+    guint state;
+  } clicks[] = {{kSite, 1, 0}, {kMail, 1, GDK_CONTROL_MASK}, {kSite, 2, 0}, {kMail, 2, 0}};
+  for (const auto& click : clicks) {
+    const std::string selector = ".reading-view-wrapper a[href='" + click.address + "']";
+    json box =
+        js_json("const r = document.querySelector(" + json(selector).dump() +
+                ").getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];");
+    const size_t before = opened_externally_.size();
+    click_at(GTK_WIDGET(window_->view()), box[0].get<double>(), box[1].get<double>(), click.button,
+             click.state);
+    ASSERT_TRUE(pump_until([&] { return opened_externally_.size() == before + 1; }))
+        << click.address << " button " << click.button;
+    EXPECT_EQ(opened_externally_.back(), click.address);
+    EXPECT_EQ(js("return [window.stayed, location.href]"), R"([43,"tessary://app/index.html"])");
+  }
+}
+
 TEST_F(ShellWindow, Screenshot) {
   const char* path = std::getenv("TESSARY_TEST_SCREENSHOT");
   ASSERT_NE(path, nullptr) << "TESSARY_TEST_SCREENSHOT is not set";
@@ -473,6 +729,28 @@ TEST_F(ShellWindow, Screenshot) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_TRUE(fs::exists(path));
   EXPECT_GT(fs::file_size(path), 1000u);
+}
+
+// The new-note dialog in the window's own font (the system's): its buttons hold on one line.
+// After the screenshot: under Xvfb the window's picture no longer follows the page once the
+// dialog's blurred backdrop has shown, so the dialog is pictured by the web view itself.
+TEST_F(ShellWindow, NewNoteButtonsHoldOnOneLine) {
+  json lines = js_json(R"(
+    document.body.dispatchEvent(new KeyboardEvent("keydown",
+      { key: "n", code: "KeyN", ctrlKey: true, bubbles: true, cancelable: true }));
+    for (let i = 0; i < 600 && !document.querySelector(".new-note-input"); i++)
+      await new Promise((r) => setTimeout(r, 50));
+    const input = document.querySelector(".new-note-input");
+    input.value = "Title";
+    input.dispatchEvent(new Event("input", { bubbles: true }));
+    return [...document.querySelectorAll(".new-note-buttons .btn")].map((button) => {
+      const range = document.createRange();
+      range.selectNodeContents(button);
+      return [button.textContent.trim(), range.getClientRects().length];
+    });)");
+  EXPECT_EQ(lines, json::parse(R"([["Cancel", 1], ["Create Note", 1]])"));
+  snapshot(window_->view(), "new-note");
+  js(R"(document.querySelector(".new-note-dialog .btn").click(); return 0;)");
 }
 
 // Answers every command with an error: the closing windows need no backend.
@@ -496,7 +774,7 @@ class ClosingWindow : public ::testing::Test {
     ASSERT_TRUE(config) << config.error();
     config_.emplace(std::move(*config));
     window_ =
-        std::make_unique<MainWindow>(*config_, ShellServices{&invoker_, {}}, *events_, options);
+        std::make_unique<MainWindow>(*config_, ShellServices{&invoker_, {}, {}}, *events_, options);
     g_signal_connect(window_->window(), "destroy", G_CALLBACK(+[](GtkWidget*, gpointer done) {
                        *static_cast<bool*>(done) = true;
                      }),

@@ -17,10 +17,12 @@ import { render } from "solid-js/web";
 import { AppRoot } from "./app/AppRoot";
 import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./workspace/dragGuard";
+import { installWindowTheme } from "./core/windowTheme";
 import "./styles.css";
 
 installUnloadGuards();
 installWindowDropGuard();
+installWindowTheme();
 
 const root = document.getElementById("root");
 if (root !== null) render(() => <AppRoot />, root);

@@ -38,6 +38,9 @@ export interface Shell {
   // Runs `handler` when the window is about to close; the window waits for its promise to
   // settle. Answers the function that removes the handler.
   onCloseRequested(handler: CloseRequestedHandler): UnlistenFn;
+  // Tells the window which colour theme the page shows, so that its own widgets (the folder
+  // chooser, drop-down lists, tooltips) follow it. Nothing in a browser.
+  setWindowTheme(theme: "dark" | "light"): void;
 }
 
 export type CloseRequestedHandler = () => Promise<void> | void;
@@ -51,6 +54,7 @@ export const LOCAL_FILE_URL_PREFIX = "asset://localhost/";
 // The shell's event asking the page to get ready for closing, and the page's answer.
 export const CLOSE_REQUESTED_EVENT = "window:close-requested";
 export const CLOSE_READY_KIND = "window.close-ready";
+export const WINDOW_THEME_KIND = "window.theme";
 // The bridge's route for the open vault's image files.
 export const BRIDGE_FILE_ROUTE = "/vault-file/";
 
@@ -133,7 +137,8 @@ type BridgeMessage =
   | { kind: "listen"; event: string }
   | { kind: "unlisten"; event: string }
   | { kind: "dialog.open"; options: OpenDialogOptions }
-  | { kind: typeof CLOSE_READY_KIND };
+  | { kind: typeof CLOSE_READY_KIND }
+  | { kind: typeof WINDOW_THEME_KIND; theme: "dark" | "light" };
 
 class NativeShell implements Shell {
   readonly transport = "native" as const;
@@ -243,6 +248,12 @@ class NativeShell implements Shell {
       this.closeSubscription = null;
       void subscription.then((unlisten) => unlisten?.());
     };
+  }
+
+  setWindowTheme(theme: "dark" | "light"): void {
+    this.send({ kind: WINDOW_THEME_KIND, theme }).catch((error) =>
+      console.error("[Shell] Cannot tell the window the theme:", error),
+    );
   }
 
   // Every handler settles (a failing one is logged) before the shell may close the window.
@@ -406,6 +417,9 @@ class HttpShell implements Shell {
   onCloseRequested(): UnlistenFn {
     return () => {};
   }
+
+  // A browser draws its own widgets.
+  setWindowTheme(): void {}
 }
 
 export function createShell(env: ShellEnvironment): Shell {

@@ -11,6 +11,7 @@ import {
 } from "@codemirror/view";
 import { renderLine } from "../render/markdownRenderer";
 import { setSanitizedHtml } from "../render/sanitize";
+import { followWebLink, webLinkAt } from "../render/webLinks";
 import { findFrontmatterLines } from "./frontmatterExtension";
 
 // The 1-based line of the main selection's head.
@@ -22,13 +23,22 @@ export const cursorLineField = StateField.define<number>({
       : value,
 });
 
-// Keeps a link in a widget from being followed: the widget shows the line, it does not
-// navigate. A wiki link's click goes no further either.
+// Keeps a link in a widget from being followed in the page: the widget shows the line, it does
+// not navigate. A web link opens outside the page; a wiki link's click goes no further.
 function holdLinks(event: MouseEvent): void {
   const link = (event.target as Element | null)?.closest?.("a");
   if (!link) return;
   event.preventDefault();
+  if (followWebLink(event)) return;
   if (event.type === "click" && link.classList.contains("wikilink")) event.stopPropagation();
+}
+
+// A press on a web link leaves the line rendered (the editor ignores it, below), so that the
+// click lands on the link and opens it; nor does a middle press paste there.
+function holdWebLinkPress(event: MouseEvent): void {
+  if ((event.button === 0 || event.button === 1) && webLinkAt(event.target) !== null) {
+    event.preventDefault();
+  }
 }
 
 export class RenderedLineWidget extends WidgetType {
@@ -51,6 +61,7 @@ export class RenderedLineWidget extends WidgetType {
     setSanitizedHtml(div, this.html);
     div.addEventListener("click", holdLinks);
     div.addEventListener("auxclick", holdLinks);
+    div.addEventListener("mousedown", holdWebLinkPress);
     return div;
   }
 
@@ -59,9 +70,10 @@ export class RenderedLineWidget extends WidgetType {
     return from.html === this.html;
   }
 
-  // Events reach the editor, so a click places the cursor and the line shows its source.
-  ignoreEvent(): boolean {
-    return false;
+  // Events reach the editor, so a click places the cursor and the line shows its source;
+  // a press on a web link does not.
+  ignoreEvent(event: Event): boolean {
+    return event.type === "mousedown" && webLinkAt(event.target) !== null;
   }
 }
 

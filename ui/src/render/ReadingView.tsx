@@ -35,6 +35,7 @@ import { renderMarkdown, resolveImagePaths, type RenderOptions } from "./markdow
 import { ParseClient, type WorkerLike } from "./parseClient";
 import { sanitizedFragment, sanitizeHtml } from "./sanitize";
 import { contentFingerprint } from "./text";
+import { followWebLink } from "./webLinks";
 import "./reading.css";
 
 export const PLACEHOLDER_LINE_HEIGHT = 24;
@@ -349,7 +350,8 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     else handles.set(index, handle);
   };
 
-  // Clicks: wiki links and tags go to the bus, in-page links scroll, nothing navigates.
+  // Clicks: wiki links and tags go to the bus, in-page links scroll, web links open outside
+  // the page; the page itself never navigates.
   const onClick = (event: MouseEvent) => {
     const target = event.target as Element | null;
     const root = content();
@@ -382,6 +384,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     const link = target.closest<HTMLAnchorElement>("a");
     if (link === null) return;
     event.preventDefault();
+    if (followWebLink(event)) return;
     const href = link.getAttribute("href") ?? "";
     if (href.startsWith("#") && href.length > 1) {
       event.stopPropagation();
@@ -400,8 +403,9 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     }
   };
 
-  // Middle clicks would open links elsewhere; they never do.
+  // A middle click opens a web link outside, like a plain one; no other link opens elsewhere.
   const onAuxClick = (event: MouseEvent) => {
+    if (followWebLink(event)) return;
     if ((event.target as Element | null)?.closest?.("a") != null) event.preventDefault();
   };
 

@@ -1,0 +1,29 @@
+// Web addresses in a note (http, https, mailto) open outside the application page: in the
+// window the shell hands them to the desktop's default handler, in a browser they open in a
+// new tab. The page itself never navigates to them.
+
+const WEB_ADDRESS = /^(https?|mailto):/i;
+
+// The web address of the link the event happened on, or null when it is on none.
+export function webLinkAt(target: EventTarget | null): string | null {
+  const link = (target as Element | null)?.closest?.("a");
+  const href = link?.getAttribute("href")?.trim() ?? "";
+  return WEB_ADDRESS.test(href) ? href : null;
+}
+
+// Opens `address` beside the page: the shell's policy sees a new-window request from the
+// user's click, a browser opens a tab.
+export function openWebLink(address: string): void {
+  window.open(address, "_blank", "noopener,noreferrer");
+}
+
+// For a click or an auxiliary click: a plain, modified or middle click on a web link opens it
+// outside; true when it did.
+export function followWebLink(event: MouseEvent): boolean {
+  if (event.button !== 0 && event.button !== 1) return false;
+  const address = webLinkAt(event.target);
+  if (address === null) return false;
+  event.preventDefault();
+  openWebLink(address);
+  return true;
+}
