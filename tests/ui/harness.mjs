@@ -157,7 +157,9 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
 }
 
 // Launches Chromium on `profile` with every request outside `origin` refused and recorded in
-// `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix.
+// `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix. A web
+// link the user clicks opens a tab of its own: that tab's navigation is refused too, but it is
+// the user's request, not the application's, so it is not recorded.
 export async function launchBrowser(uiDir, profile, origin) {
   const { chromium } = playwright(uiDir);
   const context = await chromium.launchPersistentContext(profile, {
@@ -184,11 +186,27 @@ export async function launchBrowser(uiDir, profile, origin) {
       !url.protocol.startsWith("data") &&
       url.protocol !== "blob:",
     (route) => {
-      foreignRequests.push(route.request().url());
+      const request = route.request();
+      if (!isOpenedTabNavigation(request)) foreignRequests.push(request.url());
       route.abort();
     },
   );
   const page = context.pages()[0] ?? (await context.newPage());
+  const appPages = new Set([page]);
+  context.on("page", (opened) => {
+    if (opened.url().startsWith(origin)) appPages.add(opened);
+  });
+  // A new tab's first navigation can come before its frame exists: a navigation of no known
+  // frame is such a tab's, since the application's own frames are all known.
+  function isOpenedTabNavigation(request) {
+    if (!request.isNavigationRequest()) return false;
+    try {
+      const frame = request.frame();
+      return frame.parentFrame() === null && !appPages.has(frame.page());
+    } catch {
+      return true;
+    }
+  }
   page.on("console", (message) => console.log(`[page] ${message.text()}`));
   page.on("pageerror", (error) => console.log(`[page error] ${error.message}`));
   page.on("crash", () => console.log("[page crashed]"));
