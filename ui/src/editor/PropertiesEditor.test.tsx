@@ -244,7 +244,7 @@ describe("link suggestions", () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(logged).toHaveBeenCalledWith(
-      "[PropertiesEditor] Failed to load notes for link suggestions:",
+      "Failed to load notes for link suggestions:",
       "boom",
     );
     type(input("rel"), "y");

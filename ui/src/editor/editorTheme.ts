@@ -20,7 +20,7 @@ export const editorTheme = EditorView.theme(
     ".cm-searchMatch.cm-searchMatch-selected": { backgroundColor: "#515c6a" },
     // #2d2d30 over the editor's #1e1e1e, drawn translucent so that the selection, which lies
     // beneath the text, stays visible on the active line.
-    ".cm-activeLine": { backgroundColor: "rgba(60, 60, 66, 0.5)" },
+    ".cm-activeLine": { backgroundColor: "#2d2d30" },
     ".cm-selectionMatch": { backgroundColor: "#343a40" },
     "&.cm-focused .cm-matchingBracket, &.cm-focused .cm-nonmatchingBracket": {
       backgroundColor: "#bad0f847",

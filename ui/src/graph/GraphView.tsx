@@ -54,6 +54,7 @@ interface Tooltip {
 export interface GraphViewProbe {
   nodePosition(id: string): { x: number; y: number } | null;
   drawnNodeCount(): number;
+  visibleLabels(): string[];
   layoutRunning(): boolean;
 }
 
@@ -299,6 +300,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     window.tessaryGraphProbe = {
       nodePosition: (id) => renderer?.viewportPosition(id) ?? null,
       drawnNodeCount: () => drawing()?.nodes.length ?? 0,
+      visibleLabels: () => renderer?.visibleLabels() ?? [],
       layoutRunning: () => layout.isRunning(),
     };
     onCleanup(() => {
@@ -464,6 +466,12 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       new Blob([JSON.stringify(current, null, 2)], { type: "application/json" }),
     );
   }
+
+  // Read in the markup so that it follows every load: a Show callback would compute it once.
+  const statusLine = () => {
+    const current = data();
+    return current === null ? "" : statusLineParts(current).join(" • ");
+  };
 
   const tooltipNode = () => {
     const shown = tooltip();
@@ -687,7 +695,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
 
       <div class="graph-status">
         <span class="graph-status-counts">
-          <Show when={data()}>{(current) => statusLineParts(current()).join(" • ")}</Show>
+          {statusLine()}
         </span>
         <span class="graph-legend">
           <Show
