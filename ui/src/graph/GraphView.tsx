@@ -694,9 +694,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       </div>
 
       <div class="graph-status">
-        <span class="graph-status-counts">
-          {statusLine()}
-        </span>
+        <span class="graph-status-counts">{statusLine()}</span>
         <span class="graph-legend">
           <Show
             when={pathMode() === "showing" && path().length > 0}
