@@ -55,6 +55,7 @@ export interface GraphViewProbe {
   nodePosition(id: string): { x: number; y: number } | null;
   drawnNodeCount(): number;
   visibleLabels(): string[];
+  zoom(): number;
   layoutRunning(): boolean;
 }
 
@@ -301,6 +302,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       nodePosition: (id) => renderer?.viewportPosition(id) ?? null,
       drawnNodeCount: () => drawing()?.nodes.length ?? 0,
       visibleLabels: () => renderer?.visibleLabels() ?? [],
+      zoom: () => renderer?.zoomFactor() ?? 1,
       layoutRunning: () => layout.isRunning(),
     };
     onCleanup(() => {

@@ -312,6 +312,11 @@ export class GraphRenderer {
     return data === undefined ? null : this.sigma.framedGraphToViewport(data);
   }
 
+  // The camera's zoom factor (1 when fitted).
+  zoomFactor(): number {
+    return this.zoom();
+  }
+
   // The nodes whose labels the last frame drew; none while the labels are faded out.
   visibleLabels(): string[] {
     if (!this.labelsShown) return [];
