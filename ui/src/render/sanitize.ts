@@ -255,7 +255,8 @@ function createGraphicPurifier(): DOMPurify {
 // Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
 // place glyphs, a diagram's style sheet, and HTML labels of the elements a note may hold) with
 // no images, frames, scripts or handlers, so that text of the note inside a formula or a label
-// never becomes an element of its own. A separate instance: the note purifier's style rule would break their layout.
+// never becomes an element of its own. A separate instance: the note purifier's style rule
+// would break their layout.
 export function sanitizeGraphic(markup: string): string {
   graphicPurifier ??= createGraphicPurifier();
   try {
