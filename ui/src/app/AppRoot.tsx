@@ -128,7 +128,7 @@ export function AppRoot(props: AppRootProps) {
         direction: "outlink",
       });
     } catch (error) {
-      console.error("[AppRoot] Failed to navigate to note:", targetTitle, error);
+      console.error("Failed to navigate to note:", targetTitle, error);
     }
   }
 

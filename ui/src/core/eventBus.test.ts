@@ -82,8 +82,8 @@ describe("emission", () => {
     await expect(done).resolves.toBeUndefined();
     expect(order).toEqual(["slow start", "fast", "slow end"]);
     expect(error.mock.calls.map((c) => c[0])).toEqual([
-      "[EventBus] Error in event handler for e:",
-      "[EventBus] Error in event handler for e:",
+      "Error in event handler for e:",
+      "Error in event handler for e:",
     ]);
   });
 

@@ -69,7 +69,7 @@ export function dispatchWindowEvent<E extends keyof WindowEventDetails>(
 }
 
 function logHandlerError(event: string, error: unknown): void {
-  console.error(`[EventBus] Error in event handler for ${event}:`, error);
+  console.error(`Error in event handler for ${event}:`, error);
 }
 
 export class EventBus {

@@ -248,9 +248,9 @@ describe("lifecycle", () => {
     await env.manager.unload("p");
     expect(stateOf(env, "p")).toBe("unloaded");
     expect(error.mock.calls.map((c) => c[0])).toEqual([
-      '[PluginManager] Error disabling plugin "p":',
-      '[PluginManager] Error disabling plugin "p":',
-      '[PluginManager] Error in onUnload for plugin "p":',
+      'Error disabling plugin "p":',
+      'Error disabling plugin "p":',
+      'Error in onUnload for plugin "p":',
     ]);
   });
 });
@@ -434,7 +434,7 @@ describe("contributions", () => {
     await env.manager.disable("p");
     expect(stateOf(env, "p")).toBe("disabled");
     expect(env.services.has("s")).toBe(false);
-    expect(error.mock.calls[0][0]).toBe('[PluginManager] Error in cleanup for plugin "p":');
+    expect(error.mock.calls[0][0]).toBe('Error in cleanup for plugin "p":');
   });
 });
 

@@ -269,7 +269,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
       try {
         cleanup();
       } catch (error) {
-        logError(`Error in cleanup for plugin "${id}":`, error);
+        console.error(`Error in cleanup for plugin "${id}":`, error);
       }
     }
     set.clear();
@@ -450,7 +450,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
       persistEnabled();
       await emitLifecycle("plugin:disabled", id);
     } catch (error) {
-      logError(`Error disabling plugin "${id}":`, error);
+      console.error(`Error disabling plugin "${id}":`, error);
     }
   }
 
@@ -463,7 +463,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
       try {
         await onUnload(api);
       } catch (error) {
-        logError(`Error in onUnload for plugin "${id}":`, error);
+        console.error(`Error in onUnload for plugin "${id}":`, error);
       }
     }
     runCleanups(id);

@@ -51,9 +51,7 @@ describe("registrations", () => {
     registry.register("s", "b", 2, "1.0");
     expect(registry.get("s", "1.0")).toBe(2);
     expect(warn).toHaveBeenCalledTimes(1);
-    expect(warn.mock.calls[0][0]).toBe(
-      '[ServiceRegistry] Service "s" (v1.0) is already registered. Overwriting.',
-    );
+    expect(warn.mock.calls[0][0]).toBe('Service "s" (v1.0) is already registered. Overwriting.');
     // The replaced registration's remover leaves the newer one in place.
     expect(first()).toBe(false);
     expect(registry.has("s", "1.0")).toBe(true);

@@ -28,7 +28,7 @@ export class ServiceRegistry {
     const key = serviceKey(name, version);
     if (this.services.has(key)) {
       console.warn(
-        `[ServiceRegistry] Service "${name}" (v${version ?? "latest"}) is already registered. Overwriting.`,
+        `Service "${name}" (v${version ?? "latest"}) is already registered. Overwriting.`,
       );
     }
     const registration: ServiceRegistration = { name, pluginId, service, version };

@@ -1,7 +1,6 @@
 // The editor of the active tab that shows every line but the cursor's rendered.
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
-import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import {
   EditorView,
   highlightActiveLine,
@@ -14,6 +13,7 @@ import { editorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
+import { markdownBlockTags, markdownHighlighting } from "./markdownHighlight";
 import { wrapShortLines } from "./lineWrapping";
 import { longLineSyntax } from "./longLineSyntax";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
@@ -24,8 +24,11 @@ export const livePreviewExtensions = (parts: EditorParts) => [
   highlightActiveLine(),
   highlightActiveLineGutter(),
   history(),
-  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax, longLineSyntax] }),
-  syntaxHighlighting(defaultHighlightStyle),
+  markdown({
+    base: markdownLanguage,
+    extensions: [wikiLinkSyntax, longLineSyntax, markdownBlockTags],
+  }),
+  markdownHighlighting,
   editorTheme,
   parts.autocompletion,
   keymap.of([...defaultKeymap, ...historyKeymap]),

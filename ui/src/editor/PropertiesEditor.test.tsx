@@ -178,7 +178,7 @@ describe("creating and adding", () => {
     showTab({ id: "A", content: "Body" });
     mount();
     fireEvent.click(screen.getByText("Create"));
-    expect(content()).toBe("---\n\n---\n\nBody");
+    expect(content()).toBe("---\n---\n\nBody");
     expect(screen.getByText("No properties yet")).toBeTruthy();
     expect(screen.getByText("Add Property")).toBeTruthy();
     const options = [...document.querySelectorAll(".props-add-type option")].map(
@@ -243,10 +243,7 @@ describe("link suggestions", () => {
     mount();
     await Promise.resolve();
     await Promise.resolve();
-    expect(logged).toHaveBeenCalledWith(
-      "[PropertiesEditor] Failed to load notes for link suggestions:",
-      "boom",
-    );
+    expect(logged).toHaveBeenCalledWith("Failed to load notes for link suggestions:", "boom");
     type(input("rel"), "y");
     expect(content()).toBe('---\nrel: "[[y]]"\n---\n');
   });

@@ -218,7 +218,7 @@ function LinkEditor(props: EditorProps<"link">) {
 
   onMount(() => {
     commandClient.listNotes().then(setNotes, (error: unknown) => {
-      console.error("[PropertiesEditor] Failed to load notes for link suggestions:", error);
+      console.error("Failed to load notes for link suggestions:", error);
     });
   });
   onCleanup(() => clearTimeout(hideTimer));

@@ -1,7 +1,6 @@
 // The plain markdown editor of the active tab, with the frontmatter's colours and folding.
 import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
-import { defaultHighlightStyle, syntaxHighlighting } from "@codemirror/language";
 import {
   highlightActiveLine,
   highlightActiveLineGutter,
@@ -13,6 +12,7 @@ import { editorStore } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorTheme } from "./editorTheme";
+import { markdownBlockTags, markdownHighlighting } from "./markdownHighlight";
 import { wrapShortLines } from "./lineWrapping";
 import { longLineSyntax } from "./longLineSyntax";
 import { wikiLinkSyntax } from "./wikiLinkSyntax";
@@ -23,8 +23,11 @@ export const sourceExtensions = (parts: EditorParts) => [
   highlightActiveLine(),
   highlightActiveLineGutter(),
   history(),
-  markdown({ base: markdownLanguage, extensions: [wikiLinkSyntax, longLineSyntax] }),
-  syntaxHighlighting(defaultHighlightStyle),
+  markdown({
+    base: markdownLanguage,
+    extensions: [wikiLinkSyntax, longLineSyntax, markdownBlockTags],
+  }),
+  markdownHighlighting,
   editorTheme,
   frontmatterExtension,
   parts.autocompletion,

@@ -18,9 +18,7 @@ export const editorTheme = EditorView.theme(
     ".cm-panels.cm-panels-bottom": { borderTop: "1px solid #3c3c3c" },
     ".cm-searchMatch": { backgroundColor: "#613315", outline: "1px solid #e6a85f" },
     ".cm-searchMatch.cm-searchMatch-selected": { backgroundColor: "#515c6a" },
-    // #2d2d30 over the editor's #1e1e1e, drawn translucent so that the selection, which lies
-    // beneath the text, stays visible on the active line.
-    ".cm-activeLine": { backgroundColor: "rgba(60, 60, 66, 0.5)" },
+    ".cm-activeLine": { backgroundColor: "#2d2d30" },
     ".cm-selectionMatch": { backgroundColor: "#343a40" },
     "&.cm-focused .cm-matchingBracket, &.cm-focused .cm-nonmatchingBracket": {
       backgroundColor: "#bad0f847",

@@ -26,7 +26,7 @@ describe("finding the block", () => {
     ["an empty block", "---\n\n---\nbody", 3],
     ["a closing line that only starts with ---", "---\na: 1\n---x\n", 3],
     ["no closing line", "---\na: 1\nbody", null],
-    ["two fences in a row", "---\n---\nbody", null],
+    ["two fences in a row, an empty block", "---\n---\nbody", 2],
     ["a fence that is not first", "\n---\na: 1\n---", null],
   ])("%s, as the properties reader finds it", (_, doc, closeLine) => {
     const block = findFrontmatterLines(stateOf(doc).doc);

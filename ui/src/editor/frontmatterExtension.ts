@@ -53,15 +53,19 @@ export function findFrontmatterLines(doc: Text): FrontmatterLines | null {
 function scan(doc: Text): FrontmatterLines | null {
   const first = doc.line(1).text;
   if (!first.startsWith("---") || !WS_LINE.test(first.slice(3))) return null;
-  let content = 2;
-  while (content <= doc.lines && WS_LINE.test(doc.line(content).text)) content++;
-  if (content > doc.lines) return null;
   const close = (n: number): FrontmatterLines => ({
     start: 0,
     end: doc.line(n).from + 3,
     openLine: 1,
     closeLine: n,
   });
+  // The closing fence right after the opening one: an empty block.
+  if (doc.lines >= 2 && /^[ \t]*$/.test(first.slice(3)) && doc.line(2).text.startsWith("---")) {
+    return close(2);
+  }
+  let content = 2;
+  while (content <= doc.lines && WS_LINE.test(doc.line(content).text)) content++;
+  if (content > doc.lines) return null;
   for (let n = content + 1; n <= doc.lines; n++) {
     if (doc.line(n).text.startsWith("---")) return close(n);
   }

@@ -4,8 +4,9 @@
 // "- " item lists. Anything else a property holds (nested maps, block scalars, flow maps,
 // anchors, comments inside it) makes that property read-only. Edits touch only the lines of
 // the property they change and keep every other byte of the note, its line breaks included.
-// The block is found exactly where the backend finds it, and every value is written so that
-// both this reader and the backend's YAML 1.2 reader give it back unchanged.
+// The block is found where the backend finds it, and besides as an empty block when the closing
+// fence follows the opening one (what "Create" writes). Every value is written so that both
+// this reader and the backend's YAML 1.2 reader give it back unchanged.
 import type { PropertyValue } from "../core/types";
 
 export type { PropertyValue };
@@ -29,6 +30,8 @@ const WS =
   "\\t\\n\\v\\f\\r \\u0085\\u00a0\\u1680\\u2000-\\u200a\\u2028\\u2029\\u202f\\u205f\\u3000";
 // The backend's block: "---", white space up to a line feed, the shortest text before "\n---".
 const BLOCK = new RegExp(`^---[${WS}]*\\n([\\s\\S]*?)\\n---`);
+// A closing fence on the line right after the opening one: an empty block.
+const EMPTY_BLOCK = /^---[ \t]*\r?\n---/;
 const BLANK = new RegExp(`^[${WS}]*$`);
 const KEY = /^[a-zA-Z_][a-zA-Z0-9_-]*$/;
 // A key line: the key, a colon, and blanks or the end of the line before the value.
@@ -37,17 +40,34 @@ const ITEM_LINE = /^([ \t]*)-(?:[ \t]+(.*))?$/;
 
 export interface FrontmatterBlock {
   contentStart: number;
-  // The YAML text ends here; "\n---" follows.
+  // The YAML text ends here; in a block of any lines "\n---" follows.
   contentEnd: number;
+  // Where the closing "---" starts.
+  closingStart: number;
   endIndex: number;
 }
 
 export function findFrontmatterBlock(text: string): FrontmatterBlock | null {
+  const empty = EMPTY_BLOCK.exec(text);
+  if (empty) {
+    const closingStart = empty[0].length - 3;
+    return {
+      contentStart: closingStart,
+      contentEnd: closingStart,
+      closingStart,
+      endIndex: empty[0].length,
+    };
+  }
   const match = BLOCK.exec(text);
   if (!match) return null;
   const endIndex = match[0].length;
   const contentEnd = endIndex - 4;
-  return { contentStart: contentEnd - match[1].length, contentEnd, endIndex };
+  return {
+    contentStart: contentEnd - match[1].length,
+    contentEnd,
+    closingStart: contentEnd + 1,
+    endIndex,
+  };
 }
 
 // ---- Scalars ----------------------------------------------------------------------------
@@ -315,7 +335,7 @@ interface Layout {
 function blockLines(text: string, block: FrontmatterBlock): Line[] {
   const lines: Line[] = [];
   let start = block.contentStart;
-  while (start <= block.contentEnd) {
+  while (start < block.closingStart) {
     const feed = text.indexOf("\n", start);
     const end = feed > start && text[feed - 1] === "\r" ? feed - 1 : feed;
     lines.push({ start, end, next: feed + 1, text: text.slice(start, end) });
@@ -429,7 +449,8 @@ function layoutOf(text: string): Layout {
     });
     i = last;
   }
-  return { block, lines, entries, eol: eolOf(lines[0]) };
+  const opening = text[block.closingStart - 2] === "\r" ? "\r\n" : "\n";
+  return { block, lines, entries, eol: lines.length > 0 ? eolOf(lines[0]) : opening };
 }
 
 export function parseFrontmatterProperties(text: string): ParsedFrontmatter {
@@ -525,18 +546,17 @@ export function addProperty(text: string, key: string, value: PropertyValue): Ed
     return { ok: true, text: head + eol + eol + text };
   }
   const added = lines(key, value, eol);
-  const closing = block.contentEnd + 1;
+  const closing = block.closingStart;
   const empty = BLANK.test(text.slice(block.contentStart, block.contentEnd));
-  const from = empty ? blockLineList[0].start : closing;
+  const from = empty ? (blockLineList[0]?.start ?? closing) : closing;
   return { ok: true, text: text.slice(0, from) + added + text.slice(closing) };
 }
 
-// An empty block in front of a note that has none (the backend reads "---", a blank line and
-// "---" as an empty block; two fence lines in a row are no block to it).
+// An empty block, the two fences on consecutive lines, in front of a note that has none.
 export function createFrontmatter(text: string): string {
   if (findFrontmatterBlock(text)) return text;
   const eol = text.includes("\r\n") ? "\r\n" : "\n";
-  return `---${eol}${eol}---${eol}${eol}${text}`;
+  return `---${eol}---${eol}${eol}${text}`;
 }
 
 // The initial value of a property added with the given type.

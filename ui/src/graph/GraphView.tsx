@@ -54,6 +54,8 @@ interface Tooltip {
 export interface GraphViewProbe {
   nodePosition(id: string): { x: number; y: number } | null;
   drawnNodeCount(): number;
+  visibleLabels(): string[];
+  zoom(): number;
   layoutRunning(): boolean;
 }
 
@@ -299,6 +301,8 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     window.tessaryGraphProbe = {
       nodePosition: (id) => renderer?.viewportPosition(id) ?? null,
       drawnNodeCount: () => drawing()?.nodes.length ?? 0,
+      visibleLabels: () => renderer?.visibleLabels() ?? [],
+      zoom: () => renderer?.zoomFactor() ?? 1,
       layoutRunning: () => layout.isRunning(),
     };
     onCleanup(() => {
@@ -464,6 +468,12 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       new Blob([JSON.stringify(current, null, 2)], { type: "application/json" }),
     );
   }
+
+  // Read in the markup so that it follows every load: a Show callback would compute it once.
+  const statusLine = () => {
+    const current = data();
+    return current === null ? "" : statusLineParts(current).join(" • ");
+  };
 
   const tooltipNode = () => {
     const shown = tooltip();
@@ -686,9 +696,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       </div>
 
       <div class="graph-status">
-        <span class="graph-status-counts">
-          <Show when={data()}>{(current) => statusLineParts(current()).join(" • ")}</Show>
-        </span>
+        <span class="graph-status-counts">{statusLine()}</span>
         <span class="graph-legend">
           <Show
             when={pathMode() === "showing" && path().length > 0}

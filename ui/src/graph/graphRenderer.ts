@@ -312,6 +312,17 @@ export class GraphRenderer {
     return data === undefined ? null : this.sigma.framedGraphToViewport(data);
   }
 
+  // The camera's zoom factor (1 when fitted).
+  zoomFactor(): number {
+    return this.zoom();
+  }
+
+  // The nodes whose labels the last frame drew; none while the labels are faded out.
+  visibleLabels(): string[] {
+    if (!this.labelsShown) return [];
+    return [...this.sigma.getNodeDisplayedLabels()];
+  }
+
   hasNode(id: string): boolean {
     return this.graph.hasNode(id);
   }
@@ -510,6 +521,9 @@ export class GraphRenderer {
     data: NodeAttributes & NodeDisplayData,
   ): Partial<NodeDisplayData> {
     data.labelColor = this.labelsShown ? this.options.labelColor : "transparent";
+    // Above the fade threshold every label shows: forcing it keeps the renderer's label grid
+    // from dropping the labels of nodes that sit close together.
+    data.forceLabel = this.labelsShown;
     data.labelSize = this.labelSize;
     data.labelWeight = 500;
     const hover = this.hover;

@@ -36,12 +36,11 @@ export interface PluginHost {
   register(manifest: PluginManifest, definition: PluginDefinition): void;
   enable(id: string): Promise<void>;
   getAllPlugins(): { manifest: PluginManifest }[];
-  wasEnabledOnStartup(id: string): boolean;
 }
 
-// Registers every built-in plugin, then enables them in registration order. A plugin the user
-// turned off stays off across restarts; when the stored list names no built-in plugin (first
-// start, or the list was missing or unreadable) all of them are enabled.
+// Registers every built-in plugin, then enables them in registration order: every plugin is
+// enabled at every start, whatever the stored enabled list holds (turning one off lasts until
+// the page closes).
 export async function startBuiltinPlugins(
   host: PluginHost,
   plugins = BUILTIN_PLUGINS,
@@ -53,10 +52,7 @@ export async function startBuiltinPlugins(
       console.error(`[Plugins] Failed to register ${manifest.id}:`, error);
     }
   }
-  const ids = host.getAllPlugins().map((record) => record.manifest.id);
-  const honourStored = ids.some((id) => host.wasEnabledOnStartup(id));
-  for (const id of ids) {
-    if (honourStored && !host.wasEnabledOnStartup(id)) continue;
+  for (const id of host.getAllPlugins().map((record) => record.manifest.id)) {
     try {
       await host.enable(id);
     } catch (error) {

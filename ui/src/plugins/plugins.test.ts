@@ -334,7 +334,7 @@ describe("after start-up", () => {
 });
 
 describe("start-up", () => {
-  const host = (stored: string[], failing = "") => {
+  const host = (failing = "") => {
     const records: { manifest: { id: string } }[] = [];
     const enabled: string[] = [];
     return {
@@ -345,24 +345,19 @@ describe("start-up", () => {
         enabled.push(id);
       },
       getAllPlugins: () => records,
-      wasEnabledOnStartup: (id: string) => stored.includes(id),
     };
   };
   const ids = BUILTIN_PLUGINS.map((p) => p.manifest.id);
 
-  it.each([
-    ["no stored list", [], ids],
-    ["a list naming no built-in plugin", ["elsewhere"], ids],
-    ["a list the user trimmed", ["core-commands", "core-files"], ["core-commands", "core-files"]],
-  ])("with %s enables the right plugins", async (_name, stored, expected) => {
-    const h = host(stored);
+  it("enables every plugin in registration order", async () => {
+    const h = host();
     await startBuiltinPlugins(h as never);
-    expect(h.enabled).toEqual(expected);
+    expect(h.enabled).toEqual(ids);
   });
 
   it("logs a plugin that fails to enable and starts the others", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    const h = host([], "core-graph");
+    const h = host("core-graph");
     await startBuiltinPlugins(h as never);
     expect(h.enabled).toEqual(ids.filter((id) => id !== "core-graph"));
     expect(error).toHaveBeenCalledWith("[Plugins] Failed to enable core-graph:", expect.any(Error));
@@ -604,7 +599,7 @@ describe("following a wiki link", () => {
       command: "get_note_by_title",
       args: { title: "Nowhere" },
     });
-    expect(warn).toHaveBeenCalledWith("[WikiLinks] Note not found: Nowhere");
+    expect(warn).toHaveBeenCalledWith("Note not found: Nowhere");
     expect(editorStore.getActiveTab()?.noteId).toBe("a");
     warn.mockRestore();
   });

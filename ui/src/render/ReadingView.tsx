@@ -426,6 +426,8 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     clearTimeout(hoverTimer);
     clearTimeout(hideTimer);
     hoverTimer = setTimeout(() => {
+      // A link drawn away meanwhile (the note was followed or changed) has no place to show at.
+      if (!source.el.isConnected) return;
       const rect = source.el.getBoundingClientRect();
       setPreview({ title: source.title, x: rect.left, y: rect.bottom });
     }, HOVER_DELAY_MS);
@@ -446,6 +448,19 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       if (!popupHovered()) setPreview(null);
     }, HIDE_DELAY_MS);
   };
+
+  // Another note, or new text, draws the links away: a preview of one of them goes with them.
+  createEffect(
+    on(
+      [() => props.noteId, () => props.content],
+      () => {
+        clearTimeout(hoverTimer);
+        clearTimeout(hideTimer);
+        setPreview(null);
+      },
+      { defer: true },
+    ),
+  );
 
   const jumpToLine = async (line: number) => {
     const container = scrollContainer();

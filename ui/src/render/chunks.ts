@@ -110,7 +110,8 @@ export function extractDocMetadata(text: string): DocMetadata {
   });
   let frontmatter: Record<string, string> | null = null;
   const block = findFrontmatterBlock(text);
-  if (block !== null) {
+  // Metadata needs a line between the fences.
+  if (block !== null && block.contentStart < block.closingStart) {
     frontmatter = {};
     for (const line of text.slice(block.contentStart, block.contentEnd).split("\n")) {
       const colon = line.indexOf(":");

@@ -159,6 +159,12 @@ describe("renderMarkdown: note syntax", () => {
       "Clip|640x360",
       "max-width: 640px; aspect-ratio: 640 / 360",
     ],
+    [
+      "watch page whose first query value is not v",
+      "https://www.youtube.com/watch?feature=share&list=PL1&v=dQw4w9WgXcQ",
+      "Clip",
+      null,
+    ],
     ["short link", "https://youtu.be/dQw4w9WgXcQ", "Clip|480", "max-width: 480px"],
     ["embed path", "youtube.com/embed/dQw4w9WgXcQ", "Clip", null],
   ])("turns a %s into a safe video frame", (_name, url, alt, style) => {

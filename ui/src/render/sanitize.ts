@@ -216,11 +216,25 @@ export function sanitizedFragment(html: string): DocumentFragment {
 
 let graphicPurifier: DOMPurify | null = null;
 
+const HTML_NAMESPACE = "http://www.w3.org/1999/xhtml";
+const LABEL_TAGS = new Set(ALLOWED_TAGS);
+
 function createGraphicPurifier(): DOMPurify {
   const instance = createDOMPurify(window);
+  // A diagram's labels are HTML inside foreignObject: only the elements a note may hold stay.
+  instance.addHook("afterSanitizeElements", (node) => {
+    if (node.nodeType !== Node.ELEMENT_NODE) return;
+    const element = node as Element;
+    if (element.namespaceURI !== HTML_NAMESPACE || element.closest("foreignObject") === null) {
+      return;
+    }
+    // Images, frames and inputs are forbidden to graphics as a whole.
+    if (!LABEL_TAGS.has(element.localName)) element.remove();
+  });
   instance.setConfig({
     USE_PROFILES: { html: true, svg: true, svgFilters: true, mathMl: true },
     ADD_TAGS: ["foreignObject", "style"],
+    HTML_INTEGRATION_POINTS: { foreignobject: true },
     FORBID_TAGS: [
       "img",
       "image",
@@ -239,9 +253,10 @@ function createGraphicPurifier(): DOMPurify {
 }
 
 // Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
-// place glyphs, a diagram's style sheet and HTML labels) with no images, frames, scripts or
-// handlers, so that text of the note inside a formula or a label never becomes an element of
-// its own. A separate instance: the note purifier's style rule would break their layout.
+// place glyphs, a diagram's style sheet, and HTML labels of the elements a note may hold) with
+// no images, frames, scripts or handlers, so that text of the note inside a formula or a label
+// never becomes an element of its own. A separate instance: the note purifier's style rule
+// would break their layout.
 export function sanitizeGraphic(markup: string): string {
   graphicPurifier ??= createGraphicPurifier();
   try {

@@ -51,7 +51,7 @@ export async function followWikiLink(api: PluginAPI, target: string): Promise<vo
     return;
   }
   if (!opened) {
-    console.warn(`[WikiLinks] Note not found: ${target}`);
+    console.warn(`Note not found: ${target}`);
     return;
   }
   const reached = editorStore.getActiveTab();

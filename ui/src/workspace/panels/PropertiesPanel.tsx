@@ -22,6 +22,7 @@ const TYPE_ICONS: Record<PanelProperty["type"], IconName> = {
   number: "number",
   boolean: "toggle",
   date: "calendar",
+  link: "link",
   array: "list",
 };
 
@@ -31,6 +32,8 @@ function valueText(p: PanelProperty): string {
       return p.value.join(", ");
     case "boolean":
       return p.value ? "Yes" : "No";
+    case "link":
+      return `[[${p.value}]]`;
     default:
       return String(p.value);
   }
@@ -177,7 +180,7 @@ export function PropertiesPanel(props: RightPanelViewProps) {
                     {p.key}
                   </span>
                   <span class="ws-prop-value" classList={{ [`type-${p.type}`]: true }}>
-                    <Switch fallback={String(p.value)}>
+                    <Switch fallback={valueText(p)}>
                       <Match when={p.type === "array" && p}>
                         {(arr) => <ArrayValue prop={arr() as PanelProperty & { type: "array" }} />}
                       </Match>

@@ -7,18 +7,18 @@ export interface FrontmatterSplit {
   // The lines between the fences, or null when the text has no block. Line breaks stay as
   // written; split with `frontmatterLines`.
   block: string | null;
-  // Where the block's text ends in the note (the line break before the closing fence).
-  blockEnd: number;
+  // Where the closing fence starts.
+  closingStart: number;
   // The text after the block (the whole text when there is none).
   body: string;
 }
 
 export function splitFrontmatter(text: string): FrontmatterSplit {
   const found = findFrontmatterBlock(text);
-  if (found === null) return { block: null, blockEnd: 0, body: text };
+  if (found === null) return { block: null, closingStart: 0, body: text };
   return {
     block: text.slice(found.contentStart, found.contentEnd),
-    blockEnd: found.contentEnd,
+    closingStart: found.closingStart,
     body: text.slice(found.endIndex),
   };
 }

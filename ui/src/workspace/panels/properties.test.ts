@@ -1,10 +1,17 @@
 import { describe, expect, it } from "vitest";
+import { parseFrontmatterProperties } from "../../editor/properties";
 import { addPropertyLine, extractProperties, formatDate } from "./properties";
 
 const fm = (...lines: string[]) => `---\n${lines.join("\n")}\n---\nbody`;
 
+// The panel reads with the properties editor's reader: both give every property the same type.
 describe("extractProperties", () => {
   it.each([
+    [
+      "a quoted wiki link is a link, as in the properties editor",
+      fm('x: "[[A]]"'),
+      [["x", "link", "A"]],
+    ],
     ["quoted true stays a string", fm('flag: "true"'), [["flag", "string", "true"]]],
     [
       "booleans",
@@ -36,11 +43,12 @@ describe("extractProperties", () => {
       ],
     ],
     [
-      "strings lose one pair of quotes",
-      fm("s: 'it''s'", 'q: ""x""'),
+      "quoted strings are read as YAML quotes them",
+      fm("s: 'it''s'", 'q: "a \\"b\\""', 'r: ""x""'),
       [
-        ["s", "string", "it''s"],
-        ["q", "string", '"x"'],
+        ["s", "string", "it's"],
+        ["q", "string", 'a "b"'],
+        ["r", "string", '""x""'],
       ],
     ],
     ["bracketed arrays", fm("tags: [a, 'b', \"c\", , ]"), [["tags", "array", ["a", "b", "c"]]]],
@@ -52,12 +60,7 @@ describe("extractProperties", () => {
         ["title", "string", "T"],
       ],
     ],
-    [
-      "dash items not indented give an empty array",
-      fm("tags:", "- a", "- b"),
-      [["tags", "array", []]],
-    ],
-    ["[] then items", fm("list: []", "\t- x"), [["list", "array", ["x"]]]],
+    ["dash items at the line start", fm("tags:", "- a", "- b"), [["tags", "array", ["a", "b"]]]],
     [
       "pending list closed at the end",
       fm("k: v", "items:"),
@@ -75,6 +78,9 @@ describe("extractProperties", () => {
     ["must open the text", "\n" + fm("a: 1"), []],
   ])("%s", (_name, text, expected) => {
     expect(extractProperties(text).map((p) => [p.key, p.type, p.value])).toEqual(expected);
+    expect(parseFrontmatterProperties(text).properties.map((p) => [p.key, p.value.type])).toEqual(
+      expected.map(([key, type]) => [key, type]),
+    );
   });
 });
 
@@ -95,6 +101,7 @@ describe("addPropertyLine", () => {
     ],
     ["makes a block when there is none", "body", ["n", "1"], "---\nn: 1\n---\nbody"],
     ["an empty value leaves an empty key", "---\na: 1\n---\n", ["b", " "], "---\na: 1\nb:\n---\n"],
+    ["fills an empty block", "---\n---\n\nbody", ["n", "1"], "---\nn: 1\n---\n\nbody"],
   ])("%s", (_name, text, [key, value], expected) => {
     const result = addPropertyLine(text, key, value);
     expect(result).toEqual({ text: expected });
@@ -103,6 +110,7 @@ describe("addPropertyLine", () => {
 
   it.each([
     ["bad key", "x", "a b"],
+    ["key the reader does not read", "x", "1a"],
     ["existing key", "---\ntitle: A\n---\n", "title"],
   ])("refuses a %s", (_name, text, key) => {
     expect(addPropertyLine(text, key, "v")).toHaveProperty("error");

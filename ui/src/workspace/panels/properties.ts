@@ -1,78 +1,56 @@
-// Reading a note's frontmatter properties for the properties panel: "key: value" lines with
-// typed scalars, bracketed arrays and indented dash lists. Only the panel's own light reading;
-// the backend's YAML reader is the authority for stored properties.
-import { frontmatterLines, splitFrontmatter } from "./frontmatter";
+// The note's frontmatter properties as the properties panel shows them: read by the properties
+// editor's reader, so that the panel and the editor above the note never disagree on what a
+// property holds. The backend's YAML reader is the authority for stored properties.
+import { formatYamlValue, parseFrontmatterProperties } from "../../editor/properties";
+import type { PropertyValue } from "../../core/types";
+import { splitFrontmatter } from "./frontmatter";
 
-export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "array";
+export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "link" | "array";
 
 export type PanelProperty =
-  | { key: string; type: "string" | "date"; value: string }
-  | { key: string; type: "number"; value: number }
+  | { key: string; type: "string" | "date" | "link"; value: string }
+  | { key: string; type: "number"; value: number | null }
   | { key: string; type: "boolean"; value: boolean }
   | { key: string; type: "array"; value: string[] };
 
-const KEY_LINE = /^([A-Za-z0-9_-]+):\s*(.*)$/;
-const INDENTED_ITEM = /^\s+-\s*(.*)$/;
-const NUMBER = /^-?\d+(\.\d+)?$/;
-const DATE = /^\d{4}-\d{2}-\d{2}(?:[T\s]?\d{2}:\d{2}(?::\d{2})?)?$/;
-
-function stripQuotes(value: string): string {
-  let out = value;
-  if (out.startsWith('"') || out.startsWith("'")) out = out.slice(1);
-  if (out.endsWith('"') || out.endsWith("'")) out = out.slice(0, -1);
-  return out;
+// An array item, or a value the panel has no row type for, as text.
+function valueAsText(value: PropertyValue): string {
+  switch (value.type) {
+    case "string":
+    case "date":
+      return value.value;
+    case "number":
+      return String(value.value);
+    case "boolean":
+      return value.value ? "true" : "false";
+    case "link":
+      return `[[${value.value}]]`;
+    case "array":
+      return value.value.map(valueAsText).join(", ");
+    case "object":
+      return formatYamlValue(value).trim();
+  }
 }
 
-// The type is decided on the text as written, so a quoted "true" stays a string.
-function scalar(key: string, value: string): PanelProperty {
-  if (value === "true" || value === "false")
-    return { key, type: "boolean", value: value === "true" };
-  if (NUMBER.test(value)) return { key, type: "number", value: Number(value) };
-  if (DATE.test(value)) return { key, type: "date", value };
-  return { key, type: "string", value: stripQuotes(value) };
+function panelProperty(key: string, value: PropertyValue): PanelProperty {
+  switch (value.type) {
+    case "string":
+    case "date":
+    case "link":
+      return { key, type: value.type, value: value.value };
+    case "number":
+      return { key, type: "number", value: value.value };
+    case "boolean":
+      return { key, type: "boolean", value: value.value };
+    case "array":
+      return { key, type: "array", value: value.value.map(valueAsText) };
+    case "object":
+      return { key, type: "string", value: valueAsText(value) };
+  }
 }
 
 export function extractProperties(text: string): PanelProperty[] {
-  const { block } = splitFrontmatter(text);
-  if (block === null) return [];
-  const out: PanelProperty[] = [];
-  let pendingKey: string | null = null;
-  let items: string[] = [];
-  const close = () => {
-    if (pendingKey !== null) out.push({ key: pendingKey, type: "array", value: items });
-    pendingKey = null;
-    items = [];
-  };
-  for (const line of frontmatterLines(block)) {
-    if (pendingKey !== null) {
-      const item = INDENTED_ITEM.exec(line);
-      if (item) {
-        const value = item[1].trim();
-        if (value !== "") items.push(value);
-        continue;
-      }
-      close();
-    }
-    const m = KEY_LINE.exec(line);
-    if (!m) continue;
-    const key = m[1];
-    const value = m[2].trim();
-    if (value === "" || value === "[]") {
-      pendingKey = key;
-      items = [];
-    } else if (value.startsWith("[") && value.endsWith("]")) {
-      const pieces = value
-        .slice(1, -1)
-        .split(",")
-        .map((p) => stripQuotes(p.trim()))
-        .filter((p) => p !== "");
-      out.push({ key, type: "array", value: pieces });
-    } else {
-      out.push(scalar(key, value));
-    }
-  }
-  close();
-  return out;
+  return parseFrontmatterProperties(text).properties.map((p) => panelProperty(p.key, p.value));
 }
 
 export const ACCENT_KEYS: ReadonlySet<string> = new Set([
@@ -97,7 +75,8 @@ export function formatDate(value: string, locale?: string): string {
   return date.toLocaleDateString(locale, { year: "numeric", month: "short", day: "numeric" });
 }
 
-const KEY = /^[A-Za-z0-9_-]+$/;
+// The keys the reader reads.
+const KEY = /^[a-zA-Z_][a-zA-Z0-9_-]*$/;
 
 // The text with one "key: value" line added at the end of its frontmatter block (a block is
 // made when the text has none). A key the reader would not accept, or one already present,
@@ -108,17 +87,16 @@ export function addPropertyLine(
   value: string,
 ): { text: string } | { error: string } {
   const name = key.trim();
-  if (!KEY.test(name)) return { error: "Use letters, digits, - or _ in the name" };
+  if (!KEY.test(name)) return { error: "Start with a letter or _, then letters, digits, - or _" };
   if (extractProperties(text).some((p) => p.key === name))
     return { error: "Property already exists" };
   const line = `${name}: ${value.trim()}`.trimEnd();
-  const { block, blockEnd } = splitFrontmatter(text);
+  const { block, closingStart } = splitFrontmatter(text);
   if (block === null) {
     const eol = text.includes("\r\n") ? "\r\n" : "\n";
     return { text: `---${eol}${line}${eol}---${eol}${text}` };
   }
-  // A CRLF block gets a CRLF line, put before the CR that ends its last line.
-  const crlf = block.endsWith("\r");
-  const end = crlf ? blockEnd - 1 : blockEnd;
-  return { text: `${text.slice(0, end)}${crlf ? "\r\n" : "\n"}${line}${text.slice(end)}` };
+  // The new line goes before the closing fence, with the line break that ends the line above.
+  const eol = text[closingStart - 2] === "\r" ? "\r\n" : "\n";
+  return { text: `${text.slice(0, closingStart)}${line}${eol}${text.slice(closingStart)}` };
 }

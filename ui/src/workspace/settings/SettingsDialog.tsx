@@ -2,7 +2,7 @@
  * The settings dialog: nine sections in a column on the left, the chosen one on the right.
  * The section last shown is kept for the page's life; the theme manager opens above it.
  */
-import { createSignal, For, Match, Show, Switch, type JSX } from "solid-js";
+import { createSignal, For, Match, onCleanup, Show, Switch, type JSX } from "solid-js";
 import { t } from "../../i18n";
 import { Icon, type IconName } from "../tabs/icons";
 import { HotkeysSection } from "./HotkeysSection";
@@ -68,6 +68,21 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
   }
   const sectionName = (id: SettingsSection) => t(`settings.sections.${id}`);
 
+  function onEscape(event: KeyboardEvent): void {
+    if (event.key !== "Escape") return;
+    event.stopPropagation();
+    event.preventDefault();
+    props.onClose();
+  }
+  // A control that redraws itself when used (a plugin's switch) takes the focus with it, and
+  // the page's body receives the next key: Escape from there belongs to this dialog too. The
+  // hotkey recorder takes its keys before they get here.
+  const onPageKey = (event: KeyboardEvent) => {
+    if (event.target === document.body && !themeManagerOpen()) onEscape(event);
+  };
+  document.addEventListener("keydown", onPageKey);
+  onCleanup(() => document.removeEventListener("keydown", onPageKey));
+
   return (
     <div
       class="modal-overlay settings-overlay"
@@ -85,12 +100,7 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
         aria-modal="true"
         aria-label={t("settings.title")}
         tabIndex={-1}
-        onKeyDown={(event) => {
-          if (event.key !== "Escape") return;
-          event.stopPropagation();
-          event.preventDefault();
-          props.onClose();
-        }}
+        onKeyDown={onEscape}
       >
         <nav class="settings-nav">
           <div class="settings-nav-header">{t("settings.options")}</div>

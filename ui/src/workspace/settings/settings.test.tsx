@@ -178,6 +178,13 @@ describe("SettingsDialog", () => {
     themeStore.setTheme("dark");
   });
 
+  it("closes on Escape that reaches the page after a control inside took the focus away", () => {
+    const [open, setOpen] = createSignal(true);
+    render(() => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(open()).toBe(false);
+  });
+
   it("records, marks, resets and reports conflicts of command hotkeys", () => {
     fake.manager.setCommands([
       cmd("core-commands:save", "Save Current Note", "Mod-s"),
