@@ -25,21 +25,22 @@ const bridge = await startBridge(bridgePath, distDir);
 let browser = null;
 try {
   browser = await launchBrowser(uiDir, workspace.profile, bridge.origin);
-  const { context, page, foreignRequests } = browser;
+  const { context, page, foreignRequests, openedTabRequests } = browser;
   await openVaultInApp(page, bridge.address, workspace.vault);
   const appAddress = page.url();
 
   // Clicks `link` as given and answers whether a new tab opened with its address. The harness
-  // refuses and records every request outside the bridge, so a web address shows as the new
-  // tab's refused request; a mail address makes no request, its tab is the proof.
+  // refuses and records a new tab's request outside the bridge, so a web address shows as the
+  // new tab's refused request; a mail address makes no request, its tab is the proof.
   const opensTab = async (link, options, address) => {
-    const before = foreignRequests.filter((url) => url === address).length;
+    const before = openedTabRequests.filter((url) => url === address).length;
     const tab = context.waitForEvent("page");
     await link.click(options);
     const popup = await tab;
     if (address.startsWith("https:")) {
       await waitUntil(
-        () => foreignRequests.filter((url) => url === address).length > before,
+        () =>
+          openedTabRequests.filter((url) => url === address).length > before,
         `the new tab's request for ${address}`,
       );
     }
@@ -97,6 +98,11 @@ try {
     "live preview: the note's text is unchanged",
     workspace.read("web.md"),
     `# Web\n\nSee [site](${SITE}) and [mail](${MAIL}).\n\nThe end.\n`,
+  );
+  report.check(
+    "the application page itself asked nothing outside",
+    foreignRequests,
+    [],
   );
 } catch (error) {
   report.fail("web links", error);

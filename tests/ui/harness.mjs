@@ -159,7 +159,7 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
 // Launches Chromium on `profile` with every request outside `origin` refused and recorded in
 // `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix. A web
 // link the user clicks opens a tab of its own: that tab's navigation is refused too, but it is
-// the user's request, not the application's, so it is not recorded.
+// the user's request, not the application's, so it is recorded apart, in `openedTabRequests`.
 export async function launchBrowser(uiDir, profile, origin) {
   const { chromium } = playwright(uiDir);
   const context = await chromium.launchPersistentContext(profile, {
@@ -180,6 +180,7 @@ export async function launchBrowser(uiDir, profile, origin) {
   context.setDefaultTimeout(STEP_TIMEOUT_MS);
   context.setDefaultNavigationTimeout(PAGE_LOAD_TIMEOUT_MS);
   const foreignRequests = [];
+  const openedTabRequests = [];
   await context.route(
     (url) =>
       url.origin !== origin &&
@@ -187,7 +188,10 @@ export async function launchBrowser(uiDir, profile, origin) {
       url.protocol !== "blob:",
     (route) => {
       const request = route.request();
-      if (!isOpenedTabNavigation(request)) foreignRequests.push(request.url());
+      (isOpenedTabNavigation(request)
+        ? openedTabRequests
+        : foreignRequests
+      ).push(request.url());
       route.abort();
     },
   );
@@ -210,7 +214,7 @@ export async function launchBrowser(uiDir, profile, origin) {
   page.on("console", (message) => console.log(`[page] ${message.text()}`));
   page.on("pageerror", (error) => console.log(`[page error] ${error.message}`));
   page.on("crash", () => console.log("[page crashed]"));
-  return { context, page, foreignRequests };
+  return { context, page, foreignRequests, openedTabRequests };
 }
 
 // Calls a backend command directly over the bridge, with the token of the page address.
