@@ -2,7 +2,7 @@
 import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
 import { ensureSyntaxTree } from "@codemirror/language";
 import { EditorState } from "@codemirror/state";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { noteLineBreak, outsideChange } from "./editorCore";
 import {
   RENDERED_LINE_LIMIT,
@@ -68,7 +68,8 @@ describe("which lines get widgets", () => {
 });
 
 describe("rendered-line widget", () => {
-  it("keeps links from navigating and stops a wiki link's click", () => {
+  it("keeps links from navigating, opens a web link beside the page, stops a wiki link's click", () => {
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
     const widget = new RenderedLineWidget(
       '<a class="wikilink" href="#" data-target="X">X</a> <a class="external-link" href="https://example.com">e</a>',
       1,
@@ -87,6 +88,8 @@ describe("rendered-line widget", () => {
     const [wiki, external] = dom.querySelectorAll("a");
     expect([click(wiki), click(external)]).toEqual([true, true]);
     expect(outer).toEqual(["external-link"]);
+    expect(open.mock.calls.map(([address]) => address)).toEqual(["https://example.com"]);
+    open.mockRestore();
     expect(widget.eq(new RenderedLineWidget(widget.html, 1))).toBe(true);
     expect(widget.eq(new RenderedLineWidget(widget.html, 2))).toBe(false);
   });

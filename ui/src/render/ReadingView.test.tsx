@@ -349,15 +349,21 @@ describe("ReadingView: clicks never navigate", () => {
   });
 
   it.each([
-    ["external", "[out](https://example.com)"],
-    ["relative", "[rel](other.md)"],
-    ["bare hash", "[top](#)"],
-    ["autolink", "https://example.com/page"],
-  ])("keeps the page on a %s link", async (_name, text) => {
-    const { container } = mount(text);
-    await flush();
-    expect(click(container.querySelector("a")!).defaultPrevented).toBe(true);
-    expect(click(container.querySelector("a")!, { button: 1 }).defaultPrevented).toBe(true);
+    ["external", "[out](https://example.com)", ["https://example.com"]],
+    ["relative", "[rel](other.md)", []],
+    ["bare hash", "[top](#)", []],
+    ["autolink", "https://example.com/page", ["https://example.com/page"]],
+  ])("keeps the page on a %s link, opening a web one beside it", async (_name, text, opens) => {
+    const open = vi.spyOn(window, "open").mockImplementation(() => null);
+    try {
+      const { container } = mount(text);
+      await flush();
+      expect(click(container.querySelector("a")!).defaultPrevented).toBe(true);
+      expect(click(container.querySelector("a")!, { button: 1 }).defaultPrevented).toBe(true);
+      expect(open.mock.calls.map(([address]) => address)).toEqual([...opens, ...opens]);
+    } finally {
+      open.mockRestore();
+    }
   });
 
   it("leaves task boxes as the note has them", async () => {

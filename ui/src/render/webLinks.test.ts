@@ -2,16 +2,23 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { followWebLink } from "./webLinks";
 
-function clickOn(href: string, button: number): { event: MouseEvent; opened: unknown[][] } {
+// Clicks inside a link of `href`; answers whether followWebLink held the page and what it opened.
+function clickOn(href: string, button: number): { held: boolean; opened: unknown[][] } {
   const open = vi.spyOn(window, "open").mockImplementation(() => null);
   const link = document.createElement("a");
   link.setAttribute("href", href);
   link.innerHTML = "<span>text</span>";
   document.body.append(link);
-  const event = new MouseEvent("click", { button, bubbles: true, cancelable: true });
-  link.firstElementChild!.dispatchEvent(event);
-  followWebLink(event);
-  return { event, opened: open.mock.calls };
+  let held = false;
+  link.addEventListener("click", (event) => {
+    followWebLink(event);
+    held = event.defaultPrevented;
+    event.preventDefault(); // the test's document never navigates
+  });
+  link.firstElementChild!.dispatchEvent(
+    new MouseEvent("click", { button, bubbles: true, cancelable: true }),
+  );
+  return { held, opened: open.mock.calls };
 }
 
 afterEach(() => {
@@ -25,9 +32,9 @@ describe("followWebLink", () => {
     ["HTTP://example.org/", 0],
     ["mailto:someone@example.org", 1],
   ])("opens %j beside the page on button %i", (href, button) => {
-    const { event, opened } = clickOn(href, button);
+    const { held, opened } = clickOn(href, button);
     expect(opened).toEqual([[href, "_blank", "noopener,noreferrer"]]);
-    expect(event.defaultPrevented).toBe(true);
+    expect(held).toBe(true);
   });
 
   it.each([
@@ -37,8 +44,8 @@ describe("followWebLink", () => {
     ["#heading", 0],
     ["https://example.org/", 2],
   ])("leaves %j on button %i alone", (href, button) => {
-    const { event, opened } = clickOn(href, button);
+    const { held, opened } = clickOn(href, button);
     expect(opened).toEqual([]);
-    expect(event.defaultPrevented).toBe(false);
+    expect(held).toBe(false);
   });
 });
