@@ -14,7 +14,9 @@ namespace unicode = models::unicode;
 // Deeper nesting is refused rather than risking the stack (and FTS5's own depth limit).
 constexpr int kMaxDepth = 32;
 
-enum class TokenKind { Word, Phrase, LParen, RParen, Plus, Minus, And, Or, Not, End };
+// `Stray` is a mark with nothing to act on (a sign before a blank, a '*' without a word): it
+// is read as no operator and leaves no trace in the expression.
+enum class TokenKind { Word, Phrase, LParen, RParen, Plus, Minus, And, Or, Not, Stray, End };
 
 using Fields = std::vector<std::string_view>;
 
@@ -99,25 +101,24 @@ class Parser {
       return {};
     }
     if (c == '+' || c == '-') {
-      // A sign belongs to what follows it directly.
-      if (pos + 1 >= query_.size() || is_space_at(query_, pos + 1)) {
-        return fail("'" + std::string(1, c) + "' at " + position(pos) + " has nothing to act on");
-      }
-      current_.kind = c == '+' ? TokenKind::Plus : TokenKind::Minus;
+      // A sign belongs to what follows it directly; a lone one, as in "Daily - Plans", is
+      // punctuation.
+      const bool lone =
+          pos + 1 >= query_.size() || is_space_at(query_, pos + 1) || query_[pos + 1] == ')';
+      current_.kind = lone ? TokenKind::Stray : c == '+' ? TokenKind::Plus : TokenKind::Minus;
       pos_ = pos + 1;
       return {};
     }
-    // A field name followed by ':' applies to what comes right after the colon.
+    // A field name followed by ':' applies to what comes right after the colon; with nothing
+    // there, "title:" is a plain word.
     for (std::string_view column : {kTitleColumn, kContentColumn}) {
       const std::string_view rest = query_.substr(pos);
       if (rest.size() > column.size() && rest.starts_with(column) && rest[column.size()] == ':') {
         const std::size_t after = pos + column.size() + 1;
-        if (after >= query_.size() || is_space_at(query_, after) || query_[after] == ')') {
-          return fail("field '" + std::string(column) + "' at " + position(pos) +
-                      " has nothing to search");
+        if (after < query_.size() && !is_space_at(query_, after) && query_[after] != ')') {
+          current_.field = Fields{column};
+          pos = after;
         }
-        current_.field = Fields{column};
-        pos = after;
         break;
       }
     }
@@ -126,11 +127,9 @@ class Parser {
       pos_ = pos + 1;
       return {};
     }
-    if (query_[pos] == '"') {
-      const std::size_t close = query_.find('"', pos + 1);
-      if (close == std::string_view::npos) {
-        return fail("unbalanced quote: the phrase opened at " + position(pos) + " is not closed");
-      }
+    // A quote that is never closed opens no phrase: it is part of the word it begins.
+    const std::size_t close = query_[pos] == '"' ? query_.find('"', pos + 1) : std::string::npos;
+    if (close != std::string_view::npos) {
       current_.kind = TokenKind::Phrase;
       current_.text = query_.substr(pos + 1, close - pos - 1);
       pos_ = close + 1;
@@ -160,10 +159,7 @@ class Parser {
       word.remove_suffix(1);
       current_.prefix = true;
     }
-    if (current_.prefix && !has_words(word)) {
-      return fail("'*' at " + position(pos + word.size()) + " has no word to act on");
-    }
-    current_.kind = TokenKind::Word;
+    current_.kind = current_.prefix && !has_words(word) ? TokenKind::Stray : TokenKind::Word;
     current_.text = word;
     return {};
   }
@@ -197,12 +193,16 @@ class Parser {
           return tl::make_unexpected(next.error());
         break;
       }
+      if (token.kind == TokenKind::Stray) {
+        if (auto next = lex(); !next)
+          return tl::make_unexpected(next.error());
+        continue;
+      }
       if (token.kind == TokenKind::And || token.kind == TokenKind::Or) {
-        if (chains.empty() || pending) {
-          return fail("'" + std::string(token.kind == TokenKind::And ? "AND" : "OR") + "' at " +
-                      position(token.offset) + " has nothing on its left");
+        // An operator with nothing on its left is no operator.
+        if (!chains.empty() && !pending) {
+          pending = token;
         }
-        pending = token;
         if (auto next = lex(); !next)
           return tl::make_unexpected(next.error());
         continue;
@@ -210,17 +210,17 @@ class Parser {
       auto clause = parse_clause(fields, depth);
       if (!clause)
         return tl::make_unexpected(clause.error());
+      if (!*clause) {
+        continue;
+      }
       if (pending && pending->kind == TokenKind::And) {
-        chains.back().push_back(std::move(*clause));
+        chains.back().push_back(std::move(**clause));
       } else {
-        chains.push_back({std::move(*clause)});
+        chains.push_back({std::move(**clause)});
       }
       pending.reset();
     }
-    if (pending) {
-      return fail("'" + std::string(pending->kind == TokenKind::And ? "AND" : "OR") + "' at " +
-                  position(pending->offset) + " has nothing on its right");
-    }
+    // An AND or OR left waiting at the end has nothing on its right: no operator.
     std::vector<Clause> clauses;
     for (auto& chain : chains) {
       if (chain.size() == 1) {
@@ -237,19 +237,17 @@ class Parser {
     return combine(clauses);
   }
 
-  // [+|-][NOT] atom
-  tl::expected<Clause, ParseError> parse_clause(const Fields& fields, int depth) {
+  // [+|-][NOT] atom. No clause when the sign or NOT has no atom to act on: it is then no
+  // operator, and what follows is read on its own.
+  tl::expected<std::optional<Clause>, ParseError> parse_clause(const Fields& fields, int depth) {
     Occur occur = Occur::Should;
-    std::optional<Token> op;
     if (current_.kind == TokenKind::Plus || current_.kind == TokenKind::Minus) {
       occur = current_.kind == TokenKind::Plus ? Occur::Must : Occur::MustNot;
-      op = current_;
       if (auto next = lex(); !next)
         return tl::make_unexpected(next.error());
     }
     if (current_.kind == TokenKind::Not) {
       occur = Occur::MustNot;
-      op = current_;
       if (auto next = lex(); !next)
         return tl::make_unexpected(next.error());
     }
@@ -269,13 +267,8 @@ class Parser {
           return tl::make_unexpected(group.error());
         return Clause{occur, std::move(*group)};
       }
-      default: {
-        // Only a sign or NOT can get here with something other than an operand.
-        const std::string name = op->kind == TokenKind::Plus    ? "+"
-                                 : op->kind == TokenKind::Minus ? "-"
-                                                                : "NOT";
-        return fail("'" + name + "' at " + position(op->offset) + " has nothing to act on");
-      }
+      default:
+        return std::nullopt;
     }
   }
 
