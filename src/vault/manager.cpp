@@ -616,6 +616,9 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
     if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
       return tl::unexpected(VaultError::invalid_path("Invalid folder path"));
     }
+    if (paths::has_hidden_component(trimmed)) {
+      return tl::unexpected(VaultError::invalid_path(std::string(paths::kHiddenFolderMessage)));
+    }
     // The folder in the form a scan finds it again: no doubled '/', no "." parts.
     std::string normalised;
     for (const std::string& part : paths::components(trimmed)) {
@@ -764,6 +767,9 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
   const std::string trimmed = paths::trim_folder_path(destination);
   if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return tl::unexpected(VaultError::invalid_path("Invalid path"));
+  }
+  if (paths::has_hidden_component(trimmed)) {
+    return tl::unexpected(VaultError::invalid_path(std::string(paths::kHiddenFolderMessage)));
   }
   const fs::path source = full_path(note.file_path);
   struct stat source_status {};
