@@ -61,8 +61,7 @@ class Parser {
   Parser(std::string_view query, Fields defaults) : query_(query), defaults_(std::move(defaults)) {}
 
   tl::expected<std::optional<std::string>, std::string> run() {
-    if (auto first = lex(); !first)
-      return tl::make_unexpected(first.error().message);
+    lex();
     auto result = parse_group(defaults_, std::nullopt, 0);
     if (!result)
       return tl::make_unexpected(result.error().message);
@@ -84,21 +83,21 @@ class Parser {
     return tl::make_unexpected(ParseError{std::move(message)});
   }
 
-  // Reads the next token into `current_`.
-  tl::expected<void, ParseError> lex() {
+  // Reads the next token into `current_`. Every text is some token: the lexer never fails.
+  void lex() {
     std::size_t pos = skip_space(query_, pos_);
     current_ = Token{};
     current_.offset = pos;
     if (pos >= query_.size()) {
       current_.kind = TokenKind::End;
       pos_ = pos;
-      return {};
+      return;
     }
     const char c = query_[pos];
     if (c == '(' || c == ')') {
       current_.kind = c == '(' ? TokenKind::LParen : TokenKind::RParen;
       pos_ = pos + 1;
-      return {};
+      return;
     }
     if (c == '+' || c == '-') {
       // A sign belongs to what follows it directly; a lone one, as in "Daily - Plans", is
@@ -107,7 +106,7 @@ class Parser {
           pos + 1 >= query_.size() || is_space_at(query_, pos + 1) || query_[pos + 1] == ')';
       current_.kind = lone ? TokenKind::Stray : c == '+' ? TokenKind::Plus : TokenKind::Minus;
       pos_ = pos + 1;
-      return {};
+      return;
     }
     // A field name followed by ':' applies to what comes right after the colon; with nothing
     // there, "title:" is a plain word.
@@ -125,7 +124,7 @@ class Parser {
     if (query_[pos] == '(') {
       current_.kind = TokenKind::LParen;
       pos_ = pos + 1;
-      return {};
+      return;
     }
     // A quote that is never closed opens no phrase: it is part of the word it begins.
     const std::size_t close = query_[pos] == '"' ? query_.find('"', pos + 1) : std::string::npos;
@@ -137,7 +136,7 @@ class Parser {
         current_.prefix = true;
         ++pos_;
       }
-      return {};
+      return;
     }
     // A bare word runs to white space or a parenthesis; quotes inside it are plain text.
     std::size_t end = pos;
@@ -152,7 +151,7 @@ class Parser {
         current_.kind = word == "AND"  ? TokenKind::And
                         : word == "OR" ? TokenKind::Or
                                        : TokenKind::Not;
-        return {};
+        return;
       }
     }
     while (word.ends_with('*')) {
@@ -161,7 +160,6 @@ class Parser {
     }
     current_.kind = current_.prefix && !has_words(word) ? TokenKind::Stray : TokenKind::Word;
     current_.text = word;
-    return {};
   }
 
   // A group up to the end of the query, or up to the ')' closing the '(' at `open`.
@@ -186,16 +184,14 @@ class Parser {
           return fail("unbalanced parenthesis: ')' at " + position(token.offset) +
                       " has no matching '('");
         }
-        if (chains.empty() && !pending) {
+        if (chains.empty()) {
           return fail("the parentheses at " + position(*open) + " enclose nothing");
         }
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         break;
       }
       if (token.kind == TokenKind::Stray) {
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         continue;
       }
       if (token.kind == TokenKind::And || token.kind == TokenKind::Or) {
@@ -203,8 +199,7 @@ class Parser {
         if (!chains.empty() && !pending) {
           pending = token;
         }
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         continue;
       }
       auto clause = parse_clause(fields, depth);
@@ -243,25 +238,21 @@ class Parser {
     Occur occur = Occur::Should;
     if (current_.kind == TokenKind::Plus || current_.kind == TokenKind::Minus) {
       occur = current_.kind == TokenKind::Plus ? Occur::Must : Occur::MustNot;
-      if (auto next = lex(); !next)
-        return tl::make_unexpected(next.error());
+      lex();
     }
     if (current_.kind == TokenKind::Not) {
       occur = Occur::MustNot;
-      if (auto next = lex(); !next)
-        return tl::make_unexpected(next.error());
+      lex();
     }
     const Token token = current_;
     switch (token.kind) {
       case TokenKind::Word:
       case TokenKind::Phrase: {
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         return Clause{occur, leaf(token, token.field ? *token.field : fields)};
       }
       case TokenKind::LParen: {
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         auto group = parse_group(token.field ? *token.field : fields, token.offset, depth + 1);
         if (!group)
           return tl::make_unexpected(group.error());
