@@ -9,8 +9,8 @@
 //                           that is not a JSON object (an empty body stands for no arguments).
 //   GET /events             the same token, in the header or as ?token=TOKEN: Server-Sent
 //                           Events, "event: <name>" and "data: <payload JSON>" per event. At
-//                           most kMaxEventStreams at once (503 beyond, with the connection
-//                           closed), so that commands are always served; a stream whose peer
+//                           most kMaxEventStreams at once (503 beyond, with "Connection:
+//                           close"), so that commands are always served; a stream whose peer
 //                           is gone ends at the next keep-alive it fails to write.
 //   GET /vault-file/<path>  the same token: an image file of the open vault, the path
 //                           (percent-encoded, absolute or relative to the vault) confined to
@@ -44,7 +44,8 @@ using VaultFolder = std::function<std::optional<std::filesystem::path>()>;
 
 inline constexpr std::size_t kMaxEventStreams = 16;
 
-// The page's content-security policy, as the page's own meta element states it.
+// The page's content-security policy, the text of the meta element of the interface's
+// index.html (the bridge's tests hold the two equal).
 inline constexpr std::string_view kPagePolicy =
     "default-src 'self'; script-src 'self'; worker-src 'self'; connect-src 'self'; "
     "style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src 'self' data: asset:; "
