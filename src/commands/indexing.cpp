@@ -184,29 +184,9 @@ void send_status(EventSink& events, const IndexingState& indexing) {
 
 Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink> events,
                                      const std::string& path) {
-  // 1-3: close what was open. Each part is held only for its own step.
-  {
-    std::optional<search::SearchService> previous;
-    {
-      auto search = state.search.lock();
-      previous = std::move(*search);
-      search->reset();
-    }
-    if (previous) {
-      flush_quietly(*previous);
-    }
-  }
-  {
-    std::optional<vault::VaultManager> previous;
-    {
-      auto vault = state.vault.lock();
-      previous = std::move(*vault);
-      vault->reset();
-    }
-  }  // the previous manager and its connection close here, outside the lock
-  state.indexing->finish();
-
-  // 4: the slow work, with no lock held.
+  // The slow work first, with no lock held, while the open vault keeps answering: a folder
+  // that cannot be opened or scanned leaves the open vault, its index and its status as they
+  // were.
   auto manager = vault::VaultManager::create(path);
   if (!manager) {
     return tl::unexpected(manager.error().to_string());
@@ -219,9 +199,10 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
     return tl::unexpected(info.error().to_string());
   }
 
-  // 5-6: record the path and store the manager as one step, so that of two overlapping
-  // openings the same one wins both. A search service that a late "complete_vault_indexing"
-  // of the previous vault stored meanwhile belongs to that vault and goes too.
+  // Then the open vault closes: the path is recorded and the manager stored as one step, so
+  // that of two overlapping openings the same one wins both. The commands' search service
+  // belongs to the vault that was open and goes with it, flushed.
+  state.indexing->finish();
   {
     std::optional<vault::VaultManager> replaced;
     std::optional<search::SearchService> stale;
@@ -239,9 +220,9 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
     if (stale) {
       flush_quietly(*stale);
     }
-  }
+  }  // the previous manager, its connection and its search service close here, outside the locks
 
-  // 7-9: the status, its event and the indexing thread.
+  // The status, its event and the indexing thread.
   const std::uint32_t total = note_total(info->note_count);
   state.indexing->start("preparing", total);
   send_status(*events, *state.indexing);

@@ -1,8 +1,9 @@
 // Opening a vault and its background indexing: "open_vault", "complete_vault_indexing" and
 // "get_indexing_status".
 //
-// "open_vault" closes what was open, creates the new `VaultManager`, scans the vault into its
-// database and returns the vault's summary; a detached indexing thread then rebuilds the
+// "open_vault" creates the new `VaultManager` and scans the vault into its database, then
+// closes what was open and returns the new vault's summary; an opening that fails changes
+// nothing, so the vault that was open stays open. A detached indexing thread then rebuilds the
 // vault's full-text index and reports through the events "vault:indexing-status" (payload: an
 // IndexingStatus) and "vault:indexing-complete" (payload: null). The interface answers the
 // completion event with "complete_vault_indexing", which brings up the commands' search
@@ -11,8 +12,8 @@
 // An index that cannot be opened (a disk fault, a bad copy) is moved aside and started
 // afresh: it holds nothing that the opening's rebuild does not write again.
 //
-// Locks: "open_vault" takes the state's parts one at a time, except that it records the vault
-// path and stores its manager (dropping any search service stored meanwhile) in one step, so
+// Locks: "open_vault" opens and scans with no lock held, then records the vault path and
+// stores its manager (dropping the search service of the vault that was open) in one step, so
 // the recorded path and the stored manager always come from the same opening. The vault-path
 // part is then outermost, then vault, then search. "complete_vault_indexing" stores its
 // service in the same order, after bringing into it the notes changed while the vault was

@@ -22,6 +22,17 @@ void refresh_relinked(graph::GraphEngine& graph, const vault::VaultManager& vaul
   }
 }
 
+// After the vault manager stored a note's new text: its node, its outgoing edges, those of
+// the notes relinked with it, and its document. REQUIRES: `vault` is the held vault part.
+void follow_update(AppState& state, const vault::VaultManager& vault, const models::Note& note) {
+  auto graph = state.graph.write();
+  graph->update_node(note);
+  refresh_outgoing_edges(*graph, vault, note.id);
+  refresh_relinked(*graph, vault);
+  auto search = state.search.lock();
+  index_changed_note(state, *search, note);
+}
+
 }  // namespace
 
 Answer<models::Note> create_note(AppState& state, const std::string& title,
@@ -48,22 +59,33 @@ Answer<models::Note> create_note(AppState& state, const std::string& title,
   return std::move(*note);
 }
 
-Answer<models::Note> update_note(AppState& state, const std::string& id,
-                                 const std::string& content) {
+Answer<models::Note> get_note(AppState& state, const std::string& id) {
   auto vault = state.vault.lock();
   if (!vault->has_value()) {
     return tl::unexpected(std::string(kVaultNotOpened));
   }
-  auto note = (*vault)->update_note(id, content);
+  auto refreshed = (*vault)->refresh_from_disk(id);
+  if (!refreshed) {
+    return tl::unexpected(refreshed.error().to_string());
+  }
+  if (refreshed->changed) {
+    follow_update(state, **vault, refreshed->note);
+  }
+  return std::move(refreshed->note);
+}
+
+Answer<models::Note> update_note(AppState& state, const std::string& id, const std::string& content,
+                                 bool overwrite) {
+  auto vault = state.vault.lock();
+  if (!vault->has_value()) {
+    return tl::unexpected(std::string(kVaultNotOpened));
+  }
+  auto note = (*vault)->update_note(
+      id, content, overwrite ? vault::OnDiskChange::Overwrite : vault::OnDiskChange::Refuse);
   if (!note) {
     return tl::unexpected(note.error().to_string());
   }
-  auto graph = state.graph.write();
-  graph->update_node(*note);
-  refresh_outgoing_edges(*graph, **vault, id);
-  refresh_relinked(*graph, **vault);
-  auto search = state.search.lock();
-  index_changed_note(state, *search, *note);
+  follow_update(state, **vault, *note);
   return std::move(*note);
 }
 

@@ -11,6 +11,11 @@
 // only the vault part taken; graph and index are then untouched. Index failures are ignored;
 // while no search service is held (the vault is still indexing) the note's id is recorded
 // for "complete_vault_indexing".
+//
+// "get_note" belongs here too: it answers the file's current text, and when another program
+// changed the file it first takes the new text in, bringing the three stores in step as an
+// update does. "update_note" writes nothing over a file another program changed unless told
+// to overwrite it; it then answers "Note changed on disk: " and the note's path.
 #pragma once
 
 #include <optional>
@@ -23,8 +28,9 @@ namespace tessary::commands {
 Answer<models::Note> create_note(AppState& state, const std::string& title,
                                  const std::optional<std::string>& content,
                                  const std::optional<std::string>& folder);
-Answer<models::Note> update_note(AppState& state, const std::string& id,
-                                 const std::string& content);
+Answer<models::Note> get_note(AppState& state, const std::string& id);
+Answer<models::Note> update_note(AppState& state, const std::string& id, const std::string& content,
+                                 bool overwrite = false);
 Answer<void> delete_note(AppState& state, const std::string& id);
 
 }  // namespace tessary::commands

@@ -136,19 +136,6 @@ Answer<models::VaultInfo> get_vault_info(AppState& state) {
   });
 }
 
-Answer<models::Note> get_note(AppState& state, const std::string& id) {
-  return with_vault(state, [&](vault::VaultManager& m) -> Answer<models::Note> {
-    auto note = m.db().get_note(id);
-    if (!note) {
-      return tl::unexpected(wrapped(note.error()));
-    }
-    if (!*note) {
-      return tl::unexpected(vault::VaultError::note_not_found(id).to_string());
-    }
-    return std::move(**note);
-  });
-}
-
 Answer<std::optional<models::Note>> get_note_by_title(AppState& state, const std::string& title) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::optional<models::Note>> {
     return db_answer(m.db().get_note_by_title(title), DbText::Wrapped);

@@ -134,7 +134,6 @@ tl::expected<QueryOperator, std::string> query_operator_from_str(std::string_vie
 // the vault part alone and answers "Vault not opened" when no manager is held. ----
 
 Answer<models::VaultInfo> get_vault_info(AppState& state);
-Answer<models::Note> get_note(AppState& state, const std::string& id);
 Answer<std::optional<models::Note>> get_note_by_title(AppState& state, const std::string& title);
 Answer<std::vector<models::NoteSummary>> list_notes(AppState& state);
 Answer<models::FileTreeNode> get_file_tree(AppState& state,

@@ -88,6 +88,17 @@ ArgResult<std::optional<std::uint64_t>> Arguments::optional_unsigned_integer(
   return value->get<std::uint64_t>();
 }
 
+ArgResult<std::optional<bool>> Arguments::optional_boolean(std::string_view key) const {
+  const models::Json* value = find(key);
+  if (value == nullptr) {
+    return std::nullopt;
+  }
+  if (!value->is_boolean()) {
+    return tl::unexpected(invalid(key, "expected a boolean, found " + describe_json(*value)));
+  }
+  return value->get<bool>();
+}
+
 ArgResult<std::uint64_t> Arguments::unsigned_integer(std::string_view key) const {
   auto value = optional_unsigned_integer(key);
   if (!value) {

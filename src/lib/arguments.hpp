@@ -33,6 +33,8 @@ class Arguments {
   // A JSON number that is a non-negative integer fitting 64 bits; required.
   ArgResult<std::uint64_t> unsigned_integer(std::string_view key) const;
   ArgResult<std::optional<std::uint64_t>> optional_unsigned_integer(std::string_view key) const;
+  // A JSON boolean.
+  ArgResult<std::optional<bool>> optional_boolean(std::string_view key) const;
   // One of the six sort-order texts.
   ArgResult<std::optional<vault::SortOrder>> optional_sort_order(std::string_view key) const;
   // "exists", "equals" or "contains".

@@ -142,10 +142,10 @@ const std::array<Entry, 33> kCommands = {{
     {"update_note",
      [](C& c, const A& a) {
        return with_args(
-           [&](std::string id, std::string content) {
-             return answer(commands::update_note(c.state, id, content));
+           [&](std::string id, std::string content, std::optional<bool> overwrite) {
+             return answer(commands::update_note(c.state, id, content, overwrite.value_or(false)));
            },
-           a.string("id"), a.string("content"));
+           a.string("id"), a.string("content"), a.optional_boolean("overwrite"));
      }},
     {"delete_note",
      [](C& c, const A& a) {

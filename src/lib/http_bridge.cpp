@@ -22,7 +22,10 @@ namespace tessary::lib {
 namespace {
 
 constexpr auto kKeepAlive = std::chrono::seconds(15);
-constexpr std::size_t kServerThreads = 32;
+// A connection holds a server thread while it is open: a stream for its whole life, any other
+// also while the library waits for its next request after each answer. Connections past the
+// pool's size wait in its queue, so the streams may take only part of it.
+constexpr std::size_t kServerThreads = 2 * kMaxEventStreams;
 
 std::string json_string(const std::string& text) {
   return models::dump(models::Json(text));
@@ -194,6 +197,9 @@ struct HttpBridge::Impl {
     // find no thread left.
     if (open_streams.fetch_add(1) >= kMaxEventStreams) {
       open_streams.fetch_sub(1);
+      // The client then closes the connection: kept alive, it would hold a server thread
+      // idle, and enough of them would leave later requests queued unanswered.
+      response.set_header("Connection", "close");
       send_json(response, 503,
                 json_string("Too many event streams open (" + std::to_string(kMaxEventStreams) +
                             "); close another page of this bridge and try again"));
@@ -298,6 +304,14 @@ struct HttpBridge::Impl {
             return httplib::Server::HandlerResponse::Unhandled;
           send_json(response, 403, json_string("Requests from this host or origin are refused"));
           return httplib::Server::HandlerResponse::Handled;
+        });
+    // On every answer, refusals included.
+    server.set_post_routing_handler(
+        [](const httplib::Request& request, httplib::Response& response) {
+          const bool vault_file = request.path.starts_with("/vault-file/");
+          response.set_header("Content-Security-Policy",
+                              std::string(vault_file ? shell::kLocalFilePolicy : kPagePolicy));
+          response.set_header("X-Content-Type-Options", "nosniff");
         });
     server.Post(R"(/invoke/([^/]*))",
                 [this](const httplib::Request& request, httplib::Response& response) {

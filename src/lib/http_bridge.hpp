@@ -9,14 +9,18 @@
 //                           that is not a JSON object (an empty body stands for no arguments).
 //   GET /events             the same token, in the header or as ?token=TOKEN: Server-Sent
 //                           Events, "event: <name>" and "data: <payload JSON>" per event. At
-//                           most kMaxEventStreams at once (503 beyond), so that commands are
-//                           always served; a stream whose peer is gone ends at the next
-//                           keep-alive it fails to write.
+//                           most kMaxEventStreams at once (503 beyond, with "Connection:
+//                           close"), so that commands are always served; a stream whose peer
+//                           is gone ends at the next keep-alive it fails to write.
 //   GET /vault-file/<path>  the same token: an image file of the open vault, the path
 //                           (percent-encoded, absolute or relative to the vault) confined to
 //                           the vault's real path as in the window's local-file scheme; 404
 //                           without a vault or file, 403 for a path outside it or no image.
 //   GET anything else       the files of the dist folder, index.html for a path naming none.
+//
+// Every answer carries "X-Content-Type-Options: nosniff" and a content-security policy: the
+// vault files' (shell::kLocalFilePolicy) under /vault-file/, the page's own elsewhere, so
+// that the page and its assets are held to it however they are reached.
 //
 // Ownership: the bridge owns the HTTP server and refers to the invoker and the broadcast,
 // which must outlive it. Thread-safety: `stop` may be called from any thread; the rest from
@@ -39,6 +43,14 @@ namespace tessary::lib {
 using VaultFolder = std::function<std::optional<std::filesystem::path>()>;
 
 inline constexpr std::size_t kMaxEventStreams = 16;
+
+// The page's content-security policy, the text of the meta element of the interface's
+// index.html (the bridge's tests hold the two equal).
+inline constexpr std::string_view kPagePolicy =
+    "default-src 'self'; script-src 'self'; worker-src 'self'; connect-src 'self'; "
+    "style-src 'self' 'unsafe-inline'; font-src 'self' data:; img-src 'self' data: asset:; "
+    "media-src 'self'; frame-src https://www.youtube-nocookie.com; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'";
 
 class HttpBridge {
  public:

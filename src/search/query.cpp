@@ -14,7 +14,9 @@ namespace unicode = models::unicode;
 // Deeper nesting is refused rather than risking the stack (and FTS5's own depth limit).
 constexpr int kMaxDepth = 32;
 
-enum class TokenKind { Word, Phrase, LParen, RParen, Plus, Minus, And, Or, Not, End };
+// `Stray` is a mark with nothing to act on (a sign before a blank, a '*' without a word): it
+// is read as no operator and leaves no trace in the expression.
+enum class TokenKind { Word, Phrase, LParen, RParen, Plus, Minus, And, Or, Not, Stray, End };
 
 using Fields = std::vector<std::string_view>;
 
@@ -59,8 +61,7 @@ class Parser {
   Parser(std::string_view query, Fields defaults) : query_(query), defaults_(std::move(defaults)) {}
 
   tl::expected<std::optional<std::string>, std::string> run() {
-    if (auto first = lex(); !first)
-      return tl::make_unexpected(first.error().message);
+    lex();
     auto result = parse_group(defaults_, std::nullopt, 0);
     if (!result)
       return tl::make_unexpected(result.error().message);
@@ -82,55 +83,52 @@ class Parser {
     return tl::make_unexpected(ParseError{std::move(message)});
   }
 
-  // Reads the next token into `current_`.
-  tl::expected<void, ParseError> lex() {
+  // Reads the next token into `current_`. Every text is some token: the lexer never fails.
+  void lex() {
     std::size_t pos = skip_space(query_, pos_);
     current_ = Token{};
     current_.offset = pos;
     if (pos >= query_.size()) {
       current_.kind = TokenKind::End;
       pos_ = pos;
-      return {};
+      return;
     }
     const char c = query_[pos];
     if (c == '(' || c == ')') {
       current_.kind = c == '(' ? TokenKind::LParen : TokenKind::RParen;
       pos_ = pos + 1;
-      return {};
+      return;
     }
     if (c == '+' || c == '-') {
-      // A sign belongs to what follows it directly.
-      if (pos + 1 >= query_.size() || is_space_at(query_, pos + 1)) {
-        return fail("'" + std::string(1, c) + "' at " + position(pos) + " has nothing to act on");
-      }
-      current_.kind = c == '+' ? TokenKind::Plus : TokenKind::Minus;
+      // A sign belongs to what follows it directly; a lone one, as in "Daily - Plans", is
+      // punctuation.
+      const bool lone =
+          pos + 1 >= query_.size() || is_space_at(query_, pos + 1) || query_[pos + 1] == ')';
+      current_.kind = lone ? TokenKind::Stray : c == '+' ? TokenKind::Plus : TokenKind::Minus;
       pos_ = pos + 1;
-      return {};
+      return;
     }
-    // A field name followed by ':' applies to what comes right after the colon.
+    // A field name followed by ':' applies to what comes right after the colon; with nothing
+    // there, "title:" is a plain word.
     for (std::string_view column : {kTitleColumn, kContentColumn}) {
       const std::string_view rest = query_.substr(pos);
       if (rest.size() > column.size() && rest.starts_with(column) && rest[column.size()] == ':') {
         const std::size_t after = pos + column.size() + 1;
-        if (after >= query_.size() || is_space_at(query_, after) || query_[after] == ')') {
-          return fail("field '" + std::string(column) + "' at " + position(pos) +
-                      " has nothing to search");
+        if (after < query_.size() && !is_space_at(query_, after) && query_[after] != ')') {
+          current_.field = Fields{column};
+          pos = after;
         }
-        current_.field = Fields{column};
-        pos = after;
         break;
       }
     }
     if (query_[pos] == '(') {
       current_.kind = TokenKind::LParen;
       pos_ = pos + 1;
-      return {};
+      return;
     }
-    if (query_[pos] == '"') {
-      const std::size_t close = query_.find('"', pos + 1);
-      if (close == std::string_view::npos) {
-        return fail("unbalanced quote: the phrase opened at " + position(pos) + " is not closed");
-      }
+    // A quote that is never closed opens no phrase: it is part of the word it begins.
+    const std::size_t close = query_[pos] == '"' ? query_.find('"', pos + 1) : std::string::npos;
+    if (close != std::string_view::npos) {
       current_.kind = TokenKind::Phrase;
       current_.text = query_.substr(pos + 1, close - pos - 1);
       pos_ = close + 1;
@@ -138,7 +136,7 @@ class Parser {
         current_.prefix = true;
         ++pos_;
       }
-      return {};
+      return;
     }
     // A bare word runs to white space or a parenthesis; quotes inside it are plain text.
     std::size_t end = pos;
@@ -153,19 +151,15 @@ class Parser {
         current_.kind = word == "AND"  ? TokenKind::And
                         : word == "OR" ? TokenKind::Or
                                        : TokenKind::Not;
-        return {};
+        return;
       }
     }
     while (word.ends_with('*')) {
       word.remove_suffix(1);
       current_.prefix = true;
     }
-    if (current_.prefix && !has_words(word)) {
-      return fail("'*' at " + position(pos + word.size()) + " has no word to act on");
-    }
-    current_.kind = TokenKind::Word;
+    current_.kind = current_.prefix && !has_words(word) ? TokenKind::Stray : TokenKind::Word;
     current_.text = word;
-    return {};
   }
 
   // A group up to the end of the query, or up to the ')' closing the '(' at `open`.
@@ -190,37 +184,38 @@ class Parser {
           return fail("unbalanced parenthesis: ')' at " + position(token.offset) +
                       " has no matching '('");
         }
-        if (chains.empty() && !pending) {
+        if (chains.empty()) {
           return fail("the parentheses at " + position(*open) + " enclose nothing");
         }
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         break;
       }
+      if (token.kind == TokenKind::Stray) {
+        lex();
+        continue;
+      }
       if (token.kind == TokenKind::And || token.kind == TokenKind::Or) {
-        if (chains.empty() || pending) {
-          return fail("'" + std::string(token.kind == TokenKind::And ? "AND" : "OR") + "' at " +
-                      position(token.offset) + " has nothing on its left");
+        // An operator with nothing on its left is no operator.
+        if (!chains.empty() && !pending) {
+          pending = token;
         }
-        pending = token;
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         continue;
       }
       auto clause = parse_clause(fields, depth);
       if (!clause)
         return tl::make_unexpected(clause.error());
+      if (!*clause) {
+        continue;
+      }
       if (pending && pending->kind == TokenKind::And) {
-        chains.back().push_back(std::move(*clause));
+        chains.back().push_back(std::move(**clause));
       } else {
-        chains.push_back({std::move(*clause)});
+        chains.push_back({std::move(**clause)});
       }
       pending.reset();
     }
-    if (pending) {
-      return fail("'" + std::string(pending->kind == TokenKind::And ? "AND" : "OR") + "' at " +
-                  position(pending->offset) + " has nothing on its right");
-    }
+    // An AND or OR left waiting at the end has nothing on its right: no operator.
     std::vector<Clause> clauses;
     for (auto& chain : chains) {
       if (chain.size() == 1) {
@@ -237,45 +232,34 @@ class Parser {
     return combine(clauses);
   }
 
-  // [+|-][NOT] atom
-  tl::expected<Clause, ParseError> parse_clause(const Fields& fields, int depth) {
+  // [+|-][NOT] atom. No clause when the sign or NOT has no atom to act on: it is then no
+  // operator, and what follows is read on its own.
+  tl::expected<std::optional<Clause>, ParseError> parse_clause(const Fields& fields, int depth) {
     Occur occur = Occur::Should;
-    std::optional<Token> op;
     if (current_.kind == TokenKind::Plus || current_.kind == TokenKind::Minus) {
       occur = current_.kind == TokenKind::Plus ? Occur::Must : Occur::MustNot;
-      op = current_;
-      if (auto next = lex(); !next)
-        return tl::make_unexpected(next.error());
+      lex();
     }
     if (current_.kind == TokenKind::Not) {
       occur = Occur::MustNot;
-      op = current_;
-      if (auto next = lex(); !next)
-        return tl::make_unexpected(next.error());
+      lex();
     }
     const Token token = current_;
     switch (token.kind) {
       case TokenKind::Word:
       case TokenKind::Phrase: {
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         return Clause{occur, leaf(token, token.field ? *token.field : fields)};
       }
       case TokenKind::LParen: {
-        if (auto next = lex(); !next)
-          return tl::make_unexpected(next.error());
+        lex();
         auto group = parse_group(token.field ? *token.field : fields, token.offset, depth + 1);
         if (!group)
           return tl::make_unexpected(group.error());
         return Clause{occur, std::move(*group)};
       }
-      default: {
-        // Only a sign or NOT can get here with something other than an operand.
-        const std::string name = op->kind == TokenKind::Plus    ? "+"
-                                 : op->kind == TokenKind::Minus ? "-"
-                                                                : "NOT";
-        return fail("'" + name + "' at " + position(op->offset) + " has nothing to act on");
-      }
+      default:
+        return std::nullopt;
     }
   }
 

@@ -16,6 +16,11 @@ namespace tessary::shell {
 // The folder of the open vault, or nothing when no vault is open. Called on the main thread.
 using VaultFolderProvider = std::function<std::optional<std::filesystem::path>()>;
 
+// The content-security policy of every served vault file. A file opened as a page of its
+// own (an SVG can hold script) runs nothing and loads nothing; inline styles still apply.
+inline constexpr std::string_view kLocalFilePolicy =
+    "default-src 'none'; style-src 'unsafe-inline'; sandbox";
+
 enum class LocalFileRefusal { NoVault, NotFound, OutsideVault, NotAnImage };
 
 struct LocalFileError {

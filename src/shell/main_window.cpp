@@ -8,7 +8,9 @@
 #include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "shell/bridge_protocol.hpp"
@@ -112,8 +114,9 @@ void free_answer(gpointer data) {
   delete static_cast<CommandAnswer*>(data);
 }
 
-void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes,
-                       const std::string& mime) {
+// `policy`: a content-security policy to send with the bytes, if any.
+void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes, const std::string& mime,
+                       std::optional<std::string_view> policy = std::nullopt) {
   const gsize size = bytes.size();
   auto* owned = new std::string(std::move(bytes));
   GBytes* gbytes = g_bytes_new_with_free_func(
@@ -121,6 +124,12 @@ void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes,
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gbytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  if (policy) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", std::string(*policy).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  }
   webkit_uri_scheme_response_set_content_type(response, mime.c_str());
   webkit_uri_scheme_response_set_status(response, 200, nullptr);
   webkit_uri_scheme_request_finish_with_response(request, response);
@@ -425,7 +434,9 @@ class MainWindow::State final : public EventTarget {
       finish_with_error(request, G_IO_ERROR_FAILED, "The file cannot be read");
       return;
     }
-    finish_with_bytes(request, std::move(bytes), std::string(mime_type_for(path->string())));
+    // A vault file opened as a page of its own runs nothing.
+    finish_with_bytes(request, std::move(bytes), std::string(mime_type_for(path->string())),
+                      kLocalFilePolicy);
   }
 
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,

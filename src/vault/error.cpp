@@ -14,6 +14,8 @@ std::string VaultError::to_string() const {
       return "Note not found: " + detail_;
     case Kind::InvalidPath:
       return "Invalid path: " + detail_;
+    case Kind::ChangedOnDisk:
+      return "Note changed on disk: " + detail_;
   }
   return detail_;
 }

@@ -8,7 +8,7 @@ namespace tessary::vault {
 
 class VaultError {
  public:
-  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath };
+  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath, ChangedOnDisk };
 
   static VaultError io(std::string what) { return {Kind::Io, std::move(what)}; }
   static VaultError database(std::string what) { return {Kind::Database, std::move(what)}; }
@@ -17,12 +17,17 @@ class VaultError {
   static VaultError invalid_path(std::string message) {
     return {Kind::InvalidPath, std::move(message)};
   }
+  // The note's file no longer holds the text last read or written: another program changed
+  // or removed it. Carries the note's vault-relative path.
+  static VaultError changed_on_disk(std::string path) {
+    return {Kind::ChangedOnDisk, std::move(path)};
+  }
 
   Kind kind() const { return kind_; }
-  // What the variant carries: the error text, the note id or the path message.
+  // What the variant carries: the error text, the note id, the path message or the note's path.
   const std::string& detail() const { return detail_; }
   // "IO error: ...", "Database error: ...", "Vault not initialized", "Note not found: ...",
-  // "Invalid path: ...".
+  // "Invalid path: ...", "Note changed on disk: ...".
   std::string to_string() const;
 
   bool operator==(const VaultError&) const = default;

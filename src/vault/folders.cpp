@@ -63,6 +63,9 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
     return checked;
   }
   const std::string& trimmed = *checked;
+  if (paths::has_hidden_component(trimmed)) {
+    return refuse(std::string(paths::kHiddenFolderMessage));
+  }
   const fs::path path = vault_path_ / trimmed;
   if (kind_of(path) != Kind::Missing) {
     return refuse("Folder already exists: " + trimmed);
@@ -112,6 +115,9 @@ VaultResult<Relocation> VaultManager::rename_folder(std::string_view old_path,
   if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return refuse("Invalid folder path");
   }
+  if (paths::has_hidden_component(trimmed) || name.starts_with('.')) {
+    return refuse(std::string(paths::kHiddenFolderMessage));
+  }
   const fs::path path = vault_path_ / trimmed;
   // The rename acts on the entry itself (a link is renamed, not followed), in its parent.
   if (!paths::starts_with(path, vault_path_) ||
@@ -143,6 +149,9 @@ VaultResult<Relocation> VaultManager::move_folder(std::string_view source_path,
   if (paths::has_dot_dot(source_text) || paths::has_dot_dot(destination_text) ||
       paths::has_nul(source_text) || paths::has_nul(destination_text)) {
     return refuse("Invalid path");
+  }
+  if (paths::has_hidden_component(source_text) || paths::has_hidden_component(destination_text)) {
+    return refuse(std::string(paths::kHiddenFolderMessage));
   }
   const fs::path source = vault_path_ / source_text;
   const Kind source_kind = kind_of(source);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <set>
@@ -616,6 +617,9 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
     if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
       return tl::unexpected(VaultError::invalid_path("Invalid folder path"));
     }
+    if (paths::has_hidden_component(trimmed)) {
+      return tl::unexpected(VaultError::invalid_path(std::string(paths::kHiddenFolderMessage)));
+    }
     // The folder in the form a scan finds it again: no doubled '/', no "." parts.
     std::string normalised;
     for (const std::string& part : paths::components(trimmed)) {
@@ -680,16 +684,49 @@ VaultResult<Note> VaultManager::stored_note(std::string_view id) const {
   return std::move(**found);
 }
 
-VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content) {
+VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content,
+                                            OnDiskChange on_change) {
   auto found = stored_note(id);
   if (!found) {
     return tl::unexpected(found.error());
   }
   Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
+  if (on_change == OnDiskChange::Refuse) {
+    // The text another program wrote would be lost; the caller decides.
+    auto on_disk = scan::read_file_bytes(path);
+    if (!on_disk && on_disk.error() != ENOENT && on_disk.error() != ENOTDIR) {
+      return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
+    }
+    if (!on_disk || Note::compute_hash(*on_disk) != note.content_hash) {
+      return tl::unexpected(VaultError::changed_on_disk(note.file_path));
+    }
+  }
   if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
+  return store_content(std::move(note), std::move(content), path);
+}
+
+VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
+  auto found = stored_note(id);
+  if (!found) {
+    return tl::unexpected(found.error());
+  }
+  const fs::path path = full_path(found->file_path);
+  auto on_disk = scan::read_text_file(path);
+  if (!on_disk || Note::compute_hash(*on_disk) == found->content_hash) {
+    return DiskRefresh{std::move(*found), false};
+  }
+  auto stored = store_content(std::move(*found), std::move(*on_disk), path);
+  if (!stored) {
+    return tl::unexpected(stored.error());
+  }
+  return DiskRefresh{std::move(*stored), true};
+}
+
+VaultResult<Note> VaultManager::store_content(Note note, std::string content,
+                                              const fs::path& path) {
   const std::set<std::string> keys_before = keys_of(note.title, note.aliases);
   const ParsedNote parsed = MarkdownParser::parse(content, fallback_title_of(path));
   update_note_from_parsed(note, std::move(content), parsed);
@@ -764,6 +801,9 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
   const std::string trimmed = paths::trim_folder_path(destination);
   if (paths::has_dot_dot(trimmed) || paths::has_nul(trimmed)) {
     return tl::unexpected(VaultError::invalid_path("Invalid path"));
+  }
+  if (paths::has_hidden_component(trimmed)) {
+    return tl::unexpected(VaultError::invalid_path(std::string(paths::kHiddenFolderMessage)));
   }
   const fs::path source = full_path(note.file_path);
   struct stat source_status {};

@@ -46,6 +46,19 @@ using scan::ParsedFileData;
 // Lowered title or alias to the id of its note; a later insert of a key replaces its note.
 using TitleIndex = std::unordered_map<std::string, std::string>;
 
+// What an update does with a note file that another program changed since the manager last
+// read or wrote it (its text no longer has the stored content hash, or it is gone).
+enum class OnDiskChange {
+  Refuse,     // writes nothing: VaultError::changed_on_disk
+  Overwrite,  // writes the new text over it
+};
+
+// A stored note after `refresh_from_disk`, and whether its file's text was taken in.
+struct DiskRefresh {
+  models::Note note;
+  bool changed = false;
+};
+
 // A note or folder moved on disk and in the database: its new vault-relative path and every
 // stored note whose path changed, as stored now.
 struct Relocation {
@@ -85,8 +98,15 @@ class VaultManager {
   VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
                                         std::optional<std::string_view> folder);
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
-  // Links of other notes follow a changed title or alias.
-  VaultResult<models::Note> update_note(std::string_view id, std::string content);
+  // Links of other notes follow a changed title or alias. Unless told to overwrite, a file
+  // changed by another program is left as it is (see OnDiskChange).
+  VaultResult<models::Note> update_note(std::string_view id, std::string content,
+                                        OnDiskChange on_change = OnDiskChange::Refuse);
+  // The stored note, first brought in step with its file when another program changed the
+  // file's text: the row, its links and the links that follow a changed title or alias, as
+  // an update would store them. A file that is gone or cannot be read as text leaves the
+  // stored note as it is, as a scan would.
+  VaultResult<DiskRefresh> refresh_from_disk(std::string_view id);
   // Removes the file (a missing file is no error), the note's keys and its row; links to it
   // become unresolved (or find another note of that name).
   VaultResult<void> delete_note(std::string_view id);
@@ -141,6 +161,10 @@ class VaultManager {
 
   // The stored note with this id; NoteNotFound when there is none.
   VaultResult<models::Note> stored_note(std::string_view id) const;
+  // Takes the new text of the note's file (already on disk at `path`) into the note, its row,
+  // its links and the links that follow a changed title or alias.
+  VaultResult<models::Note> store_content(models::Note note, std::string content,
+                                          const std::filesystem::path& path);
   VaultResult<void> load_title_index();
   void index_note_keys(const models::Note& note);
   void index_keys(const std::string& id, std::string_view title,

@@ -1,5 +1,6 @@
 #include "vault/paths.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -192,6 +193,19 @@ bool has_dot_dot(std::string_view text) {
 
 bool has_nul(std::string_view text) {
   return text.find('\0') != std::string_view::npos;
+}
+
+bool has_hidden_component(std::string_view text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find('/', start), text.size());
+    // A "." part names the folder it is in.
+    if (end - start > 1 && text[start] == '.') {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 bool resolves_within(const std::filesystem::path& path, const std::filesystem::path& root) {

@@ -47,6 +47,12 @@ std::string trim_white_space(std::string_view text);
 bool has_dot_dot(std::string_view text);
 // Whether the text holds a NUL byte, which the system would take as the end of the path.
 bool has_nul(std::string_view text);
+// Whether any '/'-separated part of the text other than "." begins with '.': a hidden folder
+// (the data folder `.corvel` among them), which no scan or file tree shows.
+bool has_hidden_component(std::string_view text);
+// The refusal of a folder argument with such a part: notes written there would vanish from
+// the vault at its next opening.
+inline constexpr std::string_view kHiddenFolderMessage = "A folder name cannot begin with a dot";
 
 // Whether `path`, with the symbolic links along the part of it that exists resolved, still
 // lies within the real location of `root` (component by component). A joined path that is

@@ -135,11 +135,11 @@ std::vector<fs::path> list_markdown_files(const fs::path& vault) {
   return files;
 }
 
-tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
+tl::expected<std::string, int> read_file_bytes(const fs::path& path) {
   // Non-blocking, so that a file swapped for a pipe after the listing cannot stall the scan.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
-    return tl::unexpected(system_error_text(errno));
+    return tl::unexpected(errno);
   }
   struct stat status {};
   std::string content;
@@ -168,12 +168,20 @@ tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
   }
   ::close(fd);
   if (error != 0) {
-    return tl::unexpected(system_error_text(error));
-  }
-  if (!paths::is_valid_utf8(content)) {
-    return tl::unexpected(std::string("stream did not contain valid UTF-8"));
+    return tl::unexpected(error);
   }
   return content;
+}
+
+tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
+  auto content = read_file_bytes(path);
+  if (!content) {
+    return tl::unexpected(system_error_text(content.error()));
+  }
+  if (!paths::is_valid_utf8(*content)) {
+    return tl::unexpected(std::string("stream did not contain valid UTF-8"));
+  }
+  return std::move(*content);
 }
 
 std::string error_reading_line(const fs::path& path, std::string_view error) {

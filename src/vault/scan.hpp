@@ -43,6 +43,8 @@ using StoredAsIs = std::function<bool(const std::string& relative_path, const st
 // entries in the order the folder listing gives them, a sub-folder walked when it is met).
 std::vector<std::filesystem::path> list_markdown_files(const std::filesystem::path& vault);
 
+// The whole file's bytes. Fails with the system's error number.
+tl::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
 // The whole file as text. Fails with the system's error text, or with
 // "stream did not contain valid UTF-8" when the bytes are not UTF-8.
 tl::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);

@@ -79,7 +79,8 @@ TEST(IndexReuse, AReusedIndexAnswersAsAFreshRebuildAfterEditsMovesAndOutsideChan
       const Json note = pick(notes);
       const std::string tag = std::to_string(round) + "-" + std::to_string(step);
       switch (random() % 6) {
-        case 0:  // an edit through the application, indexed at once
+        case 0:  // an edit through the application (the note opened, then saved), indexed at once
+          h.ok("get_note", {{"id", note["id"]}});
           h.ok("update_note",
                {{"id", note["id"]},
                 {"content", note_text("Edited " + tag, kBodies[random() % kBodies.size()])}});

@@ -87,25 +87,39 @@ TEST(OpenVault, CreatesAMissingFolderWithItsDataFolder) {
   EXPECT_TRUE(std::filesystem::is_directory(commands::index_folder(path)));
 }
 
-TEST(OpenVault, AFailedOpeningLeavesNoVaultAndAFinishedStatus) {
+// A folder that cannot be opened leaves the vault that was open answering as before.
+TEST(OpenVault, AFailedOpeningLeavesTheOpenVaultUntouched) {
   TempDir good;
   good.write("a.md", note_text("A", "alpha"));
   TempDir parent;
   parent.write("plain-file", "not a folder");
+  parent.write("locked/.corvel", "a file where the data folder goes");
   Harness h;
   h.open_and_complete(good.str());
+  const std::string id = h.ok("get_note_by_title", {{"title", "A"}})["id"].get<std::string>();
+  const Json status = h.ok("get_indexing_status");
   h.clear_events();
 
-  const std::string bad = (parent.path() / "plain-file").string();
-  EXPECT_FALSE(h.error("open_vault", {{"path", bad}}).empty());
-  EXPECT_TRUE(h.sink().events().empty());
-  EXPECT_EQ(h.error("list_notes"), "Vault not opened");
-  EXPECT_EQ(h.error("search_notes", {{"query", "alpha"}}), "Search service not initialized");
-  Json status = h.ok("get_indexing_status");
-  EXPECT_EQ(status["isIndexing"], false);
-  EXPECT_EQ(status["phase"], "complete");
-  // The recorded path still names the earlier vault, whose manager is gone.
-  EXPECT_EQ(h.error("complete_vault_indexing"), "Vault not opened");
+  // A file, a folder that cannot be created, a folder whose data folder cannot be made.
+  const std::string bad_paths[] = {
+      (parent.path() / "plain-file").string(),
+      (parent.path() / "plain-file" / "missing").string(),
+      (parent.path() / "locked").string(),
+  };
+  int created = 0;
+  for (const std::string& bad : bad_paths) {
+    const Json tree = h.ok("get_file_tree");
+    EXPECT_NE(h.error("open_vault", {{"path", bad}}).find("IO error: "), std::string::npos) << bad;
+    EXPECT_TRUE(h.sink().events().empty()) << bad;
+    EXPECT_EQ(h.ok("get_note", {{"id", id}})["content"], note_text("A", "alpha")) << bad;
+    EXPECT_EQ(h.ok("get_file_tree"), tree) << bad;
+    EXPECT_EQ(h.ok("search_notes", {{"query", "alpha"}}).size(), 1u) << bad;
+    EXPECT_EQ(h.ok("get_indexing_status"), status) << bad;
+    const std::string title = "After " + std::to_string(++created);
+    EXPECT_EQ(h.ok("create_note", {{"title", title}})["title"], title) << bad;
+  }
+  EXPECT_EQ(h.ok("complete_vault_indexing"), Json(nullptr));
+  EXPECT_EQ(h.ok("list_notes").size(), 4u);
 }
 
 TEST(CompleteVaultIndexing, BringsUpSearchAndGraphAndCanBeRepeated) {

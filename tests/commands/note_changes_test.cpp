@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 
 #include "commands/command_harness.hpp"
@@ -166,6 +170,74 @@ TEST_F(NoteChanges, FailuresAnswerTheVaultErrorAndChangeNothing) {
             "Invalid path: Invalid folder path");
   EXPECT_EQ(h_.ok("get_graph_data"), before);
   EXPECT_EQ(h_.ok("list_notes").size(), 2u);
+}
+
+std::string read_text(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A save never silently replaces what another program wrote to the note's file: it is
+// refused until the caller asks to overwrite, and a changed or removed file is kept as it is.
+TEST_F(NoteChanges, AnUpdateKeepsWhatAnotherProgramWrote) {
+  const auto file = vault_.path() / "target.md";
+  const std::string outside = note_text("Target", "the target note") + "a line from elsewhere\n";
+  const struct {
+    std::string name;
+    std::function<void()> change;
+    std::optional<std::string> on_disk;
+  } cases[] = {
+      {"appended", [&] { vault_.write("target.md", outside); }, outside},
+      {"removed", [&] { std::filesystem::remove(file); }, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    h_.ok("update_note", {{"id", target_}, {"content", "# Target\n\nmine\n"}});
+    c.change();
+    EXPECT_EQ(h_.error("update_note", {{"id", target_}, {"content", "# Target\n\ntyped\n"}}),
+              "Note changed on disk: target.md")
+        << c.name;
+    EXPECT_EQ(h_.error("update_note",
+                       {{"id", target_}, {"content", "# Target\n\ntyped\n"}, {"overwrite", false}}),
+              "Note changed on disk: target.md")
+        << c.name;
+    EXPECT_EQ(std::filesystem::exists(file), c.on_disk.has_value()) << c.name;
+    if (c.on_disk) {
+      EXPECT_EQ(read_text(file), *c.on_disk) << c.name;
+    }
+    Json written = h_.ok(
+        "update_note", {{"id", target_}, {"content", "# Target\n\ntyped\n"}, {"overwrite", true}});
+    EXPECT_EQ(written["content"], "# Target\n\ntyped\n") << c.name;
+    EXPECT_EQ(read_text(file), "# Target\n\ntyped\n") << c.name;
+  }
+  // A file left as the last write made it is written over as before.
+  h_.ok("update_note", {{"id", target_}, {"content", "# Target\n\nagain\n"}});
+  EXPECT_EQ(read_text(file), "# Target\n\nagain\n");
+  EXPECT_NE(h_.error("update_note", {{"id", target_}, {"content", "x"}, {"overwrite", "yes"}})
+                .find("`overwrite`"),
+            std::string::npos);
+}
+
+// Opening a note answers its file's text; the outside change reaches the database, links,
+// graph and index first, and a save after it goes through.
+TEST_F(NoteChanges, OpeningANoteTakesInWhatAnotherProgramWrote) {
+  const std::string outside = "# Target\n\nnow about [[Other]] and walruses\n";
+  vault_.write("target.md", outside);
+  Json note = h_.ok("get_note", {{"id", target_}});
+  EXPECT_EQ(note["content"], outside);
+  EXPECT_EQ(h_.ok("get_note", {{"id", target_}})["updatedAt"], note["updatedAt"]);
+  EXPECT_TRUE(graph_has_edge(target_, other_));
+  Json outlinks = h_.ok("get_outlinks", {{"noteId", target_}});
+  ASSERT_EQ(outlinks.size(), 1u);
+  EXPECT_EQ(outlinks[0]["id"], other_);
+  h_.ok("delete_note", {{"id", other_}});  // a removal commits the index
+  Json hits = h_.ok("search_notes", {{"query", "walruses"}});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0]["noteId"], target_);
+  h_.ok("update_note", {{"id", target_}, {"content", "# Target\n\nsaved\n"}});
+
+  // A file that is gone leaves the stored note to answer.
+  std::filesystem::remove(vault_.path() / "target.md");
+  EXPECT_EQ(h_.ok("get_note", {{"id", target_}})["content"], "# Target\n\nsaved\n");
 }
 
 // Changes made before the search service comes up are in the index it serves.

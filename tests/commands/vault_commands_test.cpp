@@ -116,6 +116,47 @@ TEST_F(VaultCommands, FoldersAndMoves) {
   EXPECT_EQ(h_.ok("get_file_tree"), h_.ok("get_file_tree", {{"sortOrder", "name-asc"}}));
 }
 
+// Notes and folders written into a hidden folder would vanish at the next opening: every
+// folder argument with a hidden part is refused before anything is written.
+TEST_F(VaultCommands, HiddenFolderArgumentsAreRefused) {
+  namespace fs = std::filesystem;
+  vault_.write(".hidden/kept.md", "# Kept\n");
+  const auto listing = [&] {
+    std::vector<std::string> paths;
+    for (const auto& entry : fs::recursive_directory_iterator(vault_.path())) {
+      const std::string relative = fs::relative(entry.path(), vault_.path()).string();
+      if (!relative.starts_with(".corvel/vault.db"))
+        paths.push_back(relative);
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+  };
+  const std::vector<std::string> before = listing();
+  const struct {
+    std::string command;
+    Json args;
+  } cases[] = {
+      {"create_note", {{"title", "X"}, {"folder", ".corvel"}}},
+      {"create_note", {{"title", "X"}, {"folder", "docs/.private/"}}},
+      {"create_folder", {{"folderPath", ".corvel/x"}}},
+      {"create_folder", {{"folderPath", "/docs/.x"}}},
+      {"move_note", {{"noteId", beta_}, {"destFolder", ".corvel"}}},
+      {"move_note", {{"noteId", beta_}, {"destFolder", ".hidden"}}},
+      {"move_folder", {{"sourcePath", "docs"}, {"destFolder", ".hidden"}}},
+      {"move_folder", {{"sourcePath", ".hidden"}, {"destFolder", "docs"}}},
+      {"rename_folder", {{"oldPath", "docs"}, {"newName", ".docs"}}},
+      {"rename_folder", {{"oldPath", ".hidden"}, {"newName", "shown"}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(h_.error(c.command, c.args), "Invalid path: A folder name cannot begin with a dot")
+        << c.command << " " << c.args.dump();
+  }
+  EXPECT_EQ(listing(), before);
+  EXPECT_EQ(h_.ok("get_note", {{"id", beta_}})["filePath"], "beta.md");
+  // A "." part names the folder it is in and stays allowed.
+  EXPECT_EQ(h_.ok("create_folder", {{"folderPath", "docs/./fresh"}}), "docs/./fresh");
+}
+
 TEST_F(VaultCommands, SearchLimits) {
   for (int i = 0; i < 25; ++i) {
     h_.ok("create_note", {{"title", "Fruit " + std::to_string(i)},

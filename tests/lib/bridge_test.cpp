@@ -7,15 +7,20 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commands/command_harness.hpp"
+#include "lib/http_bridge.hpp"
+#include "shell/local_files.hpp"
 
 extern char** environ;
 
@@ -253,6 +258,70 @@ TEST_F(BridgeSession, ServesTheVaultsImagesBehindTheToken) {
   }
 }
 
+// Every answer says how the browser must treat it: the page and whatever else the bridge
+// serves under the page's own policy, a vault file (which may be an SVG with script) under a
+// sandbox that runs and loads nothing.
+TEST_F(BridgeSession, EveryAnswerCarriesItsContentPolicy) {
+  std::ifstream page(TESSARY_UI_INDEX_PAGE);
+  const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+  EXPECT_NE(html.find("content=\"" + std::string(lib::kPagePolicy) + "\""), std::string::npos)
+      << "the page's meta element and the bridge's header must state one policy";
+
+  TempDir vault;
+  vault.write("evil.svg",
+              "<svg xmlns=\"http://www.w3.org/2000/svg\"><script>document.title='ran'</script>"
+              "</svg>");
+  ok("open_vault", {{"path", vault.str()}});
+  const std::string token = "?token=" + bridge_.token();
+  const std::string page_policy(lib::kPagePolicy);
+  const std::string file_policy(shell::kLocalFilePolicy);
+  const httplib::Headers bearer = {{"Authorization", "Bearer " + bridge_.token()}};
+  const httplib::Headers evil_origin = {{"Origin", "http://example.com"}};
+  const struct {
+    httplib::Result answer;
+    int status;
+    std::string policy;
+  } cases[] = {
+      {client_.Get("/"), 200, page_policy},
+      {client_.Get("/assets/app.js"), 200, page_policy},
+      {client_.Post("/invoke/list_notes", bearer, "{}", "application/json"), 200, page_policy},
+      {client_.Post("/invoke/list_notes", "{}", "application/json"), 401, page_policy},
+      {client_.Get("/index.html", evil_origin), 403, page_policy},
+      {client_.Get(("/vault-file/evil.svg" + token).c_str()), 200, file_policy},
+      {client_.Get(("/vault-file/missing.svg" + token).c_str()), 404, file_policy},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(c.answer);
+    EXPECT_EQ(c.answer->status, c.status) << c.answer->body;
+    EXPECT_EQ(c.answer->get_header_value("Content-Security-Policy"), c.policy) << c.status;
+    EXPECT_EQ(c.answer->get_header_value("X-Content-Type-Options"), "nosniff") << c.status;
+  }
+}
+
+// A save through the bridge after another program changed the note keeps the outside text
+// until the caller asks to overwrite it.
+TEST_F(BridgeSession, AnOutsideEditIsNotOverwrittenUnlessAsked) {
+  TempDir vault;
+  vault.write("folder/a.md", note_text("A", "first"));
+  ok("open_vault", {{"path", vault.str()}});
+  const Json id = ok("get_note_by_title", {{"title", "A"}})["id"];
+  const std::string outside = note_text("A", "first") + "added elsewhere\n";
+  vault.write("folder/a.md", outside);
+  const auto on_disk = [&] {
+    std::ifstream in(vault.path() / "folder" / "a.md", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+
+  auto refused = post("update_note", {{"id", id}, {"content", "typed"}});
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 400);
+  EXPECT_EQ(Json::parse(refused->body), "Note changed on disk: folder/a.md");
+  EXPECT_EQ(on_disk(), outside);
+  EXPECT_EQ(ok("update_note", {{"id", id}, {"content", "typed"}, {"overwrite", true}})["content"],
+            "typed");
+  EXPECT_EQ(on_disk(), "typed");
+}
+
 // Event streams cannot take every server thread: one past the cap is refused, and commands
 // are answered with all of them open.
 TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
@@ -289,6 +358,37 @@ TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
             std::string::npos);
   for (int i = 0; i < 20; ++i)
     EXPECT_EQ(ok("get_indexing_status")["phase"], "idle");
+
+  // Many more stream requests at once, from clients that would keep their connections: each
+  // is refused at once and its connection closed, so none waits for a server thread that an
+  // idle connection holds. The deadline is far below the library's keep-alive wait, which
+  // is what a kept connection would hold a thread for.
+  constexpr int kMore = 64;
+  constexpr auto kAnswered = std::chrono::seconds(1);
+  std::vector<std::unique_ptr<httplib::Client>> clients;
+  std::vector<std::thread> requests;
+  std::vector<int> statuses(kMore, 0);
+  std::vector<std::string> closes(kMore);
+  for (int i = 0; i < kMore; ++i) {
+    clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", bridge_.port()));
+    clients.back()->set_keep_alive(true);
+    clients.back()->set_read_timeout(kAnswered);
+  }
+  for (int i = 0; i < kMore; ++i) {
+    requests.emplace_back([&, i] {
+      auto answer = clients[i]->Get(("/events?token=" + bridge_.token()).c_str());
+      if (answer) {
+        statuses[i] = answer->status;
+        closes[i] = answer->get_header_value("Connection");
+      }
+    });
+  }
+  for (auto& request : requests)
+    request.join();
+  for (int i = 0; i < kMore; ++i) {
+    EXPECT_EQ(statuses[i], 503) << "request " << i;
+    EXPECT_EQ(closes[i], "close") << "request " << i;
+  }
 
   // The streams end when the bridge stops.
   done = true;

@@ -240,6 +240,7 @@ TEST(VaultErrorText, DisplaysEachVariant) {
   EXPECT_EQ(VaultError::note_not_found("x").to_string(), "Note not found: x");
   EXPECT_EQ(VaultError::invalid_path("Folder path cannot be empty").to_string(),
             "Invalid path: Folder path cannot be empty");
+  EXPECT_EQ(VaultError::changed_on_disk("a/b.md").to_string(), "Note changed on disk: a/b.md");
 }
 
 }  // namespace

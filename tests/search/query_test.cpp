@@ -90,7 +90,7 @@ TEST(QueryTest, UserTextNeverBecomesFts5Syntax) {
       {"NEAR(alpha beta)", R"(("NEAR") OR (("alpha") OR ("beta")))"},
       {"alpha NEAR/2 beta", R"(("alpha") OR ("NEAR/2") OR ("beta"))"},
       {"{title}:x", R"("{title}:x")"},
-      {"- title : x", std::nullopt},
+      {"- title : x", R"(("title") OR ("x"))"},
       {"^alpha", R"("^alpha")"},
       {R"(don"t)", R"("don""t")"},
       {R"(a"OR"b)", R"("a""OR""b")"},
@@ -101,29 +101,53 @@ TEST(QueryTest, UserTextNeverBecomesFts5Syntax) {
   };
   for (const auto& c : cases) {
     auto result = to_fts5_query(c.query, kBoth);
-    if (!c.expected) {
-      EXPECT_FALSE(result) << c.query;
-      continue;
-    }
     ASSERT_TRUE(result) << c.query << ": " << result.error();
     EXPECT_EQ(*result, c.expected) << c.query;
   }
 }
 
-TEST(QueryTest, MalformedQueriesSayWhatAndWhere) {
+// A mark or operator with nothing to act on is no operator: typed titles such as
+// "Daily - Plans" are found by their words, and half-typed queries still search.
+TEST(QueryTest, MarksWithNothingToActOnAreNoOperators) {
+  const std::vector<Case> cases = {
+      {"Daily - Plans", R"(("Daily") OR ("Plans"))"},
+      {"Daily - Plans*", R"(("Daily") OR ("Plans" *))"},
+      {"alpha + beta", R"(("alpha") OR ("beta"))"},
+      {"alpha -", R"("alpha")"},
+      {"alpha +", R"("alpha")"},
+      {"-", std::nullopt},
+      {"(alpha -)", R"("alpha")"},
+      {"alpha -*", R"("alpha")"},
+      {"*", std::nullopt},
+      {"alpha *", R"("alpha")"},
+      {"AND alpha", R"("alpha")"},
+      {"alpha OR", R"("alpha")"},
+      {"alpha AND", R"("alpha")"},
+      {"alpha AND OR beta", R"(("alpha") AND ("beta"))"},
+      {"alpha AND - beta", R"(("alpha") AND ("beta"))"},
+      {"alpha NOT", R"("alpha")"},
+      {"alpha -NOT", R"("alpha")"},
+      {"alpha NOT OR beta", R"(("alpha") OR ("beta"))"},
+      {R"(alpha "beta)", R"(("alpha") OR ("""beta"))"},
+      {R"("two words)", R"(("""two") OR ("words"))"},
+      {"title: alpha", R"(("title:") OR ("alpha"))"},
+      {"(title:)", R"("title:")"},
+      // The rest of the syntax keeps its meaning next to a stray mark.
+      {"- alpha -beta", R"(("alpha") NOT ("beta"))"},
+      {"+ +alpha beta", R"("alpha")"},
+  };
+  for (const auto& c : cases) {
+    auto result = to_fts5_query(c.query, kBoth);
+    ASSERT_TRUE(result) << c.query << ": " << result.error();
+    EXPECT_EQ(*result, c.expected) << c.query;
+  }
+}
+
+TEST(QueryTest, MalformedParenthesesSayWhatAndWhere) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {R"(alpha "beta)", "unbalanced quote: the phrase opened at position 7 is not closed"},
       {"(alpha", "unbalanced parenthesis: '(' at position 1 is not closed"},
       {"alpha)", "unbalanced parenthesis: ')' at position 6 has no matching '('"},
       {"()", "the parentheses at position 1 enclose nothing"},
-      {"AND alpha", "'AND' at position 1 has nothing on its left"},
-      {"alpha OR", "'OR' at position 7 has nothing on its right"},
-      {"alpha AND OR beta", "'OR' at position 11 has nothing on its left"},
-      {"alpha NOT", "'NOT' at position 7 has nothing to act on"},
-      {"alpha + beta", "'+' at position 7 has nothing to act on"},
-      {"alpha -", "'-' at position 7 has nothing to act on"},
-      {"*", "'*' at position 1 has no word to act on"},
-      {"title: alpha", "field 'title' at position 1 has nothing to search"},
       // Positions count characters, not bytes.
       {"héllo (", "unbalanced parenthesis: '(' at position 7 is not closed"},
   };

@@ -350,7 +350,7 @@ TEST_F(SearchServiceTest, QuickOpenMatchesTitlePrefixesAndFallsBack) {
   ASSERT_TRUE(exact_only);
   EXPECT_TRUE(exact_only->empty());
 
-  // "plan " followed by "*" does not parse; the plain text then matches whole words.
+  // In "plan *" the lone "*" is no operator: the whole word matches.
   auto fallback = service.quick_search("plan ", 10);
   ASSERT_TRUE(fallback) << fallback.error().to_string();
   EXPECT_EQ(ids(*fallback), std::vector<std::string>{"p"});
@@ -360,6 +360,28 @@ TEST_F(SearchServiceTest, QuickOpenMatchesTitlePrefixesAndFallsBack) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind(), SearchError::Kind::QueryParse);
   EXPECT_EQ(failed.error().message(), "unbalanced parenthesis: '(' at position 1 is not closed");
+}
+
+// A title typed as it stands is found, whatever punctuation in it looks like an operator.
+TEST_F(SearchServiceTest, TitlesWithStrayMarksAreFoundAsTyped) {
+  SearchService service = open();
+  const std::vector<std::string> titles = {"Daily - Plans", "Pros + Cons", "Notes AND",
+                                           "Say \"hello", "Meeting title: Plans"};
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    ASSERT_TRUE(service.index_note(note("n" + std::to_string(i), titles[i], "body")));
+  }
+  ASSERT_TRUE(service.flush());
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    const std::string id = "n" + std::to_string(i);
+    auto quick = service.quick_search(titles[i], 10);
+    ASSERT_TRUE(quick) << titles[i] << ": " << quick.error().to_string();
+    ASSERT_FALSE(quick->empty()) << titles[i];
+    EXPECT_EQ(quick->front().note_id, id) << titles[i];
+    auto full = service.search(titles[i], 10);
+    ASSERT_TRUE(full) << titles[i] << ": " << full.error().to_string();
+    ASSERT_FALSE(full->empty()) << titles[i];
+    EXPECT_EQ(full->front().note_id, id) << titles[i];
+  }
 }
 
 TEST_F(SearchServiceTest, HostileQueriesNeverReachFts5AsSyntax) {

@@ -510,6 +510,43 @@ TEST_F(ShellWindow, ServesLocalImagesOnlyFromTheVault) {
   EXPECT_EQ(images, json::parse(R"([1,"refused","refused","refused"])"));
 }
 
+// A vault file opened as a page of its own (here in a second view on the window's web
+// context, which the window's navigation rules would not allow) runs no script: the local-file
+// scheme sends the vault files' sandboxing policy. The same bytes without it run theirs.
+TEST_F(ShellWindow, AVaultFileOpenedAsAPageRunsNothing) {
+  if (!backend_->vault_folder())
+    open_test_vault();
+  // A script that runs names the document before the parser reaches its own title.
+  const std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg"><script>document.title = "ran";</script>)"
+      R"(<title>parsed</title></svg>)";
+  std::ofstream(*root_ / "vault" / "evil.svg") << svg;
+  WebKitWebContext* context = webkit_web_view_get_context(window_->view());
+  // The title of the view's document, once it shows one.
+  const auto shown = [&](const std::function<void(WebKitWebView*)>& load) {
+    GtkWidget* holder = gtk_offscreen_window_new();
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
+    gtk_container_add(GTK_CONTAINER(holder), GTK_WIDGET(view));
+    gtk_widget_show_all(holder);
+    load(view);
+    EXPECT_TRUE(pump_until([&] { return webkit_web_view_get_title(view) != nullptr; }));
+    const char* title = webkit_web_view_get_title(view);
+    const std::string text = title != nullptr ? title : "";
+    gtk_widget_destroy(holder);
+    return text;
+  };
+  const std::string control = shown([&](WebKitWebView* view) {
+    GBytes* bytes = g_bytes_new(svg.data(), svg.size());
+    webkit_web_view_load_bytes(view, bytes, "image/svg+xml", nullptr, "asset://localhost/");
+    g_bytes_unref(bytes);
+  });
+  EXPECT_EQ(control, "ran");
+  const std::string served = shown(
+      [](WebKitWebView* view) { webkit_web_view_load_uri(view, "asset://localhost/evil.svg"); });
+  EXPECT_EQ(served, "parsed");
+}
+
 TEST_F(ShellWindow, FolderDialogAnswersNullOnCancel) {
   js(R"(window.dialog = request({ kind: "dialog.open",
           options: { directory: true, multiple: false, title: "Select Vault Folder" } }); return 0;)");

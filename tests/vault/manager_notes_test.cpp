@@ -294,10 +294,15 @@ TEST_F(NoteOperations, UpdateWritesAtomicallyKeepingModeAndLinks) {
   }
 }
 
-TEST_F(NoteOperations, UpdateIntoAMissingFolderIsAnIoErrorAndKeepsTheRow) {
+// A vanished file is a change made outside: refused unless overwriting, which then fails
+// on the missing folder. The row stays either way.
+TEST_F(NoteOperations, UpdateIntoAMissingFolderIsRefusedOrAnIoErrorAndKeepsTheRow) {
   const models::Note note = create("Note", std::nullopt, "gone");
   fs::remove_all(dir.path() / "gone");
-  auto updated = manager.update_note(note.id, "new");
+  auto refused = manager.update_note(note.id, "new");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), VaultError::changed_on_disk("gone/note.md"));
+  auto updated = manager.update_note(note.id, "new", OnDiskChange::Overwrite);
   ASSERT_FALSE(updated);
   EXPECT_EQ(updated.error().kind(), VaultError::Kind::Io);
   EXPECT_EQ(manager.db().get_note(note.id).value()->content, note.content);
