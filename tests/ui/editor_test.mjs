@@ -222,7 +222,8 @@ try {
       await page.keyboard.press(`${mod}+End`);
       // The page's clock stands still while the keys arrive, and then moves to just before
       // the delay runs out and past it.
-      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+      // The pause lands a second ahead, so that a busy machine cannot have passed it already.
+      await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
       try {
         await page.keyboard.type("Typed.");
         await page.clock.runFor(AUTO_SAVE_DELAY_MS - 100);

@@ -92,7 +92,8 @@ try {
     await editAlpha();
     // With the page's clock standing still, no time passes for the page while it takes the
     // keys, however long a busy machine takes to deliver them.
-    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
+    // The pause lands a second ahead, so that a busy machine cannot have passed it already.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     try {
       await page.keyboard.type(" Typed once.");
       await page.clock.runFor(AUTO_SAVE_DELAY_MS - 100);
