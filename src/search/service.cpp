@@ -43,6 +43,7 @@ constexpr int kBusyTimeoutMs = 5000;
 
 constexpr std::size_t kCommitEvery = 100;
 constexpr std::chrono::seconds kCommitAfter{5};
+constexpr std::chrono::milliseconds kTimerTick{100};
 
 // The exact fields live in a plain table keyed by the FTS5 rowid; only the id needs an index
 // (nothing looks a note up by its path). Beside them each document keeps the digest of what it
@@ -293,8 +294,8 @@ struct SearchService::State {
   mutable std::mutex readers_mutex;
   mutable std::vector<std::unique_ptr<Reader>> readers;
 
-  // The commit timer. `commit_due` is the real time by which the oldest uncommitted addition
-  // is to be committed; none while nothing waits. Taken after `writer_mutex` and
+  // The commit timer. `commit_due` is the time, by `clock`, by which the oldest uncommitted
+  // addition is to be committed; none while nothing waits. Taken after `writer_mutex` and
   // `last_commit_mutex`, never while either is being taken.
   std::mutex timer_mutex;
   std::condition_variable timer_wake;
@@ -326,10 +327,12 @@ struct SearchService::State {
     std::lock_guard guard(timer_mutex);
     if (commit_due)
       return;
-    commit_due = std::chrono::steady_clock::now() + kCommitAfter;
+    commit_due = clock() + kCommitAfter;
     timer_wake.notify_all();
   }
 
+  // The timer reads `clock` again at least every kTimerTick, so that a clock which is not the
+  // system's (a test's) is followed as closely as the real one.
   void run_timer() {
     std::unique_lock guard(timer_mutex);
     while (!stopping) {
@@ -337,10 +340,12 @@ struct SearchService::State {
         timer_wake.wait(guard);
         continue;
       }
-      if (timer_wake.wait_until(guard, *commit_due) == std::cv_status::no_timeout)
-        continue;  // woken: look again at what is due
-      if (stopping || !commit_due || std::chrono::steady_clock::now() < *commit_due)
-        continue;
+      const auto remaining = *commit_due - clock();
+      if (remaining > std::chrono::steady_clock::duration::zero()) {
+        timer_wake.wait_for(guard,
+                            std::min<std::chrono::steady_clock::duration>(remaining, kTimerTick));
+        continue;  // woken or a tick gone: look again at what is due
+      }
       guard.unlock();
       commit_from_timer();
       guard.lock();
@@ -366,7 +371,7 @@ struct SearchService::State {
                 << std::flush;
     }
     std::lock_guard guard(timer_mutex);
-    commit_due = std::chrono::steady_clock::now() + kCommitAfter;
+    commit_due = clock() + kCommitAfter;
   }
 
   // REQUIRES: writer_mutex held.

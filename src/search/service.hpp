@@ -59,7 +59,8 @@ enum class DamagedIndex {
 
 class SearchService {
  public:
-  // The monotonic clock the commit policy reads; tests pass their own.
+  // The monotonic clock the commit policy and its timer read; tests pass their own. The timer
+  // thread calls it too, so it must be safe to call from any thread.
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   // Opens the index in `folder`, or creates the folder (with its parents) and a new index

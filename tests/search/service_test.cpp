@@ -50,11 +50,11 @@ class SearchServiceTest : public ::testing::Test {
 
   // A service whose clock only moves when the test says so.
   SearchService open() {
-    auto service = SearchService::create(folder_, [now = now_] { return *now; });
+    auto service = SearchService::create(folder_, [now = now_] { return now->load(); });
     EXPECT_TRUE(service) << service.error().to_string();
     return std::move(*service);
   }
-  void advance(std::chrono::steady_clock::duration by) { *now_ += by; }
+  void advance(std::chrono::steady_clock::duration by) { now_->store(now_->load() + by); }
 
   std::size_t hits(const SearchService& service, std::string_view query) {
     auto results = service.search(query, 1000);
@@ -64,8 +64,9 @@ class SearchServiceTest : public ::testing::Test {
 
   fs::path root_;
   fs::path folder_;
-  std::shared_ptr<TimePoint> now_ =
-      std::make_shared<TimePoint>(TimePoint{} + std::chrono::hours(1));
+  // Read by the service's timer thread as well as by the test.
+  std::shared_ptr<std::atomic<TimePoint>> now_ =
+      std::make_shared<std::atomic<TimePoint>>(TimePoint{} + std::chrono::hours(1));
 };
 
 TEST_F(SearchServiceTest, CreatesAMissingFolderAndReopensTheIndex) {
@@ -125,28 +126,27 @@ TEST_F(SearchServiceTest, ADamagedIndexIsMovedAsideAndStartedAfresh) {
   EXPECT_EQ(hits(*without_file, "again"), 0u);
 }
 
-// With nothing else committing, the timer commits an addition 5 seconds after it, and never
-// earlier. The timer thread waits on the real clock, so this case waits the real 5 seconds; how
-// much later a busy machine wakes it is no concern here, only the generous hang guard.
+// With nothing else committing, the timer commits an addition 5 seconds after it by the
+// service's clock, and never earlier.
 TEST_F(SearchServiceTest, TheTimerCommitsAnAdditionFiveSecondsAfterIt) {
-  auto service = SearchService::create(folder_);
-  ASSERT_TRUE(service);
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_TRUE(service->index_note(note("n1", "Alpha", "eventually visible")));
-  EXPECT_EQ(hits(*service, "eventually"), 0u);
-  while (hits(*service, "eventually") == 0 &&
-         std::chrono::steady_clock::now() - start < seconds(120)) {
-    std::this_thread::sleep_for(milliseconds(50));
-  }
-  const auto waited = std::chrono::steady_clock::now() - start;
-  EXPECT_EQ(hits(*service, "eventually"), 1u);
-  EXPECT_GE(waited, seconds(5));
+  SearchService service = open();
+  ASSERT_TRUE(service.index_note(note("n1", "Alpha", "eventually visible")));
+  advance(milliseconds(4999));
+  // Long enough for several of the timer's looks at the clock.
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(hits(service, "eventually"), 0u);
 
-  // A service whose timer is counting down stops without waiting for it to run out.
-  const auto pending_since = std::chrono::steady_clock::now();
-  ASSERT_TRUE(service->index_note(note("n2", "Beta", "pending")));
-  service = tl::make_unexpected(SearchError::engine("closed"));
-  EXPECT_LT(std::chrono::steady_clock::now() - pending_since, seconds(5));
+  advance(milliseconds(1));
+  const auto guard_start = std::chrono::steady_clock::now();
+  while (hits(service, "eventually") == 0 &&
+         std::chrono::steady_clock::now() - guard_start < seconds(120)) {
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_EQ(hits(service, "eventually"), 1u);
+
+  // A service whose timer is counting down stops without waiting for it to run out: its
+  // clock never gets there, so waiting would never end.
+  ASSERT_TRUE(service.index_note(note("n2", "Beta", "pending")));
 }
 
 // An index of the earlier format (documents numbered in the order they were added, no
@@ -198,19 +198,20 @@ TEST_F(SearchServiceTest, HundredthAdditionCommits) {
   EXPECT_EQ(hits(service, "batched"), 100u);
 }
 
+// The window counts from the last commit (here the service's opening), whatever the timer of
+// an earlier addition would do: the timer's own deadline is never reached in this case.
 TEST_F(SearchServiceTest, FirstAdditionFiveSecondsAfterTheLastCommitCommits) {
   SearchService service = open();
-  ASSERT_TRUE(service.index_note(note("a", "t", "timed")));
   advance(milliseconds(4999));
   ASSERT_TRUE(service.index_note(note("b", "t", "timed")));
   EXPECT_EQ(hits(service, "timed"), 0u);
   advance(milliseconds(1));
   ASSERT_TRUE(service.index_note(note("c", "t", "timed")));
-  EXPECT_EQ(hits(service, "timed"), 3u);
+  EXPECT_EQ(hits(service, "timed"), 2u);
   // The next window counts from that commit.
   advance(seconds(4));
   ASSERT_TRUE(service.index_note(note("d", "t", "timed")));
-  EXPECT_EQ(hits(service, "timed"), 3u);
+  EXPECT_EQ(hits(service, "timed"), 2u);
 }
 
 // Indexing a note that is already indexed as it stands changes nothing, yet still counts as
