@@ -15,10 +15,8 @@ import {
   type PluginValue,
   type ViewUpdate,
 } from "@codemirror/view";
+import { WIKI_LINK } from "../../render/wikiLinkPattern";
 import { resolveTarget, type LinkIndex } from "./linkIndex";
-
-// Two "[", a target without "]" or "|", optionally "|" and an alias without "]", two "]".
-export const WIKI_LINK = /\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g;
 
 export const MAX_COMPLETIONS = 20;
 
