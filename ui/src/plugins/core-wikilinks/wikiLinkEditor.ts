@@ -15,6 +15,7 @@ import {
   type PluginValue,
   type ViewUpdate,
 } from "@codemirror/view";
+import { refreshRenderedLines, renderedLineProcessors } from "../../editor/livePreview";
 import { WIKI_LINK } from "../../render/wikiLinkPattern";
 import { resolveTarget, type LinkIndex } from "./linkIndex";
 
@@ -89,7 +90,10 @@ function decorationPlugin(deps: WikiLinkDeps) {
         // A changed note list can turn links resolved or unresolved without any edit.
         this.unwatch = deps.watchNotes(() =>
           queueMicrotask(() => {
-            if (!this.destroyed) view.dispatch({ effects: refreshWikiLinks.of(null) });
+            if (!this.destroyed)
+              view.dispatch({
+                effects: [refreshWikiLinks.of(null), refreshRenderedLines.of(null)],
+              });
           }),
         );
       }
@@ -140,8 +144,14 @@ const linkTheme = EditorView.baseTheme({
 });
 
 export function wikiLinkExtension(deps: WikiLinkDeps): Extension {
+  const markUnresolved = unresolvedLinkPostProcessor(deps.index);
   return [
     decorationPlugin(deps),
+    // Lines the live preview shows rendered mark their unresolved links as the reading view does.
+    renderedLineProcessors.of((line) => {
+      for (const link of line.querySelectorAll<HTMLElement>(".wikilink[data-target]"))
+        markUnresolved(link);
+    }),
     // On the press, so that the editor neither moves the cursor nor adds a selection range.
     EditorView.domEventHandlers({ mousedown: (event, view) => handleLinkClick(view, event, deps) }),
     linkTheme,
