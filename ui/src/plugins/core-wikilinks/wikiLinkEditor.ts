@@ -172,14 +172,19 @@ function insertLink(text: string) {
   };
 }
 
-// The options for a lower-cased query: notes whose lower-cased title or path stem contains
-// it, an exact title first, then by title; or one entry that creates the note.
+// The options for a lower-cased query: notes whose lower-cased title, alias or path stem
+// contains it, an exact title or alias first, then by title; or one entry that creates the note.
 export function completionOptions(index: LinkIndex, query: string): Completion[] {
   const exact = query === "" ? [] : (index.allByTitle.get(query) ?? []);
   const picked = exact.slice(0, MAX_COMPLETIONS);
+  const taken = new Set(picked);
   for (let i = 0; i < index.sorted.length && picked.length < MAX_COMPLETIONS; i++) {
-    if (index.lowerTitles[i] === query && query !== "") continue;
-    if (index.lowerTitles[i].includes(query) || index.lowerStems[i].includes(query))
+    if (taken.has(index.sorted[i])) continue;
+    if (
+      index.lowerTitles[i].includes(query) ||
+      index.lowerStems[i].includes(query) ||
+      index.lowerAliases[i].some((alias) => alias.includes(query))
+    )
       picked.push(index.sorted[i]);
   }
   if (picked.length === 0) {
