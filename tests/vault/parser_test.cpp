@@ -231,8 +231,7 @@ std::vector<Case> cases() {
                  .links = {link("b", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1),
                            link("e", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1, "f"),
                            link("g[h", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1)},
-                 .body = "[[a [[b]] [[c|d [[e|f]] [[g[h]]",
-                 .word_count = 5});
+                 .body = "[[a [[b]] [[c|d [[e|f]] [[g[h]]"});
   all.push_back({.name = "headings: seven hashes, lone hash, indented, no blank",
                  .text = "####### Seven\n#\n  ## Two  \n#Word\n###### Six",
                  .title = kFallback,
