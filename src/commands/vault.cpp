@@ -184,12 +184,27 @@ Answer<std::string> create_folder(AppState& state, const std::string& folder_pat
 
 namespace {
 
+// Notes whose links a move processed again (links by a path that was moved from or to) bring
+// their edges along. A failed read leaves the node without outgoing edges until the next load.
+void refresh_relinked_edges(AppState& state, const vault::VaultManager& m) {
+  if (m.relinked().empty()) {
+    return;
+  }
+  auto graph = state.graph.write();
+  for (const std::string& id : m.relinked()) {
+    auto outlinks = m.db().get_outlinks(id);
+    graph->replace_outgoing_edges(id, outlinks ? *outlinks : std::vector<models::Edge>{});
+  }
+}
+
 // The moved notes' documents take their new paths, committed at once; a failed addition is
 // ignored, as in the note change commands.
-Answer<std::string> relocated(AppState& state, vault::VaultResult<vault::Relocation> moved) {
+Answer<std::string> relocated(AppState& state, const vault::VaultManager& m,
+                              vault::VaultResult<vault::Relocation> moved) {
   if (!moved) {
     return tl::unexpected(moved.error().to_string());
   }
+  refresh_relinked_edges(state, m);
   auto search = state.search.lock();
   for (const models::Note& note : moved->moved) {
     index_changed_note(state, *search, note);
@@ -206,7 +221,7 @@ Answer<std::string> relocated(AppState& state, vault::VaultResult<vault::Relocat
 Answer<std::string> rename_folder(AppState& state, const std::string& old_path,
                                   const std::string& new_name) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
-    return relocated(state, m.rename_folder(old_path, new_name));
+    return relocated(state, m, m.rename_folder(old_path, new_name));
   });
 }
 
@@ -219,7 +234,7 @@ Answer<void> delete_folder(AppState& state, const std::string& folder_path) {
 Answer<std::string> move_folder(AppState& state, const std::string& source_path,
                                 const std::string& dest_folder) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
-    return relocated(state, m.move_folder(source_path, dest_folder));
+    return relocated(state, m, m.move_folder(source_path, dest_folder));
   });
 }
 
@@ -230,6 +245,7 @@ Answer<models::Note> move_note(AppState& state, const std::string& note_id,
     if (!note) {
       return tl::unexpected(note.error().to_string());
     }
+    refresh_relinked_edges(state, m);
     auto search = state.search.lock();
     index_changed_note(state, *search, *note);
     return std::move(*note);

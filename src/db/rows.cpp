@@ -78,17 +78,19 @@ DbResult<models::NoteSummary> Database::summary_from_note_row(const Statement& r
   std::int64_t created_at = 0;
   std::optional<std::string> frontmatter;
   std::string note_type;
+  std::string aliases;
   bool ok = take(row.text(0), summary.id, error) && take(row.text(1), summary.title, error) &&
             take(row.text(2), unused, error) && take(row.text(3), summary.file_path, error) &&
             take(row.text(4), unused, error) && take(row.int64(5), created_at, error) &&
             take(row.int64(6), summary.updated_at, error) &&
             take(row.int32(7), summary.word_count, error) && take(row.text(8), note_type, error) &&
-            take(row.text(9), unused, error) && take(row.text(10), unused, error) &&
+            take(row.text(9), unused, error) && take(row.text(10), aliases, error) &&
             take(row.optional_text(11), frontmatter, error);
   if (!ok) {
     return tl::unexpected(std::move(*error));
   }
   summary.note_type = note_type_from_text(note_type);
+  summary.aliases = string_list_from_json(aliases);
   return summary;
 }
 
@@ -97,7 +99,7 @@ DbResult<NoteTitleKeys> Database::note_title_keys_from_row(const Statement& row)
   std::optional<DbError> error;
   std::string aliases;
   bool ok = take(row.text(0), keys.id, error) && take(row.text(1), keys.title, error) &&
-            take(row.text(2), aliases, error);
+            take(row.text(2), aliases, error) && take(row.text(3), keys.file_path, error);
   if (!ok) {
     return tl::unexpected(std::move(*error));
   }

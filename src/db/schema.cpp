@@ -89,9 +89,9 @@ constexpr std::string_view kSelectAllNoteSummaries =
     "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
     "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
     "content_hash, created_at, updated_at, word_count, note_type, CASE typeof(domains) WHEN "
-    "'text' THEN '' ELSE domains END AS domains, CASE typeof(aliases) WHEN 'text' THEN '' ELSE "
-    "aliases END AS aliases, CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE "
-    "frontmatter_json END AS frontmatter_json FROM notes ORDER BY updated_at DESC";
+    "'text' THEN '' ELSE domains END AS domains, aliases, CASE typeof(frontmatter_json) WHEN "
+    "'text' THEN '' ELSE frontmatter_json END AS frontmatter_json FROM notes ORDER BY "
+    "updated_at DESC";
 // kSelectAllNotes with the content, its hash and the frontmatter replaced as in
 // kSelectAllNoteSummaries.
 constexpr std::string_view kSelectAllNotesWithoutTexts =
@@ -102,7 +102,7 @@ constexpr std::string_view kSelectAllNotesWithoutTexts =
     "FROM notes ORDER BY updated_at DESC";
 // The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
 constexpr std::string_view kSelectAllTitleKeys =
-    "SELECT id, title, aliases FROM notes ORDER BY updated_at DESC";
+    "SELECT id, title, aliases, file_path FROM notes ORDER BY updated_at DESC";
 
 constexpr std::string_view kSelectAllEdges =
     "SELECT id, source_id, target_id, relation, context, line_number, created_by, confidence, "

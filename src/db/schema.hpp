@@ -36,11 +36,12 @@ class BackgroundCheckpointer;
 template <typename T>
 using DbResult = tl::expected<T, DbError>;
 
-// What a note contributes to the vault manager's title index.
+// What a note contributes to the vault manager's title and path indexes.
 struct NoteTitleKeys {
   std::string id;
   std::string title;
   std::vector<std::string> aliases;
+  std::string file_path;
 };
 
 class Database {

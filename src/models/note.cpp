@@ -80,7 +80,8 @@ void Note::update_content(std::string new_content) {
 }
 
 NoteSummary NoteSummary::from(const Note& note) {
-  return {note.id, note.title, note.file_path, note.note_type, note.updated_at, note.word_count};
+  return {note.id,         note.title,      note.file_path, note.note_type,
+          note.updated_at, note.word_count, std::nullopt};
 }
 
 Json to_json(NoteType type) {
@@ -113,6 +114,8 @@ Json to_json(const NoteSummary& summary) {
   json["noteType"] = to_json(summary.note_type);
   json["updatedAt"] = summary.updated_at;
   json["wordCount"] = summary.word_count;
+  if (summary.aliases)
+    json["aliases"] = *summary.aliases;
   return json;
 }
 
@@ -176,6 +179,10 @@ void write_json(std::string& out, const NoteSummary& summary) {
   append_json_int(out, summary.updated_at);
   out += ",\"wordCount\":";
   append_json_int(out, summary.word_count);
+  if (summary.aliases) {
+    out += ",\"aliases\":";
+    append_json_strings(out, *summary.aliases);
+  }
   out += '}';
 }
 

@@ -57,6 +57,8 @@ struct NoteSummary {
   NoteType note_type = NoteType::Note;
   std::int64_t updated_at = 0;
   std::int32_t word_count = 0;
+  // Only in the note list, which the interface resolves wiki links with.
+  std::optional<std::vector<std::string>> aliases;
 
   static NoteSummary from(const Note& note);
   bool operator==(const NoteSummary&) const = default;

@@ -130,6 +130,14 @@ db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
 
 }  // namespace
 
+std::string path_key(std::string_view file_path) {
+  std::string key = unicode::to_lower(file_path);
+  if (key.ends_with(".md")) {
+    key.resize(key.size() - 3);
+  }
+  return key;
+}
+
 // Whether note ids name stored notes: the ids it is told of, then one lookup for each other id.
 class VaultManager::StoredNotes {
  public:
@@ -285,14 +293,28 @@ VaultResult<void> VaultManager::load_title_index() {
   // Most recently updated first, so a key shared by several notes ends with the least recently
   // updated of them.
   title_index_.reserve(notes->size() * 2);
+  path_index_.clear();
+  path_index_.reserve(notes->size());
   for (const db::NoteTitleKeys& note : *notes) {
     index_keys(note.id, note.title, note.aliases);
+    path_index_.insert_or_assign(path_key(note.file_path), note.id);
   }
   return {};
 }
 
 void VaultManager::index_note_keys(const Note& note) {
   index_keys(note.id, note.title, note.aliases);
+  path_index_.insert_or_assign(path_key(note.file_path), note.id);
+}
+
+std::optional<std::string> VaultManager::resolve(const std::string& lowered_target) const {
+  if (auto key = title_index_.find(lowered_target); key != title_index_.end()) {
+    return key->second;
+  }
+  if (auto key = path_index_.find(lowered_target); key != path_index_.end()) {
+    return key->second;
+  }
+  return std::nullopt;
 }
 
 void VaultManager::index_keys(const std::string& id, std::string_view title,
@@ -419,7 +441,12 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
                                               const std::string& stored_target, std::string context,
                                               std::int32_t line, StoredNotes& stored_notes,
                                               ResolvedLinks& out) {
-  if (auto key = title_index_.find(lowered_target); key != title_index_.end()) {
+  // A title or alias first, then a vault path.
+  for (auto* index : {&title_index_, &path_index_}) {
+    auto key = index->find(lowered_target);
+    if (key == index->end()) {
+      continue;
+    }
     auto exists = stored_notes.contains(key->second);
     if (!exists) {
       return tl::unexpected(exists.error());
@@ -433,8 +460,8 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
       return {};
     }
     // A key can outlive its note (an old title of a deleted note). Such a key is no match:
-    // drop it, and the link becomes unresolved.
-    title_index_.erase(key);
+    // drop it, and look further.
+    index->erase(key);
   }
   models::UnresolvedLink unresolved = models::UnresolvedLink::create(source_id, stored_target);
   unresolved.context = std::move(context);
@@ -486,9 +513,7 @@ std::vector<std::optional<std::string>> VaultManager::owners_of(
   std::vector<std::optional<std::string>> owners;
   owners.reserve(keys.size());
   for (const std::string& key : keys) {
-    auto found = title_index_.find(key);
-    owners.push_back(found == title_index_.end() ? std::nullopt
-                                                 : std::optional<std::string>(found->second));
+    owners.push_back(resolve(key));
   }
   return owners;
 }
@@ -508,7 +533,7 @@ VaultResult<void> VaultManager::relink(const std::string& changed,
   }
   for (const models::UnresolvedLink& link : *unresolved) {
     const std::string target = unicode::to_lower(link.target_title);
-    if (keys.contains(target) && title_index_.contains(target)) {
+    if (keys.contains(target) && resolve(target)) {
       sources.push_back(link.source_id);
     }
   }
@@ -602,6 +627,21 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
     fs::rename(target, source, back);
     return tl::unexpected(database_error(stored.error()));
   }
+  // Links may name the moved notes by their old or their new paths.
+  std::set<std::string> keys;
+  for (const Note& note : *stored) {
+    keys.insert(path_key(note.file_path));
+    keys.insert(path_key(*old_path + note.file_path.substr(new_path->size())));
+  }
+  const std::vector<std::string> affected(keys.begin(), keys.end());
+  const auto owners_before = owners_of(affected);
+  relinked_.clear();
+  if (auto loaded = load_title_index(); !loaded) {
+    return tl::unexpected(loaded.error());
+  }
+  if (auto relinked = relink({}, affected, owners_before, {}); !relinked) {
+    return tl::unexpected(relinked.error());
+  }
   return Relocation{std::move(*new_path), std::move(*stored)};
 }
 
@@ -654,7 +694,8 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
 
   const ParsedNote parsed = MarkdownParser::parse(text, slug);
   Note note = create_note_from_parsed(std::move(text), relative, parsed);
-  const std::set<std::string> keys = keys_of(note.title, note.aliases);
+  std::set<std::string> keys = keys_of(note.title, note.aliases);
+  keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   relinked_.clear();
@@ -777,7 +818,8 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   for (const models::NoteSummary& source : *backlinks) {
     sources.push_back(source.id);
   }
-  const std::set<std::string> keys = keys_of(note.title, note.aliases);
+  std::set<std::string> keys = keys_of(note.title, note.aliases);
+  keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {

@@ -45,6 +45,11 @@ using scan::ParsedFileData;
 
 // Lowered title or alias to the id of its note; a later insert of a key replaces its note.
 using TitleIndex = std::unordered_map<std::string, std::string>;
+// Lowered vault path without its final ".md" to the id of its note.
+using PathIndex = std::unordered_map<std::string, std::string>;
+
+// The key under which a note's vault path names it: lowered, a final ".md" removed.
+std::string path_key(std::string_view file_path);
 
 // What an update does with a note file that another program changed since the manager last
 // read or wrote it (its text no longer has the stored content hash, or it is gone).
@@ -112,9 +117,9 @@ class VaultManager {
   VaultResult<void> delete_note(std::string_view id);
   // Moves the note's file into a vault folder ("" is the top of the vault).
   VaultResult<models::Note> move_note(std::string_view id, std::string_view destination);
-  // The other notes whose links the last create, update or delete processed again, because
-  // it gave a note a title or alias they name or took one away (deleting takes them all),
-  // so that their links are what a reopening of the vault would make of them.
+  // The other notes whose links the last create, update, delete or move processed again,
+  // because it gave a note a title, alias or path they name or took one away (deleting takes
+  // them all), so that their links are what a reopening of the vault would make of them.
   const std::vector<std::string>& relinked() const { return relinked_; }
   // Replaces the stored note's outgoing links with those of its content.
   VaultResult<void> process_note_links(const models::Note& note);
@@ -144,6 +149,8 @@ class VaultManager {
 
   const std::filesystem::path& vault_path() const { return vault_path_; }
   const TitleIndex& title_index() const { return title_index_; }
+  // The note a link's lowered target names: by title or alias, else by vault path.
+  std::optional<std::string> resolve(const std::string& lowered_target) const;
   // The connection, for callers that read notes themselves. REQUIRES: the vault lock is held.
   const db::Database& db() const { return db_; }
 
@@ -165,6 +172,7 @@ class VaultManager {
   // its links and the links that follow a changed title or alias.
   VaultResult<models::Note> store_content(models::Note note, std::string content,
                                           const std::filesystem::path& path);
+  // Fills the title and path indexes from the stored notes, as an opening does.
   VaultResult<void> load_title_index();
   void index_note_keys(const models::Note& note);
   void index_keys(const std::string& id, std::string_view title,
@@ -178,8 +186,9 @@ class VaultManager {
   };
   // Which note ids name stored notes (defined with the manager's code).
   class StoredNotes;
-  // Adds the link to `out`: an edge when its lowered target names a stored note, else an
-  // unresolved link with `stored_target`. A key whose note is gone is dropped on the way.
+  // Adds the link to `out`: an edge when its lowered target names a stored note (a title or
+  // alias before another note's path), else an unresolved link with `stored_target`. A key
+  // whose note is gone is dropped on the way.
   db::DbResult<void> resolve_link(const std::string& source_id, const std::string& lowered_target,
                                   const std::string& stored_target, std::string context,
                                   std::int32_t line, StoredNotes& stored_notes, ResolvedLinks& out);
@@ -194,7 +203,7 @@ class VaultManager {
   VaultResult<void> relink(const std::string& changed, const std::vector<std::string>& affected,
                            const std::vector<std::optional<std::string>>& owners_before,
                            std::vector<std::string> sources);
-  // The owner of each key in the title index now.
+  // The note each key names now.
   std::vector<std::optional<std::string>> owners_of(const std::vector<std::string>& keys) const;
   // Renames `source` to `target` (which must not exist) and changes, in one transaction, the
   // stored path of the note at `source` or of every note under it. A failed database step
@@ -205,6 +214,7 @@ class VaultManager {
 
   std::filesystem::path vault_path_;
   TitleIndex title_index_;
+  PathIndex path_index_;
   std::vector<std::string> relinked_;
   db::Database db_;
 };

@@ -130,14 +130,16 @@ struct LinkMatch {
 };
 
 // The leftmost-first matches of the wiki-link pattern in one line, left to right, without
-// overlap:  "[[" ([^\]|]+) ( "|" ([^\]]+) )? "]]".  The target run is as long as it can be
-// and ends at the first ']' or '|'; after a '|' the alias runs to the first ']'; either way
-// "]]" must follow, or no match starts at that "[[" and the next '[' is tried.
+// overlap:  "[[" ([^\]|]+) ( "|" ([^\]]+) )? "]]", where neither run holds a further "[[".
+// The target run is as long as it can be and ends at the first ']' or '|'; after a '|' the
+// alias runs to the first ']'; either way "]]" must follow and the run must hold no "[[", or no
+// match starts at that "[[" and the next '[' is tried. So "[[a [[b]]" links to b, as the
+// interface reads it.
 //
 // Runs are ended by the next ']' or '|' (target) and the next ']' (alias) at or after their
-// start. Those positions only move forward as the candidate start does, so each is searched
-// for once per stretch of the line and the whole line costs linear time, even for a line of
-// nothing but '['.
+// start, and the next "[[" is looked for the same way. Those positions only move forward as the
+// candidate start does, so each is searched for once per stretch of the line and the whole line
+// costs linear time, even for a line of nothing but '['.
 class LinkScanner {
  public:
   explicit LinkScanner(std::string_view line) : line_(line) {}
@@ -175,10 +177,20 @@ class LinkScanner {
     return cache;
   }
 
+  // The first "[[" at or after `from`, or the line's end.
+  std::size_t next_opening(std::size_t from) {
+    if (opening_ == kUnknown || opening_ < from) {
+      const std::size_t at = line_.find("[[", from);
+      opening_ = at == std::string_view::npos ? line_.size() : at;
+    }
+    return opening_;
+  }
+
   std::optional<LinkMatch> match_at(std::size_t open) {
     const std::size_t target_begin = open + 2;
     const std::size_t target_end = find_cached(line_, target_begin, bar_or_close_, "]|");
-    if (target_end == target_begin || target_end == line_.size()) {
+    if (target_end == target_begin || target_end == line_.size() ||
+        next_opening(target_begin) < target_end) {
       return std::nullopt;
     }
     LinkMatch match;
@@ -188,7 +200,7 @@ class LinkScanner {
       const std::size_t alias_begin = target_end + 1;
       const std::size_t alias_end = find_cached(line_, alias_begin, close_, "]");
       if (alias_end == alias_begin || alias_end + 1 >= line_.size() ||
-          line_[alias_end + 1] != ']') {
+          line_[alias_end + 1] != ']' || next_opening(alias_begin) < alias_end) {
         return std::nullopt;  // without the alias group a '|' cannot be followed by "]]"
       }
       match.alias = line_.substr(alias_begin, alias_end - alias_begin);
@@ -208,6 +220,7 @@ class LinkScanner {
   std::size_t pos_ = 0;
   std::size_t bar_or_close_ = kUnknown;
   std::size_t close_ = kUnknown;
+  std::size_t opening_ = kUnknown;
 };
 
 // The context windows of one line's links, taken left to right. Character positions are

@@ -116,7 +116,7 @@ TEST_F(NoteChanges, LinksFollowCreatedRetitledAndDeletedNotesAsAReopeningWould) 
 
   h_.ok("update_note", {{"id", target_}, {"content", "# Cee\n\nretitled\n"}});
   EXPECT_TRUE(graph_has_edge(linker["id"], target_));  // now through [[Cee]]
-  EXPECT_FALSE(graph_has_edge(other_, target_));       // [[Target]] names nothing
+  EXPECT_TRUE(graph_has_edge(other_, target_));        // [[Target]] names its path
   expect_as_reopened("retitle");
 
   h_.ok("update_note",

@@ -153,8 +153,11 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
   auto all = db().get_all_notes();
   ASSERT_TRUE(all) << all.error().message();
   std::vector<models::NoteSummary> expected;
-  for (const models::Note& note : *all)
+  // The list carries each note's aliases, which the interface resolves links with.
+  for (const models::Note& note : *all) {
     expected.push_back(models::NoteSummary::from(note));
+    expected.back().aliases = note.aliases;
+  }
   auto summaries = db().get_all_note_summaries();
   ASSERT_TRUE(summaries) << summaries.error().message();
   EXPECT_EQ(*summaries, expected);

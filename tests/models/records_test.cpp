@@ -118,15 +118,17 @@ TEST(RecordJson, DirectWritersMatchTheDumpByteForByte) {
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const std::string& text = texts[i];
     const std::string& other = texts[(i + 3) % texts.size()];
-    summaries.push_back({text, other, text + ".md", static_cast<NoteType>(i % 4), number,
-                         static_cast<std::int32_t>(i) - 5});
+    summaries.push_back(
+        {text, other, text + ".md", static_cast<NoteType>(i % 4), number,
+         static_cast<std::int32_t>(i) - 5,
+         i % 2 == 0 ? std::optional<std::vector<std::string>>({text, other}) : std::nullopt});
     number = number / 7 + static_cast<std::int64_t>(i) * 1'000'000'007;
     graph.nodes.push_back({text, other, "hub", static_cast<std::int32_t>(i), {text, other}});
     graph.edges.push_back({other, text, i % 2 ? EdgeRelation::AliasOf : EdgeRelation::LinksTo});
     root.children.push_back({text, other, i % 2 == 0, {{other, text, false, {}}}});
   }
   summaries.push_back({"max", "", "", NoteType::Note, std::numeric_limits<std::int64_t>::max(),
-                       std::numeric_limits<std::int32_t>::max()});
+                       std::numeric_limits<std::int32_t>::max(), std::vector<std::string>{}});
 
   auto written = [](const auto& value) {
     std::string out;

@@ -170,7 +170,8 @@ TEST_F(StoresInStep, LinksFollowCreatedRetitledAndDeletedNotes) {
   const Json b = ok(bridge_, "get_note_by_title", {{"title", "B"}});
   ok(bridge_, "update_note", {{"id", b["id"]}, {"content", "# Cee\n\nretitled\n"}});
   state = expect_as_reopened("retitle");
-  EXPECT_EQ(state["notes"]["Cee"]["backlinks"], Json::array({"A"}));
+  // [[Cee]] names it by its title, [[B]] by its path.
+  EXPECT_EQ(state["notes"]["Cee"]["backlinks"], Json::array({"A", "C"}));
 
   ok(bridge_, "delete_note", {{"id", b["id"]}});
   state = expect_as_reopened("delete");

@@ -316,6 +316,8 @@ const HOSTILE_NOTES = [
   "Long line.md",
   "Big.md",
   "Hub.md",
+  "Unclosed links.md",
+  "Unclosed link lines.md",
 ];
 
 const PANEL_VIEWS = [
@@ -331,6 +333,8 @@ const HEAVY = new Set([
   "Many links.md",
   "Long line.md",
   "Big.md",
+  "Unclosed links.md",
+  "Unclosed link lines.md",
 ]);
 
 const before = hashes(vault);

@@ -1,7 +1,8 @@
 // A generated vault of hostile notes: names with markup and bidi controls, a 10,000-character
 // title, links with quotes and "../", script tried through every syntax the renderer knows,
-// huge notes and lines, deep nesting, broken frontmatter, thousands of tags, a self-link and a
-// hub with many backlinks. Every payload that runs sets `window.__pwned` to its own number, so a
+// huge notes and lines, deep nesting, broken frontmatter, thousands of tags, wiki-link openings
+// that never close (one line of them, and one per line), a self-link and a hub with many
+// backlinks. Every payload that runs sets `window.__pwned` to its own number, so a
 // test names the one that got through.
 //
 // writeHostileVault(folder, sizes) writes it; `SUITE_SIZES` keep a test fast, `FULL_SIZES` are
@@ -16,6 +17,7 @@ export const FULL_SIZES = {
   linksOnOneLine: 5000,
   tags: 10000,
   backlinks: 5000,
+  unclosedLinkBytes: 240 * 1024,
 };
 
 export const SUITE_SIZES = {
@@ -24,6 +26,8 @@ export const SUITE_SIZES = {
   linksOnOneLine: 2000,
   tags: 2000,
   backlinks: 200,
+  // Full size here too: scanning that costs quadratic time in it hangs the page.
+  unclosedLinkBytes: 240 * 1024,
 };
 
 const pwn = (n) => `window.__pwned=${n}`;
@@ -251,6 +255,8 @@ export function hostileFiles(sizes = SUITE_SIZES) {
     "Big.md": bigNote(sizes.bigNoteBytes),
     "Long line.md": longLine(sizes.longLineBytes),
     "Hub.md": "# Hub\n\nEverything links here.\n",
+    "Unclosed links.md": `# Unclosed links\n\n${"[[a ![[a ".repeat(sizes.unclosedLinkBytes / 9)}\n`,
+    "Unclosed link lines.md": `# Unclosed link lines\n\n${"[[a\n![[a\n".repeat(sizes.unclosedLinkBytes / 9)}`,
   };
   for (let i = 0; i < sizes.backlinks; i++)
     files[`spokes/Spoke ${i}.md`] = `# Spoke ${i}\n\nTo the [[Hub]].\n`;

@@ -151,6 +151,70 @@ TEST_F(NoteOperations, UpdateDropsTheOldTitleKeyAsAReopeningDoes) {
   EXPECT_THAT(unresolved_targets(reopened), ElementsAre("old title"));
 }
 
+// A target names a note by its title, an alias or its vault path without ".md", ignoring
+// case; a title or alias wins over another note's path.
+TEST_F(NoteOperations, LinksNameNotesByTitleAliasOrPath) {
+  create("Graph Visualization", "# Graph Visualization\n", "docs");
+  create("Gamma", "---\naliases: [Gamma Alias]\n---\n# Gamma\n");
+  create("Path Owner", "# Path Owner\n", "plain");
+  create("Plain", "# Plain\n");
+  create("Linker",
+         "# Linker\n[[Docs/Graph-Visualization]] [[GAMMA alias]] [[docs/graph-visualization.md]] "
+         "[[plain]] [[plain/path-owner]] [[path-owner]]");
+  // A file name alone is not the vault path of a note in a folder.
+  EXPECT_THAT(edge_titles(manager),
+              UnorderedElementsAre("Linker -> Graph Visualization", "Linker -> Gamma",
+                                   "Linker -> Plain", "Linker -> Path Owner"));
+  EXPECT_THAT(unresolved_targets(manager),
+              UnorderedElementsAre("docs/graph-visualization.md", "path-owner"));
+}
+
+TEST_F(NoteOperations, ATitleTakesALinkFromAPathAndGivesItBack) {
+  create("Stem Owner", "# Stem Owner\n", "x");
+  const models::Note linker = create("Linker", "# Linker\n[[x/stem-owner]]");
+  EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> Stem Owner"));
+  const models::Note titled = create("X/Stem-Owner", "# x/stem-owner\n", "elsewhere");
+  EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> x/stem-owner"));
+  EXPECT_THAT(manager.relinked(), ElementsAre(linker.id));
+  ASSERT_TRUE(manager.delete_note(titled.id));
+  EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> Stem Owner"));
+}
+
+TEST_F(NoteOperations, MovingANoteRelinksLinksByItsOldAndNewPath) {
+  const models::Note note = create("Moved", "# Moved\n", "a");
+  const models::Note old_path = create("Old", "# Old\n[[a/moved]]");
+  const models::Note new_path = create("New", "# New\n[[b/moved]]");
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("b/moved"));
+  fs::create_directories(dir.path() / "b");
+  ASSERT_TRUE(manager.move_note(note.id, "b"));
+  EXPECT_THAT(edge_titles(manager), ElementsAre("New -> Moved"));
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("a/moved"));
+  EXPECT_THAT(manager.relinked(), UnorderedElementsAre(old_path.id, new_path.id));
+  auto renamed = manager.rename_folder("b", "c");
+  ASSERT_TRUE(renamed) << renamed.error().to_string();
+  EXPECT_THAT(edge_titles(manager), IsEmpty());
+}
+
+// Links stored when only titles and aliases named notes are repaired by the next opening.
+TEST_F(NoteOperations, ReopeningRepairsLinksStoredUnderTitlesOnly) {
+  create("Graph Visualization", "# Graph Visualization\n", "docs");
+  const models::Note linker = create("Linker", "# Linker\n[[docs/graph-visualization]]");
+  ASSERT_TRUE(manager.db().execute("DELETE FROM edges"));
+  ASSERT_TRUE(manager.db().execute(
+      "INSERT INTO unresolved_links (id, source_id, target_title, context, line_number, "
+      "created_at) VALUES ('old', ?1, 'docs/graph-visualization', '', 1, 0)",
+      {linker.id}));
+  auto reopened = open_vault(dir.path());
+  ASSERT_TRUE(reopened.scan_vault());
+  EXPECT_THAT(edge_titles(reopened), ElementsAre("Linker -> Graph Visualization"));
+  EXPECT_THAT(unresolved_targets(reopened), IsEmpty());
+  auto backlinks = reopened.db().get_backlink_notes(
+      reopened.db().get_note_by_path("docs/graph-visualization.md").value()->id);
+  ASSERT_TRUE(backlinks);
+  ASSERT_EQ(backlinks->size(), 1u);
+  EXPECT_EQ(backlinks->front().title, "Linker");
+}
+
 TEST_F(NoteOperations, UpdateOfUnknownIdIsNoteNotFound) {
   for (auto result :
        {manager.update_note("nope", "x").map([](auto) {}), manager.delete_note("nope"),

@@ -208,7 +208,7 @@ std::vector<Case> cases() {
       {.name = "link texts in YAML",
        .text = "---\nh: \"[[A|B]]\"\ni: \"[[[[x]]]]\"\nj: \"[[]]\"\n---\n",
        .title = kFallback,
-       .links = {link("A", "h: \"[[A|B]]\"", 2, "B"), link("[[x", "i: \"[[[[x]]]]\"", 3)},
+       .links = {link("A", "h: \"[[A|B]]\"", 2, "B"), link("[x", "i: \"[[[[x]]]]\"", 3)},
        .frontmatter = data("h: \"[[A|B]]\"\ni: \"[[[[x]]]]\"\nj: \"[[]]\"",
                            {{"h", PV::link("A|B")}, {"i", PV::link("x")}, {"j", PV::link("")}})});
   all.push_back({.name = "embeds, references, pipes and blank targets",
@@ -224,6 +224,14 @@ std::vector<Case> cases() {
                  .body = "![[image.png]] [[Note#Section]] [[N#^block]]\n[[a|b|c]] [[   ]] "
                          "[[x| ]] [[a|]]",
                  .word_count = 2});
+  // An opening that never closes ends at the next one: the link is the one that closes.
+  all.push_back({.name = "openings inside a target or an alias",
+                 .text = "[[a [[b]] [[c|d [[e|f]] [[g[h]]",
+                 .title = kFallback,
+                 .links = {link("b", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1),
+                           link("e", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1, "f"),
+                           link("g[h", "[[a [[b]] [[c|d [[e|f]] [[g[h]]", 1)},
+                 .body = "[[a [[b]] [[c|d [[e|f]] [[g[h]]"});
   all.push_back({.name = "headings: seven hashes, lone hash, indented, no blank",
                  .text = "####### Seven\n#\n  ## Two  \n#Word\n###### Six",
                  .title = kFallback,
@@ -458,7 +466,8 @@ TEST(MarkdownParser, PathologicalLinesStayCheap) {
   std::string unclosed;
   for (int i = 0; i < 100000; ++i)
     unclosed += "[[a|";
-  EXPECT_THAT(MarkdownParser::extract_links(unclosed + "]]"), ::testing::SizeIs(1));
+  EXPECT_THAT(MarkdownParser::extract_links(unclosed + "]]"), ::testing::IsEmpty());
+  EXPECT_THAT(MarkdownParser::extract_links(unclosed + "b]]"), ::testing::SizeIs(1));
   const std::string long_heading = "# " + std::string(3'000'000, 'h');
   EXPECT_EQ(MarkdownParser::parse(long_heading, "t").title.size(), 3'000'000u);
 }

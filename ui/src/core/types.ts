@@ -60,6 +60,8 @@ export interface NoteSummary {
   noteType: NoteType;
   updatedAt: number;
   wordCount: number;
+  // In the note list only: the note's aliases, which wiki links may name it by.
+  aliases?: string[];
 }
 
 export interface FileTreeNode {

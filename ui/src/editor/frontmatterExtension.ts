@@ -79,6 +79,13 @@ const ARRAY_LINE = /^(\s*-\s*)(.*)$/;
 const KEY_LINE = /^(\s*)([a-zA-Z_][a-zA-Z0-9_-]*)\s*(:)\s*(.*)$/;
 const COMMENT_LINE = /^(\s*)#(.*)$/;
 
+// Whether some "[[" is followed, at least one character later, by "]]": what the pattern
+// /\[\[.+\]\]/ asks of one line, without its pass to the line's end from every "[[".
+function holdsLink(value: string): boolean {
+  const open = value.indexOf("[[");
+  return open !== -1 && value.lastIndexOf("]]") >= open + 3;
+}
+
 export function yamlValueClass(value: string): string | null {
   const v = value.trim();
   if (v === "") return null;
@@ -86,7 +93,7 @@ export function yamlValueClass(value: string): string | null {
   if (v === "null" || v === "~") return "cm-yaml-null";
   if (/^-?\d+(\.\d+)?$/.test(v)) return "cm-yaml-number";
   if (/^\d{4}-\d{2}-\d{2}(T\d{2}:\d{2}(:\d{2})?)?$/.test(v)) return "cm-yaml-date";
-  if (/\[\[.+\]\]/.test(v)) return "cm-yaml-link";
+  if (holdsLink(v)) return "cm-yaml-link";
   return "cm-yaml-string";
 }
 

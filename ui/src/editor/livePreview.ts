@@ -1,6 +1,12 @@
 // Live preview: every visible line but the cursor's is shown rendered, one line at a time.
 import { syntaxTree } from "@codemirror/language";
-import { RangeSetBuilder, StateField, type EditorState } from "@codemirror/state";
+import {
+  Facet,
+  RangeSetBuilder,
+  StateEffect,
+  StateField,
+  type EditorState,
+} from "@codemirror/state";
 import {
   Decoration,
   EditorView,
@@ -41,24 +47,36 @@ function holdWebLinkPress(event: MouseEvent): void {
   }
 }
 
+// Steps run on each rendered line's element once it holds its HTML (marking unresolved wiki
+// links, for one). What they decide may change without an edit: `refreshRenderedLines` then
+// draws every rendered line again.
+export const renderedLineProcessors = Facet.define<(element: HTMLElement) => void>();
+export const refreshRenderedLines = StateEffect.define<null>();
+
 export class RenderedLineWidget extends WidgetType {
   constructor(
     readonly html: string,
     readonly line: number,
+    // Bumped by each refresh, so that no widget drawn before it is taken as equal.
+    readonly generation = 0,
   ) {
     super();
   }
 
   eq(other: WidgetType): boolean {
     return (
-      other instanceof RenderedLineWidget && other.html === this.html && other.line === this.line
+      other instanceof RenderedLineWidget &&
+      other.html === this.html &&
+      other.line === this.line &&
+      other.generation === this.generation
     );
   }
 
-  toDOM(): HTMLElement {
+  toDOM(view?: EditorView): HTMLElement {
     const div = document.createElement("div");
     div.className = "cm-rendered-line";
     setSanitizedHtml(div, this.html);
+    for (const process of view?.state.facet(renderedLineProcessors) ?? []) process(div);
     div.addEventListener("click", holdLinks);
     div.addEventListener("auxclick", holdLinks);
     div.addEventListener("mousedown", holdWebLinkPress);
@@ -67,7 +85,7 @@ export class RenderedLineWidget extends WidgetType {
 
   // A widget that only moved to another line keeps its element.
   updateDOM(_dom: HTMLElement, _view: EditorView, from: this): boolean {
-    return from.html === this.html;
+    return from.html === this.html && from.generation === this.generation;
   }
 
   // Events reach the editor, so a click places the cursor and the line shows its source;
@@ -126,6 +144,7 @@ export function livePreviewDecorations(
   ranges: readonly { from: number; to: number }[],
   render: (text: string) => string = renderCached,
   tree: Tree = syntaxTree(state),
+  generation = 0,
 ): DecorationSet {
   const cursor =
     state.field(cursorLineField, false) ?? state.doc.lineAt(state.selection.main.head).number;
@@ -150,7 +169,7 @@ export function livePreviewDecorations(
       builder.add(
         line.from,
         line.to,
-        Decoration.replace({ widget: new RenderedLineWidget(html, line.number) }),
+        Decoration.replace({ widget: new RenderedLineWidget(html, line.number, generation) }),
       );
     }
   }
@@ -160,13 +179,30 @@ export function livePreviewDecorations(
 export const livePreviewPlugin = ViewPlugin.fromClass(
   class {
     decorations: DecorationSet;
+    private generation = 0;
     constructor(view: EditorView) {
       this.decorations = livePreviewDecorations(view.state, view.visibleRanges);
     }
     update(update: ViewUpdate) {
       const treeChanged = syntaxTree(update.startState) !== syntaxTree(update.state);
-      if (update.docChanged || update.selectionSet || update.viewportChanged || treeChanged) {
-        this.decorations = livePreviewDecorations(update.state, update.view.visibleRanges);
+      const refreshed = update.transactions.some((tr) =>
+        tr.effects.some((e) => e.is(refreshRenderedLines)),
+      );
+      if (refreshed) this.generation++;
+      if (
+        update.docChanged ||
+        update.selectionSet ||
+        update.viewportChanged ||
+        treeChanged ||
+        refreshed
+      ) {
+        this.decorations = livePreviewDecorations(
+          update.state,
+          update.view.visibleRanges,
+          renderCached,
+          syntaxTree(update.state),
+          this.generation,
+        );
       }
     }
   },

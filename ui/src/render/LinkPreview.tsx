@@ -1,7 +1,8 @@
-// A popup showing another note rendered, fetched by its title, near the link that was hovered.
+// A popup showing another note rendered, the one its link names, near the link that was hovered.
 import { createResource, Match, Switch, type JSX } from "solid-js";
 import { commandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
+import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
 import { noteBody } from "./chunks";
 import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
@@ -47,7 +48,13 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
     () => props.noteTitle,
     async (title): Promise<Loaded> => {
       try {
-        return { note: await commandClient.getNoteByTitle(title) };
+        // The note the wiki-link rule names by its id; any other target by title.
+        const named = resolveVaultLink(title);
+        return {
+          note: named
+            ? await commandClient.getNote(named.id)
+            : await commandClient.getNoteByTitle(title),
+        };
       } catch (error) {
         console.error("[LinkPreview] Error loading note:", error);
         return { failed: true };

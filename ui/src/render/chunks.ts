@@ -1,6 +1,7 @@
 // Cutting long notes into 100-line chunks, and the document metadata stored beside their HTML.
 // No DOM here.
 import { findFrontmatterBlock } from "../editor/properties";
+import { WIKI_LINK } from "./wikiLinkPattern";
 
 export const WHOLE_NOTE_LINE_LIMIT = 500;
 export const CHUNK_LINES = 100;
@@ -96,7 +97,7 @@ export function extractDocMetadata(text: string): DocMetadata {
   lines.forEach((line, i) => {
     const heading = /^(#{1,6})\s+(.+)$/.exec(line);
     if (heading) headings.push({ level: heading[1].length, text: heading[2].trim(), line: i + 1 });
-    for (const m of line.matchAll(/\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g)) {
+    for (const m of line.matchAll(WIKI_LINK)) {
       const link: DocLink = { target: m[1].trim(), line: i + 1 };
       if (m[2] !== undefined) link.display = m[2].trim();
       links.push(link);

@@ -40,6 +40,7 @@ import { renderCallouts } from "./callouts";
 import { renderTaskMarkers } from "./tasks";
 import { escapeHtml } from "./text";
 import { DEFAULT_VIDEO_TITLE, VIDEO_EMBED_PREFIX, videoIdOf } from "./video";
+import { EMBED, WIKI_LINK } from "./wikiLinkPattern";
 
 // A common set of languages (with their aliases: js, ts, py, sh, html, yml, ...) keeps the
 // bundle small; other fence languages show as plain code.
@@ -229,8 +230,6 @@ const INLINE_CODE = /`[^`\n]+`/g;
 const COMMENT = /%%[\s\S]*?%%/g;
 const DISPLAY_MATH = /\$\$([\s\S]+?)\$\$/g;
 const INLINE_MATH = /(?<!\$)\$(?!\$)([^$\n]+?)\$(?!\$)/g;
-const EMBED = /!\[\[([^\]|#]+)(?:#([^\]|]+))?(?:\|([^\]]+))?\]\]/g;
-const WIKILINK = /\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g;
 const IMAGE_NAME = /\.(png|jpg|jpeg|gif|svg|webp|bmp|ico)$/i;
 const TAG = /(^|\s)#([a-zA-Z][a-zA-Z0-9_/-]*)/g;
 const HIGHLIGHT = /==([^=]+)==/g;
@@ -359,7 +358,7 @@ export function renderNoteHtml(source: string): string {
     if (alias !== undefined) embed.alias = alias;
     return `${OPEN}E${embeds.push(embed) - 1}${CLOSE}`;
   });
-  text = text.replace(WIKILINK, (m, target: string, alias?: string) => {
+  text = text.replace(WIKI_LINK, (m, target: string, alias?: string) => {
     const link: WikiLink = { source: m, target: target.trim() };
     if (alias !== undefined) link.alias = alias.trim();
     return `${OPEN}W${links.push(link) - 1}${CLOSE}`;

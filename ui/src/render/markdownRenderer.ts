@@ -5,6 +5,7 @@ import { renderNoteHtml } from "./markdownCore";
 import { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
 import { escapeHtml, hashText, unescapeHtml } from "./text";
+import { WIKI_LINK } from "./wikiLinkPattern";
 
 export interface RenderOptions {
   // The note's folder in the vault, against which relative image names in embeds resolve.
@@ -93,12 +94,14 @@ function inline(source: string): string {
     },
   );
   html = html.replace(
-    /\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g,
+    WIKI_LINK,
     (_m, target: string, alias?: string) =>
       `<a class="wikilink" href="#" data-target="${target.trim()}">${(alias ?? target).trim()}</a>`,
   );
   html = mapTextRuns(html, (run) =>
-    run.replace(/\[([^\]]+)\]\(([^)]+)\)/g, (m, label: string, target: string) =>
+    // A label holds no "[": each try then ends at the next opening, and a line of wiki-link
+    // openings that never close is read in one pass.
+    run.replace(/\[([^[\]]+)\]\(([^)]+)\)/g, (m, label: string, target: string) =>
       isSafeLinkTarget(unescapeHtml(target))
         ? `<a class="external-link" href="${target}">${label}</a>`
         : m,

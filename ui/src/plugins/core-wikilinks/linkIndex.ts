@@ -1,7 +1,10 @@
-// Which wiki-link targets name a note: a target names a note when, ignoring case and the
-// blanks around it, it equals the note's title or its vault path without a final ".md".
+// Which wiki-link targets name a note, by the rule the backend stores links with: a target
+// names a note when, ignoring case and the blanks around it, it equals the note's title, one of
+// its aliases, or its vault path without a final ".md"; a title or alias wins over another
+// note's path. A name several notes share names the last of them in the note list (the least
+// recently updated), as the backend's title index has it.
 //
-// The index is built once per note list (lower-cased titles and path stems in maps, the notes
+// The index is built once per note list (lower-cased names and path stems in maps, the notes
 // sorted by title for completion) and reused until the list changes, so decorating, completing
 // and post-processing never scan every note per link.
 import type { NoteSummary } from "../../core/types";
@@ -11,10 +14,11 @@ export interface LinkIndex {
   readonly sorted: readonly NoteSummary[];
   readonly lowerTitles: readonly string[];
   readonly lowerStems: readonly string[];
-  // First note per lower-cased title / path stem, in note-list order.
+  readonly lowerAliases: readonly (readonly string[])[];
+  // The note a lower-cased title or alias / path stem names.
   readonly byTitle: ReadonlyMap<string, NoteSummary>;
   readonly byStem: ReadonlyMap<string, NoteSummary>;
-  // Every note per lower-cased title, in title order.
+  // Every note per lower-cased title or alias, in title order.
   readonly allByTitle: ReadonlyMap<string, readonly NoteSummary[]>;
 }
 
@@ -29,28 +33,34 @@ export function targetKey(target: string): string {
   return target.trim().toLowerCase();
 }
 
+// The lower-cased names a note's links may use besides its path: its title, then its aliases.
+function namesOf(note: NoteSummary): string[] {
+  return [note.title, ...(note.aliases ?? [])].map(targetKey).filter((name) => name !== "");
+}
+
 export function buildLinkIndex(notes: readonly NoteSummary[]): LinkIndex {
   const byTitle = new Map<string, NoteSummary>();
   const byStem = new Map<string, NoteSummary>();
   for (const note of notes) {
-    const title = note.title.toLowerCase();
-    const stem = pathStem(note.filePath);
-    if (!byTitle.has(title)) byTitle.set(title, note);
-    if (!byStem.has(stem)) byStem.set(stem, note);
+    for (const name of namesOf(note)) byTitle.set(name, note);
+    byStem.set(pathStem(note.filePath), note);
   }
   const sorted = [...notes].sort((a, b) => collator.compare(a.title, b.title));
   const lowerTitles = sorted.map((note) => note.title.toLowerCase());
   const lowerStems = sorted.map((note) => pathStem(note.filePath));
+  const lowerAliases = sorted.map((note) => (note.aliases ?? []).map(targetKey));
   const allByTitle = new Map<string, NoteSummary[]>();
-  sorted.forEach((note, i) => {
-    const list = allByTitle.get(lowerTitles[i]);
-    if (list) list.push(note);
-    else allByTitle.set(lowerTitles[i], [note]);
+  sorted.forEach((note) => {
+    for (const name of new Set(namesOf(note))) {
+      const list = allByTitle.get(name);
+      if (list) list.push(note);
+      else allByTitle.set(name, [note]);
+    }
   });
-  return { sorted, lowerTitles, lowerStems, byTitle, byStem, allByTitle };
+  return { sorted, lowerTitles, lowerStems, lowerAliases, byTitle, byStem, allByTitle };
 }
 
-// The note a target names: a title match before a path match.
+// The note a target names: a title or alias match before a path match.
 export function resolveTarget(index: LinkIndex, target: string): NoteSummary | undefined {
   const key = targetKey(target);
   return index.byTitle.get(key) ?? index.byStem.get(key);

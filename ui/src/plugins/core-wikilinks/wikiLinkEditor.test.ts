@@ -19,13 +19,18 @@ import {
   wikiLinkExtension,
 } from "./wikiLinkEditor";
 
-const note = (id: string, title: string, filePath: string) =>
-  ({ id, title, filePath }) as NoteSummary;
+const note = (id: string, title: string, filePath: string, aliases?: string[]) =>
+  ({ id, title, filePath, aliases }) as NoteSummary;
 
 const NOTES = [
   note("1", "Zeta", "Alpha.md"),
   note("2", "Beta", "notes/Beta.md"),
-  note("3", "Ünïcode", "u.md"),
+  note("3", "Ünïcode", "u.md", ["Gamma Alias"]),
+  // Its title is another note's path: the title wins.
+  note("4", "u", "other.md"),
+  // A shared title names the last note of the list, the least recently updated.
+  note("5", "Twin", "t1.md"),
+  note("6", "Twin", "t2.md"),
 ];
 
 describe("link index", () => {
@@ -37,6 +42,9 @@ describe("link index", () => {
     ["notes/beta", "2"],
     ["ünïcode", "3"],
     ["Zeta", "1"],
+    ["gamma ALIAS", "3"],
+    ["u", "4"],
+    ["twin", "6"],
     ["Alpha.md", undefined],
     ["Missing", undefined],
   ])("target %j names note %s", (target, id) => {
@@ -208,6 +216,14 @@ describe("completion", () => {
       note("z", "Beta", "z.md"),
     ]);
     expect(labels(completionOptions(index, query)).slice(0, expected.length)).toEqual(expected);
+  });
+
+  it("matches aliases, an exact alias first", () => {
+    const index = buildLinkIndex([
+      note("a", "Gammas", "a.md"),
+      note("b", "Graph Visualization", "graph-view.md", ["Gamma"]),
+    ]);
+    expect(labels(completionOptions(index, "gamma"))).toEqual(["Graph Visualization", "Gammas"]);
   });
 
   it("is not active without two brackets, nor after a closed link", () => {

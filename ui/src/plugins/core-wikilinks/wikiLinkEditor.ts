@@ -15,10 +15,9 @@ import {
   type PluginValue,
   type ViewUpdate,
 } from "@codemirror/view";
+import { refreshRenderedLines, renderedLineProcessors } from "../../editor/livePreview";
+import { WIKI_LINK } from "../../render/wikiLinkPattern";
 import { resolveTarget, type LinkIndex } from "./linkIndex";
-
-// Two "[", a target without "]" or "|", optionally "|" and an alias without "]", two "]".
-export const WIKI_LINK = /\[\[([^\]|]+)(?:\|([^\]]+))?\]\]/g;
 
 export const MAX_COMPLETIONS = 20;
 
@@ -91,7 +90,10 @@ function decorationPlugin(deps: WikiLinkDeps) {
         // A changed note list can turn links resolved or unresolved without any edit.
         this.unwatch = deps.watchNotes(() =>
           queueMicrotask(() => {
-            if (!this.destroyed) view.dispatch({ effects: refreshWikiLinks.of(null) });
+            if (!this.destroyed)
+              view.dispatch({
+                effects: [refreshWikiLinks.of(null), refreshRenderedLines.of(null)],
+              });
           }),
         );
       }
@@ -142,8 +144,14 @@ const linkTheme = EditorView.baseTheme({
 });
 
 export function wikiLinkExtension(deps: WikiLinkDeps): Extension {
+  const markUnresolved = unresolvedLinkPostProcessor(deps.index);
   return [
     decorationPlugin(deps),
+    // Lines the live preview shows rendered mark their unresolved links as the reading view does.
+    renderedLineProcessors.of((line) => {
+      for (const link of line.querySelectorAll<HTMLElement>(".wikilink[data-target]"))
+        markUnresolved(link);
+    }),
     // On the press, so that the editor neither moves the cursor nor adds a selection range.
     EditorView.domEventHandlers({ mousedown: (event, view) => handleLinkClick(view, event, deps) }),
     linkTheme,
@@ -164,14 +172,19 @@ function insertLink(text: string) {
   };
 }
 
-// The options for a lower-cased query: notes whose lower-cased title or path stem contains
-// it, an exact title first, then by title; or one entry that creates the note.
+// The options for a lower-cased query: notes whose lower-cased title, alias or path stem
+// contains it, an exact title or alias first, then by title; or one entry that creates the note.
 export function completionOptions(index: LinkIndex, query: string): Completion[] {
   const exact = query === "" ? [] : (index.allByTitle.get(query) ?? []);
   const picked = exact.slice(0, MAX_COMPLETIONS);
+  const taken = new Set(picked);
   for (let i = 0; i < index.sorted.length && picked.length < MAX_COMPLETIONS; i++) {
-    if (index.lowerTitles[i] === query && query !== "") continue;
-    if (index.lowerTitles[i].includes(query) || index.lowerStems[i].includes(query))
+    if (taken.has(index.sorted[i])) continue;
+    if (
+      index.lowerTitles[i].includes(query) ||
+      index.lowerStems[i].includes(query) ||
+      index.lowerAliases[i].some((alias) => alias.includes(query))
+    )
       picked.push(index.sorted[i]);
   }
   if (picked.length === 0) {
