@@ -211,7 +211,7 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
   if (!manager) {
     return tl::unexpected(manager.error().to_string());
   }
-  if (auto scanned = manager->scan_vault(); !scanned) {
+  if (auto scanned = manager->sync_with_disk(); !scanned) {
     return tl::unexpected(scanned.error().to_string());
   }
   auto info = manager->get_vault_info();
