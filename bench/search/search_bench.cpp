@@ -177,6 +177,9 @@ void run_size(std::size_t count) {
        "-w -e " + v[100] + " -e " + v[500] + " -e " + v[2000]},
       {"phrase", "\"" + v[10] + " " + v[11] + "\"", "-F '" + v[10] + " " + v[11] + "'"},
       {"prefix", v[50].substr(0, 3) + "*", "'\\b" + v[50].substr(0, 3) + "'"},
+      // The first letters typed in quick open, of the most common word: the most matches.
+      {"one letter", v[0].substr(0, 1), "'\\b" + v[0].substr(0, 1) + "'"},
+      {"two letters", v[0].substr(0, 2), "'\\b" + v[0].substr(0, 2) + "'"},
   };
   for (const auto& c : cases) {
     benchmark::RegisterBenchmark(("search/" + c.kind).c_str(), [&service, c](benchmark::State& s) {
