@@ -1,6 +1,7 @@
-// Full-text search on generated vaults: indexing throughput through `index_note` (with its
-// commit policy) against the analyzer alone over the same texts, and the latency of `search`
-// and `quick_search` against a plain scan of the note files with ripgrep, as ratios.
+// Full-text search on generated vaults: indexing throughput through `index_note_in_bulk`, as
+// the opening's indexing adds a vault's notes, against the analyzer alone over the same texts, and
+// the latency of `search` and `quick_search` against a plain scan of the note files with ripgrep,
+// as ratios.
 //
 // Usage: search_bench [--sizes=10000,50000] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -160,7 +161,7 @@ void run_size(std::size_t count) {
   auto start = Clock::now();
   // In the order the indexing thread adds a vault's notes.
   for (std::size_t position : SearchService::indexing_order(corpus.notes)) {
-    if (auto ok = service.index_note(corpus.notes[position]); !ok) {
+    if (auto ok = service.index_note_in_bulk(corpus.notes[position]); !ok) {
       std::printf("index_note failed: %s\n", ok.error().to_string().c_str());
       return;
     }

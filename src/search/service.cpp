@@ -42,6 +42,7 @@ constexpr long kMemoryBudgetBytes = 50'000'000;
 constexpr int kBusyTimeoutMs = 5000;
 
 constexpr std::size_t kCommitEvery = 100;
+constexpr std::size_t kBulkCommitEvery = 5000;
 constexpr std::chrono::seconds kCommitAfter{5};
 
 // The exact fields live in a plain table keyed by the FTS5 rowid; only the id needs an index
@@ -491,6 +492,28 @@ struct SearchService::State {
     return {};
   }
 
+  // Replaces the note's document inside the open transaction, opening one when none is. A
+  // document made from the same title, content and path stays as it is; the addition still
+  // counts for the commit policy, so what becomes visible when is the same either way.
+  // REQUIRES: writer_mutex held.
+  tl::expected<void, SearchError> write_document(const models::Note& note) {
+    if (auto ok = begin_if_needed(); !ok)
+      return ok;
+    const std::string digest = document_digest(note);
+    auto stored = find_stored(note.id, digest);
+    if (!stored)
+      return tl::make_unexpected(stored.error());
+    if (!*stored || !(*stored)->same) {
+      if (*stored) {
+        if (auto ok = delete_rowid((*stored)->rowid); !ok)
+          return ok;
+      }
+      if (auto ok = add(note, digest); !ok)
+        return ok;
+    }
+    return {};
+  }
+
   // REQUIRES: writer_mutex held.
   tl::expected<void, SearchError> commit() {
     if (!writer.autocommit()) {
@@ -682,22 +705,8 @@ SearchService::~SearchService() = default;
 tl::expected<void, SearchError> SearchService::index_note(const models::Note& note) {
   State& s = *state_;
   std::lock_guard writer(s.writer_mutex);
-  if (auto ok = s.begin_if_needed(); !ok)
+  if (auto ok = s.write_document(note); !ok)
     return ok;
-  // A document made from the same title, content and path stays as it is; the addition still
-  // counts for the commit policy, so what becomes visible when is the same either way.
-  const std::string digest = document_digest(note);
-  auto stored = s.find_stored(note.id, digest);
-  if (!stored)
-    return tl::make_unexpected(stored.error());
-  if (!*stored || !(*stored)->same) {
-    if (*stored) {
-      if (auto ok = s.delete_rowid((*stored)->rowid); !ok)
-        return ok;
-    }
-    if (auto ok = s.add(note, digest); !ok)
-      return ok;
-  }
   const std::size_t before = s.pending.fetch_add(1);
   if (before + 1 < kCommitEvery) {
     std::chrono::steady_clock::duration elapsed;
@@ -710,6 +719,16 @@ tl::expected<void, SearchError> SearchService::index_note(const models::Note& no
       return {};
     }
   }
+  return s.commit();
+}
+
+tl::expected<void, SearchError> SearchService::index_note_in_bulk(const models::Note& note) {
+  State& s = *state_;
+  std::lock_guard writer(s.writer_mutex);
+  if (auto ok = s.write_document(note); !ok)
+    return ok;
+  if (s.pending.fetch_add(1) + 1 < kBulkCommitEvery)
+    return {};
   return s.commit();
 }
 
