@@ -225,6 +225,12 @@ tl::expected<SqliteDb, std::string> open_index(const fs::path& index_file, const
   // configuration, so older indexes take it at their next opening.
   if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('automerge', 8)"); !ok)
     return tl::make_unexpected(ok.error());
+  // Pending terms are written out as a segment at each commit, or before when they outgrow
+  // this (1 MiB by default). The opening's indexing commits every 5,000 notes: with 1 MiB it
+  // still wrote a small segment every few hundred notes, and merging those grew faster than
+  // the vault (1.5x the notes from 10,000 to 50,000). Kept in the index's configuration.
+  if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('hashsize', 16777216)"); !ok)
+    return tl::make_unexpected(ok.error());
   return db;
 }
 
