@@ -1,6 +1,7 @@
-// Full-text search on generated vaults: indexing throughput through `index_note` (with its
-// commit policy) against the analyzer alone over the same texts, and the latency of `search`
-// and `quick_search` against a plain scan of the note files with ripgrep, as ratios.
+// Full-text search on generated vaults: indexing throughput through `index_note_in_bulk`, as
+// the opening's indexing adds a vault's notes, against the analyzer alone over the same texts, and
+// the latency of `search` and `quick_search` against a plain scan of the note files with ripgrep,
+// as ratios.
 //
 // Usage: search_bench [--sizes=10000,50000] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
@@ -160,7 +161,7 @@ void run_size(std::size_t count) {
   auto start = Clock::now();
   // In the order the indexing thread adds a vault's notes.
   for (std::size_t position : SearchService::indexing_order(corpus.notes)) {
-    if (auto ok = service.index_note(corpus.notes[position]); !ok) {
+    if (auto ok = service.index_note_in_bulk(corpus.notes[position]); !ok) {
       std::printf("index_note failed: %s\n", ok.error().to_string().c_str());
       return;
     }
@@ -177,6 +178,9 @@ void run_size(std::size_t count) {
        "-w -e " + v[100] + " -e " + v[500] + " -e " + v[2000]},
       {"phrase", "\"" + v[10] + " " + v[11] + "\"", "-F '" + v[10] + " " + v[11] + "'"},
       {"prefix", v[50].substr(0, 3) + "*", "'\\b" + v[50].substr(0, 3) + "'"},
+      // The first letters typed in quick open, of the most common word: the most matches.
+      {"one letter", v[0].substr(0, 1), "'\\b" + v[0].substr(0, 1) + "'"},
+      {"two letters", v[0].substr(0, 2), "'\\b" + v[0].substr(0, 2) + "'"},
   };
   for (const auto& c : cases) {
     benchmark::RegisterBenchmark(("search/" + c.kind).c_str(), [&service, c](benchmark::State& s) {

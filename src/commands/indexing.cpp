@@ -64,7 +64,7 @@ void index_notes(search::SearchService& service, const std::vector<models::Note>
   // index takes fastest; the progress counts notes as before.
   const std::vector<std::size_t> order = search::SearchService::indexing_order(notes);
   for (std::size_t i = 0; i < n; ++i) {
-    (void)service.index_note(notes[order[i]]);  // a note that fails to index is skipped
+    (void)service.index_note_in_bulk(notes[order[i]]);  // a note that fails to index is skipped
     if (i % 10 == 0 || i == n - 1) {
       const auto done = static_cast<std::uint32_t>(
           std::min<std::size_t>(i + 1, std::numeric_limits<std::uint32_t>::max()));
@@ -191,7 +191,7 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
   if (!manager) {
     return tl::unexpected(manager.error().to_string());
   }
-  if (auto scanned = manager->scan_vault(); !scanned) {
+  if (auto scanned = manager->sync_with_disk(); !scanned) {
     return tl::unexpected(scanned.error().to_string());
   }
   auto info = manager->get_vault_info();

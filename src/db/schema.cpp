@@ -55,6 +55,16 @@ constexpr std::array<const char*, 13> kSetupSteps = {
     "CREATE INDEX IF NOT EXISTS idx_aliases_alias ON note_aliases(alias COLLATE NOCASE)",
 };
 
+// The steps that create the "idx_" indexes, and those indexes' names.
+constexpr std::array<std::size_t, 6> kSecondaryIndexSteps = {3, 4, 6, 8, 10, 12};
+constexpr std::array<const char*, 13> kSecondaryIndexes = {
+    "idx_notes_file_path",      "idx_notes_updated",         "idx_notes_type",
+    "idx_notes_title",          "idx_edges_source",          "idx_edges_target",
+    "idx_edges_relation",       "idx_unresolved_source",     "idx_properties_key",
+    "idx_properties_key_value", "idx_properties_key_number", "idx_properties_key_date",
+    "idx_aliases_alias",
+};
+
 // The step that adds `frontmatter_json` to files made before the column existed.
 constexpr std::size_t kFrontmatterColumnStep = 2;
 
@@ -320,6 +330,24 @@ void Database::checkpoint_in_background() {
   if (!checkpointer_) {
     checkpointer_ = BackgroundCheckpointer::attach(connection_.handle());
   }
+}
+
+DbResult<void> Database::drop_secondary_indexes() const {
+  for (const char* name : kSecondaryIndexes) {
+    if (auto dropped = connection_.exec(std::string("DROP INDEX IF EXISTS ") + name); !dropped) {
+      return dropped;
+    }
+  }
+  return {};
+}
+
+DbResult<void> Database::create_secondary_indexes() const {
+  for (std::size_t step : kSecondaryIndexSteps) {
+    if (auto created = connection_.exec(kSetupSteps[step]); !created) {
+      return created;
+    }
+  }
+  return {};
 }
 
 DbResult<Database> Database::open(const std::filesystem::path& path) {

@@ -63,6 +63,14 @@ class Database {
   // writes. Without a second connection to the file the commits go on doing it themselves.
   void checkpoint_in_background();
 
+  // The indexes that no constraint needs (every "idx_" one), dropped and made again with the
+  // set-up's own statements, so the file's schema reads exactly as before. Between the two, in
+  // one transaction, a fill of empty tables writes its rows without inserting each into every
+  // index at a random place; each index is then built once from the sorted rows. Queries
+  // meanwhile give the same answers, more slowly. Each stops at its first error.
+  DbResult<void> drop_secondary_indexes() const;
+  DbResult<void> create_secondary_indexes() const;
+
   // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
   // prepared through the same statement cache as the operations below.
   DbResult<void> execute(std::string_view sql, std::initializer_list<SqlValue> params = {}) const;

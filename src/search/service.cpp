@@ -42,6 +42,7 @@ constexpr long kMemoryBudgetBytes = 50'000'000;
 constexpr int kBusyTimeoutMs = 5000;
 
 constexpr std::size_t kCommitEvery = 100;
+constexpr std::size_t kBulkCommitEvery = 5000;
 constexpr std::chrono::seconds kCommitAfter{5};
 constexpr std::chrono::milliseconds kTimerTick{100};
 
@@ -224,6 +225,12 @@ tl::expected<SqliteDb, std::string> open_index(const fs::path& index_file, const
   // indexing a large vault; queries read a few more segments. Kept in the index's own
   // configuration, so older indexes take it at their next opening.
   if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('automerge', 8)"); !ok)
+    return tl::make_unexpected(ok.error());
+  // Pending terms are written out as a segment at each commit, or before when they outgrow
+  // this (1 MiB by default). The opening's indexing commits every 5,000 notes: with 1 MiB it
+  // still wrote a small segment every few hundred notes, and merging those grew faster than
+  // the vault (1.5x the notes from 10,000 to 50,000). Kept in the index's configuration.
+  if (auto ok = db->exec("INSERT INTO fts(fts, rank) VALUES('hashsize', 16777216)"); !ok)
     return tl::make_unexpected(ok.error());
   return db;
 }
@@ -496,6 +503,28 @@ struct SearchService::State {
     return {};
   }
 
+  // Replaces the note's document inside the open transaction, opening one when none is. A
+  // document made from the same title, content and path stays as it is; the addition still
+  // counts for the commit policy, so what becomes visible when is the same either way.
+  // REQUIRES: writer_mutex held.
+  tl::expected<void, SearchError> write_document(const models::Note& note) {
+    if (auto ok = begin_if_needed(); !ok)
+      return ok;
+    const std::string digest = document_digest(note);
+    auto stored = find_stored(note.id, digest);
+    if (!stored)
+      return tl::make_unexpected(stored.error());
+    if (!*stored || !(*stored)->same) {
+      if (*stored) {
+        if (auto ok = delete_rowid((*stored)->rowid); !ok)
+          return ok;
+      }
+      if (auto ok = add(note, digest); !ok)
+        return ok;
+    }
+    return {};
+  }
+
   // REQUIRES: writer_mutex held.
   tl::expected<void, SearchError> commit() {
     if (!writer.autocommit()) {
@@ -687,22 +716,8 @@ SearchService::~SearchService() = default;
 tl::expected<void, SearchError> SearchService::index_note(const models::Note& note) {
   State& s = *state_;
   std::lock_guard writer(s.writer_mutex);
-  if (auto ok = s.begin_if_needed(); !ok)
+  if (auto ok = s.write_document(note); !ok)
     return ok;
-  // A document made from the same title, content and path stays as it is; the addition still
-  // counts for the commit policy, so what becomes visible when is the same either way.
-  const std::string digest = document_digest(note);
-  auto stored = s.find_stored(note.id, digest);
-  if (!stored)
-    return tl::make_unexpected(stored.error());
-  if (!*stored || !(*stored)->same) {
-    if (*stored) {
-      if (auto ok = s.delete_rowid((*stored)->rowid); !ok)
-        return ok;
-    }
-    if (auto ok = s.add(note, digest); !ok)
-      return ok;
-  }
   const std::size_t before = s.pending.fetch_add(1);
   if (before + 1 < kCommitEvery) {
     std::chrono::steady_clock::duration elapsed;
@@ -715,6 +730,16 @@ tl::expected<void, SearchError> SearchService::index_note(const models::Note& no
       return {};
     }
   }
+  return s.commit();
+}
+
+tl::expected<void, SearchError> SearchService::index_note_in_bulk(const models::Note& note) {
+  State& s = *state_;
+  std::lock_guard writer(s.writer_mutex);
+  if (auto ok = s.write_document(note); !ok)
+    return ok;
+  if (s.pending.fetch_add(1) + 1 < kBulkCommitEvery)
+    return {};
   return s.commit();
 }
 

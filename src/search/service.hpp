@@ -89,6 +89,12 @@ class SearchService {
   // since the last commit, or when 5 whole seconds or more have passed since it; otherwise
   // the timer commits it 5 seconds after the first addition still uncommitted, at the latest.
   tl::expected<void, SearchError> index_note(const models::Note& note);
+  // Replaces the note's document as `index_note` does, but commits only every 5,000th pending
+  // addition and never from the timer (`flush` commits the rest): for a service that nothing
+  // searches while it fills, the opening's indexing. Each commit flushes the engine's pending
+  // terms into a segment of their own, and merging those segments was most of the cost of
+  // indexing a vault a hundred notes at a time.
+  tl::expected<void, SearchError> index_note_in_bulk(const models::Note& note);
   // Removes the note's document and commits at once, pending additions included. An id
   // without a document still commits and succeeds.
   tl::expected<void, SearchError> remove_note(std::string_view note_id);

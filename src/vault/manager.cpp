@@ -25,9 +25,15 @@ using models::Note;
 namespace {
 
 constexpr std::string_view kNoteExists = "SELECT 1 FROM notes WHERE id = ?1";
-constexpr std::string_view kSelectAllNoteRows =
-    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
-    "note_type, domains, aliases, frontmatter_json FROM notes";
+// Every note row as `note_from_row` reads it, with the content and the frontmatter replaced by
+// the empty text when they are texts: the scan compares the hash, and a changed file takes
+// both from its parse. typeof() reads a column's type without its value, and a value of
+// another kind is passed through, so a row fails to convert exactly as the full row does.
+constexpr std::string_view kSelectAllNoteRowsWithoutTexts =
+    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
+    "file_path, content_hash, created_at, updated_at, word_count, note_type, domains, aliases, "
+    "CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS "
+    "frontmatter_json FROM notes";
 constexpr int kFilePathColumn = 3;
 // The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
 // including, ?1 || '0' ('0' follows '/'), compared byte by byte.
@@ -103,12 +109,12 @@ std::vector<std::string> changed_keys(const std::set<std::string>& before,
   return changed;
 }
 
-// Stored notes by path, each as `Database::get_note_by_path` reads it: a row that does not
-// convert keeps its error, for the file at its path alone.
+// Stored notes by path, each as `Database::get_note_by_path` reads it but without its content
+// and frontmatter: a row that does not convert keeps its error, for the file at its path alone.
 using NotesByPath = std::unordered_map<std::string, db::DbResult<Note>>;
 
 db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
-  auto statement = db.prepare(kSelectAllNoteRows);
+  auto statement = db.prepare(kSelectAllNoteRowsWithoutTexts);
   if (!statement) {
     return tl::unexpected(statement.error());
   }
@@ -228,11 +234,28 @@ class ScanTransaction {
     (void)db_.execute(kReadingCache);
   }
 
+  // A scan that fills an empty database writes its rows without the indexes no constraint
+  // needs; the commit builds them. Only inside the transaction, which restores them on any
+  // rollback.
+  void defer_indexes() {
+    if (open_) {
+      deferred_ = true;
+      (void)db_.drop_secondary_indexes();  // an index still there is merely kept up row by row
+    }
+  }
+
   db::DbResult<void> commit() {
     if (!open_) {
       return {};
     }
     open_ = false;
+    if (deferred_) {
+      deferred_ = false;
+      if (auto created = db_.create_secondary_indexes(); !created) {
+        (void)db_.execute("ROLLBACK");
+        return created;
+      }
+    }
     auto committed = db_.execute("COMMIT");
     if (!committed) {
       (void)db_.execute("ROLLBACK");
@@ -243,6 +266,7 @@ class ScanTransaction {
  private:
   const db::Database& db_;
   bool open_ = false;
+  bool deferred_ = false;
 };
 
 }  // namespace
@@ -353,6 +377,18 @@ void VaultManager::update_note_from_parsed(Note& note, std::string content,
 }
 
 VaultResult<std::vector<Note>> VaultManager::scan_vault() {
+  std::vector<Note> notes;
+  if (auto scanned = scan(&notes); !scanned) {
+    return tl::unexpected(scanned.error());
+  }
+  return notes;
+}
+
+VaultResult<void> VaultManager::sync_with_disk() {
+  return scan(nullptr);
+}
+
+VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   ScanTransaction transaction(db_);
   // Every stored note by its path, read in one pass instead of one lookup per file.
   auto stored_notes_by_path = read_notes_by_path(db_);
@@ -366,10 +402,15 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
     return found != by_path.end() && found->second && found->second->content_hash == hash;
   };
   const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
+  if (by_path.empty() && !files.empty()) {
+    transaction.defer_indexes();
+  }
   std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files, stored_as_is);
 
   std::vector<Note> notes;
   notes.reserve(parsed_files.size());
+  // Notes kept as stored, read above without their texts.
+  std::vector<std::size_t> unchanged;
   std::vector<PendingLink> pending;
   for (ParsedFileData& file : parsed_files) {
     auto found = by_path.find(file.relative_path);
@@ -390,12 +431,16 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
       }
     } else {
       note = std::move(*found->second);
+      unchanged.push_back(notes.size());
     }
     index_note_keys(note);
     std::vector<ExtractedLink>& links = file.parsed.links;
     for (std::size_t i = 0; i < links.size(); ++i) {
       pending.push_back({note.id, std::move(file.lowered_targets[i]), std::move(links[i].context),
                          clamp_to_int32(links[i].line)});
+    }
+    if (as_stored == nullptr) {
+      note.content = std::string();  // written; from here on only the id is needed
     }
     notes.push_back(std::move(note));
   }
@@ -433,7 +478,20 @@ VaultResult<std::vector<Note>> VaultManager::scan_vault() {
   if (auto committed = transaction.commit(); !committed) {
     return tl::unexpected(database_error(committed.error()));
   }
-  return notes;
+  if (as_stored != nullptr) {
+    // The scan wrote none of these rows, so they read now as they did before it.
+    for (std::size_t i : unchanged) {
+      auto stored = db_.get_note_by_path(notes[i].file_path);
+      if (!stored) {
+        return tl::unexpected(database_error(stored.error()));
+      }
+      if (*stored) {
+        notes[i] = std::move(**stored);
+      }
+    }
+    *as_stored = std::move(notes);
+  }
+  return {};
 }
 
 db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,

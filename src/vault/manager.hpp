@@ -87,6 +87,9 @@ class VaultManager {
   // files whose text changed are updated, and every scanned note's links are stored again.
   // Returns the scanned notes in walk order. Rows of files gone from disk stay.
   VaultResult<std::vector<models::Note>> scan_vault();
+  // The same scan without the list: the opening's, which needs only the database brought up
+  // to date, and spares reading back the texts of the notes it kept as stored.
+  VaultResult<void> sync_with_disk();
 
   // A new, not yet stored note made from a parse.
   models::Note create_note_from_parsed(std::string content, std::string relative_path,
@@ -174,6 +177,8 @@ class VaultManager {
                                           const std::filesystem::path& path);
   // Fills the title and path indexes from the stored notes, as an opening does.
   VaultResult<void> load_title_index();
+  // The scan; fills `as_stored`, when given, with the scanned notes as stored after it.
+  VaultResult<void> scan(std::vector<models::Note>* as_stored);
   void index_note_keys(const models::Note& note);
   void index_keys(const std::string& id, std::string_view title,
                   const std::vector<std::string>& aliases);

@@ -198,6 +198,30 @@ TEST_F(SearchServiceTest, HundredthAdditionCommits) {
   EXPECT_EQ(hits(service, "batched"), 100u);
 }
 
+// The opening's indexing: neither the hundredth addition nor the time commits, only the
+// 5,000th addition or a flush, and a note indexed twice keeps its last version.
+TEST_F(SearchServiceTest, BulkAdditionsCommitAtTheFiveThousandthOrAtAFlush) {
+  SearchService service = open();
+  const auto all_hits = [](const SearchService& service, std::string_view query) {
+    auto results = service.search(query, 10000);
+    EXPECT_TRUE(results) << results.error().to_string();
+    return results ? results->size() : 0;
+  };
+  for (int i = 0; i < 4998; ++i) {
+    ASSERT_TRUE(service.index_note_in_bulk(note("n" + std::to_string(i), "t", "bulk word")));
+  }
+  advance(seconds(60));
+  ASSERT_TRUE(service.index_note_in_bulk(note("n0", "t", "bulk again")));
+  EXPECT_EQ(all_hits(service, "bulk"), 0u);
+  ASSERT_TRUE(service.index_note_in_bulk(note("n4998", "t", "bulk word")));
+  EXPECT_EQ(all_hits(service, "bulk"), 4999u);
+  EXPECT_EQ(all_hits(service, "again"), 1u);
+  ASSERT_TRUE(service.index_note_in_bulk(note("late", "t", "bulk word")));
+  EXPECT_EQ(all_hits(service, "bulk"), 4999u);
+  ASSERT_TRUE(service.flush());
+  EXPECT_EQ(all_hits(service, "bulk"), 5000u);
+}
+
 // The window counts from the last commit (here the service's opening), whatever the timer of
 // an earlier addition would do: the timer's own deadline is never reached in this case.
 TEST_F(SearchServiceTest, FirstAdditionFiveSecondsAfterTheLastCommitCommits) {

@@ -1,7 +1,9 @@
 // Opening a vault and scanning it: the folder rules, the bad-input fixture, the store step and
 // link resolution against the title index.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
@@ -322,6 +324,68 @@ TEST(VaultScan, DeletedFileKeepsItsRowAndLinks) {
             (std::vector<std::string>{"A", "B"}));
   EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("A -> B", "B -> A"));
   EXPECT_THAT(unresolved_targets(manager), ElementsAre("missing"));
+}
+
+// The opening's scan fills an empty database with its secondary indexes dropped and builds them
+// at the commit: the file must come out with the schema that opening alone makes, every index
+// holding every row.
+TEST(VaultScan, FirstScanLeavesTheSchemaAndIndexesAsOpeningMakesThem) {
+  TempDir dir;
+  TempDir empty;
+  write_file(dir.path() / "a.md", "---\naliases: [Alpha]\nk: v\n---\n# A\n[[B]] [[Nowhere]]\n");
+  write_file(dir.path() / "b.md", "# B\n[[Alpha]]\n");
+  auto manager = open_vault(dir.path());
+  ASSERT_TRUE(manager.sync_with_disk());
+  auto untouched = open_vault(empty.path());
+  const std::string_view schema =
+      "SELECT type || ' ' || name || ' ' || tbl_name || ' ' || IFNULL(sql, '') FROM sqlite_master "
+      "ORDER BY type, name";
+  EXPECT_EQ(texts(manager, schema), texts(untouched, schema));
+  EXPECT_THAT(texts(manager, "PRAGMA integrity_check"), ElementsAre("ok"));
+  EXPECT_THAT(texts(manager,
+                    "SELECT title FROM notes INDEXED BY idx_notes_title WHERE title = 'b'"
+                    " COLLATE NOCASE"),
+              ElementsAre("B"));
+  EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("A -> B", "B -> A"));
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("nowhere"));
+}
+
+// What an opening finds after changes made outside: the stored rows must follow the files
+// whatever their metadata says, an edit that keeps the size and modification time included.
+TEST(VaultScan, OpeningFindsEveryKindOfOutsideChange) {
+  TempDir dir;
+  write_file(dir.path() / "kept.md", "# Kept\n[[Renamed]]\n");
+  write_file(dir.path() / "same-size.md", "# Same\nabc [[Kept]]\n");
+  write_file(dir.path() / "old-name.md", "# Renamed\n");
+  write_file(dir.path() / "gone.md", "# Gone\n");
+  {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.sync_with_disk());
+  }
+  const fs::path same = dir.path() / "same-size.md";
+  struct stat before {};
+  ASSERT_EQ(::stat(same.c_str(), &before), 0);
+  write_file(same, "# Same\nxyz [[Gone]]\n");
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, same.c_str(), times, 0), 0);
+  fs::rename(dir.path() / "old-name.md", dir.path() / "new-name.md");
+  fs::remove(dir.path() / "gone.md");
+  write_file(dir.path() / "new.md", "# New\n[[Kept]]\n");
+
+  auto reopened = open_vault(dir.path());
+  ASSERT_TRUE(reopened.sync_with_disk());
+  EXPECT_THAT(texts(reopened, "SELECT content FROM notes WHERE file_path = 'same-size.md'"),
+              ElementsAre("# Same\nxyz [[Gone]]\n"));
+  EXPECT_THAT(
+      texts(reopened, "SELECT file_path FROM notes ORDER BY file_path"),
+      ElementsAre("gone.md", "kept.md", "new-name.md", "new.md", "old-name.md", "same-size.md"));
+  EXPECT_THAT(edge_titles(reopened),
+              UnorderedElementsAre("Kept -> Renamed", "Same -> Gone", "New -> Kept"));
+  const auto as_listed = reopened.scan_vault();
+  ASSERT_TRUE(as_listed);
+  for (const models::Note& note : *as_listed) {
+    EXPECT_EQ(note.content, read_file(dir.path() / note.file_path)) << note.file_path;
+  }
 }
 
 }  // namespace
