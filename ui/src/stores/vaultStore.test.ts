@@ -115,6 +115,7 @@ function setup(options: { location?: string; customPath?: string } = {}) {
       disk[id] = content;
       return fullNote(id, id, content);
     }),
+    createNote: async (title: string) => fullNote(title, title, ""),
   };
   const settings = {
     state: {
