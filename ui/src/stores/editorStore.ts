@@ -47,6 +47,14 @@ export interface EditorTab {
   changedOnDisk?: boolean;
 }
 
+// A note whose typed text is not written, by its first tab: for asking before it is left.
+export interface UnsavedNote {
+  noteId: string;
+  title: string;
+  // The last save's failure, when it failed.
+  error?: string;
+}
+
 export interface EditorState {
   tabs: EditorTab[];
   activeTabId: string | null;
@@ -461,6 +469,17 @@ export function createEditorStore(deps: EditorStoreDeps) {
 
     keepMine,
     keepDiskVersion,
+
+    unsavedNotes(): UnsavedNote[] {
+      const seen = new Set<string>();
+      const notes: UnsavedNote[] = [];
+      for (const tab of state.tabs) {
+        if (!tab.isDirty || seen.has(tab.noteId)) continue;
+        seen.add(tab.noteId);
+        notes.push({ noteId: tab.noteId, title: tab.title, error: tab.saveError });
+      }
+      return notes;
+    },
 
     getActiveTab(): EditorTab | undefined {
       const id = state.activeTabId;
