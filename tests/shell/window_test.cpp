@@ -881,6 +881,28 @@ TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
   EXPECT_LT(elapsed, 30'000);
 }
 
+// A page that asks the user holds the request: the limit passes and the window stays; after
+// "stay" a new request asks the page again, and its answer closes the window.
+TEST_F(ClosingWindow, StaysWhileThePageHoldsTheRequest) {
+  WindowOptions quick;
+  quick.close_wait_ms = 300;
+  open_window(quick);
+  listen_for_close();
+  gtk_window_close(window_->window());
+  ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "1"; }));
+  EXPECT_EQ(js_in(window_->view(), R"(return (await request({ kind: "window.close-hold" })).ok)"),
+            "true");
+  pump_for(1500);
+  EXPECT_FALSE(destroyed_) << "the limit closed a window whose page was asking";
+
+  const long elapsed = close_and_time([&] {
+    ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "2"; }));
+    EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
+  });
+  EXPECT_TRUE(destroyed_);
+  EXPECT_LT(elapsed, 30'000);
+}
+
 TEST_F(ClosingWindow, ClosesWithinTheLimitWhenThePageNeverAnswers) {
   listen_for_close();
   const long elapsed = close_and_time();
