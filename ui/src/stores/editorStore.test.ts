@@ -508,7 +508,11 @@ describe("a note changed on disk under typed text", () => {
 
   it("keeps the typed text and sends nothing more until the user chooses", async () => {
     const { store, commands, tab, disk } = await conflicted();
-    expect(tab("tab-1")).toMatchObject({ content: "typed", isDirty: true, changedOnDisk: true });
+    expect(tab("tab-1")).toMatchObject({
+      content: "typed",
+      isDirty: true,
+      changedOnDisk: "daily/plans.md",
+    });
     expect(tab("tab-1").saveError).toBe("Note changed on disk: daily/plans.md");
     expect(store.notesChangedOnDisk().map((t) => t.noteId)).toEqual(["daily/plans"]);
 
@@ -558,7 +562,7 @@ describe("a note changed on disk under typed text", () => {
     expect(tab("tab-1")).toMatchObject({
       content: "typed",
       isDirty: true,
-      changedOnDisk: true,
+      changedOnDisk: "daily/plans.md",
       saveError: "IO error: Read-only file system",
     });
   });

@@ -43,8 +43,9 @@ export interface EditorTab {
   scrollPosition?: number;
   // The error text of the last failed save of this tab's note, until a save succeeds.
   saveError?: string;
-  // The note's file changed on disk under the typed text: saves wait for the user's choice.
-  changedOnDisk?: boolean;
+  // Set, to the note's vault path as the refusal named it, while the note's file changed on
+  // disk under the typed text: saves wait for the user's choice.
+  changedOnDisk?: string;
 }
 
 // A note whose typed text is not written, by its first tab: for asking before it is left.
@@ -186,7 +187,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
   function sendNow(noteId: string, overwrite = false): Promise<void> {
     const entry = saves.get(noteId) ?? { inFlight: null, queued: null };
     const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
-    if (holder === undefined || (holder.changedOnDisk === true && !overwrite)) {
+    if (holder === undefined || (holder.changedOnDisk !== undefined && !overwrite)) {
       dropIfIdle(noteId, entry);
       return Promise.resolve();
     }
@@ -213,7 +214,9 @@ export function createEditorStore(deps: EditorStoreDeps) {
         (error) => {
           console.error("[EditorStore] Failed to save note:", error);
           const message = errorText(error);
-          const changedOnDisk = message.startsWith(CHANGED_ON_DISK_PREFIX) || undefined;
+          const changedOnDisk = message.startsWith(CHANGED_ON_DISK_PREFIX)
+            ? message.slice(CHANGED_ON_DISK_PREFIX.length)
+            : undefined;
           updateTabsOfNote(noteId, (tab) => ({
             saveError: message,
             changedOnDisk: changedOnDisk ?? tab.changedOnDisk,
@@ -400,10 +403,10 @@ export function createEditorStore(deps: EditorStoreDeps) {
   // once it is written.
   async function keepMine(noteId: string): Promise<boolean> {
     await saves.get(noteId)?.inFlight;
-    if (!state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk))
+    if (!state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk !== undefined))
       return !noteIsDirty(noteId);
     await sendNow(noteId, true);
-    if (state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk)) return false;
+    if (state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk !== undefined)) return false;
     return flushNote(noteId);
   }
 
@@ -427,7 +430,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
   // then show the file's text in the note's tabs. Answers the new note, or null when either
   // step failed (the typed text then stays where it was, and the failure in `saveError`).
   async function keepDiskVersion(noteId: string): Promise<Note | null> {
-    const tab = state.tabs.find((t) => t.noteId === noteId && t.changedOnDisk);
+    const tab = state.tabs.find((t) => t.noteId === noteId && t.changedOnDisk !== undefined);
     if (tab === undefined) return null;
     const typed = tab.content;
     try {
@@ -461,7 +464,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
     notesChangedOnDisk(): EditorTab[] {
       const seen = new Set<string>();
       return state.tabs.filter((t) => {
-        if (!t.changedOnDisk || seen.has(t.noteId)) return false;
+        if (t.changedOnDisk === undefined || seen.has(t.noteId)) return false;
         seen.add(t.noteId);
         return true;
       });
