@@ -18,9 +18,10 @@ import {
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
 
-const files = { "plans.md": "# Plans\n\nFrom the start.\n" };
+// Folders come first in the tree, and a vault's first level is shown expanded.
+const files = { "A/agenda.md": "# Agenda\n\nFrom the start.\n" };
 // More than a screenful of rows before the new folder's place in the tree.
-for (let i = 0; i < 40; i++) files[`folder ${String(i).padStart(2, "0")}/x.md`] = "x\n";
+for (let i = 0; i < 40; i++) files[`Folder ${String(i).padStart(2, "0")}/x.md`] = "x\n";
 for (let i = 0; i < 200; i++) files[`note ${String(i).padStart(3, "0")}.md`] = "n\n";
 const ws = makeWorkspace(files);
 const aFile = join(ws.root, "not-a-folder.txt");
@@ -46,17 +47,17 @@ async function step(name, run) {
   }
 }
 
-// Opens plans from the tree in editing and puts the caret at the end of its text.
-async function editPlans(shownText) {
-  await explorer.getByText("plans", { exact: true }).first().click();
-  await page.locator(".tab").filter({ hasText: "Plans" }).first().waitFor();
+// Opens agenda from the tree in editing and puts the caret at the end of its text.
+async function editAgenda(shownText) {
+  await explorer.getByText("agenda", { exact: true }).first().click();
+  await page.locator(".tab").filter({ hasText: "Agenda" }).first().waitFor();
   const editor = page.locator(".cm-content").filter({ hasText: shownText });
   const reading = page
     .locator(".reading-view-wrapper")
     .filter({ hasText: shownText });
   await waitUntil(
     async () => (await editor.count()) + (await reading.count()) > 0,
-    "plans shown",
+    "agenda shown",
   );
   if ((await editor.count()) === 0) await page.keyboard.press(`${modKey}+e`);
   await editor.first().waitFor();
@@ -64,68 +65,68 @@ async function editPlans(shownText) {
   await page.keyboard.press(`${modKey}+End`);
 }
 
-// The copies of typed text kept beside plans.md.
+// The copies of typed text kept beside agenda.md.
 const copies = () =>
-  readdirSync(ws.vault)
-    .filter((name) => name.startsWith("plans-conflict"))
+  readdirSync(join(ws.vault, "A"))
+    .filter((name) => name.startsWith("agenda-conflict"))
     .sort();
 
 try {
   await openVaultInApp(page, bridge.address, ws.vault);
 
   await step("a note changed on disk: loading the disk version keeps both texts", async () => {
-    await editPlans("From the start.");
-    appendFileSync(join(ws.vault, "plans.md"), "Appended outside.\n");
+    await editAgenda("From the start.");
+    appendFileSync(join(ws.vault, "A", "agenda.md"), "Appended outside.\n");
     await page.keyboard.type("Typed here.");
     await dialog.waitFor();
     report.check(
       "the question names the note",
-      (await dialog.textContent()).includes("plans.md"),
+      (await dialog.textContent()).includes("A/agenda.md"),
       true,
     );
     report.check(
       "the outside text is still on disk",
-      ws.read("plans.md"),
-      "# Plans\n\nFrom the start.\nAppended outside.\n",
+      ws.read("A/agenda.md"),
+      "# Agenda\n\nFrom the start.\nAppended outside.\n",
     );
     await dialog.locator('[data-choice="disk"]').click();
     await dialog.waitFor({ state: "detached" });
-    report.check("the typed text is kept beside it", copies(), ["plans-conflict.md"]);
+    report.check("the typed text is kept beside it", copies(), ["agenda-conflict.md"]);
     report.check(
       "the copy holds the typed text",
-      ws.read("plans-conflict.md"),
-      "# Plans\n\nFrom the start.\nTyped here.",
+      ws.read("A/agenda-conflict.md"),
+      "# Agenda\n\nFrom the start.\nTyped here.",
     );
     report.check(
       "the file keeps the outside text",
-      ws.read("plans.md"),
-      "# Plans\n\nFrom the start.\nAppended outside.\n",
+      ws.read("A/agenda.md"),
+      "# Agenda\n\nFrom the start.\nAppended outside.\n",
     );
     await page
       .locator(".cm-content")
       .filter({ hasText: "Appended outside." })
       .first()
       .waitFor();
-    await explorer.getByText("plans-conflict", { exact: true }).first().waitFor();
+    await explorer.getByText("agenda-conflict", { exact: true }).first().waitFor();
   });
 
   await step("a note changed on disk: keeping mine writes the typed text", async () => {
-    await editPlans("Appended outside.");
-    appendFileSync(join(ws.vault, "plans.md"), "Second outside line.\n");
+    await editAgenda("Appended outside.");
+    appendFileSync(join(ws.vault, "A", "agenda.md"), "Second outside line.\n");
     await page.keyboard.type("Mine wins.");
     await dialog.waitFor();
     await dialog.locator('[data-choice="mine"]').click();
     await dialog.waitFor({ state: "detached" });
     await waitUntil(
-      () => ws.read("plans.md").endsWith("Mine wins."),
+      () => ws.read("A/agenda.md").endsWith("Mine wins."),
       "the overwriting save",
     );
     report.check(
       "the file holds the typed text",
-      ws.read("plans.md"),
-      "# Plans\n\nFrom the start.\nAppended outside.\nMine wins.",
+      ws.read("A/agenda.md"),
+      "# Agenda\n\nFrom the start.\nAppended outside.\nMine wins.",
     );
-    report.check("no further copy", copies(), ["plans-conflict.md"]);
+    report.check("no further copy", copies(), ["agenda-conflict.md"]);
     await waitUntil(
       async () => (await page.locator(".tab.dirty, .tab .tab-dirty").count()) === 0,
       "the tab to be clean",
@@ -148,11 +149,11 @@ try {
       (await invokeBridge(bridge.address, "get_vault_info")).path.replace(/\/+$/, ""),
       ws.vault,
     );
-    report.check("the tab stays", (await tabTitles()).includes("Plans"), true);
-    await editPlans("Mine wins.");
+    report.check("the tab stays", (await tabTitles()).includes("Agenda"), true);
+    await editAgenda("Mine wins.");
     await page.keyboard.type(" Still saved.");
     await waitUntil(
-      () => ws.read("plans.md").endsWith("Mine wins. Still saved."),
+      () => ws.read("A/agenda.md").endsWith("Mine wins. Still saved."),
       "a save into the kept vault",
     );
     await explorer.getByRole("button", { name: "New Note" }).first().click();
@@ -172,7 +173,10 @@ try {
       const settled = top > 0 && top === last;
       last = top;
       return settled;
-    }, "the tree to scroll to the new folder");
+    }, "the tree to scroll to the new folder").catch(async (error) => {
+      await page.screenshot({ path: join(ws.root, "..", "noloss-new-folder.png") });
+      throw error;
+    });
     report.check(
       "the editor still has the focus",
       await input.evaluate((el) => document.activeElement === el),
