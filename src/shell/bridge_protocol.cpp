@@ -95,6 +95,8 @@ tl::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view m
       return refuse("Malformed window.theme request: no theme " + *theme);
     return WindowThemeRequest{*theme == "dark"};
   }
+  if (name == "window.close-hold")
+    return CloseHoldRequest{};
   return refuse("Not allowed: " + name);
 }
 

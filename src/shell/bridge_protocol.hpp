@@ -32,21 +32,27 @@ struct FolderDialogRequest {
 // The page has written what it holds and lets the window close.
 struct CloseReadyRequest {};
 
+// The page is asking the user whether to close: the window waits for its answer past the
+// time limit.
+struct CloseHoldRequest {};
+
 // The interface's colour theme changed: the window's own widgets follow it.
 struct WindowThemeRequest {
   bool dark = true;
 };
 
-using BridgeRequest = std::variant<InvokeRequest, ListenRequest, UnlistenRequest,
-                                   FolderDialogRequest, CloseReadyRequest, WindowThemeRequest>;
+using BridgeRequest =
+    std::variant<InvokeRequest, ListenRequest, UnlistenRequest, FolderDialogRequest,
+                 CloseReadyRequest, CloseHoldRequest, WindowThemeRequest>;
 
-// The event that asks the page to get ready for closing; the page answers CloseReadyRequest.
+// The event that asks the page to get ready for closing; the page answers CloseReadyRequest,
+// or CloseHoldRequest while it asks the user (and later CloseReadyRequest, or nothing to stay).
 inline constexpr std::string_view kCloseRequestedEvent = "window:close-requested";
 
 // message_json: {"kind": "invoke", "command": ..., "args": {...}} | {"kind": "listen"|"unlisten",
 // "event": ...} | {"kind": "dialog.open", "options": {"directory": true, "multiple": false,
-// "title": ...}} | {"kind": "window.close-ready"} | {"kind": "window.theme", "theme": "dark" |
-// "light"}. Error: the refusal text.
+// "title": ...}} | {"kind": "window.close-ready"} | {"kind": "window.close-hold"} |
+// {"kind": "window.theme", "theme": "dark" | "light"}. Error: the refusal text.
 tl::expected<BridgeRequest, std::string> parse_bridge_request(std::string_view message_json);
 
 }  // namespace tessary::shell

@@ -284,7 +284,8 @@ class MainWindow::State final : public EventTarget {
   }
 
   // The page may hold edits not yet written: when it listens for the close request, it is
-  // asked first and the window closes on its answer, or after close_wait_ms_ at most.
+  // asked first and the window closes on its answer, or after close_wait_ms_ at most. While
+  // the page holds the request (it asks the user), a new request asks it again.
   static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
     auto* state = static_cast<State*>(self);
     if (state->close_timer_ != 0)
@@ -497,11 +498,22 @@ class MainWindow::State final : public EventTarget {
   // The page has written what it holds: a window waiting for it closes now.
   void dispatch(CloseReadyRequest, std::unique_ptr<PendingReply> reply) {
     reply->null();
+    if (close_timer_ == 0 && !close_held_)
+      return;
+    if (close_timer_ != 0)
+      g_source_remove(close_timer_);
+    close_timer_ = 0;
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+
+  // The page asks the user before it answers: the time limit no longer closes the window.
+  void dispatch(CloseHoldRequest, std::unique_ptr<PendingReply> reply) {
+    reply->null();
     if (close_timer_ == 0)
       return;
     g_source_remove(close_timer_);
     close_timer_ = 0;
-    gtk_widget_destroy(GTK_WIDGET(window_));
+    close_held_ = true;
   }
 
   void dispatch(FolderDialogRequest request, std::unique_ptr<PendingReply> reply) {
@@ -561,7 +573,8 @@ class MainWindow::State final : public EventTarget {
   std::string own_page_;                              // the application page's address
   std::string shown_page_;                            // the address of the committed document
   guint close_wait_ms_;
-  guint close_timer_ = 0;  // while waiting for the page before closing
+  guint close_timer_ = 0;    // while waiting for the page before closing
+  bool close_held_ = false;  // the page held a close request; its later answer still closes
 };
 
 MainWindow::MainWindow(const AppConfig& config, ShellServices services, EventHub& events,

@@ -61,7 +61,7 @@ TEST(BridgeProtocol, RefusesEverythingElseNamingIt) {
   }
 }
 
-TEST(BridgeProtocol, ListenUnlistenTheFolderDialogCloseReadyAndTheme) {
+TEST(BridgeProtocol, ListenUnlistenTheFolderDialogTheCloseAnswersAndTheme) {
   auto listen = parse_bridge_request(R"({"kind":"listen","event":"vault:indexing-status"})");
   ASSERT_TRUE(listen);
   EXPECT_EQ(std::get<ListenRequest>(*listen).event, "vault:indexing-status");
@@ -75,6 +75,9 @@ TEST(BridgeProtocol, ListenUnlistenTheFolderDialogCloseReadyAndTheme) {
   auto ready = parse_bridge_request(R"({"kind":"window.close-ready"})");
   ASSERT_TRUE(ready) << ready.error();
   EXPECT_TRUE(std::holds_alternative<CloseReadyRequest>(*ready));
+  auto hold = parse_bridge_request(R"({"kind":"window.close-hold"})");
+  ASSERT_TRUE(hold) << hold.error();
+  EXPECT_TRUE(std::holds_alternative<CloseHoldRequest>(*hold));
   for (const auto& [theme, dark] : {std::pair{"dark", true}, std::pair{"light", false}}) {
     auto request =
         parse_bridge_request(R"({"kind":"window.theme","theme":")" + std::string(theme) + R"("})");

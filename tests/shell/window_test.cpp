@@ -790,6 +790,55 @@ TEST_F(ShellWindow, NewNoteButtonsHoldOnOneLine) {
   js(R"(document.querySelector(".new-note-dialog .btn").click(); return 0;)");
 }
 
+// The interface itself, closing with a note it cannot write: it asks (the note and the error),
+// the shell's limit passes without closing the window, and "Stay" keeps the window and the
+// typed text. The vault is the one the page opened earlier; this case runs last, and the window
+// stays open for the suite's own tear-down.
+TEST_F(ShellWindow, AsksBeforeClosingWhileANoteCannotBeWritten) {
+  ASSERT_TRUE(pump_until([] {
+    return js(R"(return !!document.querySelector('.ws-tree-row[data-path="first.md"]'))") == "true";
+  }));
+  js(R"(document.querySelector('.ws-tree-row[data-path="first.md"]').click(); return 0;)");
+  ASSERT_TRUE(pump_until([] { return js("return !!document.querySelector('.tab')") == "true"; }));
+  js(R"(if (!document.querySelector(".cm-content"))
+          window.dispatchEvent(new KeyboardEvent("keydown", { key: "e", ctrlKey: true }));
+        return 0;)");
+  ASSERT_TRUE(
+      pump_until([] { return js("return !!document.querySelector('.cm-content')") == "true"; }));
+  // A folder where the note's file was: no write can replace it, not even as root.
+  fs::remove(*root_ / "vault" / "first.md");
+  fs::create_directories(*root_ / "vault" / "first.md" / "inside");
+  js(R"(const editor = document.querySelector(".cm-content");
+        editor.focus();
+        document.execCommand("insertText", false, "Typed before closing.");
+        return 0;)");
+  ASSERT_TRUE(pump_until([] {
+    return js("return document.querySelector('.cm-content').textContent")
+               .find("Typed before closing.") != std::string::npos;
+  }));
+
+  bool destroyed = false;
+  const gulong watch = g_signal_connect(
+      window_->window(), "destroy",
+      G_CALLBACK(+[](GtkWidget*, gpointer done) { *static_cast<bool*>(done) = true; }), &destroyed);
+  gtk_window_close(window_->window());
+  ASSERT_TRUE(pump_until([] {
+    return js("return !!document.querySelector('.ws-dialog [data-choice=\"stay\"]')") == "true";
+  }));
+  const std::string question = js("return document.querySelector('.ws-dialog').textContent");
+  EXPECT_NE(question.find("First"), std::string::npos) << question;
+  pump_for(6500);  // past the shell's own limit
+  EXPECT_FALSE(destroyed) << "the window closed while the page was asking";
+  js(R"(document.querySelector('.ws-dialog [data-choice="stay"]').click(); return 0;)");
+  pump_for(500);
+  EXPECT_FALSE(destroyed);
+  EXPECT_EQ(js("return !!document.querySelector('.ws-dialog')"), "false");
+  EXPECT_NE(
+      js("return document.querySelector('.cm-content').textContent").find("Typed before closing."),
+      std::string::npos);
+  g_signal_handler_disconnect(window_->window(), watch);
+}
+
 // Answers every command with an error: the closing windows need no backend.
 class NoCommands final : public tessary::lib::CommandInvoker {
  public:
@@ -875,6 +924,28 @@ TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
     EXPECT_EQ(js_in(window_->view(), "return window.asked"), "1");
     // The window goes as soon as the answer arrives, so the page's own request may never
     // hear back: not awaited.
+    EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
+  });
+  EXPECT_TRUE(destroyed_);
+  EXPECT_LT(elapsed, 30'000);
+}
+
+// A page that asks the user holds the request: the limit passes and the window stays; after
+// "stay" a new request asks the page again, and its answer closes the window.
+TEST_F(ClosingWindow, StaysWhileThePageHoldsTheRequest) {
+  WindowOptions quick;
+  quick.close_wait_ms = 300;
+  open_window(quick);
+  listen_for_close();
+  gtk_window_close(window_->window());
+  ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "1"; }));
+  EXPECT_EQ(js_in(window_->view(), R"(return (await request({ kind: "window.close-hold" })).ok)"),
+            "true");
+  pump_for(1500);
+  EXPECT_FALSE(destroyed_) << "the limit closed a window whose page was asking";
+
+  const long elapsed = close_and_time([&] {
+    ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "2"; }));
     EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
   });
   EXPECT_TRUE(destroyed_);

@@ -75,10 +75,12 @@ export const commandClient = {
     ]),
   getNote: (id: string) => call<Note>("get_note", [["id", id]]),
   getNoteByTitle: (title: string) => call<Note | null>("get_note_by_title", [["title", title]]),
-  updateNote: (id: string, content: string) =>
+  // `overwrite` writes even when the file changed on disk since it was last read or written.
+  updateNote: (id: string, content: string, overwrite?: boolean) =>
     call<Note>("update_note", [
       ["id", id],
       ["content", content],
+      ["overwrite", overwrite],
     ]),
   deleteNote: (id: string) => call<null>("delete_note", [["id", id]]),
   listNotes: () => call<NoteSummary[]>("list_notes"),

@@ -3,6 +3,7 @@ import {
   BRIDGE_EVENT_EVENT,
   BRIDGE_REQUEST_EVENT,
   BRIDGE_RESPONSE_EVENT,
+  CLOSE_HOLD_KIND,
   CLOSE_READY_KIND,
   CLOSE_REQUESTED_EVENT,
   createShell,
@@ -216,6 +217,33 @@ describe("native transport: the window's close request", () => {
     expect(bridge.seen.filter((m) => m.kind === CLOSE_READY_KIND)).toHaveLength(1);
     expect(error.mock.calls[0][0]).toMatch(/^\[Shell\]/);
     error.mockRestore();
+  });
+
+  it("holds the request while a handler asks, and stays open when it answers false", async () => {
+    const env = environment("tessary:");
+    const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
+    const shell = createShell(env);
+    let answer: (close: boolean) => void = () => {};
+    shell.onCloseRequested((request) => {
+      request.hold();
+      request.hold();
+      return new Promise<boolean>((resolve) => (answer = resolve));
+    });
+    await flush();
+    const kinds = () => bridge.seen.map((m) => m.kind).slice(1);
+
+    bridge.emit(CLOSE_REQUESTED_EVENT, null);
+    await flush();
+    expect(kinds()).toEqual([CLOSE_HOLD_KIND]);
+    answer(false);
+    await flush();
+    expect(kinds()).toEqual([CLOSE_HOLD_KIND]);
+
+    bridge.emit(CLOSE_REQUESTED_EVENT, null);
+    await flush();
+    answer(true);
+    await flush();
+    expect(kinds()).toEqual([CLOSE_HOLD_KIND, CLOSE_HOLD_KIND, CLOSE_READY_KIND]);
   });
 
   it("stops listening when the last handler is removed, and removes each only once", async () => {

@@ -10,8 +10,9 @@
 // "asset" scheme, or from the bridge's `GET /vault-file/<path>?token=<token>`.
 //
 // Before the window closes, the shell asks the page to write what it holds: the handlers
-// given to `onCloseRequested` run, and the window closes once all of them have settled (the
-// shell closes on its own after a few seconds). A browser tab has no such request.
+// given to `onCloseRequested` run, and the window closes once all of them have settled, unless
+// one answers false (the window then stays). The shell closes on its own after a few seconds,
+// unless a handler holds the request while it asks the user. A browser tab has no such request.
 //
 // Everything here runs on the page's single script thread.
 
@@ -43,7 +44,16 @@ export interface Shell {
   setWindowTheme(theme: "dark" | "light"): void;
 }
 
-export type CloseRequestedHandler = () => Promise<void> | void;
+// The window's close request as a handler sees it: `hold` tells the shell that the user is
+// being asked, so that its time limit does not close the window meanwhile.
+export interface CloseRequest {
+  hold(): void;
+}
+
+// False keeps the window open.
+export type CloseRequestedHandler = (
+  request: CloseRequest,
+) => Promise<boolean | void> | boolean | void;
 
 // The names shared with the shell's bridge script (the native transport's wire protocol).
 export const BRIDGE_REQUEST_EVENT = "tessary:bridge-request";
@@ -54,6 +64,7 @@ export const LOCAL_FILE_URL_PREFIX = "asset://localhost/";
 // The shell's event asking the page to get ready for closing, and the page's answer.
 export const CLOSE_REQUESTED_EVENT = "window:close-requested";
 export const CLOSE_READY_KIND = "window.close-ready";
+export const CLOSE_HOLD_KIND = "window.close-hold";
 export const WINDOW_THEME_KIND = "window.theme";
 // The bridge's route for the open vault's image files.
 export const BRIDGE_FILE_ROUTE = "/vault-file/";
@@ -138,6 +149,7 @@ type BridgeMessage =
   | { kind: "unlisten"; event: string }
   | { kind: "dialog.open"; options: OpenDialogOptions }
   | { kind: typeof CLOSE_READY_KIND }
+  | { kind: typeof CLOSE_HOLD_KIND }
   | { kind: typeof WINDOW_THEME_KIND; theme: "dark" | "light" };
 
 class NativeShell implements Shell {
@@ -256,16 +268,31 @@ class NativeShell implements Shell {
     );
   }
 
-  // Every handler settles (a failing one is logged) before the shell may close the window.
+  // Every handler settles (a failing one is logged) before the shell may close the window;
+  // a handler that answers false keeps it open, and the shell hears nothing more.
   private async answerCloseRequest(): Promise<void> {
+    let held = false;
+    const request: CloseRequest = {
+      hold: () => {
+        if (held) return;
+        held = true;
+        this.send({ kind: CLOSE_HOLD_KIND }).catch((error) =>
+          console.error("[Shell] Cannot hold the window's close request:", error),
+        );
+      },
+    };
     const results = await Promise.allSettled(
-      [...this.closeHandlers].map(async (handler) => handler()),
+      [...this.closeHandlers].map(async (handler) => handler(request)),
     );
+    let stay = false;
     for (const result of results) {
       if (result.status === "rejected") {
         console.error("[Shell] A close handler failed:", result.reason);
+      } else if (result.value === false) {
+        stay = true;
       }
     }
+    if (stay) return;
     try {
       await this.send({ kind: CLOSE_READY_KIND });
     } catch (error) {

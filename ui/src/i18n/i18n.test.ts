@@ -26,7 +26,7 @@ afterEach(() => vi.restoreAllMocks());
 describe("translation tables", () => {
   // The partial tables hold the settings dialog's translated families; the rest is English.
   const PARTIAL = (key: string) =>
-    /^(app|settings\.sections|settings\.general|settings\.editor|settings\.appearance|commandPalette)\./.test(
+    /^(app|settings\.sections|settings\.general|settings\.editor|settings\.appearance|commandPalette|diskChange|closeGuard)\./.test(
       key,
     ) ||
     key === "settings.title" ||
@@ -38,10 +38,12 @@ describe("translation tables", () => {
 
   it("has the full key set in en, ar and hi and the partial set in the others", () => {
     const full = keysOf(TRANSLATIONS.en);
-    // The Part's 118 keys plus editorView.saveFailed for the status bar's failed-save text.
-    expect(full).toHaveLength(119);
+    // The Part's 118 keys, editorView.saveFailed for the status bar's failed-save text, and
+    // the 11 of the two questions that keep typed text (a note changed on disk, closing with
+    // unsaved notes), which every table translates.
+    expect(full).toHaveLength(130);
     const partial = full.filter(PARTIAL);
-    expect(partial).toHaveLength(75);
+    expect(partial).toHaveLength(86);
     for (const code of ["ar", "hi"] as const) {
       expect(keysOf(TRANSLATIONS[code]).sort(), code).toEqual([...full].sort());
     }

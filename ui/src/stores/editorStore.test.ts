@@ -34,12 +34,17 @@ interface SaveCall {
 function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamma" }) {
   const saves: SaveCall[] = [];
   const disk: Record<string, string> = { ...notes };
+  // Notes whose file another program changed since the store last read or wrote them.
+  const changedOutside = new Set<string>();
+  // Files made by createNote, by vault path.
+  const files: Record<string, string> = {};
   let autoAnswer: "ok" | string | null = null;
   const handlers = new Map<string, (payload: unknown) => unknown>();
   let tabNumber = 0;
   const commands = {
     getNote: vi.fn(async (id: string) => {
       if (!(id in disk)) throw `Note not found: ${id}`;
+      changedOutside.delete(id);
       return note(id, disk[id]);
     }),
     getNoteByTitle: vi.fn(async (title: string) => {
@@ -47,8 +52,13 @@ function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamm
       return id === undefined ? null : note(id, disk[id]);
     }),
     updateNote: vi.fn(
-      (id: string, content: string) =>
+      (id: string, content: string, overwrite?: boolean) =>
         new Promise<Note>((resolve, reject) => {
+          if (changedOutside.has(id) && overwrite !== true) {
+            reject(`Note changed on disk: ${id}.md`);
+            return;
+          }
+          changedOutside.delete(id);
           const call: SaveCall = {
             id,
             content,
@@ -64,6 +74,13 @@ function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamm
           else if (autoAnswer !== null) call.reject(autoAnswer);
         }),
     ),
+    // Refuses a taken file name, as the backend does; the file name is the title's own here.
+    createNote: vi.fn(async (title: string, content?: string, folder?: string) => {
+      const path = folder === undefined ? `${title}.md` : `${folder}/${title}.md`;
+      if (path in files) throw `Invalid path: File already exists: ${path}`;
+      files[path] = content ?? "";
+      return { ...note(title, content ?? ""), filePath: path };
+    }),
   };
   const cache = { invalidate: vi.fn(async () => {}) };
   const bus = {
@@ -78,6 +95,11 @@ function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamm
     cache,
     saves,
     disk,
+    files,
+    editOutside(id: string, text: string) {
+      disk[id] = text;
+      changedOutside.add(id);
+    },
     emit: (event: string, payload: unknown) => handlers.get(event)?.(payload),
     answerSaves(mode: "ok" | string | null) {
       autoAnswer = mode;
@@ -470,5 +492,78 @@ describe("view and editing modes", () => {
     expect(store.getActiveContent()).toBe("alpha");
     store.setActiveTab("none");
     expect(store.getActiveContent()).toBe("");
+  });
+});
+
+describe("a note changed on disk under typed text", () => {
+  async function conflicted() {
+    const env = setup({ "daily/plans": "from disk" });
+    env.answerSaves("ok");
+    await env.store.openNote("daily/plans");
+    env.editOutside("daily/plans", "from disk\nappended outside");
+    env.store.updateContent("tab-1", "typed");
+    await vi.advanceTimersByTimeAsync(2000);
+    return env;
+  }
+
+  it("keeps the typed text and sends nothing more until the user chooses", async () => {
+    const { store, commands, tab, disk } = await conflicted();
+    expect(tab("tab-1")).toMatchObject({
+      content: "typed",
+      isDirty: true,
+      changedOnDisk: "daily/plans.md",
+    });
+    expect(tab("tab-1").saveError).toBe("Note changed on disk: daily/plans.md");
+    expect(store.notesChangedOnDisk().map((t) => t.noteId)).toEqual(["daily/plans"]);
+
+    store.updateContent("tab-1", "typed more");
+    await vi.advanceTimersByTimeAsync(10_000);
+    await store.saveActiveTab();
+    expect(await store.flushAll()).toBe(false);
+    expect(await store.closeTab("tab-1")).toBe(false);
+    expect(commands.updateNote).toHaveBeenCalledTimes(1);
+    expect(tab("tab-1").content).toBe("typed more");
+    expect(disk["daily/plans"]).toBe("from disk\nappended outside");
+  });
+
+  it("keep mine writes the typed text over the file", async () => {
+    const { store, commands, tab, disk } = await conflicted();
+    expect(await store.keepMine("daily/plans")).toBe(true);
+    expect(commands.updateNote).toHaveBeenLastCalledWith("daily/plans", "typed", true);
+    expect(disk["daily/plans"]).toBe("typed");
+    expect(tab("tab-1").isDirty).toBe(false);
+    expect(tab("tab-1").saveError).toBeUndefined();
+    expect(tab("tab-1").changedOnDisk).toBeUndefined();
+    expect(store.notesChangedOnDisk()).toEqual([]);
+  });
+
+  it("load the disk version keeps the typed text beside the note, never over a file", async () => {
+    const { store, tab, files, disk } = await conflicted();
+    files["daily/plans conflict.md"] = "an older copy";
+    const copy = await store.keepDiskVersion("daily/plans");
+    expect(copy?.filePath).toBe("daily/plans conflict 2.md");
+    expect(files).toEqual({
+      "daily/plans conflict.md": "an older copy",
+      "daily/plans conflict 2.md": "typed",
+    });
+    expect(tab("tab-1")).toMatchObject({
+      content: "from disk\nappended outside",
+      isDirty: false,
+    });
+    expect(tab("tab-1").saveError).toBeUndefined();
+    expect(tab("tab-1").changedOnDisk).toBeUndefined();
+    expect(disk["daily/plans"]).toBe("from disk\nappended outside");
+  });
+
+  it("keeps the typed text in its tab when no copy could be made", async () => {
+    const { store, commands, tab } = await conflicted();
+    commands.createNote.mockRejectedValueOnce("IO error: Read-only file system");
+    expect(await store.keepDiskVersion("daily/plans")).toBeNull();
+    expect(tab("tab-1")).toMatchObject({
+      content: "typed",
+      isDirty: true,
+      changedOnDisk: "daily/plans.md",
+      saveError: "IO error: Read-only file system",
+    });
   });
 });

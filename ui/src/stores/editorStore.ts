@@ -9,6 +9,11 @@
 // error and is tried again at the next edit or save. Closing a dirty tab (or switching it to
 // another note) writes its text first; when that write fails the tab stays.
 //
+// When a save is refused because the file changed on disk since it was last read or written,
+// the note is marked changed on disk and nothing more is sent for it until the user chooses:
+// `keepMine` writes the typed text over the file, `keepDiskVersion` keeps the typed text as a
+// new note beside it and shows the file's text. Until then the typed text stays in its tabs.
+//
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command.
 import { batch, createRoot } from "solid-js";
@@ -38,6 +43,17 @@ export interface EditorTab {
   scrollPosition?: number;
   // The error text of the last failed save of this tab's note, until a save succeeds.
   saveError?: string;
+  // Set, to the note's vault path as the refusal named it, while the note's file changed on
+  // disk under the typed text: saves wait for the user's choice.
+  changedOnDisk?: string;
+}
+
+// A note whose typed text is not written, by its first tab: for asking before it is left.
+export interface UnsavedNote {
+  noteId: string;
+  title: string;
+  // The last save's failure, when it failed.
+  error?: string;
 }
 
 export interface EditorState {
@@ -47,13 +63,21 @@ export interface EditorState {
 }
 
 export const AUTO_SAVE_DELAY_MS = 2000;
+// How "update_note" answers when the file changed on disk since the note was last read or
+// written; the note's vault path follows.
+export const CHANGED_ON_DISK_PREFIX = "Note changed on disk: ";
+// How "create_note" refuses a file name that is taken.
+const FILE_EXISTS_TEXT = "File already exists";
+// Names tried for the copy of typed text that lost to a change on disk.
+const MAX_COPY_NAMES = 100;
 
 // What the store needs from the page: the command client, the bus and the rendered-note cache.
 export interface EditorStoreDeps {
   commands: {
     getNote(id: string): Promise<Note>;
     getNoteByTitle(title: string): Promise<Note | null>;
-    updateNote(id: string, content: string): Promise<Note>;
+    updateNote(id: string, content: string, overwrite?: boolean): Promise<Note>;
+    createNote(title: string, content?: string, folder?: string): Promise<Note>;
   };
   bus: {
     on(event: string, handler: (payload: unknown) => unknown): unknown;
@@ -84,6 +108,18 @@ function errorText(error: unknown): string {
   if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);
+}
+
+// The title for the copy number `n` (from 1) of a note kept beside it at `filePath`: the
+// file's own name and " conflict", so the copy's file sits next to it as "<name>-conflict.md".
+export function conflictCopyTitle(filePath: string, n: number): string {
+  const name = filePath.slice(filePath.lastIndexOf("/") + 1).replace(/\.md$/i, "");
+  return n === 1 ? `${name} conflict` : `${name} conflict ${n}`;
+}
+
+function folderOf(filePath: string): string | undefined {
+  const slash = filePath.lastIndexOf("/");
+  return slash < 0 ? undefined : filePath.slice(0, slash);
 }
 
 interface NoteSaves {
@@ -145,12 +181,13 @@ export function createEditorStore(deps: EditorStoreDeps) {
     });
   }
 
-  // Sends the note's current text now. REQUIRES: no save of the note in flight, except from
-  // `flushNow` (the page is going away and waiting is no option).
-  function sendNow(noteId: string): Promise<void> {
+  // Sends the note's current text now; nothing while the note waits for the user's choice
+  // about a change on disk, unless `overwrite` is that choice. REQUIRES: no save of the note in
+  // flight, except from `flushNow` (the page is going away and waiting is no option).
+  function sendNow(noteId: string, overwrite = false): Promise<void> {
     const entry = saves.get(noteId) ?? { inFlight: null, queued: null };
     const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
-    if (holder === undefined) {
+    if (holder === undefined || (holder.changedOnDisk !== undefined && !overwrite)) {
       dropIfIdle(noteId, entry);
       return Promise.resolve();
     }
@@ -159,7 +196,9 @@ export function createEditorStore(deps: EditorStoreDeps) {
     const text = holder.content;
     let request: Promise<unknown>;
     try {
-      request = deps.commands.updateNote(noteId, text);
+      request = overwrite
+        ? deps.commands.updateNote(noteId, text, true)
+        : deps.commands.updateNote(noteId, text);
     } catch (error) {
       request = Promise.reject(error);
     }
@@ -168,13 +207,20 @@ export function createEditorStore(deps: EditorStoreDeps) {
         () => {
           updateTabsOfNote(noteId, (tab) =>
             tab.content === text
-              ? { isDirty: false, saveError: undefined }
-              : { saveError: undefined },
+              ? { isDirty: false, saveError: undefined, changedOnDisk: undefined }
+              : { saveError: undefined, changedOnDisk: undefined },
           );
         },
         (error) => {
           console.error("[EditorStore] Failed to save note:", error);
-          updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
+          const message = errorText(error);
+          const changedOnDisk = message.startsWith(CHANGED_ON_DISK_PREFIX)
+            ? message.slice(CHANGED_ON_DISK_PREFIX.length)
+            : undefined;
+          updateTabsOfNote(noteId, (tab) => ({
+            saveError: message,
+            changedOnDisk: changedOnDisk ?? tab.changedOnDisk,
+          }));
         },
       )
       .finally(() => {
@@ -346,14 +392,97 @@ export function createEditorStore(deps: EditorStoreDeps) {
       content: sibling?.content ?? note.content,
       isDirty: sibling?.isDirty ?? false,
       saveError: sibling?.saveError,
+      changedOnDisk: sibling?.changedOnDisk,
       cursorPosition: undefined,
       scrollPosition: undefined,
     });
     return true;
   }
 
+  // The user's choice for a note changed on disk: write the typed text over the file. True
+  // once it is written.
+  async function keepMine(noteId: string): Promise<boolean> {
+    await saves.get(noteId)?.inFlight;
+    if (!state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk !== undefined))
+      return !noteIsDirty(noteId);
+    await sendNow(noteId, true);
+    if (state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk !== undefined)) return false;
+    return flushNote(noteId);
+  }
+
+  // Creates a note beside the file at `filePath` holding `text`, under the first free copy
+  // name; create_note never replaces a file, so a taken name only moves on to the next.
+  async function createCopy(filePath: string, text: string): Promise<Note> {
+    for (let n = 1; ; n++) {
+      try {
+        return await deps.commands.createNote(
+          conflictCopyTitle(filePath, n),
+          text,
+          folderOf(filePath),
+        );
+      } catch (error) {
+        if (n >= MAX_COPY_NAMES || !errorText(error).includes(FILE_EXISTS_TEXT)) throw error;
+      }
+    }
+  }
+
+  // The user's choice for a note changed on disk: keep the typed text as a new note beside it,
+  // then show the file's text in the note's tabs. Answers the new note, or null when either
+  // step failed (the typed text then stays where it was, and the failure in `saveError`).
+  async function keepDiskVersion(noteId: string): Promise<Note | null> {
+    const tab = state.tabs.find((t) => t.noteId === noteId && t.changedOnDisk !== undefined);
+    if (tab === undefined) return null;
+    const typed = tab.content;
+    try {
+      const disk = await deps.commands.getNote(noteId);
+      const copy = await createCopy(disk.filePath, typed);
+      // Text typed while the copy was made is in no copy: it stays, and the choice comes again.
+      if (state.tabs.some((t) => t.noteId === noteId && t.content !== typed)) return copy;
+      cancelTimer(noteId);
+      updateTabsOfNote(noteId, () => ({
+        title: disk.title,
+        content: disk.content,
+        isDirty: false,
+        saveError: undefined,
+        changedOnDisk: undefined,
+      }));
+      deps.cache
+        .invalidate(noteId)
+        .catch((error) => console.error("[EditorStore] Failed to invalidate cached note:", error));
+      return copy;
+    } catch (error) {
+      console.error("[EditorStore] Failed to keep the typed text beside the note:", error);
+      updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
+      return null;
+    }
+  }
+
   const store = {
     state: state as Store<Readonly<EditorState>>,
+
+    // The notes whose file changed on disk under typed text, each by its first tab, in tab order.
+    notesChangedOnDisk(): EditorTab[] {
+      const seen = new Set<string>();
+      return state.tabs.filter((t) => {
+        if (t.changedOnDisk === undefined || seen.has(t.noteId)) return false;
+        seen.add(t.noteId);
+        return true;
+      });
+    },
+
+    keepMine,
+    keepDiskVersion,
+
+    unsavedNotes(): UnsavedNote[] {
+      const seen = new Set<string>();
+      const notes: UnsavedNote[] = [];
+      for (const tab of state.tabs) {
+        if (!tab.isDirty || seen.has(tab.noteId)) continue;
+        seen.add(tab.noteId);
+        notes.push({ noteId: tab.noteId, title: tab.title, error: tab.saveError });
+      }
+      return notes;
+    },
 
     getActiveTab(): EditorTab | undefined {
       const id = state.activeTabId;

@@ -50,6 +50,7 @@ const { editor, tabIds } = await (async () => {
         getNote: async (id) => noteOf(id),
         getNoteByTitle: async () => null,
         updateNote: async (id, content) => ({ ...noteOf(id), content }),
+        createNote: async (title, content) => ({ ...noteOf(title), content: content ?? "" }),
       },
       bus: { on: () => {} },
       cache: { invalidate: async () => {} },

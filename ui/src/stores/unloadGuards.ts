@@ -7,24 +7,52 @@
 //   event, because nothing after it is guaranteed to run.
 // - hidden page ("visibilitychange"): writes unsaved text, for a page that may be discarded
 //   without another event.
-// - the window's close request (desktop shell only): writes unsaved text, then lets it close.
+// - the window's close request (desktop shell only): writes unsaved text and lets the window
+//   close once all of it is written. When a write fails, the shell is told to wait and the user
+//   is asked (`closeQuestion`): the window closes only when they choose to close anyway.
+import { createSignal } from "solid-js";
 import { onCloseRequested, type CloseRequestedHandler, type UnlistenFn } from "../core/shell";
-import { editorStore } from "./editorStore";
+import { editorStore, type UnsavedNote } from "./editorStore";
 
 export interface UnloadGuardEditor {
   hasPendingChanges(): boolean;
   saveAllTabs(): Promise<void>;
   flushAll(): Promise<boolean>;
   flushNow(): Promise<void>;
+  unsavedNotes(): UnsavedNote[];
 }
 
 type CloseRequestRegistrar = (handler: CloseRequestedHandler) => UnlistenFn;
+
+// The question shown while the window waits to close: the notes not written, and the answer.
+export interface CloseQuestion {
+  notes: UnsavedNote[];
+  answer(close: boolean): void;
+}
+
+const [closeQuestion, setCloseQuestion] = createSignal<CloseQuestion | null>(null);
+export { closeQuestion };
+
+// Asks in the page (the workspace draws `closeQuestion`); true to close anyway.
+function askInPage(notes: UnsavedNote[]): Promise<boolean> {
+  return new Promise((resolve) => {
+    setCloseQuestion({
+      notes,
+      answer: (close) => {
+        setCloseQuestion(null);
+        resolve(close);
+      },
+    });
+  });
+}
 
 export interface UnloadGuardOptions {
   editor?: UnloadGuardEditor;
   target?: Window;
   // The shell's close-request hook (the shell's own by default); null for none.
   onCloseRequested?: CloseRequestRegistrar | null;
+  // Asks whether to close with these notes unwritten; true to close anyway.
+  ask?: (notes: UnsavedNote[]) => Promise<boolean>;
 }
 
 function logFailure(error: unknown): void {
@@ -35,6 +63,7 @@ function logFailure(error: unknown): void {
 export function installUnloadGuards(options: UnloadGuardOptions = {}): () => void {
   const editor = options.editor ?? editorStore;
   const target = options.target ?? window;
+  const ask = options.ask ?? askInPage;
   const registerClose =
     options.onCloseRequested !== undefined ? options.onCloseRequested : onCloseRequested;
 
@@ -52,17 +81,29 @@ export function installUnloadGuards(options: UnloadGuardOptions = {}): () => voi
     if (target.document.visibilityState === "hidden") editor.saveAllTabs().catch(logFailure);
   };
 
+  // A close request that comes while the user is being asked gets the same answer.
+  let asking: Promise<boolean> | null = null;
+  const onClose: CloseRequestedHandler = async (request) => {
+    if (asking !== null) {
+      request.hold();
+      return asking;
+    }
+    let written = false;
+    try {
+      written = await editor.flushAll();
+    } catch (error) {
+      logFailure(error);
+    }
+    if (written) return true;
+    request.hold();
+    asking ??= ask(editor.unsavedNotes()).finally(() => (asking = null));
+    return asking;
+  };
+
   target.addEventListener("beforeunload", onBeforeUnload);
   target.addEventListener("pagehide", onPageHide);
   target.document.addEventListener("visibilitychange", onVisibilityChange);
-  const stopCloseRequests =
-    registerClose?.(async () => {
-      try {
-        await editor.flushAll();
-      } catch (error) {
-        logFailure(error);
-      }
-    }) ?? null;
+  const stopCloseRequests = registerClose?.(onClose) ?? null;
 
   return () => {
     target.removeEventListener("beforeunload", onBeforeUnload);

@@ -115,6 +115,7 @@ function setup(options: { location?: string; customPath?: string } = {}) {
       disk[id] = content;
       return fullNote(id, id, content);
     }),
+    createNote: async (title: string) => fullNote(title, title, ""),
   };
   const settings = {
     state: {
@@ -229,6 +230,27 @@ describe("openVault", () => {
     await store.openVault("/v2");
     expect(disk.n1).toBe("typed before switching");
     expect(editor.state.tabs).toEqual([]);
+  });
+
+  it("keeps the old vault's tabs, mirror and graph usable when another cannot be opened", async () => {
+    const { store, editor, disk, emitBackend, graphCalls } = setup();
+    await store.openVault("/v1");
+    emitBackend("vault:indexing-complete", null);
+    await tick();
+    await editor.openNote("n1");
+    editor.updateContent(editor.state.tabs[0].id, "typed before the attempt");
+    await expect(store.openVault("/missing")).rejects.toBe("IO error: no such folder /missing");
+    expect(disk.n1).toBe("typed before the attempt");
+    expect(editor.state.tabs.map((t) => t.noteId)).toEqual(["n1"]);
+    expect(store.state.notes.map((n) => n.id)).toEqual(["n1"]);
+    expect(graphCalls.slice(-2)).toEqual([
+      ["vaultOpening", "/v1"],
+      ["indexingCompleted", "/v1"],
+    ]);
+
+    editor.updateContent(editor.state.tabs[0].id, "typed after it");
+    expect(await editor.flushAll()).toBe(true);
+    expect(disk.n1).toBe("typed after it");
   });
 
   it("keeps the tabs when the same folder is opened again", async () => {

@@ -2,9 +2,10 @@
 // and of the backend's indexing progress. Every vault change goes through a backend command,
 // after which the mirror is reloaded.
 //
-// Opening another vault first writes the open tabs' edits and then closes the old vault's tabs
-// (reopening the same folder keeps them). When several openings overlap, only the latest one
-// applies its results.
+// Opening another vault first writes the open tabs' edits; once the new vault is open, the old
+// vault's tabs close (reopening the same folder keeps them). A vault that cannot be opened
+// leaves the earlier one open in the backend, and so its mirror and tabs stay as they were, with
+// the error. When several openings overlap, only the latest one applies its results.
 //
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command or an event registration.
@@ -206,16 +207,22 @@ export function createVaultStore(deps: VaultStoreDeps) {
       if (editor.state.tabs.length > 0) {
         const saved = await editor.flushAll();
         if (!current()) return;
-        if (switching) {
-          if (!saved) throw new Error(UNSAVED_SWITCH_ERROR);
-          await editor.closeAllTabs();
-        }
+        if (switching && !saved) throw new Error(UNSAVED_SWITCH_ERROR);
       }
       await subscribe(mine);
       if (!current()) return;
+      const graphWasReady = state.isOpen && !indexingState.isIndexing;
       deps.graph?.vaultOpening();
-      const info = await commands.openVault(path);
+      let info: VaultInfo;
+      try {
+        info = await commands.openVault(path);
+      } catch (error) {
+        // The earlier vault is still the backend's, graph included: let its views load again.
+        if (current() && graphWasReady) deps.graph?.indexingCompleted();
+        throw error;
+      }
       if (!current()) return;
+      if (switching) await editor.closeAllTabs();
       const [notes, fileTree] = await Promise.all([
         commands.listNotes(),
         commands.getFileTree(state.sortOrder),

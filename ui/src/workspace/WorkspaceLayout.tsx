@@ -2,6 +2,8 @@
 // status bar below. Hiding both side areas turns on focus mode, which centres the note.
 import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { eventBus } from "../core/eventBus";
+import { CloseQuestionDialog } from "./CloseQuestionDialog";
+import { DiskChangeDialog } from "./DiskChangeDialog";
 import { installWindowDropGuard } from "./dragGuard";
 import { IconRail, type RailView } from "./IconRail";
 import { RightPanel } from "./RightPanel";
@@ -90,6 +92,8 @@ export function WorkspaceLayout(props: WorkspaceLayoutProps) {
         onToggleSidebar={toggleSidebar}
         onToggleRightPanel={toggleRight}
       />
+      <DiskChangeDialog />
+      <CloseQuestionDialog />
     </div>
   );
 }

@@ -156,4 +156,19 @@ export const ar: TranslationTable = {
     saved: "تم الحفظ",
     saveFailed: "فشل الحفظ",
   },
+  diskChange: {
+    title: "تغيّرت الملاحظة على القرص",
+    message: "غيّر برنامج آخر «{name}» ({path}) بعد فتحها هنا. ما كتبته لم يُحفظ بعد.",
+    loadDisk: "تحميل نسخة القرص",
+    loadDiskHint: "يُحتفظ بما كتبته في ملاحظة جديدة بجانبها.",
+    keepMine: "الاحتفاظ بنسختي",
+    keepMineHint: "ما كتبته يحل محل الملف على القرص.",
+  },
+  closeGuard: {
+    title: "بعض الملاحظات غير محفوظة",
+    message: "الإغلاق الآن يفقد ما كُتب في هذه الملاحظات:",
+    notSaved: "غير محفوظ",
+    stay: "البقاء",
+    closeAnyway: "الإغلاق على أي حال",
+  },
 };

@@ -98,4 +98,20 @@ export const de: TranslationTable = {
     placeholder: "Notizen suchen oder > für Befehle eingeben...",
     noResults: "Keine Ergebnisse gefunden",
   },
+  diskChange: {
+    title: "Notiz auf dem Datenträger geändert",
+    message:
+      "„{name}“ ({path}) wurde von einem anderen Programm geändert, nachdem sie hier geöffnet wurde. Ihre Eingabe ist noch nicht gespeichert.",
+    loadDisk: "Version vom Datenträger laden",
+    loadDiskHint: "Ihre Eingabe bleibt als neue Notiz daneben erhalten.",
+    keepMine: "Meine behalten",
+    keepMineHint: "Ihre Eingabe ersetzt die Datei auf dem Datenträger.",
+  },
+  closeGuard: {
+    title: "Einige Notizen sind nicht gespeichert",
+    message: "Wenn Sie jetzt schließen, geht die Eingabe in diesen Notizen verloren:",
+    notSaved: "Nicht gespeichert",
+    stay: "Bleiben",
+    closeAnyway: "Trotzdem schließen",
+  },
 };

@@ -157,4 +157,20 @@ export const en: TranslationTable = {
     saved: "Saved",
     saveFailed: "Save failed",
   },
+  diskChange: {
+    title: "Note changed on disk",
+    message:
+      "“{name}” ({path}) was changed by another program after it was opened here. What you typed is not saved yet.",
+    loadDisk: "Load the disk version",
+    loadDiskHint: "What you typed is kept as a new note beside it.",
+    keepMine: "Keep mine",
+    keepMineHint: "What you typed replaces the file on disk.",
+  },
+  closeGuard: {
+    title: "Some notes are not saved",
+    message: "Closing now loses what was typed in these notes:",
+    notSaved: "Not saved",
+    stay: "Stay",
+    closeAnyway: "Close anyway",
+  },
 };

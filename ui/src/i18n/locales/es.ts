@@ -99,4 +99,20 @@ export const es: TranslationTable = {
     placeholder: "Busca notas o escribe > para ver los comandos...",
     noResults: "No se encontraron resultados",
   },
+  diskChange: {
+    title: "La nota cambió en el disco",
+    message:
+      "Otro programa cambió «{name}» ({path}) después de abrirla aquí. Lo que escribió aún no está guardado.",
+    loadDisk: "Cargar la versión del disco",
+    loadDiskHint: "Lo que escribió se guarda como una nota nueva a su lado.",
+    keepMine: "Conservar la mía",
+    keepMineHint: "Lo que escribió reemplaza el archivo en el disco.",
+  },
+  closeGuard: {
+    title: "Algunas notas no están guardadas",
+    message: "Si cierra ahora, se pierde lo escrito en estas notas:",
+    notSaved: "No guardado",
+    stay: "Quedarse",
+    closeAnyway: "Cerrar de todos modos",
+  },
 };

@@ -98,4 +98,20 @@ export const fr: TranslationTable = {
     placeholder: "Rechercher des notes ou taper > pour les commandes...",
     noResults: "Aucun résultat",
   },
+  diskChange: {
+    title: "Note modifiée sur le disque",
+    message:
+      "« {name} » ({path}) a été modifiée par un autre programme après son ouverture ici. Votre saisie n’est pas encore enregistrée.",
+    loadDisk: "Charger la version du disque",
+    loadDiskHint: "Votre saisie est conservée dans une nouvelle note à côté.",
+    keepMine: "Garder la mienne",
+    keepMineHint: "Votre saisie remplace le fichier sur le disque.",
+  },
+  closeGuard: {
+    title: "Des notes ne sont pas enregistrées",
+    message: "Fermer maintenant perd la saisie de ces notes :",
+    notSaved: "Non enregistré",
+    stay: "Rester",
+    closeAnyway: "Fermer quand même",
+  },
 };

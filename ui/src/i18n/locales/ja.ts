@@ -97,4 +97,20 @@ export const ja: TranslationTable = {
     placeholder: "ノートを検索、または > でコマンドを表示...",
     noResults: "結果が見つかりません",
   },
+  diskChange: {
+    title: "ノートがディスク上で変更されました",
+    message:
+      "「{name}」（{path}）は、ここで開いた後に別のプログラムによって変更されました。入力した内容はまだ保存されていません。",
+    loadDisk: "ディスクの版を読み込む",
+    loadDiskHint: "入力した内容は隣の新しいノートとして残ります。",
+    keepMine: "自分の版を残す",
+    keepMineHint: "入力した内容でディスク上のファイルを置き換えます。",
+  },
+  closeGuard: {
+    title: "保存されていないノートがあります",
+    message: "今閉じると、これらのノートに入力した内容が失われます：",
+    notSaved: "未保存",
+    stay: "留まる",
+    closeAnyway: "それでも閉じる",
+  },
 };

@@ -96,4 +96,19 @@ export const zh: TranslationTable = {
     placeholder: "搜索笔记，或输入 > 查看命令...",
     noResults: "未找到结果",
   },
+  diskChange: {
+    title: "笔记已在磁盘上更改",
+    message: "“{name}”（{path}）在此打开后被其他程序更改。您输入的内容尚未保存。",
+    loadDisk: "加载磁盘版本",
+    loadDiskHint: "您输入的内容将作为旁边的新笔记保留。",
+    keepMine: "保留我的",
+    keepMineHint: "您输入的内容将替换磁盘上的文件。",
+  },
+  closeGuard: {
+    title: "部分笔记未保存",
+    message: "现在关闭将丢失这些笔记中输入的内容：",
+    notSaved: "未保存",
+    stay: "留下",
+    closeAnyway: "仍然关闭",
+  },
 };

@@ -258,6 +258,34 @@ describe("a long tree", () => {
     expect(screen.getByLabelText("Name")).toBe(input);
     expect(input.value).toBe("Typed");
   });
+
+  it("keeps the name editor, its focus and its text as its row scrolls into view and the tree reloads", async () => {
+    vi.useFakeTimers();
+    const files = Array.from({ length: 600 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
+    const long = () => dir("", [...files, dir("Untitled folder 1")]);
+    openFakeVault(long());
+    render(() => <FileExplorer />);
+    vaultStore.startEditing("Untitled folder 1", true);
+    await vi.advanceTimersByTimeAsync(0);
+    const input = screen.getByLabelText("Name") as HTMLInputElement;
+    expect(document.activeElement).toBe(input);
+    fireEvent.input(input, { target: { value: "Named" } });
+
+    const tree = document.querySelector(".ws-tree")!;
+    for (const top of [590 * 28, 596 * 28, 601 * 28]) {
+      tree.scrollTop = top;
+      fireEvent.scroll(tree);
+    }
+    refreshTree(long());
+    await vi.advanceTimersByTimeAsync(200);
+    expect(row("n0595.md")).toBeTruthy();
+    expect(screen.getByLabelText("Name")).toBe(input);
+    expect(document.activeElement).toBe(input);
+    expect(input.value).toBe("Named");
+    expect(vaultStore.finishEditing).not.toHaveBeenCalled();
+    expect(vaultStore.cancelEditing).not.toHaveBeenCalled();
+    vi.useRealTimers();
+  });
 });
 
 describe("drag and drop", () => {

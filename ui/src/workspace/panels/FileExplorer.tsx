@@ -84,15 +84,21 @@ export function FileExplorer() {
       all.length,
       Math.ceil((scrollTop() + viewport()) / ROW_HEIGHT) + OVERSCAN,
     );
-    const shown = all.slice(first, last);
-    // The row being renamed and the row being dragged stay mounted when scrolled away, so the
-    // name editor keeps its text and focus and the drag its end.
-    for (const path of [vaultStore.state.editingPath, dragging()]) {
-      if (path === null) continue;
-      const row = all.find((r) => r.node.path === path);
-      if (row && (row.index < first || row.index >= last) && !shown.includes(row)) shown.push(row);
-    }
+    const editing = vaultStore.state.editingPath;
+    const shown = all.slice(first, last).filter((r) => r.node.path !== editing);
+    // The row being dragged stays mounted when scrolled away, so the drag sees its end.
+    const drag = dragging();
+    const row =
+      drag === null || drag === editing ? undefined : all.find((r) => r.node.path === drag);
+    if (row && (row.index < first || row.index >= last)) shown.push(row);
     return shown;
+  });
+  // The row being renamed is drawn apart from the window of rows, whose list moves and
+  // recreates its elements as it scrolls and as the tree reloads: moving or recreating the
+  // focused input would take its focus and its typed text.
+  const editingRow = createMemo(() => {
+    const path = vaultStore.state.editingPath;
+    return path === null ? undefined : rows().find((r) => r.node.path === path);
   });
 
   function setExpanded(path: string, open: boolean) {
@@ -537,6 +543,7 @@ export function FileExplorer() {
               style={{ height: `${rows().length * ROW_HEIGHT + ROW_HEIGHT * 2}px` }}
             >
               <For each={windowRows()}>{(row) => <Row row={row} />}</For>
+              <Show when={editingRow()}>{(row) => <Row row={row()} />}</Show>
             </div>
           </div>
         </Show>

@@ -13,6 +13,7 @@ export interface FakeTab {
   content: string;
   isDirty: boolean;
   saveError?: string;
+  changedOnDisk?: string;
 }
 
 const [editorState, setEditorState] = createStore<{ tabs: FakeTab[]; activeTabId: string | null }>({
@@ -28,6 +29,9 @@ export const editorStore = {
   updateContent: vi.fn((tabId: string, content: string) => {
     setEditorState("tabs", (tab) => tab.id === tabId, { content, isDirty: true });
   }),
+  notesChangedOnDisk: () => editorState.tabs.filter((tab) => tab.changedOnDisk !== undefined),
+  keepMine: vi.fn(async (_noteId: string) => true),
+  keepDiskVersion: vi.fn(async (_noteId: string) => null),
 };
 
 export function showTab(tab: Partial<FakeTab> & { id: string; noteId: string }) {
