@@ -316,4 +316,13 @@ CommandHandler find_command(std::string_view name) {
   return nullptr;
 }
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  names.reserve(kCommands.size());
+  for (const Entry& entry : kCommands) {
+    names.push_back(entry.first);
+  }
+  return names;
+}
+
 }  // namespace tessary::lib

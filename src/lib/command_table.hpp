@@ -1,4 +1,4 @@
-// The table of the 33 commands: for each name, the handler that reads the command's arguments
+// The table of the commands: for each name, the handler that reads the command's arguments
 // by key in its parameter order and runs its body. A handler answers the compact JSON text of
 // the body's value, or the first argument error, or the body's error text. The table is
 // immutable and shared by all threads.
@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "commands/event_sink.hpp"
 #include "commands/vault.hpp"
@@ -23,5 +24,8 @@ using CommandHandler = CommandResult (*)(CommandContext& context, const Argument
 
 // The handler of the command, or null when the name matches none.
 CommandHandler find_command(std::string_view name);
+
+// The name of every command of the table, in the table's order.
+std::vector<std::string_view> command_names();
 
 }  // namespace tessary::lib

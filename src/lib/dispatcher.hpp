@@ -1,5 +1,5 @@
-// Dispatcher: the backend's CommandInvoker. It matches a request's command name against the 33
-// commands (whole name, byte for byte, case-sensitive) and runs the command on the task
+// Dispatcher: the backend's CommandInvoker. It matches a request's command name against the
+// command table's (whole name, byte for byte, case-sensitive) and runs the command on the task
 // runtime: read the arguments in the command's parameter order, run the body, answer once.
 //
 // `invoke` reads no argument and takes no lock; it only queues a task, so the caller's thread
@@ -34,7 +34,7 @@ class Dispatcher final : public CommandInvoker {
   // `args_json` is the JSON argument object; an empty text stands for no arguments.
   void invoke(std::string command, std::string args_json, CommandReply reply) override;
 
-  // Whether the name is one of the 33 commands.
+  // Whether the name is one of the commands of the table.
   static bool has_command(std::string_view name);
   static std::string not_found_text(std::string_view name);
 

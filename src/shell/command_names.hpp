@@ -1,5 +1,6 @@
 // The names of the backend commands that the page may invoke: the one list the shell's
-// permission check consults. Read-only data, safe from any thread.
+// permission check consults, the same names as the command table's (a test holds the two
+// equal). Read-only data, safe from any thread.
 #pragma once
 
 #include <array>
@@ -20,7 +21,7 @@ inline constexpr std::array<std::string_view, 33> kCommandNames = {
     // commands::search
     "search_notes", "quick_open"};
 
-// Exact, case-sensitive match against the 33 names.
+// Exact, case-sensitive match against the names.
 constexpr bool is_command_name(std::string_view name) {
   for (std::string_view known : kCommandNames) {
     if (known == name)
