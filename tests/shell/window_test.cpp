@@ -698,9 +698,15 @@ TEST_F(ShellWindow, ChooserStartsBesideTheVaultAndTakesATypedFolder) {
     dialog = visible_chooser();
     return dialog != nullptr && gtk_widget_get_mapped(dialog);
   }));
-  gchar* start = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
-  EXPECT_EQ(fs::path(start != nullptr ? start : ""), *root_);
-  g_free(start);
+  // The chooser takes its folder in once it has loaded it; until then it answers none.
+  std::string start;
+  ASSERT_TRUE(pump_until([&] {
+    gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    start = folder != nullptr ? folder : "";
+    g_free(folder);
+    return !start.empty();
+  }));
+  EXPECT_EQ(fs::path(start), *root_);
 
   type_text(dialog, "vault");
   ASSERT_TRUE(pump_until([&] {
