@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { PNG_SIGNATURE, decodePng, distinctColours } from "./png.mjs";
 import {
   createReporter,
+  graphLayoutSettled,
   invokeBridge,
   launchBrowser,
   makeWorkspace,
@@ -81,16 +82,7 @@ try {
     await page.mouse.click(box.x + point.x, box.y + point.y);
   };
   // Let the layout settle so nodes stay where the probe says.
-  await waitUntil(
-    () =>
-      page.evaluate(
-        () =>
-          (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
-          !window.tessaryGraphProbe.layoutRunning(),
-      ),
-    "the layout to settle",
-    120_000,
-  );
+  await graphLayoutSettled(page);
   const pathBar = () => page.locator(".graph-path-bar span").innerText();
   const findPath = async (from, to) => {
     await page.getByTitle("Find path between nodes").click();

@@ -76,6 +76,20 @@ export async function settled(probe, accept, ms = STEP_TIMEOUT_MS) {
   }
 }
 
+// Waits until the graph view has drawn its nodes and its layout has stopped moving them.
+export async function graphLayoutSettled(page) {
+  await waitUntil(
+    () =>
+      page.evaluate(
+        () =>
+          (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
+          !window.tessaryGraphProbe.layoutRunning(),
+      ),
+    "the layout to settle",
+    120_000,
+  );
+}
+
 // Reporter: check() compares JSON forms; summary() prints the closing line and exits.
 export function createReporter() {
   const failures = [];

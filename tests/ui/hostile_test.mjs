@@ -10,6 +10,7 @@ import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import {
   createReporter,
+  graphLayoutSettled,
   hoverLinks,
   invokeBridge,
   launchBrowser,
@@ -499,16 +500,7 @@ try {
       const node = data.nodes.find((n) => n.label === MARKUP_NAME);
       await page.getByRole("button", { name: "Graph View" }).click();
       await page.locator(".graph-canvas").waitFor();
-      await waitUntil(
-        () =>
-          page.evaluate(
-            () =>
-              (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
-              !window.tessaryGraphProbe.layoutRunning(),
-          ),
-        "the layout to settle",
-        120_000,
-      );
+      await graphLayoutSettled(page);
       const point = await waitUntil(
         () =>
           page.evaluate(
