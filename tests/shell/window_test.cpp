@@ -928,9 +928,9 @@ TEST_F(ClosingWindow, WaitsForThePagesAnswer) {
     gtk_window_close(window_->window());  // a second request while waiting asks nothing more
     pump_for(200);
     EXPECT_EQ(js_in(window_->view(), "return window.asked"), "1");
-    // The window goes as soon as the answer arrives, so the page's own request may never
-    // hear back: not awaited.
-    EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
+    // The window goes as soon as the answer arrives, so neither the page's own request nor
+    // this script may hear back: neither is awaited.
+    (void)js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)");
   });
   EXPECT_TRUE(destroyed_);
   EXPECT_LT(elapsed, 30'000);
@@ -952,7 +952,8 @@ TEST_F(ClosingWindow, StaysWhileThePageHoldsTheRequest) {
 
   const long elapsed = close_and_time([&] {
     ASSERT_TRUE(pump_until([&] { return js_in(window_->view(), "return window.asked") == "2"; }));
-    EXPECT_EQ(js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)"), "0");
+    // The window may go before this script's result comes back: not checked.
+    (void)js_in(window_->view(), R"(request({ kind: "window.close-ready" }); return 0;)");
   });
   EXPECT_TRUE(destroyed_);
   EXPECT_LT(elapsed, 30'000);

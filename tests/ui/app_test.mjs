@@ -8,6 +8,7 @@ import {
   createReporter,
   launchBrowser,
   makeWorkspace,
+  settled,
   sleep,
   startBridge,
   testArguments,
@@ -143,9 +144,14 @@ try {
       .filter({ hasText: "Gamma" });
     await option.first().waitFor();
     await shot(page, "03-editing");
+    // The list is first drawn for the text typed so far ("[[G" may match more notes) and
+    // narrows as the rest of the keys arrive.
     report.check(
       "completion offers the matching note",
-      await page.locator(".cm-tooltip-autocomplete li").count(),
+      await settled(
+        () => page.locator(".cm-tooltip-autocomplete li").count(),
+        (count) => count === 1,
+      ),
       1,
     );
     // The auto-save of the half-typed link lands first: a completion list being asked again
