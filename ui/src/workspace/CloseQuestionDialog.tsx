@@ -2,6 +2,7 @@
 // and its write error, and "Stay" (the default) or "Close anyway".
 import { For, onMount, Show } from "solid-js";
 import { t } from "../i18n";
+import { AlertDialog } from "./AlertDialog";
 import { closeQuestion } from "../stores/unloadGuards";
 
 export function CloseQuestionDialog() {
@@ -11,46 +12,36 @@ export function CloseQuestionDialog() {
         let stay: HTMLButtonElement | undefined;
         onMount(() => stay?.focus());
         return (
-          <div class="ws-dialog-overlay">
-            <div
-              class="ws-dialog"
-              role="alertdialog"
-              aria-modal="true"
-              aria-labelledby="ws-close-question-title"
-            >
-              <h2 id="ws-close-question-title" class="ws-dialog-title">
-                {t("closeGuard.title")}
-              </h2>
-              <p class="ws-dialog-text">{t("closeGuard.message")}</p>
-              <ul class="ws-dialog-list">
-                <For each={question().notes}>
-                  {(note) => (
-                    <li>
-                      <span class="ws-dialog-note">{note.title}</span>
-                      <span class="ws-dialog-error">{note.error ?? t("closeGuard.notSaved")}</span>
-                    </li>
-                  )}
-                </For>
-              </ul>
-              <div class="ws-dialog-buttons">
-                <button
-                  ref={stay}
-                  class="ws-button ws-button-primary"
-                  data-choice="stay"
-                  onClick={() => question().answer(false)}
-                >
-                  {t("closeGuard.stay")}
-                </button>
-                <button
-                  class="ws-button ws-button-danger"
-                  data-choice="close"
-                  onClick={() => question().answer(true)}
-                >
-                  {t("closeGuard.closeAnyway")}
-                </button>
-              </div>
+          <AlertDialog id="ws-close-question" title={t("closeGuard.title")}>
+            <p class="ws-dialog-text">{t("closeGuard.message")}</p>
+            <ul class="ws-dialog-list">
+              <For each={question().notes}>
+                {(note) => (
+                  <li>
+                    <span class="ws-dialog-note">{note.title}</span>
+                    <span class="ws-dialog-error">{note.error ?? t("closeGuard.notSaved")}</span>
+                  </li>
+                )}
+              </For>
+            </ul>
+            <div class="ws-dialog-buttons">
+              <button
+                ref={stay}
+                class="ws-button ws-button-primary"
+                data-choice="stay"
+                onClick={() => question().answer(false)}
+              >
+                {t("closeGuard.stay")}
+              </button>
+              <button
+                class="ws-button ws-button-danger"
+                data-choice="close"
+                onClick={() => question().answer(true)}
+              >
+                {t("closeGuard.closeAnyway")}
+              </button>
             </div>
-          </div>
+          </AlertDialog>
         );
       }}
     </Show>

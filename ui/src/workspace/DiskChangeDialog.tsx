@@ -3,6 +3,7 @@
 // note at a time; the editor sends nothing for it until the user chooses.
 import { createSignal, onMount, Show } from "solid-js";
 import { t } from "../i18n";
+import { AlertDialog } from "./AlertDialog";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 
@@ -32,50 +33,39 @@ export function DiskChangeDialog() {
         let first: HTMLButtonElement | undefined;
         onMount(() => first?.focus());
         return (
-          <div class="ws-dialog-overlay">
-            <div
-              class="ws-dialog"
-              role="alertdialog"
-              aria-modal="true"
-              aria-labelledby="ws-disk-change-title"
-              data-note-id={tab.noteId}
-            >
-              <h2 id="ws-disk-change-title" class="ws-dialog-title">
-                {t("diskChange.title")}
-              </h2>
-              <p class="ws-dialog-text">
-                {t("diskChange.message", { name: tab.title, path: tab.changedOnDisk ?? "" })}
-              </p>
-              <Show when={failure()}>
-                {(error) => (
-                  <p class="ws-dialog-error" role="alert">
-                    {error()}
-                  </p>
-                )}
-              </Show>
-              <div class="ws-dialog-choices">
-                <button
-                  ref={first}
-                  class="ws-dialog-choice"
-                  data-choice="disk"
-                  disabled={busy()}
-                  onClick={() => void choose(tab.noteId, "disk")}
-                >
-                  <span class="ws-dialog-choice-label">{t("diskChange.loadDisk")}</span>
-                  <span class="ws-dialog-choice-hint">{t("diskChange.loadDiskHint")}</span>
-                </button>
-                <button
-                  class="ws-dialog-choice"
-                  data-choice="mine"
-                  disabled={busy()}
-                  onClick={() => void choose(tab.noteId, "mine")}
-                >
-                  <span class="ws-dialog-choice-label">{t("diskChange.keepMine")}</span>
-                  <span class="ws-dialog-choice-hint">{t("diskChange.keepMineHint")}</span>
-                </button>
-              </div>
+          <AlertDialog id="ws-disk-change" title={t("diskChange.title")} noteId={tab.noteId}>
+            <p class="ws-dialog-text">
+              {t("diskChange.message", { name: tab.title, path: tab.changedOnDisk ?? "" })}
+            </p>
+            <Show when={failure()}>
+              {(error) => (
+                <p class="ws-dialog-error" role="alert">
+                  {error()}
+                </p>
+              )}
+            </Show>
+            <div class="ws-dialog-choices">
+              <button
+                ref={first}
+                class="ws-dialog-choice"
+                data-choice="disk"
+                disabled={busy()}
+                onClick={() => void choose(tab.noteId, "disk")}
+              >
+                <span class="ws-dialog-choice-label">{t("diskChange.loadDisk")}</span>
+                <span class="ws-dialog-choice-hint">{t("diskChange.loadDiskHint")}</span>
+              </button>
+              <button
+                class="ws-dialog-choice"
+                data-choice="mine"
+                disabled={busy()}
+                onClick={() => void choose(tab.noteId, "mine")}
+              >
+                <span class="ws-dialog-choice-label">{t("diskChange.keepMine")}</span>
+                <span class="ws-dialog-choice-hint">{t("diskChange.keepMineHint")}</span>
+              </button>
             </div>
-          </div>
+          </AlertDialog>
         );
       }}
     </Show>
