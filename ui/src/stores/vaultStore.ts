@@ -127,11 +127,21 @@ function samePath(a: string | undefined, b: string): boolean {
 export function createVaultStore(deps: VaultStoreDeps) {
   const { commands, editor, settings } = deps;
 
+  // The note list and the file tree come whole with every reload, tens of thousands of entries
+  // each in a large vault. The store's setter walks every object it is handed, which costs
+  // hundreds of milliseconds there, so these two live in signals and the store reads them
+  // through getters: a reader still gets them wrapped, entry by entry as it reaches them.
+  const [notes, setNotes] = createSignal<NoteSummary[]>([]);
+  const [fileTree, setFileTree] = createSignal<FileTreeNode | null>(null);
   const [state, setState] = createStore<VaultState>({
     isOpen: false,
     info: null,
-    notes: [],
-    fileTree: null,
+    get notes() {
+      return notes();
+    },
+    get fileTree() {
+      return fileTree();
+    },
     loading: false,
     error: null,
     sortOrder: "name-asc",
@@ -229,7 +239,9 @@ export function createVaultStore(deps: VaultStoreDeps) {
       ]);
       if (!current()) return;
       batch(() => {
-        setState({ isOpen: true, info, notes, fileTree, loading: false });
+        setNotes(notes);
+        setFileTree(fileTree);
+        setState({ isOpen: true, info, loading: false });
       });
     } catch (error) {
       if (!current()) return;
@@ -252,8 +264,8 @@ export function createVaultStore(deps: VaultStoreDeps) {
       const info = await commands.getVaultInfo();
       if (mine !== generation) return;
       batch(() => {
-        setState("notes", notes);
-        if (state.sortOrder === order) setState("fileTree", fileTree);
+        setNotes(notes);
+        if (state.sortOrder === order) setFileTree(fileTree);
         setState("info", info);
       });
     } catch (error) {
@@ -279,7 +291,9 @@ export function createVaultStore(deps: VaultStoreDeps) {
 
   function notesUnder(folderPath: string): string[] {
     const prefix = folderPath.replace(/\/+$/, "") + "/";
-    return state.notes.filter((n) => n.filePath.startsWith(prefix)).map((n) => n.id);
+    return notes()
+      .filter((n) => n.filePath.startsWith(prefix))
+      .map((n) => n.id);
   }
 
   function newNoteFolder(): string | undefined {
@@ -288,7 +302,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
     if (location !== "current") return undefined;
     const active = editor.getActiveTab();
     if (active === undefined) return undefined;
-    const entry = state.notes.find((n) => n.id === active.noteId);
+    const entry = notes().find((n) => n.id === active.noteId);
     const slash = entry?.filePath.lastIndexOf("/") ?? -1;
     return slash < 0 ? undefined : entry!.filePath.slice(0, slash);
   }
@@ -307,8 +321,8 @@ export function createVaultStore(deps: VaultStoreDeps) {
       setState("sortOrder", order);
       if (!state.isOpen) return;
       try {
-        const fileTree = await commands.getFileTree(order);
-        if (state.sortOrder === order) setState("fileTree", fileTree);
+        const tree = await commands.getFileTree(order);
+        if (state.sortOrder === order) setFileTree(tree);
       } catch (error) {
         console.error("[VaultStore] Failed to refresh file tree with new sort order:", error);
       }
@@ -322,7 +336,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
       return oneNameAtATime(async () => {
         if (!state.isOpen) return null;
         const folder = newNoteFolder();
-        const title = freeUntitledTitle(state.notes, state.fileTree);
+        const title = freeUntitledTitle(notes(), fileTree());
         try {
           return await change(() => commands.createNote(title, "", folder));
         } catch (error) {
@@ -340,7 +354,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
       return oneNameAtATime(async () => {
         if (!state.isOpen) return;
         try {
-          const path = await change(() => commands.createFolder(freeFolderName(state.fileTree)));
+          const path = await change(() => commands.createFolder(freeFolderName(fileTree())));
           batch(() => {
             setState("editingPath", path);
             setState("isCreatingNew", true);
@@ -398,11 +412,11 @@ export function createVaultStore(deps: VaultStoreDeps) {
     },
 
     findNoteByPath(path: string): NoteSummary | undefined {
-      return state.notes.find((n) => n.filePath === path);
+      return notes().find((n) => n.filePath === path);
     },
 
     findNoteById(noteId: string): NoteSummary | undefined {
-      return state.notes.find((n) => n.id === noteId);
+      return notes().find((n) => n.id === noteId);
     },
   };
 }

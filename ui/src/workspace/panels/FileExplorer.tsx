@@ -63,19 +63,9 @@ export function FileExplorer() {
   let sortBox: HTMLDivElement | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
-  // of thousands of entries does not subscribe to every one of them. A refresh merges the new
-  // tree into the old root, whose `children` array is then replaced: that is what is watched.
-  const tree = createMemo(
-    () => {
-      const root = vaultStore.state.fileTree;
-      if (!root) return null;
-      void root.children;
-      void root.name;
-      return unwrap(root);
-    },
-    undefined,
-    { equals: false },
-  );
+  // of thousands of entries does not subscribe to every one of them; each reload brings a new
+  // root.
+  const tree = createMemo(() => unwrap(vaultStore.state.fileTree));
   const rows = createMemo(() => visibleRows(tree(), overrides()));
   const windowRows = createMemo(() => {
     const all = rows();

@@ -1,6 +1,6 @@
 // Stand-ins for the page-wide stores, the command client and the plugin manager in the
 // workspace's component tests: reactive like the real ones, with every operation a mock.
-import { createSignal } from "solid-js";
+import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { vi } from "vitest";
 import type { PluginCommand, SidebarPanel, StatusBarItem } from "../../core/pluginTypes";
@@ -112,9 +112,12 @@ export function openFakeVault(tree: FileTreeNode, notes: NoteSummary[] = []) {
   });
 }
 
-// Sets the tree the way the real store's refresh does: merged into the old root object.
+// Sets the tree the way the real store's refresh does: a new root in place of the old one.
 export function refreshTree(tree: FileTreeNode) {
-  setVaultState("fileTree", tree);
+  batch(() => {
+    setVaultState("fileTree", null);
+    setVaultState("fileTree", tree);
+  });
 }
 
 export function setIndexing(patch: Partial<typeof indexingState>) {
