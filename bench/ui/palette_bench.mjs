@@ -2,8 +2,8 @@
 // Workspace figures in the headless browser against tessary-bridge, on generated vaults:
 //   - quick open, keystroke to painted hits minus the 150 ms pause (median, p95), beside the
 //     bare "quick_open" round trip from the same page;
-//   - the file tree: "get_file_tree" answer to painted rows, and the script and layout time of
-//     one scroll step over the whole tree;
+//   - the file tree: "get_file_tree" answer to painted rows, at opening and reloaded after a
+//     change (a new folder), and the script and layout time of one scroll step over the tree;
 //   - the status bar's word count per keystroke in a 5,000-line and a 10 MB note.
 // Kept out of the test suite. Usage (from the repository):
 //   node bench/ui/palette_bench.mjs BRIDGE DIST [--sizes=10000,50000] [--cache=DIR]
@@ -178,6 +178,55 @@ async function benchVault(count) {
       tree.paint,
     );
     row(`tree: scroll step p95, ${count} notes`, quantile(tree.steps, 0.95));
+
+    // The tree asked again after a change: a new folder, from the reload's answers to its row
+    // painted; Escape then takes the folder away again.
+    const changes = [];
+    for (let i = 0; i < 3; i++) {
+      const since = await page.evaluate(() => {
+        window.__changePainted = 0;
+        performance.clearResourceTimings();
+        const watch = new MutationObserver(() => {
+          if (!document.querySelector(".ws-rename-input")) return;
+          watch.disconnect();
+          requestAnimationFrame(
+            () => (window.__changePainted = performance.now()),
+          );
+        });
+        watch.observe(document.body, { childList: true, subtree: true });
+        return performance.now();
+      });
+      await page
+        .locator('.ws-explorer-toolbar [aria-label="New Folder"]')
+        .click();
+      const input = page.locator(".ws-rename-input");
+      await input.waitFor();
+      changes.push(
+        await page.evaluate(async (from) => {
+          while (!window.__changePainted)
+            await new Promise((r) => setTimeout(r, 5));
+          const answers = performance
+            .getEntriesByType("resource")
+            .filter(
+              (e) =>
+                e.startTime >= from &&
+                /\/invoke\/(get_file_tree|list_notes)/.test(e.name),
+            )
+            .map((e) => e.responseEnd);
+          return window.__changePainted - Math.max(...answers.slice(0, 2));
+        }, since),
+      );
+      await input.press("Escape");
+      await waitUntil(
+        () => page.evaluate(() => !document.querySelector(".ws-rename-input")),
+        "the new folder taken away",
+      );
+      await page.waitForTimeout(300);
+    }
+    row(
+      `tree: answers (notes, tree) to painted rows after a change, median, ${count} notes`,
+      quantile(changes, 0.5),
+    );
 
     await page.keyboard.press("Control+k");
     await page.locator(".ws-palette-input").waitFor();

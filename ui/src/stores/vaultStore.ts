@@ -259,9 +259,11 @@ export function createVaultStore(deps: VaultStoreDeps) {
     const mine = generation;
     const order = state.sortOrder;
     try {
-      const notes = await commands.listNotes();
-      const fileTree = await commands.getFileTree(order);
-      const info = await commands.getVaultInfo();
+      const [notes, fileTree, info] = await Promise.all([
+        commands.listNotes(),
+        commands.getFileTree(order),
+        commands.getVaultInfo(),
+      ]);
       if (mine !== generation) return;
       batch(() => {
         setNotes(notes);
