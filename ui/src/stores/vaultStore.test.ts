@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createRoot } from "solid-js";
+import { createEffect, createRoot } from "solid-js";
 import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import { createVaultStore, freeFolderName, freeUntitledTitle } from "./vaultStore";
@@ -455,6 +455,23 @@ describe("changes and refreshes", () => {
       "Invalid path: Cannot move a folder into itself",
     );
     expect(calls.map((c) => c[0])).toEqual(["moveFolder"]);
+  });
+
+  it("hands each reload's note list and tree to the readers watching them", async () => {
+    const { store, vaults } = setup();
+    const seen: string[] = [];
+    const stop = createRoot((dispose) => {
+      createEffect(() => {
+        const names = store.state.fileTree?.children.map((c) => c.name) ?? [];
+        seen.push(`${store.state.notes.map((n) => n.id).join(",")} | ${names.join(",")}`);
+      });
+      return dispose;
+    });
+    await store.openVault("/v1");
+    vaults["/v1"].tree = root([file("one.md"), file("x.md")]);
+    await store.createNote("x");
+    stop();
+    expect(seen).toEqual([" | ", "n1 | one.md", "n1,new-x | one.md,x.md"]);
   });
 
   it("keeps the old lists when a refresh fails", async () => {
