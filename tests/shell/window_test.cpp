@@ -730,13 +730,15 @@ TEST_F(ShellWindow, ChooserStartsBesideTheVaultAndTakesATypedFolder) {
 // A plain, a Ctrl and a middle click on a note's web links in the reading view: each address
 // goes to the desktop's handler (the test's), and the page stays.
 TEST_F(ShellWindow, WebLinksGoToTheDesktopAndThePageStays) {
-  js(R"(window.stayed = 43;
-        [...document.querySelectorAll(".ws-tree-name")]
-          .find((e) => e.textContent.trim() === "first").click();
-        return 0;)");
+  js("window.stayed = 43; return 0;");
   const std::string site_link = ".reading-view-wrapper a[href='" + kSite + "']";
+  // The tree may still be drawn again after the vault's opening, which can drop a click: the
+  // note's row is clicked until the note shows.
   ASSERT_TRUE(pump_until([&] {
-    return js("return !!document.querySelector(" + json(site_link).dump() + ")") == "true";
+    return js("if (document.querySelector(" + json(site_link).dump() + ")) return true;" +
+              R"([...document.querySelectorAll(".ws-tree-name")]
+                   .find((e) => e.textContent.trim() === "first")?.click();
+                 return false;)") == "true";
   }));
   const struct {
     std::string address;
