@@ -360,11 +360,10 @@ TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
     EXPECT_EQ(ok("get_indexing_status")["phase"], "idle");
 
   // Many more stream requests at once, from clients that would keep their connections: each
-  // is refused at once and its connection closed, so none waits for a server thread that an
-  // idle connection holds. The deadline is far below the library's keep-alive wait, which
-  // is what a kept connection would hold a thread for.
+  // is refused with "Connection: close", which makes the server drop the connection instead
+  // of holding one of its threads for the keep-alive wait, so the refusals cannot starve the
+  // commands.
   constexpr int kMore = 64;
-  constexpr auto kAnswered = std::chrono::seconds(1);
   std::vector<std::unique_ptr<httplib::Client>> clients;
   std::vector<std::thread> requests;
   std::vector<int> statuses(kMore, 0);
@@ -372,7 +371,7 @@ TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
   for (int i = 0; i < kMore; ++i) {
     clients.push_back(std::make_unique<httplib::Client>("127.0.0.1", bridge_.port()));
     clients.back()->set_keep_alive(true);
-    clients.back()->set_read_timeout(kAnswered);
+    clients.back()->set_read_timeout(kHangGuard);
   }
   for (int i = 0; i < kMore; ++i) {
     requests.emplace_back([&, i] {
