@@ -1,0 +1,81 @@
+// The editor of a link value: the title between brackets, with the titles of matching notes
+// offered below the field while it has the focus.
+import { For, Show, createMemo, createSignal, onCleanup, onMount } from "solid-js";
+import { commandClient } from "../../core/commandClient";
+import type { NoteSummary } from "../../core/types";
+import { bindValue } from "./bindValue";
+import type { EditorProps } from "./ScalarEditors";
+
+const SUGGESTION_LIMIT = 5;
+const SUGGESTION_HIDE_MS = 200;
+
+export function LinkEditor(props: EditorProps<"link">) {
+  const [notes, setNotes] = createSignal<NoteSummary[]>([]);
+  const [focused, setFocused] = createSignal(false);
+  const [typed, setTyped] = createSignal(props.value.value);
+  let hideTimer: ReturnType<typeof setTimeout> | undefined;
+
+  onMount(() => {
+    commandClient.listNotes().then(setNotes, (error: unknown) => {
+      console.error("Failed to load notes for link suggestions:", error);
+    });
+  });
+  onCleanup(() => clearTimeout(hideTimer));
+
+  const suggestions = createMemo(() => {
+    if (!focused()) return [];
+    const needle = typed().toLowerCase();
+    const found: string[] = [];
+    for (const note of notes()) {
+      if (found.length >= SUGGESTION_LIMIT) break;
+      if (note.title.toLowerCase().includes(needle)) found.push(note.title);
+    }
+    return found;
+  });
+
+  const take = (value: string) => {
+    setTyped(value);
+    props.onChange({ type: "link", value });
+  };
+
+  return (
+    <div class="props-link">
+      <span class="props-link-bracket">[[</span>
+      <input
+        class="props-input"
+        type="text"
+        placeholder="Note title..."
+        ref={(el) => bindValue(el, () => props.value.value)}
+        onInput={(e) => take(e.currentTarget.value)}
+        onFocus={() => {
+          clearTimeout(hideTimer);
+          setTyped(props.value.value);
+          setFocused(true);
+        }}
+        onBlur={() => {
+          hideTimer = setTimeout(() => setFocused(false), SUGGESTION_HIDE_MS);
+        }}
+      />
+      <span class="props-link-bracket">]]</span>
+      <Show when={suggestions().length > 0}>
+        <ul class="props-suggestions" role="listbox">
+          <For each={suggestions()}>
+            {(title) => (
+              <li
+                class="props-suggestion"
+                role="option"
+                onMouseDown={(e) => {
+                  e.preventDefault();
+                  take(title);
+                  setFocused(false);
+                }}
+              >
+                {title}
+              </li>
+            )}
+          </For>
+        </ul>
+      </Show>
+    </div>
+  );
+}
