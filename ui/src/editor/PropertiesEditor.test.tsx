@@ -5,6 +5,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 vi.mock("../stores/editorStore", async () => ({
   editorStore: (await import("./testing/fakes")).editorStore,
 }));
+vi.mock("../stores/vaultStore", async () => ({
+  vaultStore: (await import("./testing/fakes")).vaultStore,
+}));
 vi.mock("../core/commandClient", async () => ({
   commandClient: (await import("./testing/fakes")).commandClient,
 }));
@@ -236,15 +239,15 @@ describe("link suggestions", () => {
     expect(titles()).toEqual([]);
   });
 
-  it("works without suggestions when the note list fails to load", async () => {
-    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
-    commandClient.listNotes.mockRejectedValue("boom");
+  it("follows the vault's note list as it changes, never asking the backend for it", () => {
     showTab({ id: "A", content: '---\nrel: "[[x]]"\n---\n' });
     mount();
-    await Promise.resolve();
-    await Promise.resolve();
-    expect(logged).toHaveBeenCalledWith("Failed to load notes for link suggestions:", "boom");
-    type(input("rel"), "y");
-    expect(content()).toBe('---\nrel: "[[y]]"\n---\n');
+    const titles = () =>
+      [...document.querySelectorAll(".props-suggestion")].map((s) => s.textContent);
+    type(input("rel"), "ne");
+    expect(titles()).toEqual([]);
+    notes.push(note("n1", "Newcomer"), note("n2", "Other"));
+    expect(titles()).toEqual(["Newcomer"]);
+    expect(commandClient.listNotes).not.toHaveBeenCalled();
   });
 });

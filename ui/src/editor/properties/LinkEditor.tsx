@@ -1,8 +1,8 @@
 // The editor of a link value: the title between brackets, with the titles of matching notes
-// offered below the field while it has the focus.
-import { For, Show, createMemo, createSignal, onCleanup, onMount } from "solid-js";
-import { commandClient } from "../../core/commandClient";
-import type { NoteSummary } from "../../core/types";
+// offered below the field while it has the focus. The titles come from the vault store's note
+// list, which follows the vault as it changes.
+import { For, Show, createMemo, createSignal, onCleanup } from "solid-js";
+import { vaultStore } from "../../stores/vaultStore";
 import { bindValue } from "./bindValue";
 import type { EditorProps } from "./ScalarEditors";
 
@@ -10,23 +10,17 @@ const SUGGESTION_LIMIT = 5;
 const SUGGESTION_HIDE_MS = 200;
 
 export function LinkEditor(props: EditorProps<"link">) {
-  const [notes, setNotes] = createSignal<NoteSummary[]>([]);
   const [focused, setFocused] = createSignal(false);
   const [typed, setTyped] = createSignal(props.value.value);
   let hideTimer: ReturnType<typeof setTimeout> | undefined;
 
-  onMount(() => {
-    commandClient.listNotes().then(setNotes, (error: unknown) => {
-      console.error("Failed to load notes for link suggestions:", error);
-    });
-  });
   onCleanup(() => clearTimeout(hideTimer));
 
   const suggestions = createMemo(() => {
     if (!focused()) return [];
     const needle = typed().toLowerCase();
     const found: string[] = [];
-    for (const note of notes()) {
+    for (const note of vaultStore.state.notes) {
       if (found.length >= SUGGESTION_LIMIT) break;
       if (note.title.toLowerCase().includes(needle)) found.push(note.title);
     }

@@ -1,7 +1,7 @@
 // Stand-ins for the stores and the command client in the editing components' tests: plain
 // reactive tabs and a record of every edit sent back.
 import { vi } from "vitest";
-import { createStore } from "solid-js/store";
+import { createMutable, createStore } from "solid-js/store";
 import type { EditorTab } from "../../stores/editorStore";
 import type { NoteSummary } from "../../core/types";
 
@@ -64,9 +64,15 @@ export function setLoading(loading: boolean): void {
   setState("loading", loading);
 }
 
-export const notes: NoteSummary[] = [];
+// The vault's note list; reactive, as the vault store's is.
+export const notes: NoteSummary[] = createMutable([]);
 
 export const vaultStore = {
+  state: {
+    get notes(): readonly NoteSummary[] {
+      return notes;
+    },
+  },
   findNoteById: (id: string) => notes.find((n) => n.id === id),
 };
 
