@@ -6,7 +6,7 @@ import "./core/eventBus";
 import "./core/serviceRegistry";
 import "./core/extensionRegistry";
 import "./core/pluginManager";
-import "./stores/docCache";
+import "./render/docCache";
 import "./stores/editorStore";
 import "./stores/vaultStore";
 import "./workspace/toasts";

@@ -12,7 +12,7 @@ vi.mock("../core/shell", () => ({
   openDialog: async () => null,
   convertFileSrc: (path: string) => path,
 }));
-vi.mock("../stores/docCache", () => ({ docCache: { invalidate: async () => {} } }));
+vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 // The frame and the overlays are the workspace's; here they only expose the root's actions.
 vi.mock("../workspace/WorkspaceLayout", () => ({
   WorkspaceLayout: (props: { children?: unknown; onGraphViewRequested?: () => void }) => (

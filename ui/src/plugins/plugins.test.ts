@@ -11,7 +11,7 @@ vi.mock("../core/shell", () => ({
   openDialog: async () => null,
   convertFileSrc: (path: string) => path,
 }));
-vi.mock("../stores/docCache", () => ({ docCache: { invalidate: async () => {} } }));
+vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 vi.mock("../workspace/panels/FileExplorer", () => ({ FileExplorer: () => null }));
 vi.mock("../workspace/panels/OutlinePanel", () => ({ OutlinePanel: () => null }));
 vi.mock("../workspace/panels/TagsPanel", () => ({ TagsPanel: () => null }));

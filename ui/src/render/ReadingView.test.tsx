@@ -8,7 +8,7 @@ const cache = vi.hoisted(() => ({
   set: vi.fn(async () => {}),
   exceedsEntrySize: vi.fn((_texts: readonly string[]) => false),
 }));
-vi.mock("../stores/docCache", () => ({
+vi.mock("./docCache", () => ({
   docCache: cache,
   exceedsEntrySize: cache.exceedsEntrySize,
 }));

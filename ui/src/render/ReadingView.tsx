@@ -18,7 +18,7 @@ import {
 import { Portal } from "solid-js/web";
 import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
 import { extensionRegistry } from "../core/extensionRegistry";
-import { docCache, exceedsEntrySize } from "../stores/docCache";
+import { docCache, exceedsEntrySize } from "./docCache";
 import {
   chunkMetaOf,
   extractDocMetadata,

@@ -3,7 +3,7 @@ import { createRoot } from "solid-js";
 import type { Note } from "../core/types";
 import { createEditorStore, toggleTaskInText } from "./editorStore";
 
-vi.mock("./docCache", () => ({ docCache: { invalidate: async () => {} } }));
+vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 
 function note(id: string, content: string): Note {
   return {

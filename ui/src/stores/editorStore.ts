@@ -21,7 +21,7 @@ import { createStore, type Store } from "solid-js/store";
 import { commandClient } from "../core/commandClient";
 import { eventBus } from "../core/eventBus";
 import type { Note } from "../core/types";
-import { docCache } from "./docCache";
+import { docCache } from "../render/docCache";
 
 export type ViewMode = "reading" | "editing";
 export type EditingMode = "live-preview" | "source";

@@ -6,7 +6,7 @@ import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import { createVaultStore } from "./vaultStore";
 
-vi.mock("./docCache", () => ({ docCache: { invalidate: async () => {} } }));
+vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 
 const NOTE_COUNT = 10_000;
 const TAB_COUNT = 20;

@@ -7,7 +7,7 @@ import type { CloseRequestedHandler } from "../core/shell";
 import type { UnsavedNote } from "./editorStore";
 import { installUnloadGuards } from "./unloadGuards";
 
-vi.mock("./docCache", () => ({ docCache: { invalidate: async () => {} } }));
+vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 
 const note = (id: string, content: string) => ({ id, title: id, content }) as Note;
 

@@ -12,8 +12,8 @@
 // anything else with access to this origin's storage.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
-import { sanitizeHtml } from "../render/sanitize";
-import { RENDERER_VERSION } from "../render/text";
+import { sanitizeHtml } from "./sanitize";
+import { RENDERER_VERSION } from "./text";
 
 export const DOC_CACHE_DB_NAME = "tessary-doc-cache";
 export const DOC_CACHE_DB_VERSION = 1;
