@@ -1,18 +1,17 @@
 import "fake-indexeddb/auto";
 import { IDBFactory } from "fake-indexeddb";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DocCache, type DocCacheOptions } from "./docCache";
+import { createDocCacheDebug } from "./docCacheDebug";
 import {
-  DocCache,
   DOCS_STORE,
   MAX_ENTRY_AGE_MS,
   MAX_ENTRY_SIZE,
   META_STORE,
-  createDocCacheDebug,
   estimateSize,
   exceedsEntrySize,
   type CachedDocData,
-  type DocCacheOptions,
-} from "./docCache";
+} from "./docCacheRecords";
 
 const DAY = 24 * 60 * 60 * 1000;
 const MINUTE = 60 * 1000;

@@ -12,78 +12,37 @@
 // anything else with access to this origin's storage.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
+import { committed, deleteLeastRecent, openDocCacheDb, requestResult } from "./docCacheDb";
+import { installDocCacheDebug } from "./docCacheDebug";
+import {
+  CLEANUP_INTERVAL_MS,
+  DOC_CACHE_DB_VERSION,
+  DOCS_STORE,
+  estimateSize,
+  isMeta,
+  isRecord,
+  MAX_CACHE_SIZE,
+  MAX_ENTRY_AGE_MS,
+  MAX_ENTRY_SIZE,
+  mb,
+  META_KEY,
+  META_STORE,
+  OPEN_TIMEOUT_MS,
+  sizeOf,
+  type CachedDoc,
+  type CachedDocData,
+  type ChunkMeta,
+  type DocCacheEntrySummary,
+  type DocCacheHitRate,
+  type DocCacheStats,
+  type DocMetadata,
+  type MetaRecord,
+} from "./docCacheRecords";
 import { sanitizeHtml } from "./sanitize";
 import { RENDERER_VERSION } from "./text";
 
-export const DOC_CACHE_DB_NAME = "tessary-doc-cache";
-export const DOC_CACHE_DB_VERSION = 1;
-export const DOCS_STORE = "parsed-docs";
-export const META_STORE = "cache-meta";
-export const META_KEY = "main";
-export const MAX_CACHE_SIZE = 500 * 1024 * 1024;
-// One record's estimated size at most. Storing a record and reading it back are each one task
-// of the page that grows with its size (a 10 MB note's was close to a second), more than
-// drawing the note's visible chunks again; a note rendered beyond this is not kept.
-export const MAX_ENTRY_SIZE = 8 * 1024 * 1024;
-export const MAX_ENTRY_AGE_MS = 30 * 24 * 60 * 60 * 1000;
-export const CLEANUP_INTERVAL_MS = 60 * 60 * 1000;
-export const OPEN_TIMEOUT_MS = 10_000;
-
-export interface ChunkMeta {
-  startLine: number;
-  lineCount: number;
-}
-
-export interface DocMetadata {
-  headings: { level: number; text: string; line: number }[];
-  links: { target: string; line: number; display: string }[];
-  tags: string[];
-  frontmatter: Record<string, string | null>;
-}
-
-export interface CachedDocData {
-  contentHash: string;
-  htmlChunks: string[];
-  chunkMeta: ChunkMeta[];
-  metadata: DocMetadata;
-}
-
-export interface CachedDoc extends CachedDocData {
-  noteId: string;
-  rendererVersion: number;
-  createdAt: number;
-  accessedAt: number;
-  size: number;
-}
-
-export interface DocCacheStats {
-  totalSize: number;
-  docCount: number;
-  oldestEntry: number | null;
-  newestEntry: number | null;
-}
-
-export interface DocCacheHitRate {
-  hits: number;
-  misses: number;
-  rate: number;
-}
-
-export interface DocCacheEntrySummary {
-  noteId: string;
-  chunkCount: number;
-  sizeKB: number;
-  contentHash: string;
-  accessedAt: number;
-}
-
-interface MetaRecord {
-  key: string;
-  totalSize: number;
-  docCount: number;
-  version: number;
-  lastCleanup: number;
-}
+// Callers ask before rendering for the cache whether a note that large would be kept at all.
+export { exceedsEntrySize } from "./docCacheRecords";
 
 export interface DocCacheOptions {
   // The indexed-database factory; null or absent when the page has none.
@@ -93,62 +52,6 @@ export interface DocCacheOptions {
   openTimeoutMs?: number;
   sanitize?: (html: string) => string;
   rendererVersion?: number;
-}
-
-// Whether chunks of this HTML alone already make a record too large to keep.
-export function exceedsEntrySize(htmlChunks: readonly string[]): boolean {
-  let length = 0;
-  for (const chunk of htmlChunks) length += chunk.length;
-  return length * 2 > MAX_ENTRY_SIZE;
-}
-
-// Twice the UTF-16 length of everything stored as text, plus a fixed overhead per record.
-export function estimateSize(data: CachedDocData): number {
-  let length = data.contentHash.length;
-  for (const chunk of data.htmlChunks) length += chunk.length;
-  length += JSON.stringify(data.metadata).length;
-  length += JSON.stringify(data.chunkMeta).length;
-  return length * 2 + 200;
-}
-
-function requestResult<T>(request: IDBRequest<T>): Promise<T> {
-  return new Promise((resolve, reject) => {
-    request.onsuccess = () => resolve(request.result);
-    request.onerror = () => reject(request.error);
-  });
-}
-
-function committed(tx: IDBTransaction): Promise<void> {
-  return new Promise((resolve, reject) => {
-    tx.oncomplete = () => resolve();
-    tx.onerror = () => reject(tx.error);
-    tx.onabort = () => reject(tx.error ?? new Error("transaction aborted"));
-  });
-}
-
-function sizeOf(record: unknown): number {
-  const size = (record as { size?: unknown } | undefined)?.size;
-  return typeof size === "number" && Number.isFinite(size) && size > 0 ? size : 0;
-}
-
-function isRecord(value: unknown): value is CachedDoc {
-  if (typeof value !== "object" || value === null) return false;
-  const r = value as Partial<CachedDoc>;
-  return (
-    typeof r.noteId === "string" &&
-    typeof r.contentHash === "string" &&
-    Array.isArray(r.htmlChunks) &&
-    r.htmlChunks.every((chunk) => typeof chunk === "string") &&
-    Array.isArray(r.chunkMeta)
-  );
-}
-
-function isMeta(value: unknown): value is MetaRecord {
-  if (typeof value !== "object" || value === null) return false;
-  const m = value as Partial<MetaRecord>;
-  return [m.totalSize, m.docCount, m.lastCleanup].every(
-    (n) => typeof n === "number" && Number.isFinite(n) && n >= 0,
-  );
 }
 
 // The chunks as the page may use them. Each passes the sanitiser the first time it is read,
@@ -166,7 +69,6 @@ function sanitizedChunks(raw: readonly string[], sanitize: (html: string) => str
   });
 }
 
-const mb = (bytes: number) => (bytes / 1024 / 1024).toFixed(2);
 const elapsed = (start: number) => `${(performance.now() - start).toFixed(1)}ms`;
 
 export class DocCache {
@@ -215,7 +117,7 @@ export class DocCache {
     let db: IDBDatabase;
     try {
       if (this.factory === null) throw new Error("IndexedDB is not available");
-      db = await this.openDatabase(this.factory);
+      db = await openDocCacheDb(this.factory, this.openTimeoutMs);
     } catch (error) {
       console.error("[DocCache] Failed to initialize IndexedDB:", error);
       return;
@@ -229,52 +131,6 @@ export class DocCache {
     await this.loadMeta(db);
     console.log(`[DocCache] Initialized: ${this.docCount} docs, ${mb(this.totalSize)} MB`);
     if (this.now() - this.lastCleanup > CLEANUP_INTERVAL_MS) void this.evictOldEntries();
-  }
-
-  private openDatabase(factory: IDBFactory): Promise<IDBDatabase> {
-    return new Promise((resolve, reject) => {
-      let settled = false;
-      const timer = setTimeout(() => {
-        settled = true;
-        reject(new Error(`Opening did not finish within ${this.openTimeoutMs} ms`));
-      }, this.openTimeoutMs);
-      const finish = (action: () => void) => {
-        if (settled) return;
-        settled = true;
-        clearTimeout(timer);
-        action();
-      };
-      let request: IDBOpenDBRequest;
-      try {
-        request = factory.open(DOC_CACHE_DB_NAME, DOC_CACHE_DB_VERSION);
-      } catch (error) {
-        finish(() => reject(error));
-        return;
-      }
-      request.onupgradeneeded = () => {
-        const db = request.result;
-        const docs = db.objectStoreNames.contains(DOCS_STORE)
-          ? request.transaction!.objectStore(DOCS_STORE)
-          : db.createObjectStore(DOCS_STORE, { keyPath: "noteId" });
-        for (const [name, keyPath] of [
-          ["by-accessed", "accessedAt"],
-          ["by-created", "createdAt"],
-          ["by-size", "size"],
-        ]) {
-          if (!docs.indexNames.contains(name)) docs.createIndex(name, keyPath);
-        }
-        if (!db.objectStoreNames.contains(META_STORE)) {
-          db.createObjectStore(META_STORE, { keyPath: "key" });
-        }
-      };
-      request.onblocked = () => console.warn("[DocCache] Database upgrade blocked by another tab");
-      request.onsuccess = () => {
-        // An opening that answers after its time-out is not used.
-        if (settled) request.result.close();
-        else finish(() => resolve(request.result));
-      };
-      request.onerror = () => finish(() => reject(request.error));
-    });
   }
 
   private async loadMeta(db: IDBDatabase): Promise<void> {
@@ -482,28 +338,21 @@ export class DocCache {
     }
   }
 
+  // Takes deleted records out of the totals and writes them in the background.
+  private dropped(freed: number, removed: number): void {
+    this.totalSize = Math.max(0, this.totalSize - freed);
+    this.docCount = Math.max(0, this.docCount - removed);
+    this.saveMeta();
+  }
+
   // Deletes the least recently accessed records until `bytes` are freed or none are left;
   // answers the bytes freed.
   async evictLRU(bytes: number): Promise<number> {
     const db = await this.ready();
     if (db === null) return 0;
     try {
-      const tx = db.transaction(DOCS_STORE, "readwrite");
-      const cursor = tx.objectStore(DOCS_STORE).index("by-accessed").openCursor();
-      let freed = 0;
-      let removed = 0;
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (c === null || freed >= bytes) return;
-        freed += sizeOf(c.value);
-        removed += 1;
-        c.delete();
-        c.continue();
-      };
-      await committed(tx);
-      this.totalSize = Math.max(0, this.totalSize - freed);
-      this.docCount = Math.max(0, this.docCount - removed);
-      this.saveMeta();
+      const { freed, removed } = await deleteLeastRecent(db, null, bytes);
+      this.dropped(freed, removed);
       console.debug(`[DocCache] Evicted ${removed} docs, freed ${(freed / 1024).toFixed(1)} KB`);
       return freed;
     } catch (error) {
@@ -518,26 +367,12 @@ export class DocCache {
     if (db === null) return 0;
     try {
       const now = this.now();
-      const tx = db.transaction(DOCS_STORE, "readwrite");
-      const cursor = tx
-        .objectStore(DOCS_STORE)
-        .index("by-accessed")
-        .openCursor(IDBKeyRange.upperBound(now - MAX_ENTRY_AGE_MS));
-      let freed = 0;
-      let removed = 0;
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (c === null) return;
-        freed += sizeOf(c.value);
-        removed += 1;
-        c.delete();
-        c.continue();
-      };
-      await committed(tx);
-      this.totalSize = Math.max(0, this.totalSize - freed);
-      this.docCount = Math.max(0, this.docCount - removed);
+      const { freed, removed } = await deleteLeastRecent(
+        db,
+        IDBKeyRange.upperBound(now - MAX_ENTRY_AGE_MS),
+      );
       this.lastCleanup = now;
-      this.saveMeta();
+      this.dropped(freed, removed);
       console.debug(`[DocCache] Age cleanup dropped ${removed} docs`);
       return removed;
     } catch (error) {
@@ -611,68 +446,7 @@ export class DocCache {
   }
 }
 
-export interface DocCacheDebug {
-  stats(): Promise<string>;
-  hitRate(): Promise<string>;
-  clear(): Promise<string>;
-  list(): Promise<string>;
-}
-
-const RULE = "─".repeat(48);
-
-function printed(lines: string[]): string {
-  const text = [RULE, ...lines, RULE].join("\n");
-  console.log(text);
-  return text;
-}
-
-// The console handle: each method prints between ruled lines and answers what it printed.
-export function createDocCacheDebug(cache: DocCache): DocCacheDebug {
-  return {
-    async stats() {
-      const s = await cache.getStats();
-      const when = (t: number | null) => (t === null ? "none" : new Date(t).toISOString());
-      return printed([
-        "[DocCache] Stats",
-        `Documents: ${s.docCount}`,
-        `Total size: ${mb(s.totalSize)} MB`,
-        `Oldest access: ${when(s.oldestEntry)}`,
-        `Newest access: ${when(s.newestEntry)}`,
-      ]);
-    },
-    async hitRate() {
-      const r = cache.getHitRate();
-      return printed([
-        "[DocCache] Hit rate",
-        `Hits: ${r.hits}`,
-        `Misses: ${r.misses}`,
-        `Rate: ${(r.rate * 100).toFixed(1)}%`,
-      ]);
-    },
-    async clear() {
-      await cache.clear();
-      return printed(["[DocCache] Cleared"]);
-    },
-    async list() {
-      const entries = await cache.listEntries();
-      return printed([
-        `[DocCache] ${entries.length} documents`,
-        ...entries.map(
-          (e) =>
-            `${e.noteId}  ${e.chunkCount} chunks  ${e.sizeKB} KB  ${e.contentHash}  ${new Date(e.accessedAt).toISOString()}`,
-        ),
-      ]);
-    },
-  };
-}
-
 export const docCache = new DocCache();
 void docCache.init();
 
-if (typeof window !== "undefined") {
-  (window as unknown as { docCacheDebug: DocCacheDebug }).docCacheDebug =
-    createDocCacheDebug(docCache);
-  console.log(
-    "[DocCache] Debug utilities available: window.docCacheDebug.stats(), .hitRate(), .clear(), .list()",
-  );
-}
+if (typeof window !== "undefined") installDocCacheDebug(docCache);
