@@ -13,7 +13,6 @@
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
 import { committed, deleteLeastRecent, openDocCacheDb, requestResult } from "./docCacheDb";
-import { installDocCacheDebug } from "./docCacheDebug";
 import {
   CLEANUP_INTERVAL_MS,
   DOC_CACHE_DB_VERSION,
@@ -449,4 +448,8 @@ export class DocCache {
 export const docCache = new DocCache();
 void docCache.init();
 
-if (typeof window !== "undefined") installDocCacheDebug(docCache);
+// The console handle is a development aid: a production build drops this branch, and the
+// handle's module with it.
+if (import.meta.env.DEV && typeof window !== "undefined") {
+  void import("./docCacheDebug").then(({ installDocCacheDebug }) => installDocCacheDebug(docCache));
+}
