@@ -1,7 +1,7 @@
 // The file explorer: opens a vault, shows its tree, creates notes and folders, renames
 // folders in place and moves notes and folders by dragging. The tree is drawn as a window of
-// fixed-height rows over the list of shown rows, so a vault of tens of thousands of notes
-// paints and scrolls as fast as a small one.
+// fixed-height rows over the list of shown rows (RowWindow), so a vault of tens of thousands of
+// notes paints and scrolls as fast as a small one.
 import {
   batch,
   createEffect,
@@ -23,6 +23,7 @@ import { showContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
 import { Icon, Spinner } from "../icons";
 import { Empty } from "./Empty";
+import { RowWindow, type RowWindowHandle } from "./RowWindow";
 import {
   allFolderPaths,
   ancestorFolders,
@@ -39,9 +40,6 @@ import {
 import "../workspace.css";
 
 export const ROW_HEIGHT = 28;
-const OVERSCAN = 12;
-// Used until the tree's box has been measured (and where nothing lays out, as in tests).
-const FALLBACK_VIEWPORT = 900;
 
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
@@ -57,9 +55,7 @@ export function FileExplorer() {
   const [overrides, setOverrides] = createSignal<ReadonlyMap<string, boolean>>(new Map());
   const [dragging, setDragging] = createSignal<string | null>(null);
   const [dropTarget, setDropTarget] = createSignal<string | null>(null);
-  const [scrollTop, setScrollTop] = createSignal(0);
-  const [viewport, setViewport] = createSignal(FALLBACK_VIEWPORT);
-  let scroller: HTMLDivElement | undefined;
+  let rowWindow: RowWindowHandle | undefined;
   let sortBox: HTMLDivElement | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
@@ -67,21 +63,11 @@ export function FileExplorer() {
   // root.
   const tree = createMemo(() => unwrap(vaultStore.state.fileTree));
   const rows = createMemo(() => visibleRows(tree(), overrides()));
-  const windowRows = createMemo(() => {
-    const all = rows();
-    const first = Math.max(0, Math.floor(scrollTop() / ROW_HEIGHT) - OVERSCAN);
-    const last = Math.min(
-      all.length,
-      Math.ceil((scrollTop() + viewport()) / ROW_HEIGHT) + OVERSCAN,
-    );
-    const editing = vaultStore.state.editingPath;
-    const shown = all.slice(first, last).filter((r) => r.node.path !== editing);
-    // The row being dragged stays mounted when scrolled away, so the drag sees its end.
+  // The row being dragged stays mounted when scrolled away, so the drag sees its end.
+  const draggedRow = createMemo(() => {
     const drag = dragging();
-    const row =
-      drag === null || drag === editing ? undefined : all.find((r) => r.node.path === drag);
-    if (row && (row.index < first || row.index >= last)) shown.push(row);
-    return shown;
+    if (drag === null || drag === vaultStore.state.editingPath) return undefined;
+    return rows().find((r) => r.node.path === drag);
   });
   // The row being renamed is drawn apart from the window of rows, whose list moves and
   // recreates its elements as it scrolls and as the tree reloads: moving or recreating the
@@ -112,15 +98,6 @@ export function FileExplorer() {
     setOverrides(next);
   }
 
-  function scrollToRow(index: number) {
-    if (!scroller) return;
-    const top = index * ROW_HEIGHT;
-    const height = scroller.clientHeight || viewport();
-    if (top < scroller.scrollTop) scroller.scrollTo?.({ top, behavior: "smooth" });
-    else if (top + ROW_HEIGHT > scroller.scrollTop + height)
-      scroller.scrollTo?.({ top: top + ROW_HEIGHT - height, behavior: "smooth" });
-  }
-
   function reveal(path: string) {
     const next = new Map(overrides());
     for (const folder of ancestorFolders(path)) next.set(folder, true);
@@ -129,7 +106,7 @@ export function FileExplorer() {
       vaultStore.setSelectedPath(path);
     });
     const index = rows().findIndex((r) => r.node.path === path);
-    if (index >= 0) scrollToRow(index);
+    if (index >= 0) rowWindow?.reveal(index);
   }
 
   // Nothing of a previous vault's tree stays: expanded folders, the selection and the scroll
@@ -143,7 +120,7 @@ export function FileExplorer() {
           setOverrides(new Map());
           vaultStore.setSelectedPath(null);
         });
-        scroller?.scrollTo?.({ top: 0 });
+        rowWindow?.scrollToTop();
       },
       { defer: true },
     ),
@@ -156,7 +133,7 @@ export function FileExplorer() {
       (path) => {
         if (path === null) return;
         const index = rows().findIndex((r) => r.node.path === path);
-        if (index >= 0) scrollToRow(index);
+        if (index >= 0) rowWindow?.reveal(index);
       },
     ),
   );
@@ -182,17 +159,6 @@ export function FileExplorer() {
       document.removeEventListener("mousedown", onDown);
       document.removeEventListener("keydown", onKey);
     });
-  });
-
-  onMount(() => {
-    if (!scroller) return;
-    const measure = () => setViewport(scroller!.clientHeight || FALLBACK_VIEWPORT);
-    measure();
-    if (typeof ResizeObserver !== "undefined") {
-      const observer = new ResizeObserver(measure);
-      observer.observe(scroller);
-      onCleanup(() => observer.disconnect());
-    }
   });
 
   async function openVault() {
@@ -516,26 +482,26 @@ export function FileExplorer() {
         fallback={<Empty title="No vault open" text="Open a vault to get started" />}
       >
         <Show when={view() === "files"} fallback={<Empty title="Bookmarks" text="Coming soon" />}>
-          <div
+          <RowWindow
             class="ws-tree"
-            ref={scroller}
             role="tree"
             aria-label="Files"
             classList={{ "drop-target": dropTarget() === "" }}
-            onScroll={(e) => setScrollTop(e.currentTarget.scrollTop)}
             onDragEnter={(e) => acceptDrag(e, "")}
             onDragOver={(e) => acceptDrag(e, "")}
             onDragLeave={(e) => leaveDrag(e, "")}
             onDrop={(e) => void drop(e, "", false)}
+            rows={rows()}
+            rowHeight={ROW_HEIGHT}
+            canvasClass="ws-tree-canvas"
+            spaceBelow={ROW_HEIGHT * 2}
+            skip={(row) => row.node.path === vaultStore.state.editingPath}
+            kept={draggedRow()}
+            apart={<Show when={editingRow()}>{(row) => <Row row={row()} />}</Show>}
+            handle={(handle) => (rowWindow = handle)}
           >
-            <div
-              class="ws-tree-canvas"
-              style={{ height: `${rows().length * ROW_HEIGHT + ROW_HEIGHT * 2}px` }}
-            >
-              <For each={windowRows()}>{(row) => <Row row={row} />}</For>
-              <Show when={editingRow()}>{(row) => <Row row={row()} />}</Show>
-            </div>
-          </div>
+            {(row) => <Row row={row} />}
+          </RowWindow>
         </Show>
       </Show>
     </div>
