@@ -2,21 +2,11 @@
 // folders in place and moves notes and folders by dragging. The tree is drawn as a window of
 // fixed-height rows over the list of shown rows (RowWindow), so a vault of tens of thousands of
 // notes paints and scrolls as fast as a small one.
-import {
-  batch,
-  createEffect,
-  createMemo,
-  createSignal,
-  For,
-  on,
-  onCleanup,
-  onMount,
-  Show,
-} from "solid-js";
+import { batch, createEffect, createMemo, createSignal, on, onMount, Show } from "solid-js";
 import { unwrap } from "solid-js/store";
 import { commandClient } from "../../core/commandClient";
 import { eventBus } from "../../core/eventBus";
-import type { FileTreeNode, SortOrder } from "../../core/types";
+import type { FileTreeNode } from "../../core/types";
 import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { showContextMenu } from "../ContextMenu";
@@ -24,6 +14,7 @@ import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard
 import { Icon, Spinner } from "../icons";
 import { Empty } from "./Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";
+import { SortMenu } from "./SortMenu";
 import {
   allFolderPaths,
   ancestorFolders,
@@ -33,7 +24,6 @@ import {
   isExpanded,
   refusedFolderName,
   remapOverrides,
-  SORT_ORDERS,
   visibleRows,
   type TreeRow,
 } from "./fileTree";
@@ -50,13 +40,11 @@ export function FileExplorer() {
   const [openingHere, setOpening] = createSignal(false);
   const opening = () => openingHere() || vaultStore.state.loading;
   const [openError, setOpenError] = createSignal<string | null>(null);
-  const [sortMenuOpen, setSortMenuOpen] = createSignal(false);
   const [autoReveal, setAutoReveal] = createSignal(false);
   const [overrides, setOverrides] = createSignal<ReadonlyMap<string, boolean>>(new Map());
   const [dragging, setDragging] = createSignal<string | null>(null);
   const [dropTarget, setDropTarget] = createSignal<string | null>(null);
   let rowWindow: RowWindowHandle | undefined;
-  let sortBox: HTMLDivElement | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
   // of thousands of entries does not subscribe to every one of them; each reload brings a new
@@ -145,21 +133,6 @@ export function FileExplorer() {
       if (note) reveal(note.filePath);
     }),
   );
-
-  // The order list also closes on a press outside it or on Escape, as menus do.
-  createEffect(() => {
-    if (!sortMenuOpen()) return;
-    const onDown = (event: MouseEvent) => {
-      if (!sortBox?.contains(event.target as Node)) setSortMenuOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => event.key === "Escape" && setSortMenuOpen(false);
-    document.addEventListener("mousedown", onDown);
-    document.addEventListener("keydown", onKey);
-    onCleanup(() => {
-      document.removeEventListener("mousedown", onDown);
-      document.removeEventListener("keydown", onKey);
-    });
-  });
 
   async function openVault() {
     setOpenError(null);
@@ -416,45 +389,7 @@ export function FileExplorer() {
           >
             <Icon name="folderPlus" size={15} />
           </button>
-          <div class="ws-sort" ref={sortBox}>
-            <button
-              type="button"
-              class="ws-icon-button"
-              classList={{ active: sortMenuOpen() }}
-              title="Change Sorting Order"
-              aria-label="Change Sorting Order"
-              aria-expanded={sortMenuOpen()}
-              onClick={() => setSortMenuOpen(!sortMenuOpen())}
-            >
-              <Icon name="sort" size={15} />
-            </button>
-            <Show when={sortMenuOpen()}>
-              <div class="ws-menu ws-sort-menu" role="menu">
-                <For each={SORT_ORDERS}>
-                  {([order, label]) => (
-                    <button
-                      type="button"
-                      role="menuitemradio"
-                      class="ws-menu-item"
-                      classList={{ active: vaultStore.state.sortOrder === order }}
-                      aria-checked={vaultStore.state.sortOrder === order}
-                      onClick={() => {
-                        setSortMenuOpen(false);
-                        void vaultStore.setSortOrder(order as SortOrder);
-                      }}
-                    >
-                      <span class="ws-menu-check">
-                        <Show when={vaultStore.state.sortOrder === order}>
-                          <Icon name="check" size={12} />
-                        </Show>
-                      </span>
-                      {label}
-                    </button>
-                  )}
-                </For>
-              </div>
-            </Show>
-          </div>
+          <SortMenu />
           <button
             type="button"
             class="ws-icon-button"
