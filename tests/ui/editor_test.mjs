@@ -358,6 +358,36 @@ try {
     },
   );
 
+  await step(
+    "a link property offers the vault's notes and takes the one pressed",
+    async () => {
+      await page.locator(".tab").nth(0).click();
+      await page.getByRole("button", { name: "Add property" }).click();
+      await page.getByPlaceholder("Property name...").fill("rel");
+      await page.locator(".props-add-type").selectOption("link");
+      await page
+        .locator(".props-add-form")
+        .getByRole("button", { name: "Add" })
+        .click();
+      await page.getByPlaceholder("Note title...").fill("BET");
+      const suggestion = page.locator(".props-suggestion");
+      await suggestion.first().waitFor();
+      const titles = await suggestion.allTextContents();
+      report.check(
+        "the matching note is offered",
+        titles.map((t) => t.toLowerCase()),
+        ["beta"],
+      );
+      await suggestion.first().click();
+      await waitUntil(
+        () => ws.read("alpha.md").includes(`rel: "[[${titles[0]}]]"`),
+        "the chosen link on disk",
+        10_000,
+      );
+      report.check("the list closes", await suggestion.count(), 0);
+    },
+  );
+
   report.check("no request left the bridge", foreignRequests, []);
 } catch (error) {
   report.fail("editor test", error);

@@ -456,6 +456,11 @@ try {
       "a cache hit",
     );
     report.check("reopening the same text hits the cache", true, true);
+    report.check(
+      "the built interface leaves the cache's console handle out",
+      await page.evaluate(() => typeof window.docCacheDebug),
+      "undefined",
+    );
     await page.evaluate(() => {
       window.__visible = [];
       window.addEventListener("outline:heading-visible", (e) =>
