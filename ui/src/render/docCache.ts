@@ -12,7 +12,13 @@
 // anything else with access to this origin's storage.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
-import { committed, deleteLeastRecent, openDocCacheDb, requestResult } from "./docCacheDb";
+import {
+  committed,
+  countRecords,
+  deleteLeastRecent,
+  openDocCacheDb,
+  requestResult,
+} from "./docCacheDb";
 import {
   CLEANUP_INTERVAL_MS,
   DOC_CACHE_DB_VERSION,
@@ -143,21 +149,10 @@ export class DocCache {
         this.lastCleanup = meta.lastCleanup;
         return;
       }
-      // No usable meta record: count the records by their size index.
-      const tx = db.transaction(DOCS_STORE);
-      const cursor = tx.objectStore(DOCS_STORE).index("by-size").openKeyCursor();
-      let total = 0;
-      let count = 0;
-      cursor.onsuccess = () => {
-        const c = cursor.result;
-        if (c === null) return;
-        total += typeof c.key === "number" ? c.key : 0;
-        count += 1;
-        c.continue();
-      };
-      await committed(tx);
-      this.totalSize = total;
-      this.docCount = count;
+      // No usable meta record: count the records again.
+      const { totalSize, docCount } = await countRecords(db);
+      this.totalSize = totalSize;
+      this.docCount = docCount;
       this.lastCleanup = this.now();
       this.saveMeta();
     } catch (error) {

@@ -1,6 +1,6 @@
 // The indexed database under the persistent render cache: opening it (with its schema, and a
 // time limit on an opening that never answers), promises for its requests and transactions, and
-// the walk that deletes records by their last access.
+// the walks over its records' indexes.
 import {
   DOC_CACHE_DB_NAME,
   DOC_CACHE_DB_VERSION,
@@ -100,4 +100,22 @@ export async function deleteLeastRecent(
   };
   await committed(tx);
   return deleted;
+}
+
+// The number of records and the sum of their estimated sizes, read from the size index alone.
+export async function countRecords(
+  db: IDBDatabase,
+): Promise<{ totalSize: number; docCount: number }> {
+  const tx = db.transaction(DOCS_STORE);
+  const cursor = tx.objectStore(DOCS_STORE).index("by-size").openKeyCursor();
+  const counted = { totalSize: 0, docCount: 0 };
+  cursor.onsuccess = () => {
+    const c = cursor.result;
+    if (c === null) return;
+    counted.totalSize += typeof c.key === "number" ? c.key : 0;
+    counted.docCount += 1;
+    c.continue();
+  };
+  await committed(tx);
+  return counted;
 }
