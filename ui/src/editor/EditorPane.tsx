@@ -8,7 +8,7 @@ import { EmptyState } from "./EmptyState";
 import { LivePreviewEditor } from "./LivePreviewEditor";
 import { PropertiesEditor } from "./PropertiesEditor";
 import { SourceEditor } from "./SourceEditor";
-import { Spinner } from "./Spinner";
+import { Spinner } from "../shared/Spinner";
 import "./editor.css";
 
 type Shown = "empty" | "reading" | "live-preview" | "source";

@@ -7,7 +7,7 @@ import { Icon, type IconName } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
-import { PAGE_ROWS, ShowMore } from "./ShowMore";
+import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import {
   ACCENT_KEYS,
   addPropertyLine,

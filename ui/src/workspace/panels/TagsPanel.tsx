@@ -5,7 +5,7 @@ import { Icon } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
-import { PAGE_ROWS, ShowMore } from "./ShowMore";
+import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
 import "../workspace.css";
 

@@ -10,7 +10,7 @@ vi.mock("../../stores/editorStore", async () => ({
 import { editorStore, noTab, patchTab, resetFakes, showTab } from "../testing/fakes";
 import { OutlinePanel } from "./OutlinePanel";
 import { PropertiesPanel } from "./PropertiesPanel";
-import { PAGE_ROWS } from "./ShowMore";
+import { PAGE_ROWS } from "../../shared/ShowMore";
 import { TagsPanel } from "./TagsPanel";
 
 const texts = (selector: string) =>
