@@ -37,7 +37,7 @@ export function EditorPane() {
     <div class="editor-pane">
       <Show when={editorStore.state.loading}>
         <div class="editor-loading-overlay">
-          <Spinner size="large" />
+          <Spinner size="large" label="Loading" />
           <span class="editor-loading-text">Loading note...</span>
         </div>
       </Show>

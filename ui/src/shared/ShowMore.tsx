@@ -1,6 +1,6 @@
 // The button under a capped list of panel rows: a note with thousands of tags or headings draws
 // a page of them at a time, so opening the panel or typing in the note never draws them all.
-import "../workspace/workspace.css";
+import "./shared.css";
 
 export const PAGE_ROWS = 200;
 

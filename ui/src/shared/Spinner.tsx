@@ -1,29 +1,39 @@
-// A spinning circle in the accent colour.
+// A spinning circle in the accent colour. The named sizes serve loading panes; a pixel size lets
+// it stand in for an icon of that size. It is hidden from assistive technology unless given a
+// label, since it mostly sits beside a text that already says what is happening.
+import "./shared.css";
+
 export type SpinnerSize = "small" | "medium" | "large";
 
 const PIXELS: Record<SpinnerSize, number> = { small: 16, medium: 24, large: 32 };
 
 export interface SpinnerProps {
-  size?: SpinnerSize;
+  size?: SpinnerSize | number;
   class?: string;
+  label?: string;
 }
 
 export function Spinner(props: SpinnerProps) {
-  const px = () => PIXELS[props.size ?? "medium"];
+  const size = () => props.size ?? "medium";
+  const px = () => {
+    const s = size();
+    return typeof s === "number" ? s : PIXELS[s];
+  };
+  const classes = () => {
+    const s = size();
+    const named = typeof s === "number" ? "" : ` spinner-${s}`;
+    return `spinner${named}${props.class ? ` ${props.class}` : ""}`;
+  };
   return (
     <span
-      class={`spinner spinner-${props.size ?? "medium"}${props.class ? ` ${props.class}` : ""}`}
-      role="status"
-      aria-label="Loading"
+      class={classes()}
+      role={props.label ? "status" : undefined}
+      aria-label={props.label}
+      aria-hidden={props.label ? undefined : "true"}
       style={{
-        display: "inline-block",
         width: `${px()}px`,
         height: `${px()}px`,
-        border: `${px() >= 24 ? 3 : 2}px solid color-mix(in srgb, var(--accent, #569cd6) 25%, transparent)`,
-        "border-top-color": "var(--accent, #569cd6)",
-        "border-radius": "50%",
-        animation: "tessary-spin 0.8s linear infinite",
-        "box-sizing": "border-box",
+        "border-width": `${px() >= 24 ? 3 : 2}px`,
       }}
     />
   );

@@ -137,7 +137,7 @@ describe("quick open", () => {
     await vi.advanceTimersByTimeAsync(150);
     expect(labels()).toEqual(["One", "Two"]);
     expect(error.mock.calls[0][0]).toBe("[CommandPalette] Search failed:");
-    expect(document.querySelector(".ws-spinner")).toBeNull();
+    expect(document.querySelector(".spinner")).toBeNull();
     expect(screen.getByRole("alert").textContent).toBe(
       "Search failed: Search service not initialized",
     );

@@ -11,7 +11,8 @@ import type { NoteSearchResult } from "../core/types";
 import { errorText } from "../plugins/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
-import { Icon, PathIcon, Spinner } from "./icons";
+import { Icon, PathIcon } from "./icons";
+import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "./settings/hotkeyFormat";
 import "./workspace.css";
 

@@ -95,13 +95,3 @@ export function PathIcon(props: { d: string; size?: number }) {
     </svg>
   );
 }
-
-export function Spinner(props: { size?: number }) {
-  return (
-    <span
-      class="ws-spinner"
-      style={{ width: `${props.size ?? 14}px`, height: `${props.size ?? 14}px` }}
-      aria-hidden="true"
-    />
-  );
-}
