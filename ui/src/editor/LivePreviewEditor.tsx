@@ -1,45 +1,14 @@
 // The editor of the active tab that shows every line but the cursor's rendered.
-import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
-import { markdown, markdownLanguage } from "@codemirror/lang-markdown";
-import {
-  EditorView,
-  highlightActiveLine,
-  highlightActiveLineGutter,
-  keymap,
-  lineNumbers,
-} from "@codemirror/view";
+import type { EditorView } from "@codemirror/view";
 import { Show } from "solid-js";
 import { editorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
-import { editorTheme } from "./editorTheme";
-import { markdownBlockTags, markdownHighlighting } from "./markdownHighlight";
-import { wrapShortLines } from "./lineWrapping";
-import { longLineSyntax } from "./longLineSyntax";
-import { wikiLinkSyntax } from "./wikiLinkSyntax";
+import { editorExtensions } from "./editorBase";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
-export const livePreviewExtensions = (parts: EditorParts) => [
-  lineNumbers(),
-  highlightActiveLine(),
-  highlightActiveLineGutter(),
-  history(),
-  markdown({
-    base: markdownLanguage,
-    extensions: [wikiLinkSyntax, longLineSyntax, markdownBlockTags],
-  }),
-  markdownHighlighting,
-  editorTheme,
-  parts.autocompletion,
-  keymap.of([...defaultKeymap, ...historyKeymap]),
-  parts.updateListener,
-  wrapShortLines,
-  cursorLineField,
-  livePreviewPlugin,
-  parts.registry,
-  parts.highlightedLine,
-  renderedLineTheme,
-];
+export const livePreviewExtensions = (parts: EditorParts) =>
+  editorExtensions(parts, [cursorLineField, livePreviewPlugin, renderedLineTheme]);
 
 // Places the cursor where the tab left it (clamped to the document) and focuses the editor.
 export function restoreCursor(view: EditorView, tab: EditorTab): void {
