@@ -9,7 +9,7 @@ import { settingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { startBuiltinPlugins } from "../plugins";
 import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
-import { errorText } from "../plugins/errorText";
+import { errorText } from "../core/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";

@@ -8,7 +8,7 @@ import { commandClient } from "../core/commandClient";
 import type { PluginCommand } from "../core/pluginTypes";
 import { pluginManager } from "../core/pluginManager";
 import type { NoteSearchResult } from "../core/types";
-import { errorText } from "../plugins/errorText";
+import { errorText } from "../core/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { Icon, PathIcon } from "./icons";

@@ -3,7 +3,7 @@
 import { commandClient } from "../../core/commandClient";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { BacklinksPanel, OutlinksPanel } from "../../workspace/LinkList";
-import { errorText } from "../errorText";
+import { errorText } from "../../core/errorText";
 import { ICONS } from "../icons";
 
 export const manifest: PluginManifest = {

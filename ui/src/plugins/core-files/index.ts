@@ -8,7 +8,7 @@ import type {
 import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
-import { errorText } from "../errorText";
+import { errorText } from "../../core/errorText";
 import { ICONS } from "../icons";
 
 export const manifest: PluginManifest = {
