@@ -1,9 +1,9 @@
 // node browser_test.mjs BRIDGE DIST UI_DIR: the built interface in headless Chromium, served by
 // tessary-bridge, talking to the real backend through the shell module's HTTP transport.
 //
-// The shell module is the interface's own source (ui/src/core/shell.ts), transpiled here and
-// imported into the page, so it runs on the page's origin with the page's ?token= exactly as
-// the bundled interface does. Exit 77 (skipped) without /usr/bin/chromium.
+// The shell module is the interface's own source (ui/src/core/shell.ts), transpiled here with the
+// core modules it imports and imported into the page, so it runs on the page's origin with the
+// page's ?token= exactly as the bundled interface does. Exit 77 (skipped) without /usr/bin/chromium.
 import { spawn } from "node:child_process";
 import {
   existsSync,
@@ -79,15 +79,22 @@ function startBridge() {
   return { child, address: withTimeout(address, "tessary-bridge's address") };
 }
 
-const shellSource = ts.transpileModule(
-  readFileSync(join(uiDir, "src", "core", "shell.ts"), "utf8"),
-  {
+const transpile = (file) =>
+  ts.transpileModule(readFileSync(join(uiDir, "src", "core", file), "utf8"), {
     compilerOptions: {
       module: ts.ModuleKind.ES2022,
       target: ts.ScriptTarget.ES2022,
     },
-  },
-).outputText;
+  }).outputText;
+
+const shellSource = transpile("shell.ts");
+// The core modules the shell module imports ("./errorText"), by specifier; they import nothing.
+const shellImports = Object.fromEntries(
+  [...shellSource.matchAll(/from "(\.\/[\w]+)"/g)].map(([, specifier]) => [
+    specifier,
+    transpile(`${specifier.slice(2)}.ts`),
+  ]),
+);
 
 const root = mkdtempSync(join(tmpdir(), "tessary-browser-"));
 const vault = join(root, "vault");
@@ -139,10 +146,14 @@ try {
 
   const results = await withTimeout(
     page.evaluate(
-      async ({ source, vaultPath }) => {
-        const url = URL.createObjectURL(
-          new Blob([source], { type: "text/javascript" }),
-        );
+      async ({ source, imports, vaultPath }) => {
+        const moduleUrl = (text) =>
+          URL.createObjectURL(new Blob([text], { type: "text/javascript" }));
+        let linked = source;
+        for (const [specifier, text] of Object.entries(imports)) {
+          linked = linked.replaceAll(`"${specifier}"`, `"${moduleUrl(text)}"`);
+        }
+        const url = moduleUrl(linked);
         const shell = await import(url);
         const settle = (promise) =>
           promise.then(
@@ -176,7 +187,7 @@ try {
           notes: notes.value?.length ?? notes.error,
         };
       },
-      { source: shellSource, vaultPath: vault },
+      { source: shellSource, imports: shellImports, vaultPath: vault },
     ),
     "the commands and events in the page",
   );

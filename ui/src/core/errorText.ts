@@ -1,7 +1,6 @@
-// The text of a failure as it reaches a notification or a tool's answer: command errors are
-// strings, thrown errors carry a message.
+// The text of a failure as the interface shows or passes it on: command errors arrive as
+// strings, thrown errors carry a message, anything else is written as text.
 export function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
   if (error instanceof Error) return error.message;
   return String(error);
 }

@@ -32,6 +32,7 @@ import type {
 } from "./pluginTypes";
 import { serviceRegistry, type ServiceRegistry } from "./serviceRegistry";
 import { createLazyWorkspace, type WorkspaceAccess } from "./workspaceAccess";
+import { errorText } from "./errorText";
 
 export const PLUGIN_SETTINGS_KEY = "tessary:plugin-settings";
 export const PLUGIN_STORAGE_KEY = "tessary:plugin-storage";
@@ -44,10 +45,6 @@ export interface PluginManagerDeps {
   extensions: ExtensionRegistry;
   commands: ApiCommands;
   workspace: WorkspaceAccess;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function logError(text: string, error: unknown): void {
@@ -412,7 +409,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
     } catch (error) {
       // A plugin in "error" contributes nothing.
       runCleanups(id);
-      setState(id, "error", messageOf(error));
+      setState(id, "error", errorText(error));
       throw error;
     }
   }
@@ -434,7 +431,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
       await emitLifecycle("plugin:enabled", id);
     } catch (error) {
       runCleanups(id);
-      setState(id, "error", messageOf(error));
+      setState(id, "error", errorText(error));
       throw error;
     }
   }

@@ -15,6 +15,7 @@
 // unless a handler holds the request while it asks the user. A browser tab has no such request.
 //
 // Everything here runs on the page's single script thread.
+import { errorText } from "./errorText";
 
 export interface ShellEvent<T = unknown> {
   event: string;
@@ -94,12 +95,6 @@ const LARGE_BODY = 65_536;
 // The window's "asset" scheme serves the open vault's images; the path travels encoded.
 function localFileUrl(path: string): string {
   return LOCAL_FILE_URL_PREFIX + encodeURIComponent(path);
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 // Handlers of one page, by event name, shared by both transports.

@@ -34,6 +34,7 @@ import { GraphSettingsPanel } from "./GraphSettingsPanel";
 import { graphStore } from "./graphStore";
 import { LayoutRunner } from "./layoutRunner";
 import "./graph.css";
+import { errorText } from "../core/errorText";
 
 const FILTER_DELAY_MS = 300;
 const RELAYOUT_DELAY_MS = 300;
@@ -287,7 +288,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       });
     } catch (error) {
       console.error("[Graph] Failed to create the graph view:", error);
-      setFailure(error instanceof Error ? error.message : String(error));
+      setFailure(errorText(error));
     }
     const measure = () => {
       const width = container.clientWidth;
@@ -352,7 +353,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       if (added || newData || modeChanged) startLayout();
     } catch (error) {
       console.error("[Graph] Failed to draw the graph:", error);
-      setFailure(error instanceof Error ? error.message : String(error));
+      setFailure(errorText(error));
     }
   });
 

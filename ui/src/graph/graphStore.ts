@@ -9,6 +9,7 @@ import { batch, createRoot, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { commandClient, type CommandClient } from "../core/commandClient";
 import type { GraphData } from "../core/types";
+import { errorText } from "../core/errorText";
 
 export type GraphViewMode = "full" | "local";
 
@@ -24,12 +25,6 @@ export interface GraphState {
 }
 
 type GraphCommands = Pick<CommandClient, "getGraphData" | "getSubgraph">;
-
-function errorMessage(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
-}
 
 export function createGraphStore(commands: GraphCommands = commandClient) {
   // The graph records stay plain objects in a signal: a store would wrap every node and edge
@@ -81,7 +76,7 @@ export function createGraphStore(commands: GraphCommands = commandClient) {
       });
     } catch (error) {
       if (mine !== sequence) return;
-      setFields({ loading: false, error: errorMessage(error) });
+      setFields({ loading: false, error: errorText(error) });
     }
   }
 

@@ -22,6 +22,7 @@ import { commandClient } from "../core/commandClient";
 import { eventBus } from "../core/eventBus";
 import type { Note } from "../core/types";
 import { docCache } from "../render/docCache";
+import { errorText } from "../core/errorText";
 
 export type ViewMode = "reading" | "editing";
 export type EditingMode = "live-preview" | "source";
@@ -102,12 +103,6 @@ export function toggleTaskInText(text: string, taskIndex: number, checked: boole
     return `${bullet} ${checked ? "[x]" : "[ ]"}`;
   });
   return found ? next : null;
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 // The title for the copy number `n` (from 1) of a note kept beside it at `filePath`: the

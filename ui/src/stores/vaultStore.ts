@@ -23,6 +23,7 @@ import type {
 } from "../core/types";
 import { graphStore } from "../graph/graphStore";
 import { editorStore } from "./editorStore";
+import { errorText } from "../core/errorText";
 
 export interface VaultState {
   isOpen: boolean;
@@ -68,12 +69,6 @@ export interface VaultStoreDeps {
   // Told when another vault is about to be opened and when a vault's graph is loaded in the
   // backend, so that nothing drawn from the previous vault's graph survives the switch.
   graph?: { vaultOpening(): void; indexingCompleted(): void };
-}
-
-function errorText(error: unknown): string {
-  if (typeof error === "string") return error;
-  if (error instanceof Error) return error.message;
-  return String(error);
 }
 
 // The name a title gets on disk, as far as telling free names apart needs it.

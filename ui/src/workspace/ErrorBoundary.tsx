@@ -9,16 +9,13 @@ import {
 } from "solid-js";
 import { Icon } from "./icons";
 import "./workspace.css";
+import { errorText } from "../core/errorText";
 
 export interface ErrorBoundaryProps {
   name?: string;
   fallback?: (error: unknown, reset: () => void) => JSX.Element;
   onError?: (error: unknown, name: string) => void;
   children?: JSX.Element;
-}
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function detailsOf(error: unknown): string {
@@ -33,7 +30,7 @@ function ErrorCard(props: { name?: string; error: unknown; reset: () => void }) 
         <Icon name="warning" size={16} />
         <span>{props.name ? `Error in ${props.name}` : "Something went wrong"}</span>
       </div>
-      <p class="ws-error-card-message">{messageOf(props.error)}</p>
+      <p class="ws-error-card-message">{errorText(props.error)}</p>
       <div class="ws-error-card-actions">
         <button type="button" class="ws-button ws-button-primary" onClick={() => props.reset()}>
           Try Again

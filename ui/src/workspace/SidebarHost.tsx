@@ -9,6 +9,7 @@ import { vaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "./icons";
 import "./workspace.css";
+import { errorText } from "../core/errorText";
 
 // Highest priority first (missing counts as 0); equal priorities keep registration order.
 export function pickLeftPanel(panels: readonly SidebarPanel[]): SidebarPanel | undefined {
@@ -21,10 +22,6 @@ export function pickLeftPanel(panels: readonly SidebarPanel[]): SidebarPanel | u
 }
 
 const NO_VAULT = "Please open a vault first";
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 export function SidebarHost() {
   const panel = createMemo(() => {

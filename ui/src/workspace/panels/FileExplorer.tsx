@@ -29,12 +29,9 @@ import {
   type TreeRow,
 } from "./fileTree";
 import "../workspace.css";
+import { errorText } from "../../core/errorText";
 
 export const ROW_HEIGHT = 28;
-
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 export function FileExplorer() {
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
