@@ -2,7 +2,7 @@
 // presses beyond the root's fixed shortcuts. Only combinations with Mod or Alt act, so plain
 // typing never runs a command.
 import type { PluginCommand } from "../core/pluginTypes";
-import { hotkeyFromEvent } from "../workspace/settings/hotkeyFormat";
+import { hotkeyFromEvent } from "../core/hotkeys";
 import { currentHotkey } from "../workspace/settings/hotkeys";
 
 // Key names used in hotkey texts, as the web view names the keys.

@@ -1,6 +1,6 @@
 // What the editor pane shows without an active tab. Key labels follow the platform: Cmd on
 // macOS, Ctrl elsewhere.
-import { formatHotkey } from "../workspace/settings/hotkeyFormat";
+import { formatHotkey } from "../core/hotkeys";
 
 export function EmptyState() {
   return (

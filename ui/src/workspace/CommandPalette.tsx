@@ -13,7 +13,7 @@ import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { Icon, PathIcon } from "./icons";
 import { Spinner } from "../shared/Spinner";
-import { shortcutLabel } from "./settings/hotkeyFormat";
+import { shortcutLabel } from "../core/hotkeys";
 import "./workspace.css";
 
 export const SEARCH_PAUSE_MS = 150;

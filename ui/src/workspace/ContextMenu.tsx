@@ -19,7 +19,7 @@ import { createStore } from "solid-js/store";
 import { pluginManager } from "../core/pluginManager";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
 import { Icon, type IconName } from "./tabs/icons";
-import { formatHotkey } from "./settings/hotkeyFormat";
+import { formatHotkey } from "../core/hotkeys";
 
 export interface ContextMenuState {
   visible: boolean;

@@ -4,7 +4,7 @@
  * Backspace alone clears, a modifier alone keeps waiting, anything else is the new combination.
  */
 import { createSignal, onCleanup, type JSX } from "solid-js";
-import { formatHotkey, hotkeyFromEvent } from "./hotkeyFormat";
+import { formatHotkey, hotkeyFromEvent } from "../../core/hotkeys";
 
 export interface HotkeyRecorderProps {
   value: string;

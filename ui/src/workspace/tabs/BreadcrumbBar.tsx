@@ -6,7 +6,7 @@ import { createSignal, Show, type JSX } from "solid-js";
 import { breadcrumbStore } from "../../stores/breadcrumbStore";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
-import { shortcutLabel } from "../settings/hotkeyFormat";
+import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "./icons";
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
 import { PathBreadcrumb } from "./PathBreadcrumb";

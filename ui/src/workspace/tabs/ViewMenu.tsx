@@ -2,7 +2,7 @@
 import { createEffect, onCleanup, Show, type JSX } from "solid-js";
 import { Portal } from "solid-js/web";
 import { editorStore } from "../../stores/editorStore";
-import { shortcutLabel } from "../settings/hotkeyFormat";
+import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "./icons";
 
 export interface ViewMenuProps {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { formatHotkey, hotkeyFromEvent, isMacPlatform, shortcutLabel } from "./hotkeyFormat";
+import { formatHotkey, hotkeyFromEvent, isMacPlatform, shortcutLabel } from "./hotkeys";
 
 const press = (
   key: string,
