@@ -1,21 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { PluginCommand } from "../core/pluginTypes";
-import { commandForKey, normalizeHotkey } from "./commandHotkeys";
-
-describe("hotkey texts", () => {
-  it.each([
-    ["Mod-Shift-s", "Mod-Shift-s"],
-    ["Mod-,", "Mod-,"],
-    ["Alt+Left", "Alt-ArrowLeft"],
-    ["Alt+Right", "Alt-ArrowRight"],
-    ["Ctrl+Shift+G", "Mod-Shift-g"],
-    ["Shift-Mod-k", "Mod-Shift-k"],
-    ["Mod--", "Mod--"],
-    ["", null],
-  ])("%j reads as %j", (text, expected) => {
-    expect(normalizeHotkey(text)).toBe(expected);
-  });
-});
+import { commandForKey } from "./commandHotkeys";
 
 describe("commands by key press", () => {
   const command = (id: string, hotkey?: string, enabled = true): PluginCommand => ({

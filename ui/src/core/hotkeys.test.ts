@@ -1,5 +1,11 @@
 import { describe, expect, it } from "vitest";
-import { formatHotkey, hotkeyFromEvent, isMacPlatform, shortcutLabel } from "./hotkeys";
+import {
+  formatHotkey,
+  hotkeyFromEvent,
+  isMacPlatform,
+  normalizeHotkey,
+  shortcutLabel,
+} from "./hotkeys";
 
 const press = (
   key: string,
@@ -30,6 +36,21 @@ describe("hotkeyFromEvent", () => {
     ["Meta alone", press("Meta", { meta: true }), null],
   ])("%s", (_case, event, expected) => {
     expect(hotkeyFromEvent(event)).toBe(expected);
+  });
+});
+
+describe("hotkey texts", () => {
+  it.each([
+    ["Mod-Shift-s", "Mod-Shift-s"],
+    ["Mod-,", "Mod-,"],
+    ["Alt+Left", "Alt-ArrowLeft"],
+    ["Alt+Right", "Alt-ArrowRight"],
+    ["Ctrl+Shift+G", "Mod-Shift-g"],
+    ["Shift-Mod-k", "Mod-Shift-k"],
+    ["Mod--", "Mod--"],
+    ["", null],
+  ])("%j reads as %j", (text, expected) => {
+    expect(normalizeHotkey(text)).toBe(expected);
   });
 });
 

@@ -1,7 +1,9 @@
 /**
  * Hotkey texts: the stored form ("Mod-Shift-s": modifiers "Mod", "Shift", "Alt" in that order,
- * then the key, joined by "-"), the recorder's display form ("Ctrl+Shift+S", "Cmd" on macOS),
- * and the short symbol labels of tooltips and key caps ("⌘E" on macOS, "Ctrl+E" elsewhere).
+ * then the key, joined by "-"), reading looser texts ("Ctrl+Shift+G", "Alt+Left") into it,
+ * matching key presses against it, the recorder's display form ("Ctrl+Shift+S", "Cmd" on
+ * macOS), and the short symbol labels of tooltips and key caps ("⌘E" on macOS, "Ctrl+E"
+ * elsewhere).
  */
 
 const MODIFIER_KEYS = new Set(["Control", "Alt", "Shift", "Meta", "AltGraph", "OS"]);
@@ -40,6 +42,49 @@ export function hotkeyFromEvent(
   return parts.join("-");
 }
 
+// Key names used in hotkey texts, as the web view names the keys.
+const KEY_NAMES: Readonly<Record<string, string>> = {
+  left: "ArrowLeft",
+  right: "ArrowRight",
+  up: "ArrowUp",
+  down: "ArrowDown",
+  esc: "Escape",
+  space: "Space",
+};
+
+const MODIFIERS = ["Mod", "Shift", "Alt"] as const;
+
+/**
+ * A hotkey text ("Mod-Shift-s", "Alt+Left") in the form a key press gives: modifiers in the
+ * order Mod, Shift, Alt, joined by "-", a one-character key lower-cased. Null for no key.
+ */
+export function normalizeHotkey(text: string): string | null {
+  if (text.trim() === "") return null;
+  const pieces = text.split(/[-+]/);
+  let key = pieces.pop() ?? "";
+  // A trailing separator twice over is the minus or plus key itself ("Mod--").
+  if (key === "" && pieces.at(-1) === "") {
+    pieces.pop();
+    key = text.at(-1) as string;
+  }
+  if (key === "") return null;
+  const held = new Set(pieces.map((piece) => piece.toLowerCase()));
+  const modifiers = MODIFIERS.filter(
+    (name) =>
+      held.has(name.toLowerCase()) || (name === "Mod" && (held.has("ctrl") || held.has("cmd"))),
+  );
+  const named = KEY_NAMES[key.toLowerCase()] ?? key;
+  return [...modifiers, named.length === 1 ? named.toLowerCase() : named].join("-");
+}
+
+/**
+ * Whether a hotkey text, in any form `normalizeHotkey` reads, names the combination pressed
+ * (as `hotkeyFromEvent` gives it: a press is read once and held against many texts).
+ */
+export function hotkeyMatches(pressed: string, hotkey: string): boolean {
+  return normalizeHotkey(hotkey) === pressed;
+}
+
 /**
  * Display form: "Mod" becomes "Cmd" on macOS and "Ctrl" elsewhere, the pieces are joined by
  * "+", and a final single letter is uppercased ("Mod-Shift-s" shows as Ctrl+Shift+S).
@@ -66,4 +111,12 @@ export function shortcutLabel(hotkey: string, platform: string = currentPlatform
   const key = parts.pop() ?? "";
   const modifiers = parts.map((part) => symbols[part] ?? `${part}+`).join("");
   return `${modifiers}${key.toUpperCase()}`;
+}
+
+/**
+ * The modifier's name in tooltips: "⌘" on macOS, "Ctrl+" elsewhere (key caps and hotkey labels
+ * follow the same platform rule).
+ */
+export function modPrefix(mac = isMacPlatform()): string {
+  return mac ? "⌘" : "Ctrl+";
 }

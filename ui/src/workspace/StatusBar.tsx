@@ -19,7 +19,7 @@ import { vaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "./icons";
 import { Spinner } from "../shared/Spinner";
-import { modPrefix } from "./keys";
+import { modPrefix } from "../core/hotkeys";
 import { countWords, countWordsInSlices, formatCount } from "./textStats";
 import "./workspace.css";
 
