@@ -10,7 +10,7 @@ import {
   frontmatterFoldRange,
   isFrontmatterFolded,
 } from "./frontmatterExtension";
-import { findFrontmatterBlock } from "./properties";
+import { findFrontmatterBlock } from "../core/frontmatter/properties";
 
 const stateOf = (doc: string, crlf = false) =>
   EditorState.create({

@@ -1,6 +1,6 @@
 // Cutting long notes into 100-line chunks, and the document metadata stored beside their HTML.
 // No DOM here.
-import { findFrontmatterBlock } from "../editor/properties";
+import { findFrontmatterBlock } from "../core/frontmatter/properties";
 import { WIKI_LINK } from "./wikiLinkPattern";
 
 export const WHOLE_NOTE_LINE_LIMIT = 500;

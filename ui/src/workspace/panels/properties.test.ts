@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseFrontmatterProperties } from "../../editor/properties";
+import { parseFrontmatterProperties } from "../../core/frontmatter/properties";
 import { addPropertyLine, extractProperties, formatDate } from "./properties";
 
 const fm = (...lines: string[]) => `---\n${lines.join("\n")}\n---\nbody`;

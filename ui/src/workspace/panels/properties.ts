@@ -1,9 +1,9 @@
 // The note's frontmatter properties as the properties panel shows them: read by the properties
 // editor's reader, so that the panel and the editor above the note never disagree on what a
 // property holds. The backend's YAML reader is the authority for stored properties.
-import { formatYamlValue, parseFrontmatterProperties } from "../../editor/properties";
+import { formatYamlValue, parseFrontmatterProperties } from "../../core/frontmatter/properties";
 import type { PropertyValue } from "../../core/types";
-import { splitFrontmatter } from "./frontmatter";
+import { splitFrontmatter } from "../../core/frontmatter/block";
 
 export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "link" | "array";
 

@@ -1,7 +1,7 @@
 // Reading a note's tags for the tags panel: frontmatter "tags:" (inline or as a dash list)
 // and "#tag" words of the body, with their counts, sorted in locale order.
 import { isWhiteSpace } from "../textStats";
-import { frontmatterLines, splitFrontmatter } from "./frontmatter";
+import { frontmatterLines, splitFrontmatter } from "../../core/frontmatter/block";
 
 export interface TagEntry {
   tag: string;

@@ -7,7 +7,7 @@
 // The block is found where the backend finds it, and besides as an empty block when the closing
 // fence follows the opening one (what "Create" writes). Every value is written so that both
 // this reader and the backend's YAML 1.2 reader give it back unchanged.
-import type { PropertyValue } from "../core/types";
+import type { PropertyValue } from "../types";
 
 export type { PropertyValue };
 

@@ -1,7 +1,7 @@
 // The frontmatter block shared by the tags and properties readers, found where the backend
 // finds it: "---" opening the text, then white space up to a line break, and the block ending
 // before the first following line that begins with "---". LF and CRLF notes alike.
-import { findFrontmatterBlock } from "../../editor/properties";
+import { findFrontmatterBlock } from "./properties";
 
 export interface FrontmatterSplit {
   // The lines between the fences, or null when the text has no block. Line breaks stay as
