@@ -14,7 +14,7 @@ import {
   renameProperty,
   setPropertyValue,
   type ParsedFrontmatter,
-} from "../core/frontmatter/properties";
+} from "../core/frontmatter";
 import { AddPropertyForm } from "./properties/AddPropertyForm";
 import { Icon } from "./properties/PropertyIcons";
 import { PropertyRow } from "./properties/PropertyRow";

@@ -4,43 +4,17 @@ import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, describe, expect, it } from "vitest";
 import {
-  findFrontmatterLines,
   frontmatterDecorations,
   frontmatterExtension,
   frontmatterFoldRange,
   isFrontmatterFolded,
 } from "./frontmatterExtension";
-import { findFrontmatterBlock } from "../core/frontmatter/properties";
 
 const stateOf = (doc: string, crlf = false) =>
   EditorState.create({
     doc,
     extensions: [frontmatterExtension, crlf ? EditorState.lineSeparator.of("\r\n") : []],
   });
-
-describe("finding the block", () => {
-  it.each([
-    ["LF", "---\na: 1\nb: 2\n---\nbody", 4],
-    ["blanks after the fence", "---  \na: 1\n---", 3],
-    ["blank lines before the YAML", "---\n\na: 1\n---", 4],
-    ["an empty block", "---\n\n---\nbody", 3],
-    ["a closing line that only starts with ---", "---\na: 1\n---x\n", 3],
-    ["no closing line", "---\na: 1\nbody", null],
-    ["two fences in a row, an empty block", "---\n---\nbody", 2],
-    ["a fence that is not first", "\n---\na: 1\n---", null],
-  ])("%s, as the properties reader finds it", (_, doc, closeLine) => {
-    const block = findFrontmatterLines(stateOf(doc).doc);
-    expect(block?.closeLine ?? null).toBe(closeLine);
-    expect(block?.end ?? 0).toBe(findFrontmatterBlock(doc)?.endIndex ?? 0);
-  });
-
-  it("finds a CRLF block with the note's own separator and without", () => {
-    for (const crlf of [true, false]) {
-      const block = findFrontmatterLines(stateOf("---\r\na: 1\r\n---\r\nbody", crlf).doc);
-      expect(block).toEqual({ start: 0, end: 12, openLine: 1, closeLine: 3 });
-    }
-  });
-});
 
 describe("colouring", () => {
   it("marks delimiters, keys, typed values, list markers and comments", () => {

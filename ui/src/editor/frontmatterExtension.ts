@@ -1,5 +1,5 @@
-// The source editor's frontmatter support: the block found where the backend finds it, YAML
-// colouring of its lines, and folding of its contents from a gutter marker on the first line.
+// The source editor's frontmatter support: YAML colouring of the block's lines, and folding of
+// its contents from a gutter marker on the first line.
 import {
   codeFolding,
   foldEffect,
@@ -7,13 +7,7 @@ import {
   foldedRanges,
   unfoldEffect,
 } from "@codemirror/language";
-import {
-  RangeSet,
-  type EditorState,
-  type Extension,
-  type Range,
-  type Text,
-} from "@codemirror/state";
+import { RangeSet, type EditorState, type Extension, type Range } from "@codemirror/state";
 import {
   Decoration,
   EditorView,
@@ -23,55 +17,7 @@ import {
   type DecorationSet,
   type ViewUpdate,
 } from "@codemirror/view";
-
-export interface FrontmatterLines {
-  // Offset 0 to one past the closing "---".
-  start: number;
-  end: number;
-  // 1-based numbers of the opening and the closing line.
-  openLine: number;
-  closeLine: number;
-}
-
-// The backend's white space (line breaks excluded: these are lines).
-const WS_LINE = /^[\t\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]*$/;
-
-const blocks = new WeakMap<Text, FrontmatterLines | null>();
-
-// The block as the backend's pattern "^---\s*\n([\s\S]*?)\n---" finds it, by lines: the
-// opening line is "---" and blanks; the blank lines after it belong to the opening; the block
-// closes at the first later line that begins with "---". When the first line that is not blank
-// itself begins with "---", it closes the block only when no later line does.
-export function findFrontmatterLines(doc: Text): FrontmatterLines | null {
-  const cached = blocks.get(doc);
-  if (cached !== undefined) return cached;
-  const found = scan(doc);
-  blocks.set(doc, found);
-  return found;
-}
-
-function scan(doc: Text): FrontmatterLines | null {
-  const first = doc.line(1).text;
-  if (!first.startsWith("---") || !WS_LINE.test(first.slice(3))) return null;
-  const close = (n: number): FrontmatterLines => ({
-    start: 0,
-    end: doc.line(n).from + 3,
-    openLine: 1,
-    closeLine: n,
-  });
-  // The closing fence right after the opening one: an empty block.
-  if (doc.lines >= 2 && /^[ \t]*$/.test(first.slice(3)) && doc.line(2).text.startsWith("---")) {
-    return close(2);
-  }
-  let content = 2;
-  while (content <= doc.lines && WS_LINE.test(doc.line(content).text)) content++;
-  if (content > doc.lines) return null;
-  for (let n = content + 1; n <= doc.lines; n++) {
-    if (doc.line(n).text.startsWith("---")) return close(n);
-  }
-  if (content >= 3 && doc.line(content).text.startsWith("---")) return close(content);
-  return null;
-}
+import { findFrontmatterLines } from "../core/frontmatter";
 
 // ---- Colouring --------------------------------------------------------------------------
 

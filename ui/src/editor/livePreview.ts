@@ -18,7 +18,7 @@ import {
 import { renderLine } from "../render/markdownRenderer";
 import { setSanitizedHtml } from "../render/sanitize";
 import { followWebLink, webLinkAt } from "../render/webLinks";
-import { findFrontmatterLines } from "./frontmatterExtension";
+import { findFrontmatterLines } from "../core/frontmatter";
 
 // The 1-based line of the main selection's head.
 export const cursorLineField = StateField.define<number>({

@@ -3,7 +3,7 @@ import { createResource, Match, Switch, type JSX } from "solid-js";
 import { commandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
 import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
-import { noteBody } from "./chunks";
+import { noteBody } from "../core/frontmatter";
 import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 

@@ -23,11 +23,11 @@ import {
   chunkMetaOf,
   extractDocMetadata,
   lineCount,
-  noteBody,
   splitIntoChunks,
   WHOLE_NOTE_LINE_LIMIT,
   type Chunk,
 } from "./chunks";
+import { noteBody } from "../core/frontmatter";
 import { enhanceRendered } from "./enhance";
 import { splitLongBlocks } from "./longBlocks";
 import { LinkPreview } from "./LinkPreview";

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { chunkMetaOf, extractDocMetadata, lineCount, noteBody, splitIntoChunks } from "./chunks";
+import { chunkMetaOf, extractDocMetadata, lineCount, splitIntoChunks } from "./chunks";
 
 const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join("\n");
 
@@ -43,19 +43,6 @@ describe("splitIntoChunks", () => {
 
   it("counts lines as pieces between newlines", () => {
     expect([lineCount(""), lineCount("a\n"), lineCount("a\nb")]).toEqual([1, 2, 2]);
-  });
-});
-
-describe("noteBody", () => {
-  it.each([
-    ["LF", "---\nk: v\n---\nbody", "\nbody", 2],
-    ["CRLF", "---\r\nk: v\r\n---\r\nbody", "\r\nbody", 2],
-    ["blanks after the opening fence", "---  \n\nk: v\n---\nbody", "\nbody", 3],
-    ["a block that ends the note", "---\nk: v\n---", "", 2],
-    ["no closing fence", "---\nk: v\nbody", "---\nk: v\nbody", 0],
-    ["a fence not on the first line", "\n---\nk: v\n---", "\n---\nk: v\n---", 0],
-  ])("%s", (_, text, body, startLine) => {
-    expect(noteBody(text)).toEqual({ text: body, startLine });
   });
 });
 

@@ -1,6 +1,6 @@
 // Cutting long notes into 100-line chunks, and the document metadata stored beside their HTML.
 // No DOM here.
-import { findFrontmatterBlock } from "../core/frontmatter/properties";
+import { frontmatterFields, noteBody } from "../core/frontmatter";
 import { WIKI_LINK } from "./wikiLinkPattern";
 
 export const WHOLE_NOTE_LINE_LIMIT = 500;
@@ -40,24 +40,6 @@ export interface DocMetadata {
 
 export function lineCount(text: string): number {
   return text.split("\n").length;
-}
-
-export interface NoteBody {
-  text: string;
-  // The note's 0-based line on which the body's first line lies.
-  startLine: number;
-}
-
-// The note without its frontmatter block (shown by the properties editor instead), found where
-// the backend finds it. The body begins with the rest of the closing fence's line, so its line i
-// is the note's line startLine + i.
-export function noteBody(text: string): NoteBody {
-  const block = findFrontmatterBlock(text);
-  if (block === null) return { text, startLine: 0 };
-  return {
-    text: text.slice(block.endIndex),
-    startLine: lineCount(text.slice(0, block.endIndex)) - 1,
-  };
 }
 
 // The chunks of the note's body; their start lines count the note's lines. Chunks ignore
@@ -109,15 +91,5 @@ export function extractDocMetadata(text: string): DocMetadata {
       }
     }
   });
-  let frontmatter: Record<string, string> | null = null;
-  const block = findFrontmatterBlock(text);
-  // Metadata needs a line between the fences.
-  if (block !== null && block.contentStart < block.closingStart) {
-    frontmatter = {};
-    for (const line of text.slice(block.contentStart, block.contentEnd).split("\n")) {
-      const colon = line.indexOf(":");
-      if (colon > 0) frontmatter[line.slice(0, colon).trim()] = line.slice(colon + 1).trim();
-    }
-  }
-  return { headings, links, tags, frontmatter };
+  return { headings, links, tags, frontmatter: frontmatterFields(text) };
 }

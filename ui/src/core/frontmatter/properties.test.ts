@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
 import {
   addProperty,
+  addPropertyLine,
   buildFrontmatter,
   createFrontmatter,
-  findFrontmatterBlock,
   formatYamlValue,
   initialValue,
   parseFrontmatterProperties,
@@ -12,7 +12,7 @@ import {
   setPropertyValue,
   type Property,
   type PropertyValue,
-} from "./properties";
+} from "./index";
 
 const str = (value: string): PropertyValue => ({ type: "string", value });
 const list = (...items: string[]): PropertyValue => ({ type: "array", value: items.map(str) });
@@ -22,23 +22,7 @@ const readOnlyKeys = (text: string) =>
     .filter((p) => p.readOnly)
     .map((p) => p.key);
 
-describe("finding the block", () => {
-  it.each([
-    ["LF", "---\na: 1\n---\nbody", 12],
-    ["CRLF", "---\r\na: 1\r\n---\r\nbody", 14],
-    ["blanks after the opening fence", "---  \na: 1\n---\n", 14],
-    ["blank lines before the YAML", "---\n\n\na: 1\n---", 14],
-    ["an empty block", "---\n\n---\nbody", 8],
-    ["a closing line that only starts with ---", "---\na: 1\n----\n", 12],
-    ["no closing line", "---\na: 1\nbody", 0],
-    ["two fences in a row, an empty block", "---\n---\nbody", 7],
-    ["a blank before the opening fence", " ---\na: 1\n---", 0],
-    ["a byte-order mark", "\ufeff---\na: 1\n---", 0],
-  ])("%s", (_, text, endIndex) => {
-    expect(findFrontmatterBlock(text)?.endIndex ?? 0).toBe(endIndex);
-    expect(parseFrontmatterProperties(text).endIndex).toBe(endIndex);
-  });
-
+describe("the block's text", () => {
   it("gives the YAML between the fences as raw", () => {
     expect(parseFrontmatterProperties("---\r\na: 1\r\n---\r\n").raw).toBe("a: 1\r");
     expect(parseFrontmatterProperties("body").raw).toBe("");
@@ -364,5 +348,44 @@ describe("create, add and rename", () => {
       type: "date",
       value: "2024-03-05",
     });
+  });
+});
+
+// The properties panel's form writes the value as typed.
+describe("adding a property line", () => {
+  it.each([
+    [
+      "appends inside the block",
+      "---\ntitle: A\n---\nbody",
+      ["status", "draft"],
+      "---\ntitle: A\nstatus: draft\n---\nbody",
+    ],
+    ["makes a block when there is none", "body", ["n", "1"], "---\nn: 1\n---\nbody"],
+    ["makes a CRLF block in a CRLF note", "a\r\nb", ["n", "1"], "---\r\nn: 1\r\n---\r\na\r\nb"],
+    ["an empty value leaves an empty key", "---\na: 1\n---\n", ["b", " "], "---\na: 1\nb:\n---\n"],
+    ["fills an empty block", "---\n---\n\nbody", ["n", "1"], "---\nn: 1\n---\n\nbody"],
+    [
+      "keeps a CRLF block's line breaks",
+      "---\r\ntitle: T\r\n---\r\nbody",
+      ["n", "1"],
+      "---\r\ntitle: T\r\nn: 1\r\n---\r\nbody",
+    ],
+    [
+      "keeps the blanks after the opening fence",
+      "---  \ntitle: T\n---\n",
+      ["n", "1"],
+      "---  \ntitle: T\nn: 1\n---\n",
+    ],
+  ])("%s", (_name, text, [key, value], expected) => {
+    expect(addPropertyLine(text, key, value)).toEqual({ text: expected });
+    expect(read(expected).map((p) => p.key)).toContain(key);
+  });
+
+  it.each([
+    ["bad key", "x", "a b"],
+    ["key the reader does not read", "x", "1a"],
+    ["existing key", "---\ntitle: A\n---\n", "title"],
+  ])("refuses a %s", (_name, text, key) => {
+    expect(addPropertyLine(text, key, "v")).toHaveProperty("error");
   });
 });

@@ -1,6 +1,6 @@
 // The small line icons of the properties panel: one per kind of value, and the panel's own.
 import { Match, Switch, type JSX } from "solid-js";
-import type { PropertyValue } from "../../core/frontmatter/properties";
+import type { PropertyValue } from "../../core/frontmatter";
 
 export function Icon(props: { children: JSX.Element; class?: string }) {
   return (

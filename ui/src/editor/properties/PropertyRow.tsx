@@ -1,7 +1,7 @@
 // One property of the panel: its type icon, its key (a button that opens the rename field),
 // its value, and the button that removes it.
 import { Show, createSignal } from "solid-js";
-import type { Property, PropertyValue } from "../../core/frontmatter/properties";
+import type { Property, PropertyValue } from "../../core/frontmatter";
 import { Icon, TypeIcon } from "./PropertyIcons";
 import { ReadOnlyValue } from "./ReadOnlyValue";
 import { ValueEditor } from "./ValueEditor";

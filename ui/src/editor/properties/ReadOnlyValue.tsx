@@ -1,6 +1,6 @@
 // A value shown as text, for the reading view and for values the panel cannot edit.
 import { For, Match, Switch } from "solid-js";
-import type { Property, PropertyValue } from "../../core/frontmatter/properties";
+import type { Property, PropertyValue } from "../../core/frontmatter";
 import { itemText, MoreItems, shownItems } from "./listItems";
 import { CalendarIcon } from "./PropertyIcons";
 

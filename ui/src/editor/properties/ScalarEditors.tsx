@@ -1,6 +1,6 @@
 // The editors of single values: text, number, true or false, and date. Each change goes out at
 // once as the property's new value.
-import type { PropertyValue } from "../../core/frontmatter/properties";
+import type { PropertyValue } from "../../core/frontmatter";
 import { bindValue } from "./bindValue";
 
 export interface EditorProps<T extends PropertyValue["type"]> {

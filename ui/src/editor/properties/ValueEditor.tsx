@@ -1,7 +1,7 @@
 // The editor for a property's value, chosen by the value's type; values the panel cannot edit
 // are shown as text.
 import { Match, Switch } from "solid-js";
-import type { Property, PropertyValue } from "../../core/frontmatter/properties";
+import type { Property, PropertyValue } from "../../core/frontmatter";
 import { LinkEditor } from "./LinkEditor";
 import { ListEditor } from "./ListEditor";
 import { ReadOnlyValue } from "./ReadOnlyValue";

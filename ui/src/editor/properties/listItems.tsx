@@ -1,7 +1,7 @@
 // What list values share, edited or not: an item's text, and chips drawn a page at a time.
 import { Show, createSignal } from "solid-js";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
-import type { PropertyValue } from "../../core/frontmatter/properties";
+import type { PropertyValue } from "../../core/frontmatter";
 
 export function itemText(value: PropertyValue): string {
   switch (value.type) {

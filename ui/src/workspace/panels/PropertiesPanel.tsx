@@ -8,13 +8,8 @@ import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
-import {
-  ACCENT_KEYS,
-  addPropertyLine,
-  extractProperties,
-  formatDate,
-  type PanelProperty,
-} from "./properties";
+import { addPropertyLine } from "../../core/frontmatter";
+import { ACCENT_KEYS, extractProperties, formatDate, type PanelProperty } from "./properties";
 import "../workspace.css";
 
 const TYPE_ICONS: Record<PanelProperty["type"], IconName> = {

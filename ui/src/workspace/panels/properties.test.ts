@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { parseFrontmatterProperties } from "../../core/frontmatter/properties";
-import { addPropertyLine, extractProperties, formatDate } from "./properties";
+import { parseFrontmatterProperties } from "../../core/frontmatter";
+import { extractProperties, formatDate } from "./properties";
 
 const fm = (...lines: string[]) => `---\n${lines.join("\n")}\n---\nbody`;
 
@@ -88,31 +88,5 @@ describe("formatDate", () => {
   it("shows a plain day on that day in any time zone and keeps unreadable text", () => {
     expect(formatDate("2024-01-02", "en-US")).toBe("Jan 2, 2024");
     expect(formatDate("2024-13-45", "en-US")).toBe("2024-13-45");
-  });
-});
-
-describe("addPropertyLine", () => {
-  it.each([
-    [
-      "appends inside the block",
-      "---\ntitle: A\n---\nbody",
-      ["status", "draft"],
-      "---\ntitle: A\nstatus: draft\n---\nbody",
-    ],
-    ["makes a block when there is none", "body", ["n", "1"], "---\nn: 1\n---\nbody"],
-    ["an empty value leaves an empty key", "---\na: 1\n---\n", ["b", " "], "---\na: 1\nb:\n---\n"],
-    ["fills an empty block", "---\n---\n\nbody", ["n", "1"], "---\nn: 1\n---\n\nbody"],
-  ])("%s", (_name, text, [key, value], expected) => {
-    const result = addPropertyLine(text, key, value);
-    expect(result).toEqual({ text: expected });
-    expect(extractProperties(expected).map((p) => p.key)).toContain(key);
-  });
-
-  it.each([
-    ["bad key", "x", "a b"],
-    ["key the reader does not read", "x", "1a"],
-    ["existing key", "---\ntitle: A\n---\n", "title"],
-  ])("refuses a %s", (_name, text, key) => {
-    expect(addPropertyLine(text, key, "v")).toHaveProperty("error");
   });
 });

@@ -1,9 +1,8 @@
 // The note's frontmatter properties as the properties panel shows them: read by the properties
 // editor's reader, so that the panel and the editor above the note never disagree on what a
 // property holds. The backend's YAML reader is the authority for stored properties.
-import { formatYamlValue, parseFrontmatterProperties } from "../../core/frontmatter/properties";
+import { formatYamlValue, parseFrontmatterProperties } from "../../core/frontmatter";
 import type { PropertyValue } from "../../core/types";
-import { splitFrontmatter } from "../../core/frontmatter/block";
 
 export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "link" | "array";
 
@@ -73,30 +72,4 @@ export function formatDate(value: string, locale?: string): string {
   // The Date constructor rolls 2024-13-45 over into 2025; such a day is shown as written.
   if (day && date.getMonth() !== Number(day[2]) - 1) return value;
   return date.toLocaleDateString(locale, { year: "numeric", month: "short", day: "numeric" });
-}
-
-// The keys the reader reads.
-const KEY = /^[a-zA-Z_][a-zA-Z0-9_-]*$/;
-
-// The text with one "key: value" line added at the end of its frontmatter block (a block is
-// made when the text has none). A key the reader would not accept, or one already present,
-// gives an error text instead.
-export function addPropertyLine(
-  text: string,
-  key: string,
-  value: string,
-): { text: string } | { error: string } {
-  const name = key.trim();
-  if (!KEY.test(name)) return { error: "Start with a letter or _, then letters, digits, - or _" };
-  if (extractProperties(text).some((p) => p.key === name))
-    return { error: "Property already exists" };
-  const line = `${name}: ${value.trim()}`.trimEnd();
-  const { block, closingStart } = splitFrontmatter(text);
-  if (block === null) {
-    const eol = text.includes("\r\n") ? "\r\n" : "\n";
-    return { text: `---${eol}${line}${eol}---${eol}${text}` };
-  }
-  // The new line goes before the closing fence, with the line break that ends the line above.
-  const eol = text[closingStart - 2] === "\r" ? "\r\n" : "\n";
-  return { text: `${text.slice(0, closingStart)}${line}${eol}${text.slice(closingStart)}` };
 }

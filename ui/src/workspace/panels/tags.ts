@@ -1,16 +1,13 @@
 // Reading a note's tags for the tags panel: frontmatter "tags:" (inline or as a dash list)
 // and "#tag" words of the body, with their counts, sorted in locale order.
 import { isWhiteSpace } from "../textStats";
-import { frontmatterLines, splitFrontmatter } from "../../core/frontmatter/block";
+import { frontmatterTags, splitFrontmatter } from "../../core/frontmatter";
 
 export interface TagEntry {
   tag: string;
   count: number;
   source: "frontmatter" | "content";
 }
-
-const TAGS_LINE = /^tags:(.*)$/;
-const LIST_ITEM = /^\s*-\s*(.*)$/;
 
 const isLetter = (c: number) => (c >= 65 && c <= 90) || (c >= 97 && c <= 122);
 const isTagChar = (c: number) =>
@@ -28,34 +25,6 @@ function bodyTags(body: string): string[] {
     while (end < body.length && isTagChar(body.charCodeAt(end))) end++;
     found.push(body.slice(i + 1, end));
     i = end - 1;
-  }
-  return found;
-}
-
-function frontmatterTags(block: string): string[] {
-  const found: string[] = [];
-  const lines = frontmatterLines(block);
-  for (let i = 0; i < lines.length; i++) {
-    const m = TAGS_LINE.exec(lines[i]);
-    if (!m) continue;
-    const value = m[1].trim();
-    if (value !== "") {
-      const pieces = value.startsWith("[")
-        ? value
-            .slice(1, -1)
-            .split(",")
-            .map((p) => p.trim().replace(/["']/g, ""))
-        : value.split(",").map((p) => p.trim());
-      for (const p of pieces) if (p !== "") found.push(p);
-      continue;
-    }
-    for (let j = i + 1; j < lines.length; j++) {
-      const item = LIST_ITEM.exec(lines[j]);
-      if (!item) break;
-      const tag = item[1].trim();
-      if (tag !== "") found.push(tag);
-      i = j;
-    }
   }
   return found;
 }
