@@ -198,19 +198,29 @@ TEST_F(StoresInStep, ANoteCreatedAfterIndexingIsFoundOnceTheTimerCommits) {
 }
 
 TEST_F(StoresInStep, NotesWrittenWhileALargeVaultIndexesAreFound) {
-  bench::generate_vault(vault_.path(), env_count("TESSARY_STEP_NOTES", 3000));
-  ok(bridge_, "open_vault", {{"path", vault_.str()}});
-  const Json first = ok(bridge_, "list_notes")[0];
-  ok(bridge_, "update_note",
-     {{"id", first["id"]}, {"content", note_text(first["title"], "zanzibarite")}});
-  ok(bridge_, "create_note",
-     {{"title", "Written Early"}, {"content", "# Written Early\n\nquokkaesque\n"}});
-  EXPECT_TRUE(ok(bridge_, "get_indexing_status")["isIndexing"].get<bool>())
-      << "the vault indexed before the writes; the test proves nothing";
-  ASSERT_TRUE(wait_for_indexing(bridge_));
-  ok(bridge_, "complete_vault_indexing");
-  EXPECT_EQ(hits(bridge_, "zanzibarite"), 1u);
-  EXPECT_EQ(hits(bridge_, "quokkaesque"), 1u);
+  // The writes must land while the opening's indexing still runs. A machine that indexed the
+  // vault before them gets a vault twice as large, until one is still indexing: how fast the
+  // machine is decides the size, never the outcome.
+  std::size_t notes = env_count("TESSARY_STEP_NOTES", 3000);
+  for (int attempt = 0; attempt < 5; ++attempt, notes *= 2) {
+    const fs::path folder = vault_.path() / ("vault-" + std::to_string(attempt));
+    bench::generate_vault(folder, notes);
+    ok(bridge_, "open_vault", {{"path", folder.string()}});
+    const Json first = ok(bridge_, "list_notes")[0];
+    ok(bridge_, "update_note",
+       {{"id", first["id"]}, {"content", note_text(first["title"], "zanzibarite")}});
+    ok(bridge_, "create_note",
+       {{"title", "Written Early"}, {"content", "# Written Early\n\nquokkaesque\n"}});
+    const bool written_while_indexing =
+        ok(bridge_, "get_indexing_status")["isIndexing"].get<bool>();
+    ASSERT_TRUE(wait_for_indexing(bridge_));
+    ok(bridge_, "complete_vault_indexing");
+    EXPECT_EQ(hits(bridge_, "zanzibarite"), 1u);
+    EXPECT_EQ(hits(bridge_, "quokkaesque"), 1u);
+    if (written_while_indexing)
+      return;
+  }
+  FAIL() << "every vault indexed before the writes; the test proves nothing";
 }
 
 TEST_F(StoresInStep, ADamagedIndexIsRebuiltAtTheNextOpening) {
