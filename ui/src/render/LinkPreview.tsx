@@ -2,8 +2,8 @@
 import { createResource, Match, Switch, type JSX } from "solid-js";
 import { commandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
 import { noteBody } from "../core/frontmatter";
+import { resolveVaultLink } from "../stores/vaultLinks";
 import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 

@@ -2,7 +2,7 @@
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { editorStore } from "../../stores/editorStore";
-import { resolveVaultLink, vaultLinkIndex, watchVaultNotes } from "./vaultLinks";
+import { resolveVaultLink, vaultLinkIndex, watchVaultNotes } from "../../stores/vaultLinks";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,

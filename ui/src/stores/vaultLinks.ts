@@ -2,9 +2,9 @@
 // the root, which follows links clicked in rendered notes by the same rule.
 import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
-import type { NoteSummary } from "../../core/types";
-import { vaultStore } from "../../stores/vaultStore";
-import { cachedLinkIndex, resolveTarget } from "./linkIndex";
+import type { NoteSummary } from "../core/types";
+import { vaultStore } from "./vaultStore";
+import { cachedLinkIndex, resolveTarget } from "../core/linkIndex";
 
 // The store replaces the note list whole on every reload, so its identity marks a change.
 export const vaultLinkIndex = cachedLinkIndex(() => unwrap(vaultStore.state.notes));
