@@ -10,7 +10,7 @@ import "./render/docCache";
 import "./stores/editorStore";
 import "./stores/vaultStore";
 import "./workspace/toasts";
-import "./stores/breadcrumbStore";
+import "./plugins/core-breadcrumb/breadcrumbStore";
 import "./stores/themeStore";
 import "./i18n";
 import { render } from "solid-js/web";

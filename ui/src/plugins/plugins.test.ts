@@ -16,14 +16,17 @@ vi.mock("../workspace/panels/FileExplorer", () => ({ FileExplorer: () => null })
 vi.mock("../workspace/panels/OutlinePanel", () => ({ OutlinePanel: () => null }));
 vi.mock("../workspace/panels/TagsPanel", () => ({ TagsPanel: () => null }));
 vi.mock("../workspace/panels/PropertiesPanel", () => ({ PropertiesPanel: () => null }));
-vi.mock("../workspace/LinkList", () => ({ BacklinksPanel: () => null, OutlinksPanel: () => null }));
+vi.mock("./core-backlinks/LinkList", () => ({
+  BacklinksPanel: () => null,
+  OutlinksPanel: () => null,
+}));
 
 const { eventBus } = await import("../core/eventBus");
 const { pluginManager } = await import("../core/pluginManager");
 const { serviceRegistry } = await import("../core/serviceRegistry");
 const { editorStore } = await import("../stores/editorStore");
 const { vaultStore } = await import("../stores/vaultStore");
-const { breadcrumbStore } = await import("../stores/breadcrumbStore");
+const { breadcrumbStore } = await import("./core-breadcrumb/breadcrumbStore");
 const { BUILTIN_PLUGINS, startBuiltinPlugins } = await import("./index");
 const coreFiles = await import("./core-files");
 

@@ -18,7 +18,7 @@ import type { SidebarPanel } from "../core/pluginTypes";
 import { pluginManager } from "../core/pluginManager";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon, type IconName } from "./icons";
-import { LinkList } from "./LinkList";
+import { LinkList } from "../plugins/core-backlinks/LinkList";
 import type { RightPanelViewProps } from "./panelProps";
 import "./workspace.css";
 

@@ -2,8 +2,8 @@
 // the two link tools.
 import { commandClient } from "../../core/commandClient";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { BacklinksPanel, OutlinksPanel } from "../../workspace/LinkList";
 import { errorText } from "../../core/errorText";
+import { BacklinksPanel, OutlinksPanel } from "./LinkList";
 import { ICONS } from "../icons";
 
 export const manifest: PluginManifest = {

@@ -8,12 +8,12 @@ import {
   DEFAULT_SETTINGS,
   type BreadcrumbMode,
   type TrailItem,
-} from "../../stores/breadcrumbStore";
+} from "./breadcrumbStore";
 import { editorStore } from "../../stores/editorStore";
 import { ICONS } from "../icons";
 
 export { breadcrumbStore, DEFAULT_SETTINGS };
-export { NavigationBreadcrumb } from "../../workspace/tabs/NavigationBreadcrumb";
+export { NavigationBreadcrumb } from "./NavigationBreadcrumb";
 
 export const manifest: PluginManifest = {
   id: "core-breadcrumb",

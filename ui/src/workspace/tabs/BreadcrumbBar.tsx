@@ -3,12 +3,12 @@
  * navigation trail, the view-mode button and the "More options" menu.
  */
 import { createSignal, Show, type JSX } from "solid-js";
-import { breadcrumbStore } from "../../stores/breadcrumbStore";
+import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "./icons";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { NavigationBreadcrumb } from "../../plugins/core-breadcrumb/NavigationBreadcrumb";
 import { PathBreadcrumb } from "./PathBreadcrumb";
 import { ViewMenu } from "./ViewMenu";
 

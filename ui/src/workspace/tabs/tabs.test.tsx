@@ -51,8 +51,8 @@ vi.mock("../../stores/vaultStore", () => ({
   },
 }));
 
-import { breadcrumbStore } from "../../stores/breadcrumbStore";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
+import { NavigationBreadcrumb } from "../../plugins/core-breadcrumb/NavigationBreadcrumb";
 import { TabBar } from "./TabBar";
 
 function openTabs(...titles: string[]) {

@@ -2,14 +2,15 @@
 // Both lists load together whenever the active tab or its note changes; answers that arrive
 // after a newer change are dropped.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { commandClient } from "../core/commandClient";
-import { eventBus } from "../core/eventBus";
-import type { NoteSummary } from "../core/types";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
-import { Icon } from "./icons";
-import type { RightPanelViewProps } from "./panelProps";
-import "./workspace.css";
+import { commandClient } from "../../core/commandClient";
+import { eventBus } from "../../core/eventBus";
+import type { NoteSummary } from "../../core/types";
+import { editorStore } from "../../stores/editorStore";
+import { vaultStore } from "../../stores/vaultStore";
+import { Icon } from "../../workspace/icons";
+import type { RightPanelViewProps } from "../../workspace/panelProps";
+import "../../workspace/workspace.css";
+import "./linkList.css";
 
 export type LinkView = "backlinks" | "outlinks";
 

@@ -1,17 +1,17 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../core/eventBus";
-import type { NoteSummary } from "../core/types";
+import { eventBus } from "../../core/eventBus";
+import type { NoteSummary } from "../../core/types";
 
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
+vi.mock("../../core/commandClient", async () => ({
+  commandClient: (await import("../../workspace/testing/fakes")).commandClient,
 }));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
+vi.mock("../../stores/editorStore", async () => ({
+  editorStore: (await import("../../workspace/testing/fakes")).editorStore,
 }));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
+vi.mock("../../stores/vaultStore", async () => ({
+  vaultStore: (await import("../../workspace/testing/fakes")).vaultStore,
 }));
 
 import { LinkList } from "./LinkList";
@@ -22,7 +22,7 @@ import {
   openFakeVault,
   resetFakes,
   showTab,
-} from "./testing/fakes";
+} from "../../workspace/testing/fakes";
 
 function deferred<T>() {
   let resolve!: (value: T) => void;

@@ -10,8 +10,8 @@
  */
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
-import { eventBus, type BusEvents, type EventBus } from "../core/eventBus";
-import { vaultStore } from "./vaultStore";
+import { eventBus, type BusEvents, type EventBus } from "../../core/eventBus";
+import { vaultStore } from "../../stores/vaultStore";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";

@@ -1,9 +1,9 @@
 import { createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
 
-vi.mock("./vaultStore", () => ({ vaultStore: { state: { info: null } } }));
+vi.mock("../../stores/vaultStore", () => ({ vaultStore: { state: { info: null } } }));
 
-import { EventBus } from "../core/eventBus";
+import { EventBus } from "../../core/eventBus";
 import {
   clampMaxBreadcrumbs,
   createBreadcrumbStore,
