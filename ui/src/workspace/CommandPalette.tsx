@@ -11,7 +11,7 @@ import type { NoteSearchResult } from "../core/types";
 import { errorText } from "../core/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
-import { Icon, PathIcon } from "./icons";
+import { Icon } from "../ui/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
 import "./workspace.css";
@@ -280,7 +280,7 @@ export function CommandPalette(props: CommandPaletteProps) {
                           />
                         }
                       >
-                        {(d) => <PathIcon d={d()} />}
+                        {(d) => <Icon path={d()} />}
                       </Show>
                     </span>
                     <span class="ws-palette-item-text">

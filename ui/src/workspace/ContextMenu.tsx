@@ -18,7 +18,8 @@ import {
 import { createStore } from "solid-js/store";
 import { pluginManager } from "../core/pluginManager";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
-import { Icon, type IconName } from "./tabs/icons";
+import { Icon } from "../ui/Icon";
+import type { IconName } from "../ui/icons";
 import { formatHotkey } from "../core/hotkeys";
 
 export interface ContextMenuState {

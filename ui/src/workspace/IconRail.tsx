@@ -2,7 +2,8 @@
 // view (while its plugin is enabled) and, at the bottom, settings.
 import { Show } from "solid-js";
 import { pluginManager } from "../core/pluginManager";
-import { Icon, type IconName } from "./icons";
+import { Icon } from "../ui/Icon";
+import { type IconName } from "../ui/icons";
 import "./workspace.css";
 
 export type RailView = "search" | "graph" | "settings";
@@ -47,7 +48,7 @@ export function IconRail(props: IconRailProps) {
         onClick={props.onToggleSidebar}
       />
       <div class="ws-rail-divider" />
-      <RailButton label="New Note" icon="filePlus" onClick={props.onNewNote} />
+      <RailButton label="New Note" icon="newFile" onClick={props.onNewNote} />
       <RailButton
         label="Search"
         icon="search"

@@ -7,7 +7,7 @@ import { eventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
 import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
-import { Icon } from "../../workspace/icons";
+import { Icon } from "../../ui/Icon";
 import type { RightPanelViewProps } from "../../workspace/panelProps";
 import "../../workspace/workspace.css";
 import "./linkList.css";

@@ -4,7 +4,7 @@ import { commandClient } from "../../core/commandClient";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { errorText } from "../../core/errorText";
 import { BacklinksPanel, OutlinksPanel } from "./LinkList";
-import { ICONS } from "../icons";
+import { ICONS } from "../../ui/icons";
 
 export const manifest: PluginManifest = {
   id: "core-backlinks",

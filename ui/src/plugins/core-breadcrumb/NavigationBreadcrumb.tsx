@@ -4,7 +4,7 @@
  */
 import { For, Show, type JSX } from "solid-js";
 import { breadcrumbStore, type TrailItem } from "./breadcrumbStore";
-import { Icon } from "../../workspace/tabs/icons";
+import { Icon } from "../../ui/Icon";
 
 export interface NavigationBreadcrumbProps {
   onNavigate?: (noteId: string, index: number) => void;

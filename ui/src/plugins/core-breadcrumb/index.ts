@@ -10,7 +10,7 @@ import {
   type TrailItem,
 } from "./breadcrumbStore";
 import { editorStore } from "../../stores/editorStore";
-import { ICONS } from "../icons";
+import { ICONS } from "../../ui/icons";
 
 export { breadcrumbStore, DEFAULT_SETTINGS };
 export { NavigationBreadcrumb } from "./NavigationBreadcrumb";
@@ -98,7 +98,7 @@ export const plugin: PluginDefinition = {
     api.commands.register({
       id: "breadcrumb:go-back",
       name: "Navigate Back in Breadcrumb",
-      icon: ICONS.back,
+      icon: ICONS.chevronLeft,
       hotkey: "Alt+Left",
       description: "Go to the previous item in navigation trail",
       callback: () => move(api, () => breadcrumbStore.goBack()),
@@ -107,7 +107,7 @@ export const plugin: PluginDefinition = {
     api.commands.register({
       id: "breadcrumb:go-forward",
       name: "Navigate Forward in Breadcrumb",
-      icon: ICONS.forward,
+      icon: ICONS.chevronRight,
       hotkey: "Alt+Right",
       description: "Go to the next item in navigation trail",
       callback: () => move(api, () => breadcrumbStore.goForward()),
@@ -116,7 +116,7 @@ export const plugin: PluginDefinition = {
     api.commands.register({
       id: "breadcrumb:clear-trail",
       name: "Clear Navigation Trail",
-      icon: ICONS.clearTrail,
+      icon: ICONS.delete,
       description: "Clear the breadcrumb navigation history",
       callback: () => {
         breadcrumbStore.clearTrail();

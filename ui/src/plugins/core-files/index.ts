@@ -9,7 +9,7 @@ import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
 import { errorText } from "../../core/errorText";
-import { ICONS } from "../icons";
+import { ICONS } from "../../ui/icons";
 
 export const manifest: PluginManifest = {
   id: "core-files",
@@ -62,7 +62,7 @@ export const plugin: PluginDefinition = {
     api.ui.registerSidebarPanel({
       id: "files",
       name: "Files",
-      icon: ICONS.files,
+      icon: ICONS.folder,
       component: FileExplorer,
       position: "left",
       priority: 100,

@@ -2,7 +2,7 @@
 // application root while this plugin is enabled.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { graphStore } from "../../graph/graphStore";
-import { ICONS } from "../icons";
+import { ICONS } from "../../ui/icons";
 
 export const manifest: PluginManifest = {
   id: "core-graph",

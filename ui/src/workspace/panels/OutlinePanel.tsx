@@ -11,7 +11,7 @@ import {
   Show,
 } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
-import { Icon } from "../icons";
+import { Icon } from "../../ui/Icon";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";

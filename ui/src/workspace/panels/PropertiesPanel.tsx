@@ -3,7 +3,8 @@
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
 import { getLocale } from "../../i18n";
 import { editorStore } from "../../stores/editorStore";
-import { Icon, type IconName } from "../icons";
+import { Icon } from "../../ui/Icon";
+import { type IconName } from "../../ui/icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";

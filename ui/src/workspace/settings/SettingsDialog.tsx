@@ -4,7 +4,8 @@
  */
 import { createSignal, For, Match, onCleanup, Show, Switch, type JSX } from "solid-js";
 import { t } from "../../i18n";
-import { Icon, type IconName } from "../tabs/icons";
+import { Icon } from "../../ui/Icon";
+import { type IconName } from "../../ui/icons";
 import { HotkeysSection } from "./HotkeysSection";
 import { PluginList } from "./PluginList";
 import {
@@ -32,12 +33,12 @@ export type SettingsSection =
 export const SETTINGS_SECTIONS: readonly { id: SettingsSection; icon: IconName }[] = [
   { id: "general", icon: "general" },
   { id: "editor", icon: "editor" },
-  { id: "files", icon: "files" },
+  { id: "files", icon: "folder" },
   { id: "appearance", icon: "appearance" },
   { id: "hotkeys", icon: "hotkeys" },
   { id: "plugins", icon: "plugins" },
   { id: "backlinks", icon: "backlinks" },
-  { id: "graph", icon: "graph" },
+  { id: "graph", icon: "network" },
   { id: "sync", icon: "sync" },
 ];
 

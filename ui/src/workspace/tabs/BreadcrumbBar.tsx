@@ -7,7 +7,7 @@ import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
-import { Icon } from "./icons";
+import { Icon } from "../../ui/Icon";
 import { NavigationBreadcrumb } from "../../plugins/core-breadcrumb/NavigationBreadcrumb";
 import { PathBreadcrumb } from "./PathBreadcrumb";
 import { ViewMenu } from "./ViewMenu";
