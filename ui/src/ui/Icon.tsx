@@ -10,7 +10,8 @@ interface IconLook {
   strokeWidth?: number;
 }
 
-export type IconProps = IconLook & ({ name: IconName; path?: never } | { path: string; name?: never });
+export type IconProps = IconLook &
+  ({ name: IconName; path?: never } | { path: string; name?: never });
 
 export function Icon(props: IconProps): JSX.Element {
   return (
