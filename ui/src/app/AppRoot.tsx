@@ -1,8 +1,9 @@
-// The root of the page: the workspace with the tab bar and editor pane (or the graph view) in
-// its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
+// The root of the page: the workspace with the tab bar and editor pane (or a plugin's main view)
+// in its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
 // over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
-import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
+import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
+import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent, eventBus, type Subscription } from "../core/eventBus";
 import { pluginManager } from "../core/pluginManager";
 import { settingsStore } from "../core/settingsStore";
@@ -22,17 +23,11 @@ import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
 import "./app.css";
 
-// The graph view is loaded with its drawing libraries only when first shown.
-const GraphView = lazy(() =>
-  import("../graph/GraphView").then((module) => ({ default: module.GraphView })),
-);
-
 export const NO_VAULT_ALERT = 'Please open a vault first (click "Open Vault" in the sidebar)';
 export const NEW_NOTE_FOCUS_DELAY_MS = 50;
 
-const RIGHT_PANEL_VIEWS = new Set(["backlinks", "outlinks", "tags", "properties", "outline"]);
-
-type MainView = "editor" | "graph";
+// A registry key's own id: what follows the plugin id and ":".
+const ownId = (key: string) => key.slice(key.indexOf(":") + 1);
 
 export interface AppRootProps {
   // Starts the plugins before shortcuts and bus listeners exist; the built-in start by default.
@@ -47,12 +42,16 @@ export function AppRoot(props: AppRootProps) {
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
   const [newNoteTitle, setNewNoteTitle] = createSignal("");
   const [newNoteError, setNewNoteError] = createSignal<string | null>(null);
-  const [mainView, setMainView] = createSignal<MainView>("editor");
+  // The key of the main view shown instead of the editor; null for the editor.
+  const [mainView, setMainView] = createSignal<string | null>(null);
 
   const alertUser = (message: string) =>
     (props.alert ?? ((text: string) => window.alert(text)))(message);
-  const graphEnabled = () => pluginManager.getPlugin("core-graph")?.state === "enabled";
-  const showGraph = () => mainView() === "graph" && graphEnabled();
+  // A main view whose plugin went away gives the area back to the editor.
+  const shownView = () => {
+    const key = mainView();
+    return key === null ? undefined : pluginManager.getMainViews().find((v) => v.id === key);
+  };
 
   let newNoteInput: HTMLInputElement | undefined;
   let focusTimer: ReturnType<typeof setTimeout> | undefined;
@@ -85,28 +84,29 @@ export function AppRoot(props: AppRootProps) {
       await editorStore.openNote(note.id);
       setNewNoteTitle("");
       setNewNoteOpen(false);
-      setMainView("editor");
+      setMainView(null);
     } catch (error) {
       setNewNoteError(errorText(error));
     }
   }
 
-  function requestGraphView() {
-    if (!graphEnabled()) return;
-    setMainView(mainView() === "graph" ? "editor" : "graph");
+  // Shows the main view, or the editor again when that view is shown.
+  function requestMainView(key: string) {
+    if (!pluginManager.getMainViews().some((view) => view.id === key)) return;
+    setMainView(shownView()?.id === key ? null : key);
   }
 
-  async function openFromGraph(noteId: string) {
+  async function openFromMainView(noteId: string) {
     try {
       await editorStore.openNote(noteId);
-      setMainView("editor");
+      setMainView(null);
     } catch (error) {
-      console.error("[AppRoot] Failed to open note from the graph:", error);
+      console.error("[AppRoot] Failed to open note from the main view:", error);
     }
   }
 
   // A link clicked in a rendered note opens in the active tab: a note the link names by the
-  // wiki-link rule by its id, any other target by title.
+  // vault's link rule by its id, any other target by title.
   async function followClickedLink(payload: { sourceId?: string; targetTitle?: string }) {
     const targetTitle = payload?.targetTitle ?? "";
     try {
@@ -197,12 +197,13 @@ export function AppRoot(props: AppRootProps) {
           eventBus.on("ui:command-palette-opened", () => setPaletteOpen(true)),
           eventBus.on("ui:settings-opened", () => setSettingsOpen(true)),
           eventBus.on("link:clicked", (payload) => followClickedLink(payload)),
-          // The plugins' toggle commands: the graph switches the main area, the others show
-          // their view in the right panel.
+          // The plugins' toggle commands: a main view's switches the main area, a right-panel
+          // view's shows that view in the right panel.
           eventBus.on("ui:panel-toggled", (payload) => {
             const panel = payload?.panel;
-            if (panel === "graph") requestGraphView();
-            else if (RIGHT_PANEL_VIEWS.has(panel)) {
+            const view = pluginManager.getMainViews().find((v) => ownId(v.id) === panel);
+            if (view !== undefined) requestMainView(view.id);
+            else if (pluginManager.getRightPanelViews().some((v) => v.view === panel)) {
               dispatchWindowEvent("rightpanel:set-view", { view: panel });
             }
           }),
@@ -217,11 +218,12 @@ export function AppRoot(props: AppRootProps) {
         onNewNote={openNewNoteDialog}
         onOpenCommandPalette={() => setPaletteOpen(true)}
         onOpenSettings={() => setSettingsOpen(true)}
-        onGraphViewRequested={requestGraphView}
+        onMainViewRequested={requestMainView}
       >
         <div class="app-main">
           <Show
-            when={showGraph()}
+            keyed
+            when={shownView()}
             fallback={
               <>
                 <TabBar onNewNote={openNewNoteDialog} />
@@ -231,11 +233,16 @@ export function AppRoot(props: AppRootProps) {
               </>
             }
           >
-            <div class="app-editor" data-main-view="graph">
-              <Suspense>
-                <GraphView onOpenNote={(id) => void openFromGraph(id)} />
-              </Suspense>
-            </div>
+            {(view) => (
+              <div class="app-editor" data-main-view={ownId(view.id)}>
+                <Suspense>
+                  <Dynamic
+                    component={view.component}
+                    onOpenNote={(id: string) => void openFromMainView(id)}
+                  />
+                </Suspense>
+              </div>
+            )}
           </Show>
         </div>
       </WorkspaceLayout>

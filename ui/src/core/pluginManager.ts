@@ -1,8 +1,9 @@
 // PluginManager: the registered plugins, their lifecycle, and the registries their
-// contributions land in (commands, side panels, status-bar items, context-menu entries,
-// tools; services live in the service registry). The workspace draws only what these
-// registries hold; their getters are reactive, and `uiVersion` counts the changes of the
-// command, panel and status-bar registries.
+// contributions land in (commands, side panels, main views, status-bar items, context-menu
+// entries, tools; services live in the service registry), with the right-panel views and
+// settings sections their manifests declare. The workspace draws only what these hold; their
+// getters are reactive, and `uiVersion` counts the changes of the command, panel, main-view
+// and status-bar registries.
 //
 // Persists plugin settings, plugin storage and the enabled list. Stored state never stops
 // start-up: an unreadable key, JSON of the wrong shape or an entry of the wrong type falls
@@ -17,6 +18,7 @@ import { isPlainObject, pageStorage, readJson, writeJson, type KeyValueStorage }
 import { createPluginAPI, type ApiCommands, type PluginApiHost } from "./pluginApi";
 import type {
   ContextMenuEntry,
+  MainView,
   PanelPosition,
   PluginAPI,
   PluginCommand,
@@ -25,6 +27,8 @@ import type {
   PluginRecord,
   PluginState,
   Remover,
+  RightPanelViewEntry,
+  SettingsSectionEntry,
   SidebarPanel,
   StatusBarItem,
   StatusBarPosition,
@@ -151,6 +155,19 @@ function readOnlyView<T>(
   });
 }
 
+// What the registered plugins' manifests declare in one list, each with its plugin id, sorted
+// by `order` (stable: equal orders keep the order of registration).
+function declared<T extends { order: number }>(
+  records: readonly PluginRecord[],
+  pick: (manifest: PluginManifest) => readonly T[] | undefined,
+): [string, T][] {
+  const out: [string, T][] = [];
+  for (const record of records) {
+    for (const entry of pick(record.manifest) ?? []) out.push([record.manifest.id, entry]);
+  }
+  return out.sort((a, b) => a[1].order - b[1].order);
+}
+
 export function createPluginManager(deps: PluginManagerDeps) {
   const { storage, bus } = deps;
 
@@ -184,6 +201,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
 
   const commandRegistry = new Registry<PluginCommand>(bumpUi);
   const panelRegistry = new Registry<SidebarPanel>(bumpUi);
+  const mainViewRegistry = new Registry<MainView>(bumpUi);
   const statusRegistry = new Registry<StatusBarItem>(bumpUi);
   const menuRegistries = new Map<string, Registry<ContextMenuEntry>>();
   const toolRegistry = new Registry<ToolDefinition>(bumpTools);
@@ -329,6 +347,10 @@ export function createPluginManager(deps: PluginManagerDeps) {
     registerSidebarPanel: (pluginId, panel) => {
       const key = `${pluginId}:${panel.id}`;
       return panelRegistry.put(key, { ...panel, id: key });
+    },
+    registerMainView: (pluginId, view) => {
+      const key = `${pluginId}:${view.id}`;
+      return mainViewRegistry.put(key, { ...view, id: key });
     },
     registerStatusBarItem: (pluginId, item) => {
       const key = `${pluginId}:${item.id}`;
@@ -508,6 +530,26 @@ export function createPluginManager(deps: PluginManagerDeps) {
       return all.filter((p) => (p.position ?? "left") === position);
     },
     // Without a position, every item; an item that gives none sits on the right.
+    getMainViews(): MainView[] {
+      uiVersion();
+      return mainViewRegistry.values();
+    },
+    // The views every registered plugin declares, by `order`; equal orders keep the order of
+    // registration.
+    getRightPanelViews(): RightPanelViewEntry[] {
+      return declared(readAll(), (m) => m.rightPanelViews).map(([pluginId, view]) => ({
+        ...view,
+        id: `${pluginId}:${view.id}`,
+        view: view.id,
+      }));
+    },
+    getSettingsSections(): SettingsSectionEntry[] {
+      return declared(readAll(), (m) => m.settingsSections).map(([pluginId, section]) => ({
+        ...section,
+        id: `${pluginId}:${section.id}`,
+        section: section.id,
+      }));
+    },
     getStatusBarItems(position?: StatusBarPosition): StatusBarItem[] {
       uiVersion();
       const all = statusRegistry.values();

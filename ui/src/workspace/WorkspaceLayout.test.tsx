@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dispatchWindowEvent } from "../core/eventBus";
-import type { RightPanelViewProps } from "./panelProps";
+import type { RightPanelViewProps } from "../core/pluginTypes";
 
 vi.mock("../core/commandClient", async () => ({
   commandClient: (await import("./testing/fakes")).commandClient,
@@ -17,6 +17,11 @@ vi.mock("../stores/vaultStore", async () => ({
   vaultStore: (await import("./testing/fakes")).vaultStore,
 }));
 
+import type { PluginManifest, RightPanelViewEntry } from "../core/pluginTypes";
+import { manifest as backlinks } from "../plugins/core-backlinks";
+import { manifest as outline } from "../plugins/core-outline";
+import { manifest as properties } from "../plugins/core-properties";
+import { manifest as tags } from "../plugins/core-tags";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { editorStore, openFakeVault, register, resetFakes, vaultStore } from "./testing/fakes";
 import { WorkspaceLayout } from "./WorkspaceLayout";
@@ -35,7 +40,25 @@ function rightPanel(id: string, component: (p: RightPanelViewProps) => unknown) 
   return { id, name: id, position: "right" as const, component: component as never };
 }
 
-beforeEach(() => resetFakes());
+// The right panel's views as the built-in plugins declare them, in the manager's order.
+const builtinViews = (): RightPanelViewEntry[] =>
+  ([backlinks, tags, properties, outline] as PluginManifest[])
+    .flatMap((m) =>
+      (m.rightPanelViews ?? []).map((v) => ({ ...v, id: `${m.id}:${v.id}`, view: v.id })),
+    )
+    .sort((a, b) => a.order - b.order);
+
+const graphView = {
+  id: "core-graph:graph",
+  name: "Graph View",
+  icon: "",
+  component: () => null,
+};
+
+beforeEach(() => {
+  resetFakes();
+  register({ rightViews: builtinViews() });
+});
 afterEach(() => cleanup());
 
 describe("layout and rail", () => {
@@ -51,18 +74,18 @@ describe("layout and rail", () => {
     expect(main().classList.contains("focus-mode")).toBe(false);
   });
 
-  it("offers Graph View only while its plugin is enabled and keeps the last view active", () => {
+  it("offers a main view only while it is registered and keeps the last view active", () => {
     const actions = {
       onNewNote: vi.fn(),
       onOpenCommandPalette: vi.fn(),
       onOpenSettings: vi.fn(),
-      onGraphViewRequested: vi.fn(),
+      onMainViewRequested: vi.fn(),
     };
     render(() => <WorkspaceLayout {...actions} />);
     expect(rail("Graph View")).toBeNull();
-    register({ plugins: { "core-graph": { state: "enabled" } } });
+    register({ mainViews: [graphView] });
     fireEvent.click(rail("Graph View")!);
-    expect(actions.onGraphViewRequested).toHaveBeenCalledTimes(1);
+    expect(actions.onMainViewRequested).toHaveBeenCalledWith("core-graph:graph");
     fireEvent.click(rail("New Note")!);
     expect(actions.onNewNote).toHaveBeenCalledTimes(1);
     expect(rail("Graph View")!.classList.contains("active")).toBe(true);
@@ -70,7 +93,7 @@ describe("layout and rail", () => {
     expect(actions.onOpenCommandPalette).toHaveBeenCalledTimes(1);
     expect(rail("Graph View")!.classList.contains("active")).toBe(false);
     expect(rail("Search")!.classList.contains("active")).toBe(true);
-    register({ plugins: { "core-graph": { state: "disabled" } } });
+    register({ mainViews: [] });
     expect(rail("Graph View")).toBeNull();
   });
 });

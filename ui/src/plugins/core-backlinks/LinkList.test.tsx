@@ -4,9 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { eventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
 
-vi.mock("../../core/commandClient", async () => ({
-  commandClient: (await import("../../workspace/testing/fakes")).commandClient,
-}));
 vi.mock("../../stores/editorStore", async () => ({
   editorStore: (await import("../../workspace/testing/fakes")).editorStore,
 }));
@@ -54,7 +51,7 @@ describe("LinkList", () => {
       id === "a" ? slowBack.promise : Promise.resolve([note("c", "Gamma")]),
     );
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList />);
+    render(() => <LinkList links={commandClient} />);
     expect(document.querySelectorAll(".ws-skeleton")).toHaveLength(3);
     showTab({ id: "t2", noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
@@ -71,7 +68,7 @@ describe("LinkList", () => {
       note("c", "<i>Gamma</i>"),
     ]);
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList />);
+    render(() => <LinkList links={commandClient} />);
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Beta", "<i>Gamma</i>"]);
     expect(document.querySelector(".ws-link-items i")).toBeNull();
@@ -87,7 +84,7 @@ describe("LinkList", () => {
     showTab({ id: "t1", noteId: "a" });
     const followed = vi.fn();
     const sub = eventBus.on("navigation:link-followed", followed);
-    render(() => <LinkList hideSwitch />);
+    render(() => <LinkList links={commandClient} hideSwitch />);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.queryByRole("tab")).toBeNull();
 
@@ -113,7 +110,7 @@ describe("LinkList", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     commandClient.getBacklinks.mockRejectedValue("Vault not opened");
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList initialView="outlinks" />);
+    render(() => <LinkList links={commandClient} initialView="outlinks" />);
     await vi.advanceTimersByTimeAsync(0);
     expect(error).toHaveBeenCalledWith("[LinkList] Failed to load links:", "Vault not opened");
     expect(screen.getByText("No outlinks")).toBeTruthy();

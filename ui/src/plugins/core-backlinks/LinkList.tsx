@@ -2,19 +2,25 @@
 // Both lists load together whenever the active tab or its note changes; answers that arrive
 // after a newer change are dropped.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { commandClient } from "../../core/commandClient";
 import { eventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
 import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { Icon } from "../../ui/Icon";
-import type { RightPanelViewProps } from "../../workspace/panelProps";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
 import "../../workspace/workspace.css";
 import "./linkList.css";
 
 export type LinkView = "backlinks" | "outlinks";
 
+// Where the lists come from: the plugin's own vault access.
+export interface LinkSource {
+  getBacklinks(noteId: string): Promise<NoteSummary[]>;
+  getOutlinks(noteId: string): Promise<NoteSummary[]>;
+}
+
 export interface LinkListProps extends RightPanelViewProps {
+  links: LinkSource;
   initialView?: LinkView;
   hideSwitch?: boolean;
 }
@@ -49,7 +55,7 @@ export function LinkList(props: LinkListProps) {
         return;
       }
       setLoading(true);
-      Promise.all([commandClient.getBacklinks(noteId), commandClient.getOutlinks(noteId)])
+      Promise.all([props.links.getBacklinks(noteId), props.links.getOutlinks(noteId)])
         .then(([back, out]) => {
           if (mine !== request) return;
           setBacklinks(uniqueNotes(back));
@@ -157,10 +163,10 @@ export function LinkList(props: LinkListProps) {
 }
 
 // The two panels the backlinks plugin registers: one view each, without the switch.
-export function BacklinksPanel(props: RightPanelViewProps) {
+export function BacklinksPanel(props: RightPanelViewProps & { links: LinkSource }) {
   return <LinkList {...props} initialView="backlinks" hideSwitch />;
 }
 
-export function OutlinksPanel(props: RightPanelViewProps) {
+export function OutlinksPanel(props: RightPanelViewProps & { links: LinkSource }) {
   return <LinkList {...props} initialView="outlinks" hideSwitch />;
 }

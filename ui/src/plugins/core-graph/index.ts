@@ -1,6 +1,8 @@
-// Graph view: its toggle command and the two graph tools. The view itself is placed by the
-// application root while this plugin is enabled.
+// Graph view: the main view with its rail button, its toggle command, the two graph tools and
+// the plugin's settings section.
+import { lazy } from "solid-js";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { GraphSection } from "./GraphSection";
 import { graphStore } from "../../graph/graphStore";
 import { ICONS } from "../../ui/icons";
 
@@ -11,10 +13,22 @@ export const manifest: PluginManifest = {
   description: "Visualize connections between notes",
   author: "Tessary",
   capabilities: ["ui:commands", "graph:read"],
+  settingsSections: [{ id: "graph", icon: ICONS.network, order: 80, component: GraphSection }],
 };
+
+// The view is loaded with its drawing libraries only when first shown.
+const GraphView = lazy(() =>
+  import("../../graph/GraphView").then((module) => ({ default: module.GraphView })),
+);
 
 export const plugin: PluginDefinition = {
   async onEnable(api: PluginAPI) {
+    api.ui.registerMainView({
+      id: "graph",
+      name: "Graph View",
+      icon: ICONS.graph,
+      component: GraphView,
+    });
     api.commands.register({
       id: "toggle-graph",
       name: "Toggle Graph View",

@@ -20,6 +20,17 @@ export const manifest: PluginManifest = {
       default: true,
     },
   ],
+  rightPanelViews: [
+    {
+      id: "outline",
+      label: "Outline",
+      tooltip: "Document outline (headings)",
+      searchTooltip: "Search headings",
+      icon: ICONS.outline,
+      action: { kind: "collapse" },
+      order: 50,
+    },
+  ],
 };
 
 export const plugin: PluginDefinition = {

@@ -20,6 +20,17 @@ export const manifest: PluginManifest = {
       default: true,
     },
   ],
+  rightPanelViews: [
+    {
+      id: "properties",
+      label: "Properties",
+      tooltip: "YAML frontmatter properties",
+      searchTooltip: "Search properties",
+      icon: ICONS.properties,
+      action: { kind: "add", title: "Add property" },
+      order: 40,
+    },
+  ],
 };
 
 const OPERATORS: readonly QueryOperator[] = ["exists", "equals", "contains"];

@@ -1,6 +1,5 @@
 // Search: the "search" service over the backend's full-text search and quick open, the
 // palette command and the two search tools.
-import { commandClient } from "../../core/commandClient";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { NoteSearchResult } from "../../core/types";
 import { errorText } from "../../core/errorText";
@@ -49,9 +48,10 @@ export const plugin: PluginDefinition = {
   async onEnable(api: PluginAPI) {
     // Read once: a change takes effect at the next enabling.
     const maxResults = readMaxResults(api);
+    const search = api.search!;
     const service: SearchService = {
-      search: (query, limit) => commandClient.searchNotes(query, limit ?? maxResults),
-      quickOpen: (query) => commandClient.quickOpen(query),
+      search: (query, limit) => search.searchNotes(query, limit ?? maxResults),
+      quickOpen: (query) => search.quickOpen(query),
     };
     api.services.register("search", service);
 

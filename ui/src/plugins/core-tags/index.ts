@@ -20,6 +20,17 @@ export const manifest: PluginManifest = {
       default: true,
     },
   ],
+  rightPanelViews: [
+    {
+      id: "tags",
+      label: "Tags",
+      tooltip: "Tags in this note",
+      searchTooltip: "Search tags",
+      icon: ICONS.tag,
+      action: { kind: "sort", title: "Sort tags" },
+      order: 30,
+    },
+  ],
 };
 
 export const plugin: PluginDefinition = {

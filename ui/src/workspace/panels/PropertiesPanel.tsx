@@ -4,8 +4,8 @@ import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } 
 import { getLocale } from "../../i18n";
 import { editorStore } from "../../stores/editorStore";
 import { Icon } from "../../ui/Icon";
-import { type IconName } from "../../ui/icons";
-import type { RightPanelViewProps } from "../panelProps";
+import type { IconName } from "../../ui/icons";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";

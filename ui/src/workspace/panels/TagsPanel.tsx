@@ -2,7 +2,7 @@
 import { createMemo, createSignal, For, Show } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../ui/Icon";
-import type { RightPanelViewProps } from "../panelProps";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";

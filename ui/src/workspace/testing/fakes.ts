@@ -3,7 +3,13 @@
 import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { vi } from "vitest";
-import type { PluginCommand, SidebarPanel, StatusBarItem } from "../../core/pluginTypes";
+import type {
+  MainView,
+  PluginCommand,
+  RightPanelViewEntry,
+  SidebarPanel,
+  StatusBarItem,
+} from "../../core/pluginTypes";
 import type { FileTreeNode, NoteSearchResult, NoteSummary, VaultInfo } from "../../core/types";
 
 export interface FakeTab {
@@ -142,7 +148,8 @@ const registries = {
   commands: [] as PluginCommand[],
   panels: [] as SidebarPanel[],
   items: [] as StatusBarItem[],
-  plugins: {} as Record<string, { state: string }>,
+  mainViews: [] as MainView[],
+  rightViews: [] as RightPanelViewEntry[],
 };
 
 export const pluginManager = {
@@ -150,10 +157,11 @@ export const pluginManager = {
   getCommands: () => registries.commands,
   getSidebarPanels: () => registries.panels,
   getStatusBarItems: () => registries.items,
-  getPlugin: (id: string) => {
+  getMainViews: () => {
     uiVersion();
-    return registries.plugins[id];
+    return registries.mainViews;
   },
+  getRightPanelViews: () => registries.rightViews,
 };
 
 export function register(patch: Partial<typeof registries>) {
@@ -179,7 +187,7 @@ export function resetFakes() {
   });
   setIndexingState({ isIndexing: false, phase: "idle", progress: 0, total: 0 });
   setSelectedPath(null);
-  register({ commands: [], panels: [], items: [], plugins: {} });
+  register({ commands: [], panels: [], items: [], mainViews: [], rightViews: [] });
   for (const group of [editorStore, vaultStore, commandClient]) {
     for (const value of Object.values(group)) if (vi.isMockFunction(value)) value.mockReset();
   }
