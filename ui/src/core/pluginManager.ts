@@ -1,7 +1,7 @@
 // PluginManager: the registered plugins, their lifecycle, and the registries their
 // contributions land in (commands, side panels, main views, status-bar items, context-menu
-// entries, tools; services live in the service registry), with the right-panel views and
-// settings sections their manifests declare. The workspace draws only what these hold; their
+// entries, tools; services live in the service registry), with the right-panel views, settings
+// sections and navigation trail their manifests declare. The workspace draws only what these hold; their
 // getters are reactive, and `uiVersion` counts the changes of the command, panel, main-view
 // and status-bar registries.
 //
@@ -17,6 +17,7 @@ import { extensionRegistry, type ExtensionRegistry } from "./extensionRegistry";
 import { isPlainObject, pageStorage, readJson, writeJson, type KeyValueStorage } from "./persist";
 import { createPluginAPI, type ApiCommands, type PluginApiHost } from "./pluginApi";
 import type {
+  BreadcrumbTrail,
   ContextMenuEntry,
   MainView,
   PanelPosition,
@@ -549,6 +550,10 @@ export function createPluginManager(deps: PluginManagerDeps) {
         id: `${pluginId}:${section.id}`,
         section: section.id,
       }));
+    },
+    // The first registered plugin's navigation trail.
+    getBreadcrumbTrail(): BreadcrumbTrail | undefined {
+      return readAll().find((record) => record.manifest.breadcrumbTrail)?.manifest.breadcrumbTrail;
     },
     getStatusBarItems(position?: StatusBarPosition): StatusBarItem[] {
       uiVersion();

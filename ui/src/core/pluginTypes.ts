@@ -59,6 +59,7 @@ export interface PluginManifest {
   // the plugin's panel is gone, and a settings section stays reachable.
   rightPanelViews?: RightPanelView[];
   settingsSections?: SettingsSection[];
+  breadcrumbTrail?: BreadcrumbTrail;
 }
 
 // The plugin's hooks, each given its API object and awaited.
@@ -151,6 +152,15 @@ export interface SettingsSection {
 
 // A section as the manager hands it out: `id` is the full key, `section` the plugin's own id.
 export type SettingsSectionEntry = SettingsSection & { section: string };
+
+// The navigation trail that the tab bar's breadcrumb bar shows in place of the note's path
+// while it is on, declared by a plugin's manifest.
+export interface BreadcrumbTrail {
+  isOn(): boolean;
+  setOn(on: boolean): void;
+  // Calls back with the note of the trail the user chose.
+  component: Component<{ onNavigate?: (noteId: string, index: number) => void }>;
+}
 
 // What the workspace hands a main view.
 export interface MainViewProps {

@@ -13,7 +13,9 @@ import { editorStore } from "../../stores/editorStore";
 import { ICONS } from "../../ui/icons";
 
 export { breadcrumbStore, DEFAULT_SETTINGS };
-export { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+
+export { NavigationBreadcrumb };
 
 export const manifest: PluginManifest = {
   id: "core-breadcrumb",
@@ -22,6 +24,12 @@ export const manifest: PluginManifest = {
   description: "Displays file path or navigation trail breadcrumbs with link direction indicators",
   author: "Tessary",
   capabilities: ["ui:statusbar", "vault:read"],
+  // The store keeps the mode whether or not the plugin is enabled.
+  breadcrumbTrail: {
+    isOn: () => breadcrumbStore.mode === "navigation",
+    setOn: (on) => breadcrumbStore.setMode(on ? "navigation" : "filepath"),
+    component: NavigationBreadcrumb,
+  },
   settings: [
     {
       key: "maxBreadcrumbs",

@@ -1,14 +1,14 @@
 /**
  * The bar below the tabs for the active tab: the trail-mode button, the note's path or the
- * navigation trail, the view-mode button and the "More options" menu.
+ * navigation trail a plugin declares, the view-mode button and the "More options" menu.
  */
 import { createSignal, Show, type JSX } from "solid-js";
-import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
+import { Dynamic } from "solid-js/web";
+import { pluginManager } from "../../core/pluginManager";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "../../ui/Icon";
-import { NavigationBreadcrumb } from "../../plugins/core-breadcrumb/NavigationBreadcrumb";
 import { PathBreadcrumb } from "./PathBreadcrumb";
 import { ViewMenu } from "./ViewMenu";
 
@@ -20,7 +20,8 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
   const [menuOpen, setMenuOpen] = createSignal(false);
   const [menuPosition, setMenuPosition] = createSignal({ x: 0, y: 0 });
 
-  const navigation = () => breadcrumbStore.mode === "navigation";
+  const trail = () => pluginManager.getBreadcrumbTrail();
+  const navigation = () => trail()?.isOn() === true;
   const reading = () => props.tab.viewMode === "reading";
   const path = () => vaultStore.findNoteById(props.tab.noteId)?.filePath ?? props.tab.title;
   const modeShortcut = () => shortcutLabel("Mod-e");
@@ -40,13 +41,19 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
         type="button"
         class="icon-button breadcrumb-mode-button"
         title={navigation() ? "Switch to file path" : "Switch to navigation trail"}
-        onClick={() => breadcrumbStore.setMode(navigation() ? "filepath" : "navigation")}
+        onClick={() => trail()?.setOn(!navigation())}
       >
         <Icon name={navigation() ? "chevronsRight" : "folder"} size={14} />
       </button>
       <div class="breadcrumb-content">
-        <Show when={navigation()} fallback={<PathBreadcrumb path={path()} />}>
-          <NavigationBreadcrumb onNavigate={(noteId) => void openInPlace(noteId)} />
+        <Show
+          keyed
+          when={navigation() && trail()?.component}
+          fallback={<PathBreadcrumb path={path()} />}
+        >
+          {(component) => (
+            <Dynamic component={component} onNavigate={(noteId) => void openInPlace(noteId)} />
+          )}
         </Show>
       </div>
       <div class="breadcrumb-actions">

@@ -51,8 +51,13 @@ vi.mock("../../stores/vaultStore", () => ({
   },
 }));
 
+// The bar shows the navigation trail the breadcrumb plugin declares.
+vi.mock("../../core/pluginManager", async () => {
+  const { manifest } = await import("../../plugins/core-breadcrumb");
+  return { pluginManager: { getBreadcrumbTrail: () => manifest.breadcrumbTrail } };
+});
+
 import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
-import { NavigationBreadcrumb } from "../../plugins/core-breadcrumb/NavigationBreadcrumb";
 import { TabBar } from "./TabBar";
 
 function openTabs(...titles: string[]) {
@@ -170,22 +175,5 @@ describe("TabBar", () => {
     expect(screen.getByText("Editor Mode")).toBeTruthy();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByText("View Mode")).toBeNull();
-  });
-});
-
-describe("NavigationBreadcrumb", () => {
-  it("goes back to an earlier note and ignores the last one", () => {
-    breadcrumbStore.startNewSession("a", "Alpha");
-    breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
-    breadcrumbStore.pushNavigation("c", "Gamma", "backlink", "b");
-    const navigate = vi.fn();
-    render(() => <NavigationBreadcrumb onNavigate={navigate} />);
-    fireEvent.click(screen.getByTitle("Gamma"));
-    expect(navigate).not.toHaveBeenCalled();
-    expect(breadcrumbStore.getActiveSessionTrail()).toHaveLength(3);
-    fireEvent.click(screen.getByTitle("Alpha"));
-    expect(navigate).toHaveBeenCalledWith("a", 0);
-    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
-    expect(screen.queryByTitle("Beta")).toBeNull();
   });
 });

@@ -1,0 +1,28 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+vi.mock("../../stores/vaultStore", () => ({ vaultStore: { state: { info: null } } }));
+
+import { breadcrumbStore } from "./breadcrumbStore";
+import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+
+beforeEach(() => breadcrumbStore.clearTrail());
+afterEach(cleanup);
+
+describe("NavigationBreadcrumb", () => {
+  it("goes back to an earlier note and ignores the last one", () => {
+    breadcrumbStore.startNewSession("a", "Alpha");
+    breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
+    breadcrumbStore.pushNavigation("c", "Gamma", "backlink", "b");
+    const navigate = vi.fn();
+    render(() => <NavigationBreadcrumb onNavigate={navigate} />);
+    fireEvent.click(screen.getByTitle("Gamma"));
+    expect(navigate).not.toHaveBeenCalled();
+    expect(breadcrumbStore.getActiveSessionTrail()).toHaveLength(3);
+    fireEvent.click(screen.getByTitle("Alpha"));
+    expect(navigate).toHaveBeenCalledWith("a", 0);
+    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
+    expect(screen.queryByTitle("Beta")).toBeNull();
+  });
+});
