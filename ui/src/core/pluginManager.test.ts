@@ -362,7 +362,7 @@ describe("contributions", () => {
     expect(heard).toEqual([1]);
   });
 
-  it("lists the declared right-panel views and settings sections by order, enabled or not", async () => {
+  it("lists the declared right-panel views and settings sections by order, the same entries whether enabled or not", async () => {
     const env = setup();
     const view = (id: string, order: number) => ({
       id,
@@ -393,9 +393,12 @@ describe("contributions", () => {
       ["b:links=links", "b:graph=graph"],
     ];
     expect(shown()).toEqual(declared);
+    const first = env.manager.getRightPanelViews();
     await env.manager.enable("b");
     await env.manager.disable("b");
     expect(shown()).toEqual(declared);
+    // The same entries: a view keyed on them keeps what it shows.
+    env.manager.getRightPanelViews().forEach((entry, i) => expect(entry).toBe(first[i]));
   });
 
   it("keys entries by plugin id; re-registering replaces in place; tools run by their full name", async () => {

@@ -28,7 +28,9 @@ import type {
   PluginRecord,
   PluginState,
   Remover,
+  RightPanelView,
   RightPanelViewEntry,
+  SettingsSection,
   SettingsSectionEntry,
   SidebarPanel,
   StatusBarItem,
@@ -156,17 +158,28 @@ function readOnlyView<T>(
   });
 }
 
-// What the registered plugins' manifests declare in one list, each with its plugin id, sorted
-// by `order` (stable: equal orders keep the order of registration).
-function declared<T extends { order: number }>(
+// What the registered plugins' manifests declare, in one list sorted by `order` (stable: equal
+// orders keep the order of registration), each as `entry` makes it from its plugin id. The
+// entries are made once per declaration, so a view that keys on them keeps its content when
+// the plugins' states change.
+function declared<T extends { order: number }, E>(
   records: readonly PluginRecord[],
   pick: (manifest: PluginManifest) => readonly T[] | undefined,
-): [string, T][] {
-  const out: [string, T][] = [];
+  made: WeakMap<T, E>,
+  entry: (pluginId: string, declaration: T) => E,
+): E[] {
+  const out: [T, E][] = [];
   for (const record of records) {
-    for (const entry of pick(record.manifest) ?? []) out.push([record.manifest.id, entry]);
+    for (const declaration of pick(record.manifest) ?? []) {
+      let value = made.get(declaration);
+      if (value === undefined) {
+        value = entry(record.manifest.id, declaration);
+        made.set(declaration, value);
+      }
+      out.push([declaration, value]);
+    }
   }
-  return out.sort((a, b) => a[1].order - b[1].order);
+  return out.sort((a, b) => a[0].order - b[0].order).map(([, value]) => value);
 }
 
 export function createPluginManager(deps: PluginManagerDeps) {
@@ -203,6 +216,8 @@ export function createPluginManager(deps: PluginManagerDeps) {
   const commandRegistry = new Registry<PluginCommand>(bumpUi);
   const panelRegistry = new Registry<SidebarPanel>(bumpUi);
   const mainViewRegistry = new Registry<MainView>(bumpUi);
+  const madeViews = new WeakMap<RightPanelView, RightPanelViewEntry>();
+  const madeSections = new WeakMap<SettingsSection, SettingsSectionEntry>();
   const statusRegistry = new Registry<StatusBarItem>(bumpUi);
   const menuRegistries = new Map<string, Registry<ContextMenuEntry>>();
   const toolRegistry = new Registry<ToolDefinition>(bumpTools);
@@ -538,18 +553,28 @@ export function createPluginManager(deps: PluginManagerDeps) {
     // The views every registered plugin declares, by `order`; equal orders keep the order of
     // registration.
     getRightPanelViews(): RightPanelViewEntry[] {
-      return declared(readAll(), (m) => m.rightPanelViews).map(([pluginId, view]) => ({
-        ...view,
-        id: `${pluginId}:${view.id}`,
-        view: view.id,
-      }));
+      return declared(
+        readAll(),
+        (m) => m.rightPanelViews,
+        madeViews,
+        (pluginId, view) => ({
+          ...view,
+          id: `${pluginId}:${view.id}`,
+          view: view.id,
+        }),
+      );
     },
     getSettingsSections(): SettingsSectionEntry[] {
-      return declared(readAll(), (m) => m.settingsSections).map(([pluginId, section]) => ({
-        ...section,
-        id: `${pluginId}:${section.id}`,
-        section: section.id,
-      }));
+      return declared(
+        readAll(),
+        (m) => m.settingsSections,
+        madeSections,
+        (pluginId, section) => ({
+          ...section,
+          id: `${pluginId}:${section.id}`,
+          section: section.id,
+        }),
+      );
     },
     // The first registered plugin's navigation trail.
     getBreadcrumbTrail(): BreadcrumbTrail | undefined {

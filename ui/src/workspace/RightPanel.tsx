@@ -15,11 +15,10 @@ import {
 } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent } from "../core/eventBus";
-import type { RightPanelViewEntry, SidebarPanel } from "../core/pluginTypes";
 import { pluginManager } from "../core/pluginManager";
-import { PluginErrorBoundary } from "./ErrorBoundary";
+import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
 import { Icon } from "../ui/Icon";
-import type { RightPanelViewProps } from "../core/pluginTypes";
+import { PluginErrorBoundary } from "./ErrorBoundary";
 import "./workspace.css";
 
 export interface RightPanelProps {
@@ -36,10 +35,7 @@ export function RightPanel(props: RightPanelProps) {
   const [sorted, setSorted] = createSignal(false);
   const [addRequest, setAddRequest] = createSignal(0);
 
-  const views = createMemo(() => {
-    pluginManager.uiVersion();
-    return pluginManager.getRightPanelViews();
-  });
+  const views = createMemo(() => pluginManager.getRightPanelViews());
   const panels = createMemo(() => {
     pluginManager.uiVersion();
     const byId = new Map<string, SidebarPanel>();
