@@ -1,5 +1,7 @@
 // Every line icon of the interface: SVG path data for a 24 by 24 box, drawn with a stroke of
 // the current text colour and no fill. A plugin names its icons from here too.
+import type { PropertyValue } from "../core/types";
+
 export const ICONS = {
   sidebar: "M3 5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M9 3v18",
   panelRight: "M3 5a2 2 0 0 1 2-2h14a2 2 0 0 1 2 2v14a2 2 0 0 1-2 2H5a2 2 0 0 1-2-2z M15 3v18",
@@ -77,6 +79,18 @@ export const ICONS = {
 } as const;
 
 export type IconName = keyof typeof ICONS;
+
+// The icon of each kind of property value, in the properties panel and the properties editor;
+// an object value has the icon of the properties themselves.
+export const PROPERTY_TYPE_ICONS: Record<PropertyValue["type"], IconName> = {
+  string: "text",
+  number: "number",
+  boolean: "toggle",
+  date: "calendar",
+  link: "link",
+  array: "list",
+  object: "properties",
+};
 
 export function isIconName(name: unknown): name is IconName {
   return typeof name === "string" && Object.hasOwn(ICONS, name);
