@@ -1,7 +1,7 @@
 // What the editor pane shows without an active tab. Key labels follow the platform: Cmd on
 // macOS, Ctrl elsewhere.
 import { formatHotkey } from "../core/hotkeys";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 
 export function EmptyState() {
   return (

@@ -16,7 +16,7 @@ import {
   type ParsedFrontmatter,
 } from "../core/frontmatter";
 import { AddPropertyForm } from "./properties/AddPropertyForm";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import { PropertyRow } from "./properties/PropertyRow";
 
 export interface PropertiesEditorProps {

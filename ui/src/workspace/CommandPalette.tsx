@@ -11,7 +11,7 @@ import type { NoteSearchResult } from "../core/types";
 import { errorText } from "../core/errorText";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
 import "./workspace.css";

@@ -18,8 +18,8 @@ import {
 import { createStore } from "solid-js/store";
 import { pluginManager } from "../core/pluginManager";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
-import { Icon } from "../ui/Icon";
-import type { IconName } from "../ui/icons";
+import { Icon } from "../shared/Icon";
+import type { IconName } from "../shared/icons";
 import { formatHotkey } from "../core/hotkeys";
 
 export interface ContextMenuState {

@@ -2,7 +2,7 @@
 // each main view the plugins register and, at the bottom, settings.
 import { For, type JSX } from "solid-js";
 import { pluginManager } from "../core/pluginManager";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import "./workspace.css";
 
 // "search", "settings", or the key of a registered main view.

@@ -17,7 +17,7 @@ import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent } from "../core/eventBus";
 import { pluginManager } from "../core/pluginManager";
 import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import "./workspace.css";
 

@@ -7,7 +7,7 @@ import { pluginManager } from "../core/pluginManager";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import "./workspace.css";
 import { errorText } from "../core/errorText";
 

@@ -17,7 +17,7 @@ import { getLocale, t } from "../i18n";
 import { editorStore } from "../stores/editorStore";
 import { vaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import { Icon } from "../ui/Icon";
+import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { modPrefix } from "../core/hotkeys";
 import { countWords, countWordsInSlices, formatCount } from "./textStats";

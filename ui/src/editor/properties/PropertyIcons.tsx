@@ -1,7 +1,7 @@
 // The properties editor's icon of a value's kind, and the date value's calendar.
 import type { PropertyValue } from "../../core/types";
-import { Icon } from "../../ui/Icon";
-import { PROPERTY_TYPE_ICONS } from "../../ui/icons";
+import { Icon } from "../../shared/Icon";
+import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
 
 export function TypeIcon(props: { type: PropertyValue["type"] }) {
   return (

@@ -2,7 +2,7 @@
 // its value, and the button that removes it.
 import { Show, createSignal } from "solid-js";
 import type { Property, PropertyValue } from "../../core/frontmatter";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { TypeIcon } from "./PropertyIcons";
 import { ReadOnlyValue } from "./ReadOnlyValue";
 import { ValueEditor } from "./ValueEditor";

@@ -6,7 +6,7 @@ import { eventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
 import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import "../../workspace/workspace.css";
 import "./linkList.css";

@@ -9,7 +9,7 @@ import type {
 import { errorText } from "../../core/errorText";
 import { BacklinksSection } from "./BacklinksSection";
 import { BacklinksPanel, LinkList, OutlinksPanel, type LinkSource } from "./LinkList";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-backlinks",

@@ -4,7 +4,7 @@
  */
 import { For, Show, type JSX } from "solid-js";
 import { breadcrumbStore, type TrailItem } from "./breadcrumbStore";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 
 export interface NavigationBreadcrumbProps {
   onNavigate?: (noteId: string, index: number) => void;

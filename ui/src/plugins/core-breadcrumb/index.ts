@@ -10,7 +10,7 @@ import {
   type TrailItem,
 } from "./breadcrumbStore";
 import { editorStore } from "../../stores/editorStore";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export { breadcrumbStore, DEFAULT_SETTINGS };
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";

@@ -9,7 +9,7 @@ import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
 import { errorText } from "../../core/errorText";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-files",

@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { OutlinePanel } from "../../workspace/panels/OutlinePanel";
 import { extractHeadings } from "../../workspace/panels/outline";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-outline",

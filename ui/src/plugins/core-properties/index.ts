@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { QueryOperator } from "../../core/types";
 import { PropertiesPanel } from "../../workspace/panels/PropertiesPanel";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-properties",

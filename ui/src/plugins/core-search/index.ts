@@ -3,7 +3,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { NoteSearchResult } from "../../core/types";
 import { errorText } from "../../core/errorText";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-search",

@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { TagsPanel } from "../../workspace/panels/TagsPanel";
 import { extractTags } from "../../workspace/panels/tags";
-import { ICONS } from "../../ui/icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-tags",

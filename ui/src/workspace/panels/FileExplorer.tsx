@@ -11,7 +11,7 @@ import { editorStore } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { showContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
 import { Empty } from "./Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";

@@ -11,7 +11,7 @@ import {
   Show,
 } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";

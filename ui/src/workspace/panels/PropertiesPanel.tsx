@@ -3,8 +3,8 @@
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
 import { getLocale } from "../../i18n";
 import { editorStore } from "../../stores/editorStore";
-import { Icon } from "../../ui/Icon";
-import { PROPERTY_TYPE_ICONS } from "../../ui/icons";
+import { Icon } from "../../shared/Icon";
+import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";

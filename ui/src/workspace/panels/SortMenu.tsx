@@ -2,7 +2,7 @@
 import { createEffect, createSignal, For, onCleanup, Show } from "solid-js";
 import type { SortOrder } from "../../core/types";
 import { vaultStore } from "../../stores/vaultStore";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { SORT_ORDERS } from "./fileTree";
 
 export function SortMenu() {

@@ -1,7 +1,7 @@
 // The tags of the active note as coloured pills; a click asks for a search of that tag.
 import { createMemo, createSignal, For, Show } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";

@@ -2,7 +2,7 @@
 import { createMemo, For, Show, type JSX } from "solid-js";
 import { pluginManager } from "../../core/pluginManager";
 import { settingsStore } from "../../core/settingsStore";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import {
   createHotkeyDefaults,

@@ -6,7 +6,7 @@ import { createSignal, For, Show, type JSX } from "solid-js";
 import { pluginManager } from "../../core/pluginManager";
 import type { PluginRecord, PluginSettingDeclaration, PluginState } from "../../core/pluginTypes";
 import { en, translate } from "../../i18n";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { Switch } from "./controls";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 

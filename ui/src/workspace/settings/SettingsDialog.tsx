@@ -16,10 +16,10 @@ import {
 } from "solid-js";
 import { pluginManager } from "../../core/pluginManager";
 import { t } from "../../i18n";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { HotkeysSection } from "./HotkeysSection";
 import { PluginList } from "./PluginList";
-import { ICONS, type IconName } from "../../ui/icons";
+import { ICONS, type IconName } from "../../shared/icons";
 import {
   AppearanceSection,
   EditorSection,

@@ -8,7 +8,7 @@ import { pluginManager } from "../../core/pluginManager";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { vaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 import { PathBreadcrumb } from "./PathBreadcrumb";
 import { ViewMenu } from "./ViewMenu";
 

@@ -6,7 +6,7 @@ import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type JSX
 import { settingsStore } from "../../core/settingsStore";
 import { editorStore, type EditorTab } from "../../stores/editorStore";
 import { BreadcrumbBar } from "./BreadcrumbBar";
-import { Icon } from "../../ui/Icon";
+import { Icon } from "../../shared/Icon";
 
 export const TAB_SCROLL_STEP = 150;
 
