@@ -21,7 +21,7 @@ import type {
   SortOrder,
   VaultInfo,
 } from "../core/types";
-import { graphStore } from "../graph/graphStore";
+import { graphStore } from "../plugins/core-graph/graphStore";
 import { editorStore } from "./editorStore";
 import { errorText } from "../core/errorText";
 

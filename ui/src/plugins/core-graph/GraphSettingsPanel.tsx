@@ -1,7 +1,7 @@
 // The graph view's floating settings: filters, display and forces. Every control writes its
 // setting at once; "Reset to defaults" restores the graph settings only.
 import { createSignal, For, Show, type JSX } from "solid-js";
-import { DEFAULT_SETTINGS, settingsStore, type AppSettings } from "../core/settingsStore";
+import { DEFAULT_SETTINGS, settingsStore, type AppSettings } from "../../core/settingsStore";
 
 type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;

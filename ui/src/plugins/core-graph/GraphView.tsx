@@ -13,10 +13,10 @@ import {
   untrack,
   type JSX,
 } from "solid-js";
-import { commandClient } from "../core/commandClient";
-import { settingsStore } from "../core/settingsStore";
-import type { GraphData } from "../core/types";
-import { editorStore } from "../stores/editorStore";
+import { commandClient } from "../../core/commandClient";
+import { settingsStore } from "../../core/settingsStore";
+import type { GraphData } from "../../core/types";
+import { editorStore } from "../../stores/editorStore";
 import {
   computeDrawing,
   isPerformanceMode,
@@ -34,7 +34,7 @@ import { GraphSettingsPanel } from "./GraphSettingsPanel";
 import { graphStore } from "./graphStore";
 import { LayoutRunner } from "./layoutRunner";
 import "./graph.css";
-import { errorText } from "../core/errorText";
+import { errorText } from "../../core/errorText";
 
 const FILTER_DELAY_MS = 300;
 const RELAYOUT_DELAY_MS = 300;

@@ -7,9 +7,9 @@
 // `reloadToken` then changes so that a mounted view loads again.
 import { batch, createRoot, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
-import { commandClient, type CommandClient } from "../core/commandClient";
-import type { GraphData } from "../core/types";
-import { errorText } from "../core/errorText";
+import { commandClient, type CommandClient } from "../../core/commandClient";
+import type { GraphData } from "../../core/types";
+import { errorText } from "../../core/errorText";
 
 export type GraphViewMode = "full" | "local";
 
