@@ -36,6 +36,7 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
   let renderer: GraphRenderer | null = null;
   let layoutIds: string[] = [];
   let relayoutTimer: ReturnType<typeof setTimeout> | undefined;
+  let layoutFrame: number | null = null;
   let drawnData: GraphData | null = null;
   let drawnPerformanceMode: boolean | null = null;
 
@@ -48,7 +49,20 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
     }
   });
 
+  function startLayoutAfterFrame(): void {
+    if (layoutFrame !== null) cancelAnimationFrame(layoutFrame);
+    layout.stop();
+    layoutFrame = requestAnimationFrame(() => {
+      layoutFrame = requestAnimationFrame(() => {
+        layoutFrame = null;
+        startLayout();
+      });
+    });
+  }
+
   function startLayout(): void {
+    if (layoutFrame !== null) cancelAnimationFrame(layoutFrame);
+    layoutFrame = null;
     if (renderer === null) return;
     const { ids, input } = renderer.layoutInput();
     layoutIds = ids;
@@ -86,6 +100,7 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
   onCleanup(() => {
     observer.disconnect();
     clearTimeout(relayoutTimer);
+    if (layoutFrame !== null) cancelAnimationFrame(layoutFrame);
     layout.dispose();
     renderer?.destroy();
     renderer = null;
@@ -117,7 +132,10 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
       const modeChanged = drawnPerformanceMode !== current.performanceMode;
       drawnData = currentData;
       drawnPerformanceMode = current.performanceMode;
-      if (added || newData || modeChanged) startLayout();
+      // New data is drawn where it starts before the layout moves it: its first frame does
+      // not wait for, nor get redrawn by, the layout's first positions.
+      if (newData) startLayoutAfterFrame();
+      else if (added || modeChanged) startLayout();
     } catch (error) {
       console.error("[Graph] Failed to draw the graph:", error);
       inputs.onFailure(errorText(error));
@@ -149,6 +167,6 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
 
   return {
     renderer: () => renderer,
-    layoutRunning: () => layout.isRunning(),
+    layoutRunning: () => layoutFrame !== null || layout.isRunning(),
   };
 }

@@ -17,7 +17,10 @@ import {
   type DrawnNode,
 } from "./drawing";
 import { withoutInstancing } from "./flatPrograms";
+import { HoverOverlay } from "./hoverOverlay";
+import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
+import { NodePicker } from "./nodePicker";
 
 // A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
 // what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
@@ -63,7 +66,8 @@ const HOVER_STROKE = premultiplied("rgba(139, 92, 246, 0.6)");
 const HIGHLIGHT_STROKE = premultiplied("rgba(139, 92, 246, 0.7)");
 const DIM_FILL = premultiplied("rgba(139, 92, 246, 0.15)");
 const DIM_STROKE = premultiplied("rgba(139, 92, 246, 0.08)");
-const HIGHLIGHT_EDGE = premultiplied("rgba(139, 92, 246, 0.6)");
+const HIGHLIGHT_EDGE_COLOUR = "rgba(139, 92, 246, 0.6)";
+const HIGHLIGHT_EDGE = premultiplied(HIGHLIGHT_EDGE_COLOUR);
 const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
 // The zoom range of the view: 0.1 to 4 times.
 const MIN_RATIO = 1 / 4;
@@ -133,9 +137,18 @@ interface HoverState {
 
 type Graph = MultiDirectedGraph<NodeAttributes, EdgeAttributes>;
 
+// The renderer's own node lookup under the pointer, which its pointer handlers all go through.
+interface NodeLookup {
+  getNodeAtPosition(position: { x: number; y: number }): string | null;
+}
+
 export class GraphRenderer {
   private graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
   private readonly sigma: Sigma<NodeAttributes, EdgeAttributes>;
+  private readonly labels: LabelLayer;
+  private readonly overlay: HoverOverlay;
+  private readonly picker: NodePicker;
+  private nodeIds: string[] | null = null;
   private hover: HoverState | null = null;
   private pendingHover: string | null = null;
   private hoverQueued = false;
@@ -177,6 +190,8 @@ export class GraphRenderer {
       labelSize: 10,
       labelWeight: "500",
       labelRenderedSizeThreshold: 0,
+      // The labels are the label layer's, drawn in slices after each frame.
+      renderLabels: false,
       defaultDrawNodeLabel: drawLabel as Settings<
         NodeAttributes,
         EdgeAttributes
@@ -193,6 +208,44 @@ export class GraphRenderer {
       edgeReducer: (edge, data) => this.reduceEdge(edge, data as EdgeAttributes & EdgeDisplayData),
     };
     this.sigma = new Sigma(this.graph, container, settings);
+    const sigma = this.sigma;
+    const view = {
+      nodeIds: () => (this.nodeIds ??= this.graph.nodes()),
+      displayData: (id: string) => sigma.getNodeDisplayData(id),
+      viewportToFramed: (point: { x: number; y: number }) => sigma.viewportToFramedGraph(point),
+      framedToViewport: (point: { x: number; y: number }) => sigma.framedGraphToViewport(point),
+      scaleSize: (size: number) => sigma.scaleSize(size),
+    };
+    this.picker = new NodePicker(view);
+    // Picking from the drawn positions spares software WebGL a read back from the GPU on
+    // every pointer move.
+    (sigma as unknown as NodeLookup).getNodeAtPosition = (position) => this.picker.pick(position);
+    const labelContext = sigma.getCanvases().labels.getContext("2d")!;
+    this.labels = new LabelLayer(
+      {
+        ...view,
+        width: () => sigma.getDimensions().width,
+        height: () => sigma.getDimensions().height,
+        context: () => labelContext,
+        shown: () => this.labelsShown,
+      },
+      (context, data) => this.drawLayerLabel(context, data as LabelData),
+    );
+    sigma.on("afterProcess", () => {
+      this.nodeIds = null;
+      this.picker.invalidate();
+    });
+    const canvases = sigma.getCanvases();
+    this.overlay = new HoverOverlay({
+      edges: canvases.edges,
+      nodes: canvases.nodes,
+      labels: canvases.labels,
+      highlightedEdges: canvases.edgeLabels.getContext("2d")!,
+    });
+    sigma.on("afterRender", () => {
+      this.labels.restart();
+      this.drawHoverEdges();
+    });
 
     this.sigma.on("clickNode", ({ node }) => callbacks.onClickNode(node));
     // The renderer reports a second click that follows quickly as a double click only: it is
@@ -257,11 +310,16 @@ export class GraphRenderer {
         options.linkThickness !== previous.linkThickness ||
         options.showArrows !== previous.showArrows ||
         options.performanceMode !== previous.performanceMode);
+    this.syncOverlay();
     if (!labelsChanged && !hoverChanged) return;
     this.setLabelsShown(labelsShown);
+    if (!hoverChanged) {
+      this.sigma.scheduleRender();
+      return;
+    }
     // Hovered edges take arrows when arrows are drawn: a change there changes edge types.
     const arrows = (o: RendererOptions) => o.showArrows && !o.performanceMode;
-    this.refreshLooks(hoverChanged && (arrows(previous) || arrows(options)));
+    this.refreshLooks(arrows(previous) || arrows(options));
   }
 
   // The drawn nodes in graph order with their positions and links, for a layout job.
@@ -320,7 +378,7 @@ export class GraphRenderer {
   // The nodes whose labels the last frame drew; none while the labels are faded out.
   visibleLabels(): string[] {
     if (!this.labelsShown) return [];
-    return [...this.sigma.getNodeDisplayedLabels()];
+    return [...this.labels.visible()];
   }
 
   hasNode(id: string): boolean {
@@ -377,6 +435,7 @@ export class GraphRenderer {
   destroy(): void {
     // A hover queued before the view went away must not restyle a dead renderer.
     this.hoverQueued = true;
+    this.labels.destroy();
     this.sigma.kill();
     this.graph.clear();
   }
@@ -414,8 +473,11 @@ export class GraphRenderer {
       }
     }
     this.graph = graph;
+    this.nodeIds = null;
+    this.picker.invalidate();
     if (this.hover !== null && !graph.hasNode(this.hover.node)) this.hover = null;
     else if (this.hover !== null) this.hover = this.hoverOf(this.hover.node);
+    this.syncOverlay();
     if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
     this.sigma.setGraph(graph);
     previous.clear();
@@ -448,14 +510,32 @@ export class GraphRenderer {
     this.labelSize = shown ? labelFontSize(this.zoom(), this.options.textFadeThreshold) : 10;
   }
 
+  // Crossing the fade threshold changes every label at once; the label layer draws them with
+  // the next frame. Only the hover's labels are looks of their own.
   private onCameraUpdated(): void {
     const shown = this.zoom() > this.options.textFadeThreshold;
     if (shown === this.labelsShown) return;
     this.setLabelsShown(shown);
+    const hover = this.hover;
+    if (hover === null) {
+      this.sigma.scheduleRender();
+      return;
+    }
     this.sigma.refresh({
-      partialGraph: { nodes: this.graph.nodes() },
+      partialGraph: { nodes: [hover.node, ...hover.neighbours] },
       skipIndexation: true,
       schedule: true,
+    });
+  }
+
+  // A label of the label layer: faded out below the threshold, hidden when the hover dims its
+  // node, else in the look the hover gave it or the zoom's.
+  private drawLayerLabel(context: CanvasRenderingContext2D, data: LabelData): void {
+    if (data.labelColor === "transparent") return;
+    drawLabel(context, {
+      ...data,
+      labelColor: data.labelColor ?? this.options.labelColor,
+      labelSize: data.labelSize ?? this.labelSize,
     });
   }
 
@@ -493,6 +573,21 @@ export class GraphRenderer {
     if (previous !== null && next !== null && previous.node === next.node) return;
     this.hover = next;
     try {
+      if (this.options.performanceMode) {
+        this.overlay.setDimmed(next !== null);
+        const nodes = new Set<string>();
+        for (const hover of [previous, next]) {
+          if (hover === null) continue;
+          nodes.add(hover.node);
+          for (const neighbour of hover.neighbours) nodes.add(neighbour);
+        }
+        this.sigma.refresh({
+          partialGraph: { nodes: [...nodes].filter((id) => this.graph.hasNode(id)) },
+          skipIndexation: true,
+          schedule: true,
+        });
+        return;
+      }
       const retype = this.options.showArrows && !this.options.performanceMode;
       if (previous === null || next === null || retype) {
         this.refreshLooks(retype);
@@ -515,16 +610,35 @@ export class GraphRenderer {
     }
   }
 
+  private syncOverlay(): void {
+    this.overlay.setDimmed(this.hover !== null && this.options.performanceMode);
+  }
+
+  private drawHoverEdges(): void {
+    const hover = this.hover;
+    if (hover === null || !this.options.performanceMode) return;
+    const ends: { source: { x: number; y: number }; target: { x: number; y: number } }[] = [];
+    for (const edge of hover.edges) {
+      const source = this.sigma.getNodeDisplayData(this.graph.source(edge));
+      const target = this.sigma.getNodeDisplayData(this.graph.target(edge));
+      if (source === undefined || target === undefined) continue;
+      ends.push({
+        source: this.sigma.framedGraphToViewport(source),
+        target: this.sigma.framedGraphToViewport(target),
+      });
+    }
+    this.overlay.drawEdges(
+      ends,
+      HIGHLIGHT_EDGE_COLOUR,
+      Math.max(1, this.options.linkThickness * 0.4),
+    );
+  }
+
   // Sigma hands the reducers a copy of the attributes: they complete it in place.
   private reduceNode(
     node: string,
     data: NodeAttributes & NodeDisplayData,
   ): Partial<NodeDisplayData> {
-    data.labelColor = this.labelsShown ? this.options.labelColor : "transparent";
-    // Above the fade threshold every label shows: forcing it keeps the renderer's label grid
-    // from dropping the labels of nodes that sit close together.
-    data.forceLabel = this.labelsShown;
-    data.labelSize = this.labelSize;
     data.labelWeight = 500;
     const hover = this.hover;
     if (hover === null) return data;
@@ -536,14 +650,14 @@ export class GraphRenderer {
       data.labelColor = this.options.labelColor;
       data.labelSize = 11;
       data.labelWeight = 600;
-      data.forceLabel = true;
     } else if (hover.neighbours.has(node)) {
       data.color = HOVER_FILL;
       data.borderColor = HIGHLIGHT_STROKE;
       data.borderSize = Math.min(0.5, 2 / data.size);
       data.labelColor = this.options.labelColor;
+      data.labelSize = this.labelSize;
       data.highlighted = true;
-    } else {
+    } else if (!this.options.performanceMode) {
       data.color = DIM_FILL;
       data.borderColor = DIM_STROKE;
       data.labelColor = "transparent";
@@ -556,7 +670,8 @@ export class GraphRenderer {
     data: EdgeAttributes & EdgeDisplayData,
   ): Partial<EdgeDisplayData> {
     const hover = this.hover;
-    if (hover === null) return data;
+    // In performance mode the hover overlay dims the edges and draws the hovered ones.
+    if (hover === null || this.options.performanceMode) return data;
     const curved = data.curvature !== 0;
     if (hover.edges.has(edge)) {
       data.color = HIGHLIGHT_EDGE;
@@ -585,6 +700,7 @@ export class GraphRenderer {
       const attributes = this.graph.getNodeAttributes(this.dragged);
       attributes.x = point.x;
       attributes.y = point.y;
+      this.picker.invalidate();
       this.sigma.refresh({
         partialGraph: { nodes: [this.dragged], edges: this.graph.edges(this.dragged) },
         skipIndexation: true,
