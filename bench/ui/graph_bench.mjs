@@ -139,6 +139,9 @@ async function measure(count) {
     );
     const firstFrameMs = Date.now() - opened;
     const firstFrameAt = await page.evaluate(() => performance.now());
+    const performanceBadge = await page
+      .locator(".graph-performance-badge")
+      .isVisible();
     const settled = await waitUntil(
       () =>
         page.evaluate(
@@ -232,6 +235,7 @@ async function measure(count) {
       count,
       peerMs,
       firstFrameMs,
+      performanceBadge,
       settleMs,
       openingTask,
       longestTask,
@@ -267,6 +271,9 @@ for (const row of rows) {
   const target10k = row.count === 10000;
   console.log(
     `| view opened to first frame | ${fmt(row.count)} | ${fmt(row.firstFrameMs)} ms | ${fmt(row.peerMs)} ms | ${fmt(row.firstFrameMs / row.peerMs, 1)}x | ${target10k ? "<= 2,500 ms" : ""} |`,
+  );
+  console.log(
+    `| opens in performance mode (1 yes, 0 no) | ${fmt(row.count)} | ${row.performanceBadge ? 1 : 0} | | | ${row.count === 50000 ? "1" : ""} |`,
   );
   console.log(
     row.settleMs === null

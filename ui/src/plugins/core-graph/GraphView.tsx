@@ -95,7 +95,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     const shown = canvas;
     installGraphProbe({
       nodePosition: (id) => shown.renderer()?.viewportPosition(id) ?? null,
-      drawnNodeCount: () => drawing()?.nodes.length ?? 0,
+      drawnNodeCount: () => shown.renderer()?.nodeCount() ?? drawing()?.nodes.length ?? 0,
       visibleLabels: () => shown.renderer()?.visibleLabels() ?? [],
       zoom: () => shown.renderer()?.zoomFactor() ?? 1,
       layoutRunning: () => shown.layoutRunning(),

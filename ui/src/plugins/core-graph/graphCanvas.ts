@@ -81,6 +81,11 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
     layout.start(input, params);
   }
 
+  function drawingFailed(error: unknown): void {
+    console.error("[Graph] Failed to draw the graph:", error);
+    inputs.onFailure(errorText(error));
+  }
+
   try {
     renderer = new GraphRenderer(container, untrack(inputs.options), inputs.callbacks);
   } catch (error) {
@@ -110,10 +115,13 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
     const current = inputs.drawing();
     if (renderer === null || current === null) {
       if (current === null && renderer !== null && drawnData !== null) {
-        renderer.setDrawing({ nodes: [], edges: [], performanceMode: false }, true, () => ({
-          x: 0,
-          y: 0,
-        }));
+        renderer.setDrawing(
+          { nodes: [], edges: [], performanceMode: false },
+          true,
+          () => ({ x: 0, y: 0 }),
+          () => {},
+          drawingFailed,
+        );
         layout.stop();
         drawnData = null;
       }
@@ -126,19 +134,23 @@ export function createGraphCanvas(inputs: GraphCanvasInputs): GraphCanvas {
       // Fitting first lets the new drawing's first frame show it fitted: fitting after it
       // would cost the renderer a second full frame.
       if (newData) renderer.fit(false);
-      const added = renderer.setDrawing(current, newData, (index, count) =>
-        startPosition(index, count, width, height, Math.random),
-      );
       const modeChanged = drawnPerformanceMode !== current.performanceMode;
       drawnData = currentData;
       drawnPerformanceMode = current.performanceMode;
-      // New data is drawn where it starts before the layout moves it: its first frame does
-      // not wait for, nor get redrawn by, the layout's first positions.
-      if (newData) startLayoutAfterFrame();
-      else if (added || modeChanged) startLayout();
+      renderer.setDrawing(
+        current,
+        newData,
+        (index, count) => startPosition(index, count, width, height, Math.random),
+        (added) => {
+          // New data is drawn where it starts before the layout moves it: its first frame
+          // does not wait for, nor get redrawn by, the layout's first positions.
+          if (newData) startLayoutAfterFrame();
+          else if (added || modeChanged) startLayout();
+        },
+        drawingFailed,
+      );
     } catch (error) {
-      console.error("[Graph] Failed to draw the graph:", error);
-      inputs.onFailure(errorText(error));
+      drawingFailed(error);
     }
   });
 

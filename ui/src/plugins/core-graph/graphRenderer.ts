@@ -21,6 +21,7 @@ import { HoverOverlay } from "./hoverOverlay";
 import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
+import { SlicedTask } from "./slicedTask";
 
 // A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
 // what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
@@ -149,6 +150,8 @@ export class GraphRenderer {
   private readonly overlay: HoverOverlay;
   private readonly picker: NodePicker;
   private nodeIds: string[] | null = null;
+  // A new graph being built for the renderer.
+  private building: SlicedTask | null = null;
   private hover: HoverState | null = null;
   private pendingHover: string | null = null;
   private hoverQueued = false;
@@ -268,16 +271,22 @@ export class GraphRenderer {
   }
 
   // Replaces the drawn nodes and edges. New data, or another set of nodes, builds a new graph
-  // in one pass (nodes already drawn keep their places; the others take
-  // `placeNew(index, count)`) and hands it to the renderer whole: growing the shown graph item
-  // by item would have the renderer index each addition. The same nodes only restyle in place.
-  // Answers whether any node was added.
+  // (nodes already drawn keep their places; the others take `placeNew(index, count)`) and
+  // hands it to the renderer whole: growing the shown graph item by item would have the
+  // renderer index each addition. The same nodes only restyle in place. `done` learns, once the
+  // drawing is shown, whether any node was added; a drawing replaced before it is shown never
+  // calls it.
   setDrawing(
     drawing: Drawing,
     newData: boolean,
     placeNew: (index: number, count: number) => { x: number; y: number },
-  ): boolean {
-    if (newData || !this.sameNodes(drawing)) return this.rebuild(drawing, placeNew);
+    done: (added: boolean) => void,
+    failed: (error: unknown) => void,
+  ): void {
+    if (newData || this.building !== null || !this.sameNodes(drawing)) {
+      this.rebuild(drawing, placeNew, done, failed);
+      return;
+    }
     let reindex = false;
     for (const node of drawing.nodes) {
       const attributes = this.graph.getNodeAttributes(node.id);
@@ -292,7 +301,7 @@ export class GraphRenderer {
       Object.assign(attributes, next);
     }
     this.refreshLooks(reindex);
-    return false;
+    done(false);
   }
 
   setOptions(options: RendererOptions): void {
@@ -381,6 +390,11 @@ export class GraphRenderer {
     return [...this.labels.visible()];
   }
 
+  // The nodes of the drawing shown (a drawing still being built is not).
+  nodeCount(): number {
+    return this.graph.order;
+  }
+
   hasNode(id: string): boolean {
     return this.graph.hasNode(id);
   }
@@ -435,6 +449,7 @@ export class GraphRenderer {
   destroy(): void {
     // A hover queued before the view went away must not restyle a dead renderer.
     this.hoverQueued = true;
+    this.building?.cancel();
     this.labels.destroy();
     this.sigma.kill();
     this.graph.clear();
@@ -450,28 +465,63 @@ export class GraphRenderer {
     return true;
   }
 
+  // Builds the new graph in slices (tens of thousands of nodes and edges take seconds to add)
+  // and hands it to the renderer whole once built; the graph shown stays until then.
   private rebuild(
     drawing: Drawing,
     placeNew: (index: number, count: number) => { x: number; y: number },
-  ): boolean {
+    done: (added: boolean) => void,
+    failed: (error: unknown) => void,
+  ): void {
+    this.building?.cancel();
     const previous = this.graph;
     const graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
+    const { nodes, edges } = drawing;
     let added = false;
-    drawing.nodes.forEach((node, index) => {
-      let position: { x: number; y: number };
-      if (previous.hasNode(node.id)) {
-        position = previous.getNodeAttributes(node.id);
-      } else {
-        position = placeNew(index, drawing.nodes.length);
-        added = true;
+    let next = 0;
+    const slice = (due: () => boolean): boolean => {
+      for (; next < nodes.length; next++) {
+        const node = nodes[next];
+        let position: { x: number; y: number };
+        if (previous.hasNode(node.id)) {
+          position = previous.getNodeAttributes(node.id);
+        } else {
+          position = placeNew(next, nodes.length);
+          added = true;
+        }
+        graph.addNode(node.id, nodeAttributes(node, position.x, position.y));
+        if ((next & 1023) === 1023 && due()) {
+          next++;
+          return false;
+        }
       }
-      graph.addNode(node.id, nodeAttributes(node, position.x, position.y));
-    });
-    for (const edge of drawing.edges) {
-      if (graph.hasNode(edge.source) && graph.hasNode(edge.target)) {
-        graph.addEdgeWithKey(edge.key, edge.source, edge.target, edgeAttributes(edge));
+      for (; next < nodes.length + edges.length; next++) {
+        const edge = edges[next - nodes.length];
+        if (graph.hasNode(edge.source) && graph.hasNode(edge.target)) {
+          graph.addEdgeWithKey(edge.key, edge.source, edge.target, edgeAttributes(edge));
+        }
+        if ((next & 1023) === 1023 && due()) {
+          next++;
+          return false;
+        }
       }
-    }
+      return true;
+    };
+    this.building = SlicedTask.start(
+      slice,
+      () => {
+        this.building = null;
+        this.show(graph, previous);
+        done(added);
+      },
+      (error) => {
+        this.building = null;
+        failed(error);
+      },
+    );
+  }
+
+  private show(graph: Graph, previous: Graph): void {
     this.graph = graph;
     this.nodeIds = null;
     this.picker.invalidate();
@@ -481,7 +531,6 @@ export class GraphRenderer {
     if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
     this.sigma.setGraph(graph);
     previous.clear();
-    return added;
   }
 
   // Positions moved: the renderer works out the frame, the label grid and its buffers again
