@@ -70,6 +70,8 @@ const DIM_STROKE = premultiplied("rgba(139, 92, 246, 0.08)");
 const HIGHLIGHT_EDGE_COLOUR = "rgba(139, 92, 246, 0.6)";
 const HIGHLIGHT_EDGE = premultiplied(HIGHLIGHT_EDGE_COLOUR);
 const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
+// The wheel is at rest when it has not turned for this long.
+const WHEEL_REST_MS = 200;
 // The zoom range of the view: 0.1 to 4 times.
 const MIN_RATIO = 1 / 4;
 const MAX_RATIO = 1 / 0.1;
@@ -152,6 +154,11 @@ export class GraphRenderer {
   private nodeIds: string[] | null = null;
   // A new graph being built for the renderer.
   private building: SlicedTask | null = null;
+  // The pointer is down on the view's background (a pan), or the wheel turned a moment ago.
+  private pressed = false;
+  private wheelTimer: ReturnType<typeof setTimeout> | undefined;
+  private heldPositions: { ids: readonly string[]; xs: Float64Array; ys: Float64Array } | null =
+    null;
   private hover: HoverState | null = null;
   private pendingHover: string | null = null;
   private hoverQueued = false;
@@ -351,7 +358,17 @@ export class GraphRenderer {
 
   // Moves the nodes to a layout job's positions. Only positions change: the looks the
   // reducers gave stay, and the renderer only re-indexes where the nodes now are.
+  // While the user pans or zooms, the latest positions wait until the view rests: each
+  // application re-indexes the whole drawing, too much for a frame of a large graph.
   setPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
+    if (this.pressed || this.wheelTimer !== undefined) {
+      this.heldPositions = { ids, xs, ys };
+      return;
+    }
+    this.applyPositions(ids, xs, ys);
+  }
+
+  private applyPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
     let targets = this.positionTargets;
     if (targets === null || targets.ids !== ids || targets.graph !== this.graph) {
       const graph = this.graph;
@@ -450,6 +467,8 @@ export class GraphRenderer {
     // A hover queued before the view went away must not restyle a dead renderer.
     this.hoverQueued = true;
     this.building?.cancel();
+    clearTimeout(this.wheelTimer);
+    this.heldPositions = null;
     this.labels.destroy();
     this.sigma.kill();
     this.graph.clear();
@@ -760,6 +779,10 @@ export class GraphRenderer {
       event.original.stopPropagation();
     });
     const release = () => {
+      if (this.pressed) {
+        this.pressed = false;
+        this.applyHeldPositions();
+      }
       if (this.dragged === null) return;
       this.dragged = null;
       this.sigma.setCustomBBox(null);
@@ -767,5 +790,23 @@ export class GraphRenderer {
     };
     captor.on("mouseup", release);
     captor.on("mouseleave", release);
+    // The renderer reports a press on a node (downNode) before this.
+    captor.on("mousedown", () => {
+      if (this.dragged === null) this.pressed = true;
+    });
+    captor.on("wheel", () => {
+      clearTimeout(this.wheelTimer);
+      this.wheelTimer = setTimeout(() => {
+        this.wheelTimer = undefined;
+        this.applyHeldPositions();
+      }, WHEEL_REST_MS);
+    });
+  }
+
+  private applyHeldPositions(): void {
+    const held = this.heldPositions;
+    if (held === null || this.pressed || this.wheelTimer !== undefined) return;
+    this.heldPositions = null;
+    this.applyPositions(held.ids, held.xs, held.ys);
   }
 }
