@@ -1,51 +1,32 @@
 // The graph view's drawing surface: a WebGL renderer over a multigraph whose edges are keyed by
 // their position in the loaded edge list. The drawing rules' looks are node and edge attributes;
-// hover, highlight and label fading are applied by reducers, so restyling never moves a node.
+// hover and highlight are applied by reducers, so restyling never moves a node. Labels are the
+// label layer's, the node under the pointer the picker's, a new graph is built in slices.
 import { MultiDirectedGraph } from "graphology";
 import Sigma from "sigma";
 import { EdgeArrowProgram, EdgeRectangleProgram } from "sigma/rendering";
 import type { Settings } from "sigma/settings";
-import type { NodeDisplayData, EdgeDisplayData, PartialButFor } from "sigma/types";
+import type { NodeDisplayData, EdgeDisplayData } from "sigma/types";
 import EdgeCurveProgram, { EdgeCurvedArrowProgram } from "@sigma/edge-curve";
 import { createNodeBorderProgram } from "@sigma/node-border";
-import {
-  labelFontSize,
-  premultiplied,
-  withOpacity,
-  type Drawing,
-  type DrawnEdge,
-  type DrawnNode,
-} from "./drawing";
+import { labelFontSize, type Drawing } from "./drawing";
 import { withoutInstancing } from "./flatPrograms";
+import { hoverEdgeLook, hoverNodeLook, hoverOf, type HoverState } from "./hoverLooks";
 import { HoverOverlay } from "./hoverOverlay";
 import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
+import {
+  drawLabel,
+  edgeAttributes,
+  HIGHLIGHT_EDGE_COLOUR,
+  LABEL_FONT,
+  nodeAttributes,
+  type EdgeAttributes,
+  type LabelData,
+  type NodeAttributes,
+} from "./rendererLooks";
 import { SlicedTask } from "./slicedTask";
-
-// A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
-// what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
-interface NodeAttributes {
-  x: number;
-  y: number;
-  label: string;
-  size: number;
-  color: string;
-  borderColor: string;
-  borderSize: number;
-  labelColor?: string;
-  labelSize?: number;
-  labelWeight?: number;
-}
-
-interface EdgeAttributes {
-  size: number;
-  color: string;
-  type: EdgeType;
-  curvature: number;
-}
-
-type EdgeType = "line" | "arrow" | "curved" | "curvedArrow";
 
 export interface RendererCallbacks {
   onClickNode(id: string): void;
@@ -61,82 +42,11 @@ export interface RendererOptions {
   performanceMode: boolean;
 }
 
-const LABEL_FONT = "Inter, system-ui, sans-serif";
-const HOVER_FILL = premultiplied("rgba(139, 92, 246, 0.95)");
-const HOVER_STROKE = premultiplied("rgba(139, 92, 246, 0.6)");
-const HIGHLIGHT_STROKE = premultiplied("rgba(139, 92, 246, 0.7)");
-const DIM_FILL = premultiplied("rgba(139, 92, 246, 0.15)");
-const DIM_STROKE = premultiplied("rgba(139, 92, 246, 0.08)");
-const HIGHLIGHT_EDGE_COLOUR = "rgba(139, 92, 246, 0.6)";
-const HIGHLIGHT_EDGE = premultiplied(HIGHLIGHT_EDGE_COLOUR);
-const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
 // The wheel is at rest when it has not turned for this long.
 const WHEEL_REST_MS = 200;
 // The zoom range of the view: 0.1 to 4 times.
 const MIN_RATIO = 1 / 4;
 const MAX_RATIO = 1 / 0.1;
-
-type LabelData = PartialButFor<NodeDisplayData, "x" | "y" | "size" | "label" | "color"> & {
-  labelColor?: string;
-  labelSize?: number;
-  labelWeight?: number;
-};
-
-// Labels sit under their node, 6 px down; a transparent label is not drawn at all.
-function drawLabel(context: CanvasRenderingContext2D, data: LabelData): void {
-  const color = data.labelColor;
-  if (!data.label || color === undefined || color === "transparent") return;
-  const size = data.labelSize ?? 10;
-  context.fillStyle = color;
-  context.font = `${data.labelWeight ?? 500} ${size}px ${LABEL_FONT}`;
-  context.textAlign = "center";
-  context.textBaseline = "top";
-  context.fillText(data.label, data.x, data.y + data.size + 6);
-}
-
-function edgeType(curved: boolean, arrow: boolean): EdgeType {
-  return curved ? (arrow ? "curvedArrow" : "curved") : arrow ? "arrow" : "line";
-}
-
-// The drawing rules use a handful of colours and opacities: each is worked out once.
-const blendColours = new Map<string, string>();
-
-function blendColour(color: string, opacity: number): string {
-  const key = `${color}|${opacity}`;
-  let blended = blendColours.get(key);
-  if (blended === undefined) {
-    blended = premultiplied(withOpacity(color, opacity));
-    blendColours.set(key, blended);
-  }
-  return blended;
-}
-
-function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttributes {
-  return {
-    x,
-    y,
-    label: node.label,
-    size: node.size,
-    color: blendColour(node.fill, node.opacity),
-    borderColor: blendColour(node.stroke, node.opacity),
-    borderSize: Math.min(0.5, node.lineWidth / node.size),
-  };
-}
-
-function edgeAttributes(edge: DrawnEdge): EdgeAttributes {
-  return {
-    size: edge.width,
-    color: blendColour(edge.color, edge.opacity),
-    type: edgeType(edge.curvature !== 0, edge.arrow),
-    curvature: edge.curvature,
-  };
-}
-
-interface HoverState {
-  node: string;
-  neighbours: Set<string>;
-  edges: Set<string>;
-}
 
 type Graph = MultiDirectedGraph<NodeAttributes, EdgeAttributes>;
 
@@ -545,7 +455,7 @@ export class GraphRenderer {
     this.nodeIds = null;
     this.picker.invalidate();
     if (this.hover !== null && !graph.hasNode(this.hover.node)) this.hover = null;
-    else if (this.hover !== null) this.hover = this.hoverOf(this.hover.node);
+    else if (this.hover !== null) this.hover = hoverOf(this.graph, this.hover.node);
     this.syncOverlay();
     if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
     this.sigma.setGraph(graph);
@@ -607,16 +517,6 @@ export class GraphRenderer {
     });
   }
 
-  private hoverOf(node: string): HoverState {
-    const neighbours = new Set<string>();
-    const edges = new Set<string>();
-    this.graph.forEachEdge(node, (key, _attributes, source, target) => {
-      edges.add(key);
-      neighbours.add(source === node ? target : source);
-    });
-    return { node, neighbours, edges };
-  }
-
   // The renderer reports leaving one node and entering the next in one go: the look follows
   // the last of them, once.
   private setHover(node: string | null): void {
@@ -636,7 +536,7 @@ export class GraphRenderer {
   // change with hover only when arrows are drawn.
   private applyHover(node: string | null): void {
     const previous = this.hover;
-    const next = node === null || !this.graph.hasNode(node) ? null : this.hoverOf(node);
+    const next = node === null || !this.graph.hasNode(node) ? null : hoverOf(this.graph, node);
     if (previous === null && next === null) return;
     if (previous !== null && next !== null && previous.node === next.node) return;
     this.hover = next;
@@ -702,55 +602,18 @@ export class GraphRenderer {
     );
   }
 
-  // Sigma hands the reducers a copy of the attributes: they complete it in place.
   private reduceNode(
     node: string,
     data: NodeAttributes & NodeDisplayData,
   ): Partial<NodeDisplayData> {
-    data.labelWeight = 500;
-    const hover = this.hover;
-    if (hover === null) return data;
-    if (node === hover.node) {
-      data.size *= 1.5;
-      data.color = HOVER_FILL;
-      data.borderColor = HOVER_STROKE;
-      data.borderSize = Math.min(0.5, 2 / data.size);
-      data.labelColor = this.options.labelColor;
-      data.labelSize = 11;
-      data.labelWeight = 600;
-    } else if (hover.neighbours.has(node)) {
-      data.color = HOVER_FILL;
-      data.borderColor = HIGHLIGHT_STROKE;
-      data.borderSize = Math.min(0.5, 2 / data.size);
-      data.labelColor = this.options.labelColor;
-      data.labelSize = this.labelSize;
-      data.highlighted = true;
-    } else if (!this.options.performanceMode) {
-      data.color = DIM_FILL;
-      data.borderColor = DIM_STROKE;
-      data.labelColor = "transparent";
-    }
-    return data;
+    return hoverNodeLook(node, data, this.hover, this.options, this.labelSize);
   }
 
   private reduceEdge(
     edge: string,
     data: EdgeAttributes & EdgeDisplayData,
   ): Partial<EdgeDisplayData> {
-    const hover = this.hover;
-    // In performance mode the hover overlay dims the edges and draws the hovered ones.
-    if (hover === null || this.options.performanceMode) return data;
-    const curved = data.curvature !== 0;
-    if (hover.edges.has(edge)) {
-      data.color = HIGHLIGHT_EDGE;
-      data.size = Math.max(1, this.options.linkThickness * 0.4);
-      data.type = edgeType(curved, this.options.showArrows && !this.options.performanceMode);
-    } else {
-      data.color = DIM_EDGE;
-      data.size = 0.3;
-      data.type = edgeType(curved, false);
-    }
-    return data;
+    return hoverEdgeLook(edge, data, this.hover, this.options);
   }
 
   // Dragging a node moves it (and only it); the view's frame is held still meanwhile so the
