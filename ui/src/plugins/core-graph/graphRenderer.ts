@@ -26,6 +26,7 @@ import {
   type LabelData,
   type NodeAttributes,
 } from "./rendererLooks";
+import { withSlicedDrawing, type SliceProgress } from "./slicedPrograms";
 import { SlicedTask } from "./slicedTask";
 
 export interface RendererCallbacks {
@@ -64,6 +65,8 @@ export class GraphRenderer {
   private nodeIds: string[] | null = null;
   // A new graph being built for the renderer.
   private building: SlicedTask | null = null;
+  private readonly slices: SliceProgress = { pending: false, drawAll: false };
+  private drawingIncomplete = false;
   // The pointer is down on the view's background (a pan), or the wheel turned a moment ago.
   private pressed = false;
   private wheelTimer: ReturnType<typeof setTimeout> | undefined;
@@ -101,9 +104,9 @@ export class GraphRenderer {
       defaultEdgeType: "line",
       nodeProgramClasses: { bordered: nodeProgram },
       edgeProgramClasses: {
-        line: withoutInstancing(EdgeRectangleProgram),
+        line: withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
         arrow: EdgeArrowProgram,
-        curved: withoutInstancing(EdgeCurveProgram),
+        curved: withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
         curvedArrow: EdgeCurvedArrowProgram,
       },
       labelFont: LABEL_FONT,
@@ -165,6 +168,12 @@ export class GraphRenderer {
     sigma.on("afterRender", () => {
       this.labels.restart();
       this.drawHoverEdges();
+      // A large edge list is drawn a slice per frame: the next frame draws the next slice, and
+      // layout positions wait until the whole drawing is on screen.
+      this.drawingIncomplete = this.slices.pending;
+      this.slices.pending = false;
+      if (this.drawingIncomplete) this.sigma.scheduleRender();
+      else this.applyHeldPositions();
     });
 
     this.sigma.on("clickNode", ({ node }) => callbacks.onClickNode(node));
@@ -268,10 +277,11 @@ export class GraphRenderer {
 
   // Moves the nodes to a layout job's positions. Only positions change: the looks the
   // reducers gave stay, and the renderer only re-indexes where the nodes now are.
-  // While the user pans or zooms, the latest positions wait until the view rests: each
-  // application re-indexes the whole drawing, too much for a frame of a large graph.
+  // While the user pans or zooms, or a large drawing is still being filled in, the latest
+  // positions wait: each application re-indexes the whole drawing (too much for a frame of a
+  // large graph) and starts its filling over.
   setPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
-    if (this.pressed || this.wheelTimer !== undefined) {
+    if (this.pressed || this.wheelTimer !== undefined || this.drawingIncomplete) {
       this.heldPositions = { ids, xs, ys };
       return;
     }
@@ -354,7 +364,12 @@ export class GraphRenderer {
   // a WebGL layer keeps its picture only until the frame is shown, so it is drawn right after
   // a synchronous render.
   exportPng(background: string): Promise<Blob | null> {
-    this.sigma.refresh();
+    this.slices.drawAll = true;
+    try {
+      this.sigma.refresh();
+    } finally {
+      this.slices.drawAll = false;
+    }
     const layers = Object.values(this.sigma.getCanvases()).sort((a, b) => {
       const order = (canvas: HTMLCanvasElement) =>
         Array.prototype.indexOf.call(canvas.parentElement?.children ?? [], canvas) as number;
@@ -668,7 +683,8 @@ export class GraphRenderer {
 
   private applyHeldPositions(): void {
     const held = this.heldPositions;
-    if (held === null || this.pressed || this.wheelTimer !== undefined) return;
+    if (held === null || this.pressed || this.wheelTimer !== undefined || this.drawingIncomplete)
+      return;
     this.heldPositions = null;
     this.applyPositions(held.ids, held.xs, held.ys);
   }
