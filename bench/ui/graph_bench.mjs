@@ -176,7 +176,10 @@ async function measure(count) {
     // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
     // The drag starts on the background, inside the 40 px margin the view keeps free of
     // nodes: pressed on a node it would move that node, not the view.
-    const box = await page.locator(".graph-canvas").boundingBox();
+    // A large graph can keep the page busy past the default wait of an action.
+    const box = await page
+      .locator(".graph-canvas")
+      .boundingBox({ timeout: LIMIT_MS });
     const cx = box.x + 12;
     const cy = box.y + box.height / 2;
     const perFrame = [];
