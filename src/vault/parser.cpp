@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "models/unicode.hpp"
-#include "vault/paths.hpp"
 
 namespace tessary::vault {
 
@@ -91,7 +90,7 @@ std::optional<FrontmatterMatch> match_frontmatter(std::string_view text) {
   // The pattern's '.' takes whole characters only, so bytes that are not UTF-8 end a block.
   const std::size_t block = last_feed + 1;
   const std::size_t close = text.find("\n---", block);
-  if (close != kNone && paths::is_valid_utf8(text.substr(block, close - block))) {
+  if (close != kNone && unicode::is_valid_utf8(text.substr(block, close - block))) {
     return FrontmatterMatch{text.substr(block, close - block), close + 4};
   }
   // Giving back the last line feed helps only when it closes the block itself, right at the
