@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "models/property.hpp"
-#include "vault/parser_yaml.hpp"
+#include "parser/parser_yaml.hpp"
 
 namespace tessary::vault {
 

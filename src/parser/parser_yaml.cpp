@@ -1,4 +1,4 @@
-#include "vault/parser_yaml.hpp"
+#include "parser/parser_yaml.hpp"
 
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>

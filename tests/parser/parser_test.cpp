@@ -1,4 +1,4 @@
-#include "vault/parser.hpp"
+#include "parser/parser.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

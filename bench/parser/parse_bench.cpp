@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vault/parser.hpp"
+#include "parser/parser.hpp"
 
 namespace {
 
