@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "models/json.hpp"
 #include "vault_generator.hpp"
 

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "shell/run.hpp"
 
 namespace tessary::shell {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_invoker.hpp"
+#include "dispatch/command_invoker.hpp"
 #include "shell/app_config.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/local_files.hpp"

@@ -11,7 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "commands/event_sink.hpp"
-#include "lib/command_invoker.hpp"
+#include "dispatch/command_invoker.hpp"
 #include "shell/app_config.hpp"
 #include "shell/local_files.hpp"
 

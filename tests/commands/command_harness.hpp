@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "models/json.hpp"
 
 namespace tessary::testing {

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
 #include "shell/window_icon.hpp"

@@ -1,4 +1,4 @@
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 
 #include <malloc.h>
 

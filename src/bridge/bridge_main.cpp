@@ -13,9 +13,9 @@
 #include <string_view>
 #include <thread>
 
-#include "lib/backend.hpp"
-#include "lib/event_broadcast.hpp"
-#include "lib/http_bridge.hpp"
+#include "bridge/event_broadcast.hpp"
+#include "bridge/http_bridge.hpp"
+#include "dispatch/backend.hpp"
 
 namespace {
 

@@ -34,8 +34,8 @@
 #include <optional>
 #include <string>
 
-#include "lib/command_invoker.hpp"
-#include "lib/event_broadcast.hpp"
+#include "bridge/event_broadcast.hpp"
+#include "dispatch/command_invoker.hpp"
 
 namespace tessary::lib {
 

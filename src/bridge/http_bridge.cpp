@@ -1,4 +1,4 @@
-#include "lib/http_bridge.hpp"
+#include "bridge/http_bridge.hpp"
 
 #include <httplib.h>
 #include <openssl/rand.h>
@@ -12,7 +12,7 @@
 #include <system_error>
 #include <utility>
 
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 #include "models/json.hpp"
 #include "shell/local_files.hpp"
 #include "shell/mime.hpp"

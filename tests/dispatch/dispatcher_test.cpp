@@ -1,6 +1,6 @@
 // The dispatcher: exact name matching, argument reading before the body, one answer per
 // request, bodies that throw, and many clients at once while a vault opens.
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands/command_harness.hpp"
-#include "lib/command_table.hpp"
-#include "lib/task_runtime.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/task_runtime.hpp"
 #include "shell/command_names.hpp"
 
 namespace tessary::testing {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "bridge/http_bridge.hpp"
 #include "commands/command_harness.hpp"
-#include "lib/http_bridge.hpp"
 #include "shell/local_files.hpp"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "lib/arguments.hpp"
+#include "dispatch/arguments.hpp"
 
 #include <utility>
 

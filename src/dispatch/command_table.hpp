@@ -10,8 +10,8 @@
 
 #include "commands/event_sink.hpp"
 #include "commands/vault.hpp"
-#include "lib/arguments.hpp"
-#include "lib/command_invoker.hpp"
+#include "dispatch/arguments.hpp"
+#include "dispatch/command_invoker.hpp"
 
 namespace tessary::lib {
 

@@ -1,9 +1,9 @@
-#include "lib/dispatcher.hpp"
+#include "dispatch/dispatcher.hpp"
 
 #include <exception>
 #include <utility>
 
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 #include "models/json.hpp"
 
 namespace tessary::lib {

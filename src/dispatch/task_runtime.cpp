@@ -1,4 +1,4 @@
-#include "lib/task_runtime.hpp"
+#include "dispatch/task_runtime.hpp"
 
 #include <algorithm>
 #include <utility>

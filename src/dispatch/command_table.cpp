@@ -1,4 +1,4 @@
-#include "lib/command_table.hpp"
+#include "dispatch/command_table.hpp"
 
 #include <array>
 #include <cstdint>

@@ -19,9 +19,9 @@
 
 #include "commands/event_sink.hpp"
 #include "commands/vault.hpp"
-#include "lib/command_invoker.hpp"
-#include "lib/command_table.hpp"
-#include "lib/task_runtime.hpp"
+#include "dispatch/command_invoker.hpp"
+#include "dispatch/command_table.hpp"
+#include "dispatch/task_runtime.hpp"
 
 namespace tessary::lib {
 

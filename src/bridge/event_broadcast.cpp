@@ -1,4 +1,4 @@
-#include "lib/event_broadcast.hpp"
+#include "bridge/event_broadcast.hpp"
 
 #include <algorithm>
 #include <utility>
