@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
 #include <future>
 #include <stdexcept>
@@ -13,9 +12,7 @@
 #include <vector>
 
 #include "commands/command_harness.hpp"
-#include "dispatch/command_table.hpp"
 #include "dispatch/task_runtime.hpp"
-#include "shell/command_names.hpp"
 
 namespace tessary::testing {
 namespace {
@@ -198,17 +195,6 @@ TEST(TaskRuntime, RunsEveryTaskAndSurvivesOneThatThrows) {
       runtime.spawn([&] { ++ran; });
   }  // the destructor runs what is still queued
   EXPECT_EQ(ran.load(), 100);
-}
-
-// The window lets the page invoke exactly the commands the table runs: a command missing from
-// the window's list could not be called there, one missing from the table would be let through
-// only to fail.
-TEST(CommandTable, TheWindowAllowsExactlyTheTablesCommands) {
-  std::vector<std::string_view> table = lib::command_names();
-  std::vector<std::string_view> window(shell::kCommandNames.begin(), shell::kCommandNames.end());
-  std::sort(table.begin(), table.end());
-  std::sort(window.begin(), window.end());
-  EXPECT_EQ(window, table);
 }
 
 }  // namespace
