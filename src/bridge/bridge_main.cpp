@@ -73,12 +73,12 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  auto events = std::make_shared<lib::EventBroadcast>();
-  lib::Backend backend(events);
-  lib::HttpBridge bridge(backend.invoker(), *events, lib::random_token(), options.dist,
-                         [&backend] { return backend.vault_folder(); });
+  auto events = std::make_shared<bridge::EventBroadcast>();
+  dispatch::Backend backend(events);
+  bridge::HttpBridge server(backend.invoker(), *events, bridge::random_token(), options.dist,
+                            [&backend] { return backend.vault_folder(); });
 
-  auto port = bridge.bind(options.port);
+  auto port = server.bind(options.port);
   if (!port) {
     std::cerr << "tessary-bridge: cannot listen on 127.0.0.1:" << options.port
               << (options.port != 0 ? ": the port is taken (or not allowed); choose another "
@@ -90,11 +90,11 @@ int main(int argc, char** argv) {
   std::thread stopper([&] {
     int received = 0;
     sigwait(&stop_signals, &received);
-    bridge.stop();
+    server.stop();
   });
 
-  std::cout << "http://127.0.0.1:" << *port << "/?token=" << bridge.token() << std::endl;
-  bridge.serve();
+  std::cout << "http://127.0.0.1:" << *port << "/?token=" << server.token() << std::endl;
+  server.serve();
   // Wake the stopper if serving ended on its own, and let it finish before the bridge goes.
   pthread_kill(stopper.native_handle(), SIGTERM);
   stopper.join();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tessary::lib {
+namespace tessary::bridge {
 
 std::optional<BroadcastEvent> EventSubscription::next(std::chrono::milliseconds timeout) {
   std::unique_lock lock(mutex_);
@@ -66,4 +66,4 @@ void EventBroadcast::close_all() {
   subscribers_.clear();
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::bridge

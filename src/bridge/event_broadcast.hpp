@@ -17,7 +17,7 @@
 
 #include "commands/event_sink.hpp"
 
-namespace tessary::lib {
+namespace tessary::bridge {
 
 struct BroadcastEvent {
   std::string name;
@@ -53,4 +53,4 @@ class EventBroadcast final : public commands::EventSink {
   std::vector<std::shared_ptr<EventSubscription>> subscribers_;
 };
 
-}  // namespace tessary::lib
+}  // namespace tessary::bridge

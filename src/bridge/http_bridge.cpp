@@ -17,7 +17,7 @@
 #include "shell/local_files.hpp"
 #include "shell/mime.hpp"
 
-namespace tessary::lib {
+namespace tessary::bridge {
 
 namespace {
 
@@ -111,7 +111,7 @@ std::string random_token() {
 }
 
 struct HttpBridge::Impl {
-  CommandInvoker& invoker;
+  dispatch::CommandInvoker& invoker;
   EventBroadcast& events;
   std::string token;
   std::optional<std::filesystem::path> dist;
@@ -121,7 +121,7 @@ struct HttpBridge::Impl {
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> open_streams{0};
 
-  Impl(CommandInvoker& invoker, EventBroadcast& events, std::string token,
+  Impl(dispatch::CommandInvoker& invoker, EventBroadcast& events, std::string token,
        std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
       : invoker(invoker),
         events(events),
@@ -172,15 +172,16 @@ struct HttpBridge::Impl {
       send_json(response, 400, json_string("The request body must be a JSON object"));
       return;
     }
-    if (!Dispatcher::has_command(command)) {
-      send_json(response, 404, json_string(Dispatcher::not_found_text(command)));
+    if (!dispatch::Dispatcher::has_command(command)) {
+      send_json(response, 404, json_string(dispatch::Dispatcher::not_found_text(command)));
       return;
     }
-    auto answer = std::make_shared<std::promise<CommandResult>>();
+    auto answer = std::make_shared<std::promise<dispatch::CommandResult>>();
     auto answered = answer->get_future();
-    invoker.invoke(command, std::move(args),
-                   [answer](CommandResult result) { answer->set_value(std::move(result)); });
-    CommandResult result = answered.get();  // the dispatcher answers every request once
+    invoker.invoke(command, std::move(args), [answer](dispatch::CommandResult result) {
+      answer->set_value(std::move(result));
+    });
+    dispatch::CommandResult result = answered.get();  // the dispatcher answers every request once
     if (result) {
       send_json(response, 200, std::move(*result));
     } else {
@@ -330,7 +331,7 @@ struct HttpBridge::Impl {
   }
 };
 
-HttpBridge::HttpBridge(CommandInvoker& invoker, EventBroadcast& events, std::string token,
+HttpBridge::HttpBridge(dispatch::CommandInvoker& invoker, EventBroadcast& events, std::string token,
                        std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
     : impl_(std::make_unique<Impl>(invoker, events, std::move(token), std::move(dist),
                                    std::move(vault_folder))) {
@@ -363,4 +364,4 @@ void HttpBridge::stop() {
   impl_->server.stop();
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::bridge

@@ -37,7 +37,7 @@
 #include "bridge/event_broadcast.hpp"
 #include "dispatch/command_invoker.hpp"
 
-namespace tessary::lib {
+namespace tessary::bridge {
 
 // The folder of the open vault, or none; called from the server's threads.
 using VaultFolder = std::function<std::optional<std::filesystem::path>()>;
@@ -54,7 +54,7 @@ inline constexpr std::string_view kPagePolicy =
 
 class HttpBridge {
  public:
-  HttpBridge(CommandInvoker& invoker, EventBroadcast& events, std::string token,
+  HttpBridge(dispatch::CommandInvoker& invoker, EventBroadcast& events, std::string token,
              std::optional<std::filesystem::path> dist, VaultFolder vault_folder = {});
   ~HttpBridge();
   HttpBridge(const HttpBridge&) = delete;
@@ -75,4 +75,4 @@ class HttpBridge {
 // 32 random bytes from the system's secure generator, as 64 hexadecimal digits.
 std::string random_token();
 
-}  // namespace tessary::lib
+}  // namespace tessary::bridge

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 namespace {
 
@@ -141,4 +141,4 @@ ArgResult<std::optional<commands::QueryOperator>> Arguments::optional_query_oper
   return *op;
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -16,7 +16,7 @@
 #include "models/json.hpp"
 #include "vault/sort_order.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 template <typename T>
 using ArgResult = tl::expected<T, std::string>;
@@ -54,4 +54,4 @@ class Arguments {
 // What a JSON value is, for argument errors ("a string", "null", "the number -1", ...).
 std::string describe_json(const models::Json& value);
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 namespace {
 
@@ -36,4 +36,4 @@ std::optional<std::filesystem::path> Backend::vault_folder() {
   return std::filesystem::path(**path);
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

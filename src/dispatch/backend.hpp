@@ -22,7 +22,7 @@
 #include "dispatch/dispatcher.hpp"
 #include "dispatch/task_runtime.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 class Backend {
  public:
@@ -44,4 +44,4 @@ class Backend {
   Dispatcher dispatcher_;
 };
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -8,7 +8,7 @@
 #include <string>
 #include <tl/expected.hpp>
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 // Ok: one compact JSON value. Error: the command's error text.
 using CommandResult = tl::expected<std::string, std::string>;
@@ -20,4 +20,4 @@ class CommandInvoker {
   virtual void invoke(std::string command, std::string args_json, CommandReply reply) = 0;
 };
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

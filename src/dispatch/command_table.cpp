@@ -17,7 +17,7 @@
 #include "models/property.hpp"
 #include "search/result.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 namespace {
 
@@ -325,4 +325,4 @@ std::vector<std::string_view> command_names() {
   return names;
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -13,7 +13,7 @@
 #include "dispatch/arguments.hpp"
 #include "dispatch/command_invoker.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 struct CommandContext {
   commands::AppState& state;
@@ -28,4 +28,4 @@ CommandHandler find_command(std::string_view name);
 // The name of every command of the table, in the table's order.
 std::vector<std::string_view> command_names();
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -6,7 +6,7 @@
 #include "dispatch/command_table.hpp"
 #include "models/json.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 namespace {
 
@@ -74,4 +74,4 @@ void Dispatcher::invoke(std::string command, std::string args_json, CommandReply
   });
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

@@ -23,7 +23,7 @@
 #include "dispatch/command_table.hpp"
 #include "dispatch/task_runtime.hpp"
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 class Dispatcher final : public CommandInvoker {
  public:
@@ -49,4 +49,4 @@ class Dispatcher final : public CommandInvoker {
   std::shared_ptr<commands::EventSink> events_;
 };
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

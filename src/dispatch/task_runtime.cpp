@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 TaskRuntime::TaskRuntime(std::size_t workers) {
   workers_.reserve(workers);
@@ -54,4 +54,4 @@ void TaskRuntime::work() {
   }
 }
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

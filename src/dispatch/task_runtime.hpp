@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-namespace tessary::lib {
+namespace tessary::dispatch {
 
 class TaskRuntime {
  public:
@@ -45,4 +45,4 @@ class TaskRuntime {
   std::vector<std::thread> workers_;
 };
 
-}  // namespace tessary::lib
+}  // namespace tessary::dispatch

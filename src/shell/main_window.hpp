@@ -24,7 +24,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace tessary::shell {
 
 struct ShellServices {
-  lib::CommandInvoker* invoker = nullptr;  // REQUIRES: non-null, outlives the window
+  dispatch::CommandInvoker* invoker = nullptr;  // REQUIRES: non-null, outlives the window
   VaultFolderProvider vault_folder;
   // Opens a web address outside the window; empty: the desktop's default handler.
   std::function<void(const std::string&)> open_externally;

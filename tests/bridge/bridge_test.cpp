@@ -264,7 +264,7 @@ TEST_F(BridgeSession, ServesTheVaultsImagesBehindTheToken) {
 TEST_F(BridgeSession, EveryAnswerCarriesItsContentPolicy) {
   std::ifstream page(TESSARY_UI_INDEX_PAGE);
   const std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
-  EXPECT_NE(html.find("content=\"" + std::string(lib::kPagePolicy) + "\""), std::string::npos)
+  EXPECT_NE(html.find("content=\"" + std::string(bridge::kPagePolicy) + "\""), std::string::npos)
       << "the page's meta element and the bridge's header must state one policy";
 
   TempDir vault;
@@ -273,7 +273,7 @@ TEST_F(BridgeSession, EveryAnswerCarriesItsContentPolicy) {
               "</svg>");
   ok("open_vault", {{"path", vault.str()}});
   const std::string token = "?token=" + bridge_.token();
-  const std::string page_policy(lib::kPagePolicy);
+  const std::string page_policy(bridge::kPagePolicy);
   const std::string file_policy(shell::kLocalFilePolicy);
   const httplib::Headers bearer = {{"Authorization", "Bearer " + bridge_.token()}};
   const httplib::Headers evil_origin = {{"Origin", "http://example.com"}};

@@ -28,9 +28,9 @@ TEST(Dispatcher, MatchesOnlyExactNames) {
     auto answer = h.call(name, {{"id", "x"}});
     ASSERT_FALSE(answer.has_value()) << name;
     EXPECT_EQ(answer.error(), "Command " + name + " not found");
-    EXPECT_FALSE(lib::Dispatcher::has_command(name));
+    EXPECT_FALSE(dispatch::Dispatcher::has_command(name));
   }
-  EXPECT_TRUE(lib::Dispatcher::has_command("get_note"));
+  EXPECT_TRUE(dispatch::Dispatcher::has_command("get_note"));
 }
 
 struct ArgumentCase {
@@ -90,13 +90,14 @@ TEST(Dispatcher, ArgumentsMustBeAnObject) {
 TEST(Dispatcher, ABodyThatThrowsAnswersAnErrorAndReleasesItsLocks) {
   Harness h;
   std::shared_ptr<commands::EventSink> no_events;
-  lib::CommandContext with_sink{h.state(), no_events};
-  auto throwing = [](lib::CommandContext& c, const lib::Arguments&) -> lib::CommandResult {
+  dispatch::CommandContext with_sink{h.state(), no_events};
+  auto throwing = [](dispatch::CommandContext& c,
+                     const dispatch::Arguments&) -> dispatch::CommandResult {
     auto vault = c.state.vault.lock();
     auto graph = c.state.graph.write();
     throw std::runtime_error("unexpected state");
   };
-  auto answer = lib::Dispatcher::run(throwing, with_sink, "boom", "{}");
+  auto answer = dispatch::Dispatcher::run(throwing, with_sink, "boom", "{}");
   ASSERT_FALSE(answer.has_value());
   EXPECT_EQ(answer.error(), "Command boom failed: unexpected state");
   // Both locks are usable again.
@@ -108,7 +109,7 @@ TEST(Dispatcher, AThrowingReplyDoesNotStopTheWorkers) {
   Harness h;
   std::atomic<int> calls{0};
   for (int i = 0; i < 20; ++i) {
-    h.backend().invoker().invoke("get_indexing_status", "{}", [&](lib::CommandResult) {
+    h.backend().invoker().invoke("get_indexing_status", "{}", [&](dispatch::CommandResult) {
       ++calls;
       throw std::runtime_error("reply failed");
     });
@@ -160,7 +161,7 @@ TEST(Dispatcher, ManyClientsWhileAVaultOpens) {
         const auto& [command, args] = mix[static_cast<std::size_t>(slot) % mix.size()];
         const bool opening = command == "open_vault";
         h.backend().invoker().invoke(command, models::dump(args),
-                                     [&, slot, opening](lib::CommandResult result) {
+                                     [&, slot, opening](dispatch::CommandResult result) {
                                        if (opening && result)
                                          ++opened;
                                        if (opening && !result)
@@ -189,7 +190,7 @@ TEST(Dispatcher, ManyClientsWhileAVaultOpens) {
 TEST(TaskRuntime, RunsEveryTaskAndSurvivesOneThatThrows) {
   std::atomic<int> ran{0};
   {
-    lib::TaskRuntime runtime(2);
+    dispatch::TaskRuntime runtime(2);
     runtime.spawn([] { throw std::runtime_error("task failed"); });
     for (int i = 0; i < 100; ++i)
       runtime.spawn([&] { ++ran; });

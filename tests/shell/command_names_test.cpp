@@ -15,7 +15,7 @@ namespace {
 // the window's list could not be called there, one missing from the table would be let through
 // only to fail.
 TEST(CommandTable, TheWindowAllowsExactlyTheTablesCommands) {
-  std::vector<std::string_view> table = lib::command_names();
+  std::vector<std::string_view> table = dispatch::command_names();
   std::vector<std::string_view> window(kCommandNames.begin(), kCommandNames.end());
   std::sort(table.begin(), table.end());
   std::sort(window.begin(), window.end());
