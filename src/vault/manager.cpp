@@ -88,7 +88,7 @@ bool metadata_readable(const fs::path& path) {
 
 std::string fallback_title_of(const fs::path& file) {
   std::string stem = file.stem().native();
-  return paths::is_valid_utf8(stem) ? stem : std::string("Untitled");
+  return unicode::is_valid_utf8(stem) ? stem : std::string("Untitled");
 }
 
 // The lowered title and aliases of a note: the keys the title index holds for it.

@@ -31,8 +31,8 @@
 #include "db/schema.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
+#include "parser/parser.hpp"
 #include "vault/error.hpp"
-#include "vault/parser.hpp"
 #include "vault/scan.hpp"
 #include "vault/sort_order.hpp"
 
