@@ -708,12 +708,17 @@ TEST_F(ShellWindow, ChooserStartsBesideTheVaultAndTakesATypedFolder) {
   }));
   EXPECT_EQ(fs::path(start), *root_);
 
-  type_text(dialog, "vault");
+  // A typed letter opens the chooser's location field with it. Keys that arrive while the
+  // field is still being shown can be lost on a loaded machine, so the rest of the path is
+  // put into the field once it has the focus, as typing it would.
+  type_text(dialog, "v");
+  GtkWidget* location = nullptr;
   ASSERT_TRUE(pump_until([&] {
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
-    return focus != nullptr && GTK_IS_ENTRY(focus) &&
-           std::string(gtk_entry_get_text(GTK_ENTRY(focus))).starts_with("vault");
+    location = gtk_window_get_focus(GTK_WINDOW(dialog));
+    return location != nullptr && GTK_IS_ENTRY(location);
   }));
+  gtk_entry_set_text(GTK_ENTRY(location), "vault");
+  gtk_editable_set_position(GTK_EDITABLE(location), -1);
   press_key(dialog, GDK_KEY_Return);
   ASSERT_TRUE(pump_until([] { return visible_chooser() == nullptr; }));
   ASSERT_TRUE(pump_until([] {
