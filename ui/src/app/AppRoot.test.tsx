@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeBackend, makeNote, type FakeBackend } from "../plugins/fakeBackend";
+import { createFakeBackend, makeNote, type FakeBackend } from "../testing/fakeBackend";
 
 const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
 

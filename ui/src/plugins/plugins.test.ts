@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeBackend, makeNote, type FakeBackend } from "./fakeBackend";
+import { createFakeBackend, makeNote, type FakeBackend } from "../testing/fakeBackend";
 
 const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
 
