@@ -1,18 +1,10 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeBackend, makeNote, type FakeBackend } from "../testing/fakeBackend";
+import { createFakeBackend, makeNote } from "../testing/fakeBackend";
+import { createTestApp, renderWithApp } from "../testing/testApp";
+import { AppRoot, NO_VAULT_ALERT } from "./AppRoot";
 
-const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
-
-vi.mock("../core/shell", () => ({
-  invoke: (command: string, args?: Record<string, unknown>) =>
-    shared.backend!.invoke(command, args),
-  listen: async () => () => {},
-  openDialog: async () => null,
-  convertFileSrc: (path: string) => path,
-}));
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 // The frame and the overlays are the workspace's; here they only expose the root's actions.
 vi.mock("../workspace/WorkspaceLayout", () => ({
   WorkspaceLayout: (props: { children?: unknown; onGraphViewRequested?: () => void }) => (
@@ -38,18 +30,12 @@ vi.mock("../workspace/settings/SettingsDialog", () => ({
 vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
 vi.mock("../graph/GraphView", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
 
-const { eventBus } = await import("../core/eventBus");
-const { pluginManager } = await import("../core/pluginManager");
-const { settingsStore } = await import("../core/settingsStore");
-const { editorStore } = await import("../stores/editorStore");
-const { vaultStore } = await import("../stores/vaultStore");
-const { AppRoot, NO_VAULT_ALERT } = await import("./AppRoot");
-
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md"),
   makeNote("b", "Beta", "notes/Beta.md"),
 ]);
-shared.backend = backend;
+const app = createTestApp(backend);
+const { eventBus, pluginManager, settingsStore, editorStore, vaultStore } = app;
 
 const graphManifest = {
   id: "core-graph",
@@ -68,7 +54,7 @@ async function mount(graph: "enabled" | "disabled" = "enabled") {
     await pluginManager.enable("core-graph");
     if (graph === "disabled") await pluginManager.disable("core-graph");
   })();
-  const result = render(() => (
+  const result = renderWithApp(app, () => (
     <AppRoot startPlugins={() => started} alert={(text) => alerts.push(text)} />
   ));
   await started;
@@ -168,7 +154,7 @@ describe("with a vault", () => {
     it("do nothing before the plugins have started", async () => {
       const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
       let finish: () => void = () => {};
-      render(() => (
+      renderWithApp(app, () => (
         <AppRoot startPlugins={() => new Promise<void>((resolve) => (finish = resolve))} />
       ));
       expect(press("s")).toBe(false);

@@ -3,15 +3,18 @@
 // over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
-import { dispatchWindowEvent, eventBus, type Subscription } from "../core/eventBus";
-import { pluginManager } from "../core/pluginManager";
-import { settingsStore } from "../core/settingsStore";
+import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
+import { usePluginManager } from "../core/pluginManager";
+import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
-import { startBuiltinPlugins } from "../plugins";
-import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
+import { builtinPlugins, startBuiltinPlugins } from "../plugins";
+import { createVaultLinks } from "../plugins/core-wikilinks/vaultLinks";
 import { errorText } from "../core/errorText";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useCommandClient } from "../core/commandClient";
+import { useGraphStore } from "../graph/graphStore";
+import { useBreadcrumbStore } from "../stores/breadcrumbStore";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
@@ -42,6 +45,15 @@ export interface AppRootProps {
 }
 
 export function AppRoot(props: AppRootProps) {
+  const eventBus = useEventBus();
+  const pluginManager = usePluginManager();
+  const settingsStore = useSettingsStore();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
+  const commandClient = useCommandClient();
+  const graphStore = useGraphStore();
+  const breadcrumbStore = useBreadcrumbStore();
+  const vaultLinks = createVaultLinks(vaultStore);
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -111,7 +123,7 @@ export function AppRoot(props: AppRootProps) {
     const targetTitle = payload?.targetTitle ?? "";
     try {
       const source = vaultStore.state.notes.find((note) => note.id === payload?.sourceId);
-      const named = resolveVaultLink(targetTitle);
+      const named = vaultLinks.resolve(targetTitle);
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);
@@ -188,7 +200,9 @@ export function AppRoot(props: AppRootProps) {
       for (const subscription of subscriptions) subscription.unsubscribe();
       window.removeEventListener("keydown", onKeyDown);
     });
-    const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager));
+    const plugins = () =>
+      builtinPlugins({ commandClient, editorStore, vaultStore, graphStore, breadcrumbStore });
+    const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))
       .then(() => {

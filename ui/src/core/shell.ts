@@ -458,6 +458,7 @@ function pageEnvironment(): ShellEnvironment {
   };
 }
 
+// The page's own shell, made on first use: the window's bridge or the browser bridge.
 let pageShell: Shell | null = null;
 
 export function shell(): Shell {
@@ -465,22 +466,6 @@ export function shell(): Shell {
   return pageShell;
 }
 
-export function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
-  return shell().invoke<T>(command, args);
-}
-
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-  return shell().listen<T>(event, handler);
-}
-
-export function openDialog(options: OpenDialogOptions): Promise<string | null> {
-  return shell().openDialog(options);
-}
-
 export function convertFileSrc(path: string): string {
   return shell().convertFileSrc(path);
-}
-
-export function onCloseRequested(handler: CloseRequestedHandler): UnlistenFn {
-  return shell().onCloseRequested(handler);
 }

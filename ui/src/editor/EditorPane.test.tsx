@@ -1,16 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
 vi.mock("../render/ReadingView", () => ({
   ReadingView: (props: { content: string; noteId: string; notePath: string; class?: string }) => (
     <div class="fake-reading" data-path={props.notePath} data-class={props.class}>
@@ -23,7 +14,18 @@ Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
 Range.prototype.getBoundingClientRect = () => new DOMRect();
 
 import { EditorPane } from "./EditorPane";
-import { editorStore, note, notes, resetFakes, setLoading, showTab } from "./testing/fakes";
+import {
+  editorStore,
+  note,
+  notes,
+  resetFakes,
+  setLoading,
+  showTab,
+  fakeApp,
+} from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
 
 const shown = () =>
   document.querySelector(".fake-reading")
@@ -39,7 +41,7 @@ afterEach(() => cleanup());
 
 describe("EditorPane", () => {
   it("shows the empty state without a tab, and the loading overlay while loading", () => {
-    render(() => <EditorPane />);
+    renderWithApp(app, () => <EditorPane />);
     expect(screen.getByText("No note selected")).toBeTruthy();
     expect(screen.getByText("Quick open")).toBeTruthy();
     expect(document.querySelector(".props-panel")).toBeNull();
@@ -57,7 +59,7 @@ describe("EditorPane", () => {
       viewMode: "reading",
       editingMode: "source",
     });
-    render(() => <EditorPane />);
+    renderWithApp(app, () => <EditorPane />);
     expect(shown()).toBe("reading");
     expect(document.querySelector(".fake-reading")?.getAttribute("data-path")).toBe(
       "folder/one.md",
@@ -78,13 +80,13 @@ describe("EditorPane", () => {
 
   it("passes the tab's title as the path of a note the vault store does not list", () => {
     showTab({ id: "A", noteId: "gone", title: "Lost", viewMode: "reading" });
-    render(() => <EditorPane />);
+    renderWithApp(app, () => <EditorPane />);
     expect(document.querySelector(".fake-reading")?.getAttribute("data-path")).toBe("Lost");
   });
 
   it("shows the live preview for an editing tab, with the properties panel above, read-only while reading", () => {
     showTab({ id: "A", content: "---\nk: v\n---\nbody", viewMode: "editing" });
-    render(() => <EditorPane />);
+    renderWithApp(app, () => <EditorPane />);
     expect(shown()).toBe("live-preview");
     expect(document.querySelector(".props-panel input")).toBeTruthy();
     fireEvent.click(document.querySelector(".props-header")!);

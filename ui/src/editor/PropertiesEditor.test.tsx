@@ -1,16 +1,6 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
 
 import { PropertiesEditor } from "./PropertiesEditor";
 import {
@@ -21,11 +11,15 @@ import {
   notes,
   resetFakes,
   showTab,
+  fakeApp,
 } from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
 
 const content = () => editorStore.getActiveTab()!.content;
 const mount = (readOnly = false) =>
-  render(() => (
+  renderWithApp(app, () => (
     <PropertiesEditor collapsed={false} onToggleCollapse={() => {}} readOnly={readOnly} />
   ));
 const row = (key: string) =>

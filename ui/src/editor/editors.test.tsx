@@ -1,17 +1,16 @@
 // @vitest-environment jsdom
 import { undo } from "@codemirror/commands";
 import { EditorView } from "@codemirror/view";
-import { cleanup, render } from "@solidjs/testing-library";
+import { cleanup } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-
-import { extensionRegistry } from "../core/extensionRegistry";
 import { LivePreviewEditor } from "./LivePreviewEditor";
 import { SourceEditor } from "./SourceEditor";
-import { edits, editorStore, resetFakes, setContent, showTab } from "./testing/fakes";
+import { edits, editorStore, resetFakes, setContent, showTab, fakeApp } from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
+const { extensionRegistry } = app;
 
 // The editor measures text through ranges, which jsdom does not lay out.
 Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
@@ -31,13 +30,13 @@ describe("both editors", () => {
     ["source", SourceEditor],
     ["live preview", LivePreviewEditor],
   ])("%s: shows the empty state without a tab", (_, Editor) => {
-    render(() => <Editor />);
+    renderWithApp(app, () => <Editor />);
     expect(document.querySelector(".editor-empty-title")?.textContent).toBe("No note selected");
   });
 
   it("passes every edit to the store and takes over another note with a fresh history", () => {
     showTab({ id: "A", content: "alpha" });
-    render(() => <SourceEditor />);
+    renderWithApp(app, () => <SourceEditor />);
     view().dispatch({ changes: { from: 5, insert: "!" } });
     expect(edits).toEqual([["A", "alpha!"]]);
     showTab({ id: "B", content: "beta" });
@@ -53,7 +52,7 @@ describe("both editors", () => {
 
   it("takes over the same note's outside change as one change, never sent back", () => {
     showTab({ id: "A", content: "---\nk: 1\n---\nline two\nline three" });
-    render(() => <SourceEditor />);
+    renderWithApp(app, () => <SourceEditor />);
     const cursor = text().indexOf("three");
     view().dispatch({ selection: { anchor: cursor } });
     setContent("A", "---\nk: 22\n---\nline two\nline three");
@@ -66,7 +65,7 @@ describe("both editors", () => {
 
   it("keeps a CRLF note's line breaks when typing, and an LF note's", () => {
     showTab({ id: "A", content: "one\r\ntwo\r\n" });
-    render(() => <SourceEditor />);
+    renderWithApp(app, () => <SourceEditor />);
     view().dispatch({ changes: { from: view().state.doc.line(2).to, insert: "\nthree" } });
     showTab({ id: "B", content: "one\ntwo" });
     view().dispatch({ changes: { from: 3, insert: "\r\nmore" } });
@@ -79,7 +78,7 @@ describe("both editors", () => {
   it("jumps to an outline line, highlights it for two seconds and ignores lines outside", () => {
     vi.useFakeTimers();
     showTab({ id: "A", content: "one\ntwo\nthree" });
-    render(() => <LivePreviewEditor />);
+    renderWithApp(app, () => <LivePreviewEditor />);
     const jump = (line: number) =>
       window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line } }));
     jump(0);
@@ -96,7 +95,7 @@ describe("both editors", () => {
 
   it("swaps the plugins' extensions in while running", () => {
     showTab({ id: "A", content: "x" });
-    render(() => <SourceEditor />);
+    renderWithApp(app, () => <SourceEditor />);
     const dom = view().dom;
     const remove = extensionRegistry.registerExtension({
       pluginId: "test",
@@ -112,7 +111,7 @@ describe("both editors", () => {
 describe("live preview", () => {
   it("opens at the tab's cursor, clamped to the document, and keeps the cursor on close", () => {
     showTab({ id: "A", content: "one\ntwo", cursorPosition: { line: 1, ch: 99 } });
-    const { unmount } = render(() => <LivePreviewEditor />);
+    const { unmount } = renderWithApp(app, () => <LivePreviewEditor />);
     expect(view().state.selection.main.head).toBe(7);
     view().dispatch({ selection: { anchor: 2 } });
     unmount();

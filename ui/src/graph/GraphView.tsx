@@ -13,10 +13,11 @@ import {
   untrack,
   type JSX,
 } from "solid-js";
-import { commandClient } from "../core/commandClient";
-import { settingsStore } from "../core/settingsStore";
+import { useCommandClient } from "../core/commandClient";
+import { publishProbe } from "../core/probes";
+import { useSettingsStore } from "../core/settingsStore";
 import type { GraphData } from "../core/types";
-import { editorStore } from "../stores/editorStore";
+import { useEditorStore } from "../stores/editorStore";
 import {
   computeDrawing,
   isPerformanceMode,
@@ -31,7 +32,7 @@ import {
 } from "./drawing";
 import { GraphRenderer, type RendererOptions } from "./graphRenderer";
 import { GraphSettingsPanel } from "./GraphSettingsPanel";
-import { graphStore } from "./graphStore";
+import { useGraphStore } from "./graphStore";
 import { LayoutRunner } from "./layoutRunner";
 import "./graph.css";
 import { errorText } from "../core/errorText";
@@ -58,12 +59,6 @@ export interface GraphViewProbe {
   visibleLabels(): string[];
   zoom(): number;
   layoutRunning(): boolean;
-}
-
-declare global {
-  interface Window {
-    tessaryGraphProbe?: GraphViewProbe;
-  }
 }
 
 function Icon(props: { path: string }): JSX.Element {
@@ -114,6 +109,10 @@ function pageBackground(): string {
 }
 
 export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX.Element {
+  const commandClient = useCommandClient();
+  const settingsStore = useSettingsStore();
+  const editorStore = useEditorStore();
+  const graphStore = useGraphStore();
   const settings = settingsStore.state;
   const [mode, setMode] = createSignal<"full" | "local">("full");
   const [depth, setDepth] = createSignal(2);
@@ -299,16 +298,17 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
     const observer = new ResizeObserver(measure);
     observer.observe(container);
     measure();
-    window.tessaryGraphProbe = {
+    const probe: GraphViewProbe = {
       nodePosition: (id) => renderer?.viewportPosition(id) ?? null,
       drawnNodeCount: () => drawing()?.nodes.length ?? 0,
       visibleLabels: () => renderer?.visibleLabels() ?? [],
       zoom: () => renderer?.zoomFactor() ?? 1,
       layoutRunning: () => layout.isRunning(),
     };
+    const withdrawProbe = publishProbe("graph", probe);
     onCleanup(() => {
       observer.disconnect();
-      if (window.tessaryGraphProbe !== undefined) delete window.tessaryGraphProbe;
+      withdrawProbe();
     });
     loadForView(true);
   });

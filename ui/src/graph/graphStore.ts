@@ -5,9 +5,10 @@
 // another vault is opened the data is dropped at once and loads wait until that vault's
 // indexing has completed (before that the backend still answers from the previous graph);
 // `reloadToken` then changes so that a mounted view loads again.
-import { batch, createRoot, createSignal } from "solid-js";
+import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
-import { commandClient, type CommandClient } from "../core/commandClient";
+import type { CommandClient } from "../core/commandClient";
+import { serviceContext } from "../core/serviceContext";
 import type { GraphData } from "../core/types";
 import { errorText } from "../core/errorText";
 
@@ -26,7 +27,7 @@ export interface GraphState {
 
 type GraphCommands = Pick<CommandClient, "getGraphData" | "getSubgraph">;
 
-export function createGraphStore(commands: GraphCommands = commandClient) {
+export function createGraphStore(commands: GraphCommands) {
   // The graph records stay plain objects in a signal: a store would wrap every node and edge
   // in a tracking proxy, which costs seconds on a large vault.
   const [data, setData] = createSignal<GraphData | null>(null, { equals: false });
@@ -117,4 +118,5 @@ export function createGraphStore(commands: GraphCommands = commandClient) {
 
 export type GraphStore = ReturnType<typeof createGraphStore>;
 
-export const graphStore: GraphStore = createRoot(() => createGraphStore());
+export const GraphStoreContext = serviceContext<GraphStore>("GraphStore");
+export const useGraphStore = GraphStoreContext.use;

@@ -1,8 +1,9 @@
 // A popup showing another note rendered, the one its link names, near the link that was hovered.
 import { createResource, Match, Switch, type JSX } from "solid-js";
-import { commandClient } from "../core/commandClient";
+import { useCommandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { resolveVaultLink } from "../plugins/core-wikilinks/vaultLinks";
+import { createVaultLinks } from "../plugins/core-wikilinks/vaultLinks";
+import { useVaultStore } from "../stores/vaultStore";
 import { noteBody } from "../core/frontmatter";
 import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
@@ -39,6 +40,8 @@ function folderOf(filePath: string): string {
 type Loaded = { note: Note | null } | { failed: true };
 
 export function LinkPreview(props: LinkPreviewProps): JSX.Element {
+  const commandClient = useCommandClient();
+  const vaultLinks = createVaultLinks(useVaultStore());
   // Placed once, when the popup opens.
   const place = previewPlacement(props.position, {
     width: window.innerWidth,
@@ -49,7 +52,7 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
     async (title): Promise<Loaded> => {
       try {
         // The note the wiki-link rule names by its id; any other target by title.
-        const named = resolveVaultLink(title);
+        const named = vaultLinks.resolve(title);
         return {
           note: named
             ? await commandClient.getNote(named.id)

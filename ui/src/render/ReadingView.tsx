@@ -16,9 +16,9 @@ import {
   type JSX,
 } from "solid-js";
 import { Portal } from "solid-js/web";
-import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
-import { extensionRegistry } from "../core/extensionRegistry";
-import { docCache, exceedsEntrySize } from "./docCache";
+import { dispatchWindowEvent, useEventBus, WINDOW_EVENTS } from "../core/eventBus";
+import { useExtensionRegistry } from "../core/extensionRegistry";
+import { useDocCache, exceedsEntrySize } from "./docCache";
 import {
   chunkMetaOf,
   extractDocMetadata,
@@ -112,6 +112,7 @@ interface ChunkProps {
 }
 
 function ReadingChunk(props: ChunkProps): JSX.Element {
+  const extensionRegistry = useExtensionRegistry();
   let element!: HTMLDivElement;
   const [rendered, setRendered] = createSignal(false);
   const chunk = props.chunk;
@@ -197,6 +198,9 @@ interface ChunkList {
 }
 
 export function ReadingView(props: ReadingViewProps): JSX.Element {
+  const eventBus = useEventBus();
+  const extensionRegistry = useExtensionRegistry();
+  const docCache = useDocCache();
   let wrapper!: HTMLDivElement;
   let wholeElement: HTMLDivElement | undefined;
   let longElement: HTMLDivElement | undefined;

@@ -7,8 +7,6 @@ import type { CloseRequestedHandler } from "../core/shell";
 import type { UnsavedNote } from "./editorStore";
 import { installUnloadGuards } from "./unloadGuards";
 
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
-
 const note = (id: string, content: string) => ({ id, title: id, content }) as Note;
 
 // An editor with one dirty tab whose saves wait until `answer` is called; with `failure`

@@ -11,8 +11,8 @@
 //   close once all of it is written. When a write fails, the shell is told to wait and the user
 //   is asked (`closeQuestion`): the window closes only when they choose to close anyway.
 import { createSignal } from "solid-js";
-import { onCloseRequested, type CloseRequestedHandler, type UnlistenFn } from "../core/shell";
-import { editorStore, type UnsavedNote } from "./editorStore";
+import type { CloseRequestedHandler, UnlistenFn } from "../core/shell";
+import type { UnsavedNote } from "./editorStore";
 
 export interface UnloadGuardEditor {
   hasPendingChanges(): boolean;
@@ -47,10 +47,10 @@ function askInPage(notes: UnsavedNote[]): Promise<boolean> {
 }
 
 export interface UnloadGuardOptions {
-  editor?: UnloadGuardEditor;
+  editor: UnloadGuardEditor;
   target?: Window;
-  // The shell's close-request hook (the shell's own by default); null for none.
-  onCloseRequested?: CloseRequestRegistrar | null;
+  // The shell's close-request hook; null for none.
+  onCloseRequested: CloseRequestRegistrar | null;
   // Asks whether to close with these notes unwritten; true to close anyway.
   ask?: (notes: UnsavedNote[]) => Promise<boolean>;
 }
@@ -60,12 +60,11 @@ function logFailure(error: unknown): void {
 }
 
 // Installs the guards once for the page; answers a function that removes them.
-export function installUnloadGuards(options: UnloadGuardOptions = {}): () => void {
-  const editor = options.editor ?? editorStore;
+export function installUnloadGuards(options: UnloadGuardOptions): () => void {
+  const editor = options.editor;
   const target = options.target ?? window;
   const ask = options.ask ?? askInPage;
-  const registerClose =
-    options.onCloseRequested !== undefined ? options.onCloseRequested : onCloseRequested;
+  const registerClose = options.onCloseRequested;
 
   const onBeforeUnload = (event: BeforeUnloadEvent) => {
     if (!editor.hasPendingChanges()) return;

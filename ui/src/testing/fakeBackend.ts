@@ -1,5 +1,6 @@
-// A small in-memory backend for the plugin and root tests: it answers the commands the stores
-// and plugins send, records every call, and fails a command on request.
+// A small in-memory backend for the interface's tests: it answers the commands the stores and
+// plugins send, records every call, fails a command on request, and sends events to the
+// page's listeners when a test emits one.
 import type { FileTreeNode, Note, NoteSummary } from "../core/types";
 
 export interface Call {
@@ -112,6 +113,23 @@ export function createFakeBackend(initial: Note[] = []) {
     query_notes_by_property: () => [],
   };
 
+  const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
+
+  async function listen<T>(
+    event: string,
+    handler: (event: { event: string; payload: T }) => void,
+  ): Promise<() => void> {
+    const set = listeners.get(event) ?? new Set();
+    listeners.set(event, set);
+    const entry = handler as (event: { event: string; payload: unknown }) => void;
+    set.add(entry);
+    return () => void set.delete(entry);
+  }
+
+  function emit(event: string, payload: unknown): void {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler({ event, payload });
+  }
+
   async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     calls.push({ command, args });
     await Promise.resolve();
@@ -127,6 +145,8 @@ export function createFakeBackend(initial: Note[] = []) {
     calls,
     failures,
     invoke,
+    listen,
+    emit,
     commands: () => calls.map((c) => c.command),
     reset() {
       calls.length = 0;

@@ -1,21 +1,8 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NoteSearchResult } from "../core/types";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
 
 import { CommandPalette, filterCommands } from "./CommandPalette";
 import {
@@ -24,7 +11,11 @@ import {
   editorStore,
   register,
   resetFakes,
+  fakeApp,
 } from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
 
 const hit = (title: string): NoteSearchResult => ({
   noteId: `id-${title}`,
@@ -42,7 +33,7 @@ function deferred<T>() {
 function mount() {
   const [open, setOpen] = createSignal(true);
   const onClose = vi.fn(() => setOpen(false));
-  render(() => <CommandPalette isOpen={open()} onClose={onClose} />);
+  renderWithApp(app, () => <CommandPalette isOpen={open()} onClose={onClose} />);
   const input = () =>
     screen.getByPlaceholderText("Search notes or type > for commands...") as HTMLInputElement;
   const type = (text: string) => fireEvent.input(input(), { target: { value: text } });

@@ -16,7 +16,7 @@ import {
   type JSX,
 } from "solid-js";
 import { createStore } from "solid-js/store";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
 import { Icon, type IconName } from "./tabs/icons";
 import { formatHotkey } from "../core/hotkeys";
@@ -128,6 +128,7 @@ function menuIcon(name: string | undefined): IconName | null {
 }
 
 export function ContextMenu(): JSX.Element {
+  const pluginManager = usePluginManager();
   let menuRef: HTMLDivElement | undefined;
 
   const entries = createMemo(() => {

@@ -1,7 +1,7 @@
 // The 44 px rail at the window's left edge: the sidebar toggle, new note, search, the graph
 // view (while its plugin is enabled) and, at the bottom, settings.
 import { Show } from "solid-js";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import { Icon, type IconName } from "./icons";
 import "./workspace.css";
 
@@ -37,6 +37,7 @@ function RailButton(props: {
 }
 
 export function IconRail(props: IconRailProps) {
+  const pluginManager = usePluginManager();
   const graphEnabled = () => pluginManager.getPlugin("core-graph")?.state === "enabled";
   return (
     <nav class="ws-rail" aria-label="Workspace">

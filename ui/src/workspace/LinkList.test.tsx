@@ -1,18 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../core/eventBus";
 import type { NoteSummary } from "../core/types";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
 
 import { LinkList } from "./LinkList";
 import {
@@ -22,7 +11,12 @@ import {
   openFakeVault,
   resetFakes,
   showTab,
+  fakeApp,
 } from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
+const { eventBus } = app;
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -54,7 +48,7 @@ describe("LinkList", () => {
       id === "a" ? slowBack.promise : Promise.resolve([note("c", "Gamma")]),
     );
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList />);
+    renderWithApp(app, () => <LinkList />);
     expect(document.querySelectorAll(".ws-skeleton")).toHaveLength(3);
     showTab({ id: "t2", noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
@@ -71,7 +65,7 @@ describe("LinkList", () => {
       note("c", "<i>Gamma</i>"),
     ]);
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList />);
+    renderWithApp(app, () => <LinkList />);
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Beta", "<i>Gamma</i>"]);
     expect(document.querySelector(".ws-link-items i")).toBeNull();
@@ -87,7 +81,7 @@ describe("LinkList", () => {
     showTab({ id: "t1", noteId: "a" });
     const followed = vi.fn();
     const sub = eventBus.on("navigation:link-followed", followed);
-    render(() => <LinkList hideSwitch />);
+    renderWithApp(app, () => <LinkList hideSwitch />);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.queryByRole("tab")).toBeNull();
 
@@ -113,7 +107,7 @@ describe("LinkList", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     commandClient.getBacklinks.mockRejectedValue("Vault not opened");
     showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList initialView="outlinks" />);
+    renderWithApp(app, () => <LinkList initialView="outlinks" />);
     await vi.advanceTimersByTimeAsync(0);
     expect(error).toHaveBeenCalledWith("[LinkList] Failed to load links:", "Vault not opened");
     expect(screen.getByText("No outlinks")).toBeTruthy();

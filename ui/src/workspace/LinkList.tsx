@@ -2,11 +2,11 @@
 // Both lists load together whenever the active tab or its note changes; answers that arrive
 // after a newer change are dropped.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { commandClient } from "../core/commandClient";
-import { eventBus } from "../core/eventBus";
+import { useCommandClient } from "../core/commandClient";
+import { useEventBus } from "../core/eventBus";
 import type { NoteSummary } from "../core/types";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { Icon } from "./icons";
 import type { RightPanelViewProps } from "./panelProps";
 import "./workspace.css";
@@ -25,6 +25,10 @@ function uniqueNotes(list: readonly NoteSummary[]): NoteSummary[] {
 }
 
 export function LinkList(props: LinkListProps) {
+  const commandClient = useCommandClient();
+  const eventBus = useEventBus();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [view, setView] = createSignal<LinkView>(props.initialView ?? "backlinks");
   const [backlinks, setBacklinks] = createSignal<NoteSummary[]>([]);
   const [outlinks, setOutlinks] = createSignal<NoteSummary[]>([]);

@@ -15,7 +15,7 @@ import {
 import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent } from "../core/eventBus";
 import type { SidebarPanel } from "../core/pluginTypes";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon, type IconName } from "./icons";
 import { LinkList } from "./LinkList";
@@ -85,6 +85,7 @@ export interface RightPanelProps {
 }
 
 export function RightPanel(props: RightPanelProps) {
+  const pluginManager = usePluginManager();
   const [view, setView] = createSignal<RightView>("outline");
   const [searchOpen, setSearchOpen] = createSignal(false);
   const [searchQuery, setSearchQuery] = createSignal("");

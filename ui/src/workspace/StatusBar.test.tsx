@@ -1,20 +1,7 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen } from "@solidjs/testing-library";
+import { cleanup, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { NoteSummary } from "../core/types";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
 
 import { DEFERRED_COUNT_MS, IMMEDIATE_COUNT_LIMIT, StatusBar, statusItemsAt } from "./StatusBar";
 import {
@@ -26,7 +13,11 @@ import {
   resetFakes,
   setIndexing,
   showTab,
+  fakeApp,
 } from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -35,7 +26,7 @@ function deferred<T>() {
 }
 
 const mount = () =>
-  render(() => (
+  renderWithApp(app, () => (
     <StatusBar sidebarVisible onToggleSidebar={() => {}} onToggleRightPanel={() => {}} />
   ));
 const right = () => document.querySelector(".ws-status-right")!.textContent;

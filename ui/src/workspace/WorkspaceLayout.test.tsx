@@ -1,24 +1,21 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dispatchWindowEvent } from "../core/eventBus";
 import type { RightPanelViewProps } from "./panelProps";
 
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-
 import { ErrorBoundary } from "./ErrorBoundary";
-import { editorStore, openFakeVault, register, resetFakes, vaultStore } from "./testing/fakes";
+import {
+  editorStore,
+  openFakeVault,
+  register,
+  resetFakes,
+  vaultStore,
+  fakeApp,
+} from "./testing/fakes";
+import { renderWithApp } from "../testing/testApp";
+
+const app = fakeApp();
 import { WorkspaceLayout } from "./WorkspaceLayout";
 
 const main = () => document.querySelector(".ws-main")!;
@@ -40,7 +37,7 @@ afterEach(() => cleanup());
 
 describe("layout and rail", () => {
   it("turns on focus mode only while both side areas are hidden", () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(main().classList.contains("focus-mode")).toBe(false);
     fireEvent.click(rail("Hide Sidebar")!);
     expect(document.querySelector(".ws-sidebar")).toBeNull();
@@ -58,7 +55,7 @@ describe("layout and rail", () => {
       onOpenSettings: vi.fn(),
       onGraphViewRequested: vi.fn(),
     };
-    render(() => <WorkspaceLayout {...actions} />);
+    renderWithApp(app, () => <WorkspaceLayout {...actions} />);
     expect(rail("Graph View")).toBeNull();
     register({ plugins: { "core-graph": { state: "enabled" } } });
     fireEvent.click(rail("Graph View")!);
@@ -77,7 +74,7 @@ describe("layout and rail", () => {
 
 describe("right panel", () => {
   it("starts on the outline; unregistered views are disabled but reachable by event", () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(screen.getByText("Outline Panel")).toBeTruthy();
     expect(screen.getByText("Plugin not loaded")).toBeTruthy();
     expect((screen.getByTitle("Tags in this note") as HTMLButtonElement).disabled).toBe(true);
@@ -95,7 +92,7 @@ describe("right panel", () => {
 
   it("opens from the strip on the chosen view and keeps its content mounted while closed", () => {
     register({ panels: [rightPanel("core-tags:tags", () => <input data-testid="kept" />)] });
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     fireEvent.click(screen.getByTitle("Tags in this note"));
     (screen.getByTestId("kept") as HTMLInputElement).value = "typed";
     fireEvent.click(screen.getByTitle("Hide panel"));
@@ -120,7 +117,7 @@ describe("right panel", () => {
         }),
       ],
     });
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(actionTitles()).toEqual(["Search headings", "Collapse all", "Close panel"]);
     fireEvent.click(screen.getByTitle("Search headings"));
     fireEvent.input(screen.getByPlaceholderText("Search..."), { target: { value: "intro" } });
@@ -143,7 +140,7 @@ describe("right panel", () => {
         }),
       ],
     });
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     dispatchWindowEvent("rightpanel:set-view", { view: "properties" });
     expect(screen.getByText('Plugin "core-properties" encountered an error')).toBeTruthy();
     expect(error.mock.calls[0][0]).toBe("[ErrorBoundary:Plugin: core-properties]");
@@ -161,7 +158,7 @@ describe("ErrorBoundary card", () => {
     const Boom = () => {
       throw new Error("<b>exploded</b>");
     };
-    render(() => (
+    renderWithApp(app, () => (
       <ErrorBoundary onError={onError}>
         <Boom />
       </ErrorBoundary>
@@ -187,7 +184,7 @@ describe("sidebar host", () => {
   });
 
   it("shows the left panel of highest priority, the first of equals", () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(screen.getByText("No panels available")).toBeTruthy();
     register({
       panels: [
@@ -201,7 +198,7 @@ describe("sidebar host", () => {
   });
 
   it("creates a note from its form, refuses without a vault and keeps the form on failure", async () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     fireEvent.click(screen.getByText("New Note"));
     expect(screen.getByText("Please open a vault first")).toBeTruthy();
 

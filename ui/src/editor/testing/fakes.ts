@@ -1,6 +1,8 @@
 // Stand-ins for the stores and the command client in the editing components' tests: plain
 // reactive tabs and a record of every edit sent back.
 import { vi } from "vitest";
+import type { AppServices } from "../../app/composition";
+import { createTestApp } from "../../testing/testApp";
 import { createMutable, createStore } from "solid-js/store";
 import type { EditorTab } from "../../stores/editorStore";
 import type { NoteSummary } from "../../core/types";
@@ -90,4 +92,14 @@ export function resetFakes(): void {
   notes.length = 0;
   commandClient.listNotes.mockReset();
   commandClient.listNotes.mockImplementation(async () => notes);
+}
+
+// The page-wide services with these stand-ins in place of the stores they copy.
+export function fakeApp(): AppServices {
+  return {
+    ...createTestApp(),
+    editorStore,
+    vaultStore,
+    commandClient,
+  } as unknown as AppServices;
 }

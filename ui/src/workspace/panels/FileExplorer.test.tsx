@@ -1,19 +1,9 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
 import { TREE_DRAG_TYPE } from "../dragGuard";
 
-vi.mock("../../core/commandClient", async () => ({
-  commandClient: (await import("../testing/fakes")).commandClient,
-}));
-vi.mock("../../stores/editorStore", async () => ({
-  editorStore: (await import("../testing/fakes")).editorStore,
-}));
-vi.mock("../../stores/vaultStore", async () => ({
-  vaultStore: (await import("../testing/fakes")).vaultStore,
-}));
 const menu = vi.hoisted(() => ({ show: vi.fn() }));
 vi.mock("../ContextMenu", () => ({ showContextMenu: menu.show }));
 
@@ -25,7 +15,12 @@ import {
   refreshTree,
   resetFakes,
   vaultStore,
+  fakeApp,
 } from "../testing/fakes";
+import { renderWithApp } from "../../testing/testApp";
+
+const app = fakeApp();
+const { eventBus } = app;
 import { FileExplorer } from "./FileExplorer";
 
 const dir = (path: string, children: FileTreeNode[] = []): FileTreeNode => ({
@@ -77,7 +72,7 @@ describe("file explorer", () => {
   it("asks for a vault and shows the opening error until the next attempt", async () => {
     commandClient.openDialog.mockResolvedValue("/vaults/a");
     vaultStore.openVault.mockRejectedValueOnce("Invalid path: no such folder");
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     expect(screen.getByText("No vault open")).toBeTruthy();
     fireEvent.click(screen.getByText("Open Vault"));
     await vi.waitFor(() => expect(screen.getByText("Invalid path: no such folder")).toBeTruthy());
@@ -93,7 +88,7 @@ describe("file explorer", () => {
 
   it("shows the root and the first level, hides .md and shows names as text", () => {
     openFakeVault(tree());
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     expect(shownPaths()).toEqual([
       "",
       "Projects",
@@ -124,7 +119,7 @@ describe("file explorer", () => {
     openFakeVault(tree(), [note("p", "Plan", "Projects/plan.md")]);
     const opened = vi.fn();
     const sub = eventBus.on("navigation:file-opened-direct", opened);
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     fireEvent.click(row("Projects/plan.md")!);
     await vi.waitFor(() =>
       expect(opened).toHaveBeenCalledWith({ noteId: "p", title: "Plan", source: "file-tree" }),
@@ -142,14 +137,14 @@ describe("file explorer", () => {
 
   it("shows the tree of every refresh", () => {
     openFakeVault(tree());
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     refreshTree(dir("", [dir("Archive"), dir("Untitled folder 1"), file("Archive.md")]));
     expect(shownPaths()).toEqual(["", "Archive", "Untitled folder 1", "Archive.md"]);
   });
 
   it("lists the six orders with the current one marked", () => {
     openFakeVault(tree());
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     fireEvent.click(screen.getByTitle("Change Sorting Order"));
     const items = screen.getAllByRole("menuitemradio");
     expect(items.map((i) => i.textContent)).toEqual([
@@ -173,7 +168,7 @@ describe("file explorer", () => {
 describe("renaming in place", () => {
   function startRename(path: string, creating = false) {
     openFakeVault(tree());
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     vaultStore.startEditing(path, creating);
     return screen.getByLabelText("Name") as HTMLInputElement;
   }
@@ -245,7 +240,7 @@ describe("a long tree", () => {
   it("draws a window of rows and keeps the row being renamed while scrolled away", () => {
     const files = Array.from({ length: 2000 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
     openFakeVault(dir("", [dir("First"), ...files]));
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     expect(document.querySelectorAll(".ws-tree-row").length).toBeLessThan(100);
     vaultStore.startEditing("First");
     const input = screen.getByLabelText("Name") as HTMLInputElement;
@@ -264,7 +259,7 @@ describe("a long tree", () => {
     const files = Array.from({ length: 600 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
     const long = () => dir("", [...files, dir("Untitled folder 1")]);
     openFakeVault(long());
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
     vaultStore.startEditing("Untitled folder 1", true);
     await vi.advanceTimersByTimeAsync(0);
     const input = screen.getByLabelText("Name") as HTMLInputElement;
@@ -301,7 +296,7 @@ describe("drag and drop", () => {
       note("p", "Plan", "Projects/plan.md"),
       note("a", "Archive note", "Archive.md"),
     ]);
-    render(() => <FileExplorer />);
+    renderWithApp(app, () => <FileExplorer />);
   });
 
   it("moves a folder into another and a note into a folder, expanding the target", async () => {

@@ -4,11 +4,11 @@
 // notes paints and scrolls as fast as a small one.
 import { batch, createEffect, createMemo, createSignal, on, onMount, Show } from "solid-js";
 import { unwrap } from "solid-js/store";
-import { commandClient } from "../../core/commandClient";
-import { eventBus } from "../../core/eventBus";
+import { useCommandClient } from "../../core/commandClient";
+import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
-import { editorStore } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
+import { useEditorStore } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
 import { showContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
 import { Icon } from "../icons";
@@ -34,6 +34,10 @@ import { errorText } from "../../core/errorText";
 export const ROW_HEIGHT = 28;
 
 export function FileExplorer() {
+  const commandClient = useCommandClient();
+  const eventBus = useEventBus();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
   const [openingHere, setOpening] = createSignal(false);
   const opening = () => openingHere() || vaultStore.state.loading;
@@ -444,6 +448,7 @@ export function FileExplorer() {
 // The in-place name editor of the row in `editingPath`. It settles once: Enter, leaving the
 // input and Escape race, and whichever comes first decides.
 function RenameInput(props: { row: TreeRow }) {
+  const vaultStore = useVaultStore();
   const node = props.row.node;
   const [typed, setTyped] = createSignal(node.name);
   const [error, setError] = createSignal<string | null>(null);

@@ -1,8 +1,8 @@
 // The frontmatter properties of the active note, typed and formatted, with a small form that
 // adds a property to the note's text.
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
-import { getLocale } from "../../i18n";
-import { editorStore } from "../../stores/editorStore";
+import { useI18n } from "../../i18n";
+import { useEditorStore } from "../../stores/editorStore";
 import { Icon, type IconName } from "../icons";
 import type { RightPanelViewProps } from "../panelProps";
 import { createActiveText } from "./activeText";
@@ -35,6 +35,8 @@ function valueText(p: PanelProperty): string {
 }
 
 export function PropertiesPanel(props: RightPanelViewProps) {
+  const editorStore = useEditorStore();
+  const { getLocale } = useI18n();
   const { text } = createActiveText();
   const properties = createMemo(() => {
     const t = text();

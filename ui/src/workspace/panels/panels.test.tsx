@@ -1,13 +1,12 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../../stores/editorStore", async () => ({
-  editorStore: (await import("../testing/fakes")).editorStore,
-}));
+import { editorStore, noTab, patchTab, resetFakes, showTab, fakeApp } from "../testing/fakes";
+import { renderWithApp } from "../../testing/testApp";
 
-import { editorStore, noTab, patchTab, resetFakes, showTab } from "../testing/fakes";
+const app = fakeApp();
 import { OutlinePanel } from "./OutlinePanel";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
@@ -35,7 +34,7 @@ afterEach(() => {
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
     showTab({ id: "t", noteId: "n", content: "# One" });
-    render(() => <OutlinePanel />);
+    renderWithApp(app, () => <OutlinePanel />);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     patchTab("t", { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
@@ -54,7 +53,7 @@ describe("outline panel", () => {
   it("draws a page of headings under each heading, the next page on asking", () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
     showTab({ id: "t", noteId: "n", content: ["# Big", ...parts].join("\n") });
-    render(() => <OutlinePanel />);
+    renderWithApp(app, () => <OutlinePanel />);
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
     expect(texts(".ws-outline-text").slice(-2)).toEqual([
@@ -67,7 +66,7 @@ describe("outline panel", () => {
     showTab({ id: "t", noteId: "n", content: "# Intro\n## Setup <script>\n### Install\n# Other" });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    render(() => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
+    renderWithApp(app, () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
     setCollapsed(true);
     expect(texts(".ws-outline-text")).toEqual(["Intro", "Other"]);
     setQuery("<SCRIPT>");
@@ -92,7 +91,7 @@ describe("outline panel", () => {
   it("sends the clicked line, marks the visible heading and toggles one heading", () => {
     showTab({ id: "t", noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen("outline:scroll-to-line");
-    render(() => <OutlinePanel />);
+    renderWithApp(app, () => <OutlinePanel />);
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
     window.dispatchEvent(new CustomEvent("outline:heading-visible", { detail: { line: 2 } }));
@@ -109,7 +108,7 @@ describe("outline panel", () => {
   ])("shows its empty state with %s", (_name, content, expected) => {
     if (content === null) noTab();
     else showTab({ id: "t", noteId: "n", content });
-    render(() => <OutlinePanel />);
+    renderWithApp(app, () => <OutlinePanel />);
     expect(screen.getByText(expected)).toBeTruthy();
   });
 });
@@ -122,7 +121,7 @@ describe("tags panel", () => {
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
     const search = listen("tags:search");
-    render(() => <TagsPanel />);
+    renderWithApp(app, () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(["#alpha", "#beta", "#delta", "#gamma"]);
     expect(screen.getByTitle("delta (2 occurrences)").textContent).toBe("#delta2");
     expect(screen.getByTitle("alpha (2 occurrences)").querySelector(".ws-tag-source")).toBeTruthy();
@@ -140,7 +139,7 @@ describe("tags panel", () => {
       (_, i) => `#t${String(i).padStart(4, "0")}`,
     );
     showTab({ id: "t", noteId: "n", content: many.join(" ") });
-    render(() => <TagsPanel />);
+    renderWithApp(app, () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
     expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
     fireEvent.click(screen.getByText(`Show more (${PAGE_ROWS + 5})`));
@@ -154,7 +153,7 @@ describe("tags panel", () => {
 
   it("hides the filter with few tags and says when there are none", () => {
     showTab({ id: "t", noteId: "n", content: "#one" });
-    render(() => <TagsPanel />);
+    renderWithApp(app, () => <TagsPanel />);
     expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
     expect(screen.getByText("1 tag in this note")).toBeTruthy();
     patchTab("t", { content: `no tags here ${"x".repeat(200)}` });
@@ -167,7 +166,7 @@ describe("properties panel", () => {
     const text =
       "---\ntitle: <b>Plan</b>\ndone: false\ntags: [a, b, c, d]\npair: [x, y]\ncreated: 2024-01-02\n---\n";
     showTab({ id: "t", noteId: "n", content: text });
-    render(() => <PropertiesPanel />);
+    renderWithApp(app, () => <PropertiesPanel />);
     const value = (key: string) =>
       document.querySelector(`[data-property-key="${key}"] .ws-prop-value`)!;
     expect(value("title").textContent).toBe("<b>Plan</b>");
@@ -194,7 +193,7 @@ describe("properties panel", () => {
   it("adds a property to the note's frontmatter from the Add button", async () => {
     showTab({ id: "t", noteId: "n", content: "---\nstatus: draft\n---\nbody" });
     const [add, setAdd] = createSignal(0);
-    render(() => <PropertiesPanel addRequest={add()} />);
+    renderWithApp(app, () => <PropertiesPanel addRequest={add()} />);
     expect(screen.getByText("1 property")).toBeTruthy();
     setAdd(1);
     fireEvent.input(screen.getByPlaceholderText("Property name"), { target: { value: "status" } });
@@ -212,7 +211,7 @@ describe("properties panel", () => {
 
   it("says when there is no frontmatter", () => {
     showTab({ id: "t", noteId: "n", content: "plain" });
-    render(() => <PropertiesPanel />);
+    renderWithApp(app, () => <PropertiesPanel />);
     expect(screen.getByText("Add YAML frontmatter to see properties")).toBeTruthy();
   });
 });

@@ -3,7 +3,7 @@
  * The section last shown is kept for the page's life; the theme manager opens above it.
  */
 import { createSignal, For, Match, onCleanup, Show, Switch, type JSX } from "solid-js";
-import { t } from "../../i18n";
+import { useI18n } from "../../i18n";
 import { Icon, type IconName } from "../tabs/icons";
 import { HotkeysSection } from "./HotkeysSection";
 import { PluginList } from "./PluginList";
@@ -58,6 +58,7 @@ export function SettingsDialog(props: SettingsDialogProps): JSX.Element {
 }
 
 function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
+  const { t } = useI18n();
   const [themeManagerOpen, setThemeManagerOpen] = createSignal(false);
   let dialog: HTMLDivElement | undefined;
 

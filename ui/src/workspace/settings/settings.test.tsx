@@ -1,13 +1,15 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { AppServices } from "../../app/composition";
 import type { PluginCommand, PluginRecord } from "../../core/pluginTypes";
-
-const fake = vi.hoisted(() => ({
-  manager: null as unknown as ReturnType<typeof makeManager>,
-}));
+import { createTestApp, renderWithApp } from "../../testing/testApp";
+import { createHotkeyDefaults } from "./hotkeys";
+import { HotkeyRecorder } from "./HotkeyRecorder";
+import { PluginList } from "./PluginList";
+import { SettingsDialog } from "./SettingsDialog";
 
 function makeManager() {
   const [commands, setCommands] = createSignal<PluginCommand[]>([]);
@@ -31,19 +33,20 @@ function makeManager() {
   };
 }
 
-vi.mock("../../core/pluginManager", () => ({
-  get pluginManager() {
-    fake.manager ??= makeManager();
-    return fake.manager;
-  },
-}));
-
-import { settingsStore } from "../../core/settingsStore";
-import { getLocale, setLocale } from "../../i18n";
-import { themeStore } from "../../stores/themeStore";
-import { HotkeyRecorder } from "./HotkeyRecorder";
-import { PluginList } from "./PluginList";
-import { SettingsDialog } from "./SettingsDialog";
+// The manager as the settings read it, and the hotkey defaults over it as the page makes them.
+const fake = { manager: makeManager() };
+const base = createTestApp();
+const app = {
+  ...base,
+  pluginManager: fake.manager,
+  hotkeyDefaults: createHotkeyDefaults(
+    () => fake.manager.getCommands(),
+    (commandId) => base.settingsStore.getHotkeyOverride(commandId),
+    (commandId, hotkey) => fake.manager.updateCommandHotkey(commandId, hotkey),
+  ),
+} as unknown as AppServices;
+const { settingsStore, themeStore } = app;
+const { getLocale, setLocale } = app.i18nStore;
 
 const cmd = (id: string, name: string, hotkey?: string): PluginCommand => ({
   id,
@@ -87,7 +90,9 @@ describe("HotkeyRecorder", () => {
     const onClear = vi.fn();
     const [current, setCurrent] = createSignal(value);
     onChange.mockImplementation((hotkey: string) => setCurrent(hotkey));
-    render(() => <HotkeyRecorder value={current()} onChange={onChange} onClear={onClear} />);
+    renderWithApp(app, () => (
+      <HotkeyRecorder value={current()} onChange={onChange} onClear={onClear} />
+    ));
     const button = screen.getByRole("button");
     return { button, onChange, onClear };
   }
@@ -140,7 +145,7 @@ describe("HotkeyRecorder", () => {
 
 describe("SettingsDialog", () => {
   it("translates the section list but keeps the files rows in English", async () => {
-    render(() => <SettingsDialog open={true} onClose={() => {}} />);
+    renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("general");
     fireEvent.change(screen.getByLabelText("Language"), { target: { value: "fr" } });
     expect(getLocale()).toBe("fr");
@@ -160,7 +165,7 @@ describe("SettingsDialog", () => {
 
   it("reopens on the section last shown; Escape in the theme manager closes only it", async () => {
     const [open, setOpen] = createSignal(true);
-    render(() => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
+    renderWithApp(app, () => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
     openSection("appearance");
     fireEvent.click(screen.getByText("Manage"));
     const manager = document.querySelector(".theme-manager")!;
@@ -180,7 +185,7 @@ describe("SettingsDialog", () => {
 
   it("closes on Escape that reaches the page after a control inside took the focus away", () => {
     const [open, setOpen] = createSignal(true);
-    render(() => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
+    renderWithApp(app, () => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(open()).toBe(false);
   });
@@ -190,7 +195,7 @@ describe("SettingsDialog", () => {
       cmd("core-commands:save", "Save Current Note", "Mod-s"),
       cmd("core-commands:palette", "Open Command Palette", "Mod-k"),
     ]);
-    render(() => <SettingsDialog open={true} onClose={() => {}} />);
+    renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("hotkeys");
     const recorders = () => screen.getAllByTitle(/Click to set hotkey|Conflicts with/);
     fireEvent.click(recorders()[0]);
@@ -220,7 +225,7 @@ describe("PluginList", () => {
       plugin("core-b", "error", {}, "Boom <b>bad</b>"),
       plugin("core-c", "disabled"),
     ]);
-    render(() => <PluginList />);
+    renderWithApp(app, () => <PluginList />);
     expect(screen.getByText("1 of 3 plugins enabled")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "Disabled" }));
     expect(Array.from(document.querySelectorAll(".plugin-name")).map((e) => e.textContent)).toEqual(
@@ -252,7 +257,7 @@ describe("PluginList", () => {
         ],
       }),
     ]);
-    render(() => <PluginList />);
+    renderWithApp(app, () => <PluginList />);
     fireEvent.click(screen.getByRole("switch"));
     await vi.waitFor(() =>
       expect(error).toHaveBeenCalledWith(

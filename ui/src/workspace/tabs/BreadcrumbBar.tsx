@@ -3,9 +3,9 @@
  * navigation trail, the view-mode button and the "More options" menu.
  */
 import { createSignal, Show, type JSX } from "solid-js";
-import { breadcrumbStore } from "../../stores/breadcrumbStore";
-import { editorStore, type EditorTab } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
+import { useBreadcrumbStore } from "../../stores/breadcrumbStore";
+import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "./icons";
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
@@ -17,6 +17,9 @@ export const VIEW_MENU_OFFSET_X = 160;
 export const VIEW_MENU_OFFSET_Y = 4;
 
 export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
+  const breadcrumbStore = useBreadcrumbStore();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [menuOpen, setMenuOpen] = createSignal(false);
   const [menuPosition, setMenuPosition] = createSignal({ x: 0, y: 0 });
 
@@ -46,7 +49,7 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
       </button>
       <div class="breadcrumb-content">
         <Show when={navigation()} fallback={<PathBreadcrumb path={path()} />}>
-          <NavigationBreadcrumb onNavigate={(noteId) => void openInPlace(noteId)} />
+          <NavigationBreadcrumb onNavigate={(noteId) => void openInPlace(editorStore, noteId)} />
         </Show>
       </div>
       <div class="breadcrumb-actions">
@@ -77,7 +80,7 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
   );
 }
 
-async function openInPlace(noteId: string): Promise<void> {
+async function openInPlace(editorStore: EditorStore, noteId: string): Promise<void> {
   try {
     await editorStore.openNoteInPlace(noteId);
   } catch (error) {

@@ -1,10 +1,14 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { AppServices } from "../../app/composition";
+import { createTestApp, renderWithApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
+import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { TabBar } from "./TabBar";
 
-const fake = vi.hoisted(() => ({ editor: null as unknown as ReturnType<typeof makeEditor> }));
+const fake = { editor: null as unknown as ReturnType<typeof makeEditor> };
 
 // A small stand-in for the editor store: the state the bar reads and the operations it calls.
 function makeEditor() {
@@ -38,22 +42,15 @@ function makeEditor() {
   return editor;
 }
 
-vi.mock("../../stores/editorStore", () => ({
-  get editorStore() {
-    return fake.editor;
-  },
-}));
-vi.mock("../../stores/vaultStore", () => ({
-  vaultStore: {
-    state: { info: null },
-    findNoteById: (id: string) =>
-      id === "n1" ? { id: "n1", filePath: "notes/<b>daily<b>/today.md" } : undefined,
-  },
-}));
+const vaultStore = {
+  state: { info: null },
+  findNoteById: (id: string) =>
+    id === "n1" ? { id: "n1", filePath: "notes/<b>daily<b>/today.md" } : undefined,
+};
 
-import { breadcrumbStore } from "../../stores/breadcrumbStore";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
-import { TabBar } from "./TabBar";
+const base = createTestApp();
+const { breadcrumbStore } = base;
+let app: AppServices = base;
 
 function openTabs(...titles: string[]) {
   fake.editor.setState({
@@ -70,6 +67,7 @@ function openTabs(...titles: string[]) {
 
 beforeEach(() => {
   fake.editor = makeEditor();
+  app = { ...base, editorStore: fake.editor, vaultStore } as unknown as AppServices;
   breadcrumbStore.clearTrail();
   breadcrumbStore.setMode("filepath");
 });
@@ -101,7 +99,7 @@ describe("splitBreadcrumbPath", () => {
 describe("TabBar", () => {
   it("closes with the close button without activating, and with the middle button", async () => {
     openTabs("One", "Two", "Three");
-    render(() => <TabBar onNewNote={() => {}} />);
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     const closeButtons = screen.getAllByTitle("Close tab");
     fireEvent.click(closeButtons[1]);
     expect(fake.editor.closeTab).toHaveBeenCalledWith("t2");
@@ -117,7 +115,7 @@ describe("TabBar", () => {
 
   it("shows titles and paths as text", () => {
     openTabs("<img src=x onerror=alert(1)>");
-    render(() => <TabBar onNewNote={() => {}} />);
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     expect(screen.getByText("<img src=x onerror=alert(1)>").className).toBe("tab-title");
     expect(document.querySelector("img")).toBeNull();
     expect(screen.getByTitle("/notes/<b>daily<b>").textContent).toBe("<b>daily<b>");
@@ -126,7 +124,7 @@ describe("TabBar", () => {
 
   it("shows the scroll buttons while the row overflows on that side", async () => {
     openTabs("A", "B", "C", "D", "E", "F");
-    render(() => <TabBar onNewNote={() => {}} />);
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     const row = document.querySelector<HTMLDivElement>(".tab-row")!;
     const geometry = { scrollWidth: 900, clientWidth: 400, scrollLeft: 0 };
     for (const key of Object.keys(geometry) as (keyof typeof geometry)[]) {
@@ -155,7 +153,7 @@ describe("TabBar", () => {
 
   it("switches the breadcrumb between path and trail and opens the view menu", () => {
     openTabs("Today");
-    render(() => <TabBar onNewNote={() => {}} />);
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     fireEvent.click(screen.getByTitle("Switch to navigation trail"));
     expect(breadcrumbStore.mode).toBe("navigation");
     expect(screen.getByText("No navigation history")).toBeTruthy();
@@ -179,7 +177,7 @@ describe("NavigationBreadcrumb", () => {
     breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
     breadcrumbStore.pushNavigation("c", "Gamma", "backlink", "b");
     const navigate = vi.fn();
-    render(() => <NavigationBreadcrumb onNavigate={navigate} />);
+    renderWithApp(app, () => <NavigationBreadcrumb onNavigate={navigate} />);
     fireEvent.click(screen.getByTitle("Gamma"));
     expect(navigate).not.toHaveBeenCalled();
     expect(breadcrumbStore.getActiveSessionTrail()).toHaveLength(3);

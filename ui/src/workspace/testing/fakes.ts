@@ -3,6 +3,8 @@
 import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import { vi } from "vitest";
+import type { AppServices } from "../../app/composition";
+import { createTestApp } from "../../testing/testApp";
 import type { PluginCommand, SidebarPanel, StatusBarItem } from "../../core/pluginTypes";
 import type { FileTreeNode, NoteSearchResult, NoteSummary, VaultInfo } from "../../core/types";
 
@@ -183,4 +185,15 @@ export function resetFakes() {
   for (const group of [editorStore, vaultStore, commandClient]) {
     for (const value of Object.values(group)) if (vi.isMockFunction(value)) value.mockReset();
   }
+}
+
+// The page-wide services with these stand-ins in place of the stores they copy.
+export function fakeApp(): AppServices {
+  return {
+    ...createTestApp(),
+    editorStore,
+    vaultStore,
+    commandClient,
+    pluginManager,
+  } as unknown as AppServices;
 }
