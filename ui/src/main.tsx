@@ -6,13 +6,13 @@ import { AppRoot } from "./app/AppRoot";
 import { createApp } from "./app/composition";
 import { installAppProbes } from "./app/probes";
 import { pageStorage } from "./core/persist";
-import { shell as pageShell } from "./core/shell";
+import { createPageShell } from "./core/shell";
 import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./workspace/dragGuard";
 import "./styles.css";
 
-const shell = pageShell();
+const shell = createPageShell();
 const app = createApp({ transport: shell, storage: pageStorage() });
 // The render cache's console handle is a development aid: a production build drops this
 // branch, and the handle's module with it.

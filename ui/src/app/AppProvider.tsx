@@ -9,6 +9,7 @@ import { ServiceRegistryContext } from "../core/serviceRegistry";
 import { SettingsStoreContext } from "../core/settingsStore";
 import { GraphStoreContext } from "../graph/graphStore";
 import { I18nStoreContext } from "../i18n";
+import { MarkdownRendererContext } from "../render/markdownRenderer";
 import { BreadcrumbStoreContext } from "../stores/breadcrumbStore";
 import { DocCacheContext } from "../render/docCache";
 import { EditorStoreContext } from "../stores/editorStore";
@@ -28,23 +29,25 @@ export function AppProvider(props: { app: AppServices; children: JSX.Element }):
             <ExtensionRegistryContext.Provider value={app.extensionRegistry}>
               <PluginManagerContext.Provider value={app.pluginManager}>
                 <DocCacheContext.Provider value={app.docCache}>
-                  <EditorStoreContext.Provider value={app.editorStore}>
-                    <GraphStoreContext.Provider value={app.graphStore}>
-                      <VaultStoreContext.Provider value={app.vaultStore}>
-                        <ToastStoreContext.Provider value={app.toastStore}>
-                          <BreadcrumbStoreContext.Provider value={app.breadcrumbStore}>
-                            <ThemeStoreContext.Provider value={app.themeStore}>
-                              <I18nStoreContext.Provider value={app.i18nStore}>
-                                <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
-                                  {props.children}
-                                </HotkeyDefaultsContext.Provider>
-                              </I18nStoreContext.Provider>
-                            </ThemeStoreContext.Provider>
-                          </BreadcrumbStoreContext.Provider>
-                        </ToastStoreContext.Provider>
-                      </VaultStoreContext.Provider>
-                    </GraphStoreContext.Provider>
-                  </EditorStoreContext.Provider>
+                  <MarkdownRendererContext.Provider value={app.markdownRenderer}>
+                    <EditorStoreContext.Provider value={app.editorStore}>
+                      <GraphStoreContext.Provider value={app.graphStore}>
+                        <VaultStoreContext.Provider value={app.vaultStore}>
+                          <ToastStoreContext.Provider value={app.toastStore}>
+                            <BreadcrumbStoreContext.Provider value={app.breadcrumbStore}>
+                              <ThemeStoreContext.Provider value={app.themeStore}>
+                                <I18nStoreContext.Provider value={app.i18nStore}>
+                                  <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
+                                    {props.children}
+                                  </HotkeyDefaultsContext.Provider>
+                                </I18nStoreContext.Provider>
+                              </ThemeStoreContext.Provider>
+                            </BreadcrumbStoreContext.Provider>
+                          </ToastStoreContext.Provider>
+                        </VaultStoreContext.Provider>
+                      </GraphStoreContext.Provider>
+                    </EditorStoreContext.Provider>
+                  </MarkdownRendererContext.Provider>
                 </DocCacheContext.Provider>
               </PluginManagerContext.Provider>
             </ExtensionRegistryContext.Provider>

@@ -3,8 +3,8 @@
 // components read them through `AppProvider`, other modules take them as arguments.
 //
 // The order: the command client; the settings (applied to the page at once); the bus; the
-// service and extension registries; the plugin manager; the persistent render cache; the
-// editor and vault stores; the toasts' subscription to the bus (before any plugin can send a
+// service and extension registries; the plugin manager; the persistent render cache (and the
+// note renderer with its in-memory cache); the editor and vault stores; the toasts' subscription to the bus (before any plugin can send a
 // notification); the navigation trail; the theme and the language (both applied to the
 // document before the first drawing). The graph store comes before the vault store, which
 // tells it when another vault opens; the hotkey defaults come after the plugin manager,
@@ -24,6 +24,8 @@ import { ServiceRegistry } from "../core/serviceRegistry";
 import { createSettingsStore, type SettingsStore } from "../core/settingsStore";
 import { createGraphStore, type GraphStore } from "../graph/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
+import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
+import { RenderCache } from "../render/renderCache";
 import { createBreadcrumbStore, type BreadcrumbStore } from "../stores/breadcrumbStore";
 import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
@@ -40,6 +42,7 @@ export interface AppServices {
   extensionRegistry: ExtensionRegistry;
   pluginManager: PluginManager;
   docCache: DocCache;
+  markdownRenderer: MarkdownRenderer;
   editorStore: EditorStore;
   graphStore: GraphStore;
   vaultStore: VaultStore;
@@ -93,6 +96,10 @@ export function createApp(env: AppEnvironment): AppServices {
 
     const docCache = new DocCache(env.docCache);
     void docCache.init();
+    const markdownRenderer = createMarkdownRenderer({
+      cache: new RenderCache(),
+      convertFileSrc: (path) => commandClient.convertFileSrc(path),
+    });
     const editorStore = createEditorStore({
       commands: commandClient,
       bus: eventBus,
@@ -130,6 +137,7 @@ export function createApp(env: AppEnvironment): AppServices {
       extensionRegistry,
       pluginManager,
       docCache,
+      markdownRenderer,
       editorStore,
       graphStore,
       vaultStore,

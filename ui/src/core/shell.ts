@@ -458,14 +458,8 @@ function pageEnvironment(): ShellEnvironment {
   };
 }
 
-// The page's own shell, made on first use: the window's bridge or the browser bridge.
-let pageShell: Shell | null = null;
-
-export function shell(): Shell {
-  pageShell ??= createShell(pageEnvironment());
-  return pageShell;
-}
-
-export function convertFileSrc(path: string): string {
-  return shell().convertFileSrc(path);
+// The shell of this page: the window's bridge or the browser bridge. The page makes one, at
+// start-up.
+export function createPageShell(): Shell {
+  return createShell(pageEnvironment());
 }

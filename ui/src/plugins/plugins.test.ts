@@ -7,12 +7,6 @@ import { followWikiLink } from "./core-wikilinks";
 import { createVaultLinks } from "./core-wikilinks/vaultLinks";
 import { builtinPlugins, startBuiltinPlugins } from "./index";
 
-vi.mock("../workspace/panels/FileExplorer", () => ({ FileExplorer: () => null }));
-vi.mock("../workspace/panels/OutlinePanel", () => ({ OutlinePanel: () => null }));
-vi.mock("../workspace/panels/TagsPanel", () => ({ TagsPanel: () => null }));
-vi.mock("../workspace/panels/PropertiesPanel", () => ({ PropertiesPanel: () => null }));
-vi.mock("../workspace/LinkList", () => ({ BacklinksPanel: () => null, OutlinksPanel: () => null }));
-
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md", "# Alpha\n\ntext #one\n\n## Second\n"),
   makeNote("b", "Beta", "notes/Beta.md"),

@@ -5,7 +5,7 @@ import type { Note } from "../core/types";
 import { createVaultLinks } from "../plugins/core-wikilinks/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { noteBody } from "../core/frontmatter";
-import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
+import { useMarkdownRenderer } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 
 export const PREVIEW_WIDTH = 400;
@@ -41,6 +41,7 @@ type Loaded = { note: Note | null } | { failed: true };
 
 export function LinkPreview(props: LinkPreviewProps): JSX.Element {
   const commandClient = useCommandClient();
+  const renderer = useMarkdownRenderer();
   const vaultLinks = createVaultLinks(useVaultStore());
   // Placed once, when the popup opens.
   const place = previewPlacement(props.position, {
@@ -74,8 +75,8 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
     const state = loaded();
     if (state === undefined || !("note" in state) || state.note === null) return "";
     // The previewed note's own folder resolves its embedded images; its frontmatter is no body.
-    const raw = renderMarkdown(noteBody(state.note.content).text, { keepImageNames: true });
-    return sanitizeHtml(resolveImagePaths(raw, folderOf(state.note.filePath ?? "")));
+    const raw = renderer.render(noteBody(state.note.content).text, { keepImageNames: true });
+    return sanitizeHtml(renderer.resolveImagePaths(raw, folderOf(state.note.filePath ?? "")));
   };
   // Nothing in the popup navigates the page.
   const stopLinks = (event: MouseEvent) => {

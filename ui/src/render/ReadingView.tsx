@@ -31,7 +31,7 @@ import { noteBody } from "../core/frontmatter";
 import { enhanceRendered } from "./enhance";
 import { splitLongBlocks } from "./longBlocks";
 import { LinkPreview } from "./LinkPreview";
-import { renderMarkdown, resolveImagePaths, type RenderOptions } from "./markdownRenderer";
+import { useMarkdownRenderer, type RenderOptions } from "./markdownRenderer";
 import { ParseClient, type WorkerLike } from "./parseClient";
 import { sanitizedFragment, sanitizeHtml } from "./sanitize";
 import { contentFingerprint } from "./text";
@@ -113,6 +113,7 @@ interface ChunkProps {
 
 function ReadingChunk(props: ChunkProps): JSX.Element {
   const extensionRegistry = useExtensionRegistry();
+  const renderer = useMarkdownRenderer();
   let element!: HTMLDivElement;
   const [rendered, setRendered] = createSignal(false);
   const chunk = props.chunk;
@@ -123,10 +124,10 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
     let html = chunk.cachedHtml ?? props.cached?.[chunk.index];
     const fromCache = html !== undefined;
     if (html === undefined) {
-      html = renderMarkdown(chunk.content, { ...props.options, keepImageNames: true });
+      html = renderer.render(chunk.content, { ...props.options, keepImageNames: true });
       props.report(chunk.index, html);
     }
-    element.innerHTML = sanitizeHtml(resolveImagePaths(html, props.options.basePath));
+    element.innerHTML = sanitizeHtml(renderer.resolveImagePaths(html, props.options.basePath));
     splitLongBlocks(element);
     offsetSourceLines(element, chunk.startLine);
     element.style.minHeight = "";
@@ -201,6 +202,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
   const eventBus = useEventBus();
   const extensionRegistry = useExtensionRegistry();
   const docCache = useDocCache();
+  const renderer = useMarkdownRenderer();
   let wrapper!: HTMLDivElement;
   let wholeElement: HTMLDivElement | undefined;
   let longElement: HTMLDivElement | undefined;
@@ -274,7 +276,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       stopEnhancement();
       const body = noteBody(text);
       // Reworked before it is attached, where moving its nodes costs nothing.
-      const rendered = sanitizedFragment(renderMarkdown(body.text, opts));
+      const rendered = sanitizedFragment(renderer.render(body.text, opts));
       splitLongBlocks(rendered);
       offsetSourceLines(rendered, body.startLine);
       element.replaceChildren(rendered);
