@@ -1,6 +1,6 @@
 // A small in-memory backend for the interface's tests: it answers the commands the stores and
 // plugins send, records every call, fails a command on request, and sends events to the
-// page's listeners when a test emits one.
+// page's listeners when a test emits one; a command's answers can be held back.
 import type { FileTreeNode, Note, NoteSummary } from "../core/types";
 
 export interface Call {
@@ -38,6 +38,8 @@ export function createFakeBackend(initial: Note[] = []) {
   const notes = new Map(initial.map((note) => [note.id, { ...note }]));
   const calls: Call[] = [];
   const failures = new Map<string, string>();
+  // A held command answers only once its hold is released.
+  const holds = new Map<string, Promise<void>>();
   let created = 0;
 
   const tree = (): FileTreeNode =>
@@ -133,6 +135,7 @@ export function createFakeBackend(initial: Note[] = []) {
   async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     calls.push({ command, args });
     await Promise.resolve();
+    await holds.get(command);
     const failure = failures.get(command);
     if (failure !== undefined) throw failure;
     const answer = answers[command];
@@ -148,9 +151,19 @@ export function createFakeBackend(initial: Note[] = []) {
     listen,
     emit,
     commands: () => calls.map((c) => c.command),
+    // Holds every answer to `command` until the returned function is called.
+    hold(command: string): () => void {
+      let release!: () => void;
+      holds.set(command, new Promise<void>((resolve) => (release = resolve)));
+      return () => {
+        holds.delete(command);
+        release();
+      };
+    },
     reset() {
       calls.length = 0;
       failures.clear();
+      holds.clear();
     },
   };
 }

@@ -6,7 +6,8 @@ import type { JSX } from "solid-js";
 import { AppProvider } from "../app/AppProvider";
 import { createApp, type AppServices } from "../app/composition";
 import type { KeyValueStorage } from "../core/persist";
-import { createFakeBackend, type FakeBackend } from "./fakeBackend";
+import type { EditorTab } from "../stores/editorStore";
+import { createFakeBackend, makeNote, type FakeBackend } from "./fakeBackend";
 
 export interface TestApp extends AppServices {
   backend: FakeBackend;
@@ -40,4 +41,25 @@ export function createTestApp(backend: FakeBackend = createFakeBackend()): TestA
 
 export function renderWithApp(app: AppServices, ui: () => JSX.Element) {
   return render(() => <AppProvider app={app}>{ui()}</AppProvider>);
+}
+
+export interface TabSeed extends Partial<Omit<EditorTab, "id" | "noteId">> {
+  noteId: string;
+  filePath?: string;
+}
+
+// Opens a note with the given text in the editor store, through the backend as the page
+// does, as the active tab in editing mode unless told otherwise; answers the tab.
+export async function openTab(app: TestApp, seed: TabSeed): Promise<EditorTab> {
+  const { noteId, title = noteId, content = "", filePath = `${title}.md` } = seed;
+  app.backend.notes.set(noteId, makeNote(noteId, title, filePath, content));
+  await app.editorStore.openNote(noteId);
+  const tab = app.editorStore.getActiveTab()!;
+  app.editorStore.setViewMode(tab.id, seed.viewMode ?? "editing");
+  if (seed.editingMode !== undefined) app.editorStore.setEditingMode(tab.id, seed.editingMode);
+  if (seed.cursorPosition !== undefined) {
+    const { line, ch } = seed.cursorPosition;
+    app.editorStore.setCursorPosition(tab.id, line, ch);
+  }
+  return app.editorStore.getActiveTab()!;
 }
