@@ -140,7 +140,7 @@ export function createFakeBackend(initial: Note[] = []) {
     if (failure !== undefined) throw failure;
     const answer = answers[command];
     if (answer === undefined) throw `unknown command ${command}`;
-    return answer(args) as T;
+    return (await answer(args)) as T;
   }
 
   return {
@@ -151,6 +151,10 @@ export function createFakeBackend(initial: Note[] = []) {
     listen,
     emit,
     commands: () => calls.map((c) => c.command),
+    // Answers `command` with `reply` from now on (a promise answers when it settles).
+    answer(command: string, reply: (args: Record<string, unknown>) => unknown): void {
+      answers[command] = reply;
+    },
     // Holds every answer to `command` until the returned function is called.
     hold(command: string): () => void {
       let release!: () => void;
