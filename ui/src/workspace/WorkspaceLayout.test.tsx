@@ -4,19 +4,37 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dispatchWindowEvent } from "../core/eventBus";
 import type { RightPanelViewProps } from "./panelProps";
 
+import type { SidebarPanel } from "../core/pluginTypes";
+import { createTestApp, renderWithApp, type TestApp } from "../testing/testApp";
 import { ErrorBoundary } from "./ErrorBoundary";
-import {
-  editorStore,
-  openFakeVault,
-  register,
-  resetFakes,
-  vaultStore,
-  fakeApp,
-} from "./testing/fakes";
-import { renderWithApp } from "../testing/testApp";
-
-const app = fakeApp();
 import { WorkspaceLayout } from "./WorkspaceLayout";
+
+let app: TestApp;
+
+// Registers and enables the plugins that own the panels ("<plugin>:<panel>" ids), each with
+// its panels.
+async function registerPanels(panels: SidebarPanel[]) {
+  const owners = new Map<string, SidebarPanel[]>();
+  for (const panel of panels) {
+    const [pluginId, id] = panel.id.split(":");
+    owners.set(pluginId, [...(owners.get(pluginId) ?? []), { ...panel, id }]);
+  }
+  for (const [pluginId, own] of owners) await enablePlugin(pluginId, own);
+}
+
+async function enablePlugin(id: string, panels: SidebarPanel[] = []) {
+  const { pluginManager } = app;
+  if (pluginManager.getPlugin(id) === undefined)
+    pluginManager.register(
+      { id, name: id, version: "1.0.0", description: "", author: "" },
+      {
+        onEnable(api) {
+          for (const panel of panels) api.ui.registerSidebarPanel(panel);
+        },
+      },
+    );
+  await pluginManager.enable(id);
+}
 
 const main = () => document.querySelector(".ws-main")!;
 const panel = () => document.querySelector(".ws-right-panel")!;
@@ -32,7 +50,9 @@ function rightPanel(id: string, component: (p: RightPanelViewProps) => unknown) 
   return { id, name: id, position: "right" as const, component: component as never };
 }
 
-beforeEach(() => resetFakes());
+beforeEach(() => {
+  app = createTestApp();
+});
 afterEach(() => cleanup());
 
 describe("layout and rail", () => {
@@ -48,7 +68,7 @@ describe("layout and rail", () => {
     expect(main().classList.contains("focus-mode")).toBe(false);
   });
 
-  it("offers Graph View only while its plugin is enabled and keeps the last view active", () => {
+  it("offers Graph View only while its plugin is enabled and keeps the last view active", async () => {
     const actions = {
       onNewNote: vi.fn(),
       onOpenCommandPalette: vi.fn(),
@@ -57,7 +77,7 @@ describe("layout and rail", () => {
     };
     renderWithApp(app, () => <WorkspaceLayout {...actions} />);
     expect(rail("Graph View")).toBeNull();
-    register({ plugins: { "core-graph": { state: "enabled" } } });
+    await enablePlugin("core-graph");
     fireEvent.click(rail("Graph View")!);
     expect(actions.onGraphViewRequested).toHaveBeenCalledTimes(1);
     fireEvent.click(rail("New Note")!);
@@ -67,7 +87,7 @@ describe("layout and rail", () => {
     expect(actions.onOpenCommandPalette).toHaveBeenCalledTimes(1);
     expect(rail("Graph View")!.classList.contains("active")).toBe(false);
     expect(rail("Search")!.classList.contains("active")).toBe(true);
-    register({ plugins: { "core-graph": { state: "disabled" } } });
+    await app.pluginManager.disable("core-graph");
     expect(rail("Graph View")).toBeNull();
   });
 });
@@ -90,8 +110,8 @@ describe("right panel", () => {
     expect(actionTitles()).toEqual(["Search backlinks", "Sort links", "Close panel"]);
   });
 
-  it("opens from the strip on the chosen view and keeps its content mounted while closed", () => {
-    register({ panels: [rightPanel("core-tags:tags", () => <input data-testid="kept" />)] });
+  it("opens from the strip on the chosen view and keeps its content mounted while closed", async () => {
+    await registerPanels([rightPanel("core-tags:tags", () => <input data-testid="kept" />)]);
     renderWithApp(app, () => <WorkspaceLayout />);
     fireEvent.click(screen.getByTitle("Tags in this note"));
     (screen.getByTestId("kept") as HTMLInputElement).value = "typed";
@@ -104,19 +124,17 @@ describe("right panel", () => {
     expect(header().querySelector(".active")?.getAttribute("title")).toBe("Tags in this note");
   });
 
-  it("hands the panel its filter and collapse state and resets them on a view change", () => {
+  it("hands the panel its filter and collapse state and resets them on a view change", async () => {
     const seen: RightPanelViewProps[] = [];
-    register({
-      panels: [
-        rightPanel("core-outline:outline", (p) => {
-          return (
-            <span data-testid="outline">
-              {(seen.push({ ...p }), `${p.searchQuery}|${p.collapsed}`)}
-            </span>
-          );
-        }),
-      ],
-    });
+    await registerPanels([
+      rightPanel("core-outline:outline", (p) => {
+        return (
+          <span data-testid="outline">
+            {(seen.push({ ...p }), `${p.searchQuery}|${p.collapsed}`)}
+          </span>
+        );
+      }),
+    ]);
     renderWithApp(app, () => <WorkspaceLayout />);
     expect(actionTitles()).toEqual(["Search headings", "Collapse all", "Close panel"]);
     fireEvent.click(screen.getByTitle("Search headings"));
@@ -129,17 +147,15 @@ describe("right panel", () => {
     expect(screen.queryByPlaceholderText("Search...")).toBeNull();
   });
 
-  it("replaces a throwing plugin panel by its card and draws it again on reload", () => {
+  it("replaces a throwing plugin panel by its card and draws it again on reload", async () => {
     let fail = true;
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    register({
-      panels: [
-        rightPanel("core-properties:properties", () => {
-          if (fail) throw new Error("bad panel");
-          return <span>fine now</span>;
-        }),
-      ],
-    });
+    await registerPanels([
+      rightPanel("core-properties:properties", () => {
+        if (fail) throw new Error("bad panel");
+        return <span>fine now</span>;
+      }),
+    ]);
     renderWithApp(app, () => <WorkspaceLayout />);
     dispatchWindowEvent("rightpanel:set-view", { view: "properties" });
     expect(screen.getByText('Plugin "core-properties" encountered an error')).toBeTruthy();
@@ -183,16 +199,14 @@ describe("sidebar host", () => {
     component: () => <span>{text}</span>,
   });
 
-  it("shows the left panel of highest priority, the first of equals", () => {
+  it("shows the left panel of highest priority, the first of equals", async () => {
     renderWithApp(app, () => <WorkspaceLayout />);
     expect(screen.getByText("No panels available")).toBeTruthy();
-    register({
-      panels: [
-        panel("a:x", undefined, "X", "left"),
-        panel("b:y", 10, "Y"),
-        panel("c:z", 10, "Z", "left"),
-      ] as never,
-    });
+    await registerPanels([
+      panel("a:x", undefined, "X", "left"),
+      panel("b:y", 10, "Y"),
+      panel("c:z", 10, "Z", "left"),
+    ] as never);
     expect(screen.getByText("Y")).toBeTruthy();
     expect(screen.queryByText("Z")).toBeNull();
   });
@@ -202,22 +216,26 @@ describe("sidebar host", () => {
     fireEvent.click(screen.getByText("New Note"));
     expect(screen.getByText("Please open a vault first")).toBeTruthy();
 
-    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] });
+    await app.vaultStore.openVault("/v");
+    const createNote = vi.spyOn(app.vaultStore, "createNote");
+    const openNote = vi.spyOn(app.editorStore, "openNote");
     fireEvent.click(screen.getByText("New Note"));
     const input = screen.getByPlaceholderText("Note title...");
     fireEvent.input(input, { target: { value: "   " } });
     fireEvent.click(screen.getByText("Create"));
-    expect(vaultStore.createNote).not.toHaveBeenCalled();
+    expect(createNote).not.toHaveBeenCalled();
 
-    vaultStore.createNote.mockRejectedValueOnce("Note already exists: Plan");
+    app.backend.failures.set("create_note", "Note already exists: Plan");
     fireEvent.input(input, { target: { value: " Plan " } });
     fireEvent.click(screen.getByText("Create"));
     await vi.waitFor(() => expect(screen.getByText("Note already exists: Plan")).toBeTruthy());
     expect(screen.getByPlaceholderText("Note title...")).toBeTruthy();
 
+    app.backend.failures.delete("create_note");
     fireEvent.click(screen.getByText("Create"));
-    await vi.waitFor(() => expect(editorStore.openNote).toHaveBeenCalledWith("id-Plan"));
-    expect(vaultStore.createNote).toHaveBeenLastCalledWith("Plan");
+    const created = () => [...app.backend.notes.values()].find((n) => n.title === "Plan");
+    await vi.waitFor(() => expect(openNote).toHaveBeenCalledWith(created()?.id));
+    expect(createNote).toHaveBeenLastCalledWith("Plan");
     expect(screen.queryByPlaceholderText("Note title...")).toBeNull();
 
     fireEvent.click(screen.getByText("New Note"));
