@@ -95,6 +95,16 @@ export function createFakeBackend(initial: Note[] = []) {
       notes.set(note.id, note);
       return note;
     },
+    // The folder commands answer the path they name; the tree is the notes' own.
+    create_folder: (a) => a.folderPath,
+    rename_folder: (a) => a.newName,
+    delete_folder: () => null,
+    move_folder: (a) => a.destFolder,
+    move_note: (a) => {
+      const note = notes.get(a.noteId as string);
+      if (!note) throw "Note not found";
+      return note;
+    },
     search_notes: (a) => [
       { noteId: "a", title: "Alpha", snippet: `…${a.query}…`, score: 1.5, extra: true },
     ],
