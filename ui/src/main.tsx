@@ -24,6 +24,7 @@ installAppProbes(app);
 
 installUnloadGuards({
   editor: app.editorStore,
+  ask: (notes) => app.closeQuestions.ask(notes),
   onCloseRequested: (handler) => shell.onCloseRequested(handler),
 });
 installWindowDropGuard();

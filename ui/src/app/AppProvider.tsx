@@ -14,7 +14,9 @@ import { BreadcrumbStoreContext } from "../stores/breadcrumbStore";
 import { DocCacheContext } from "../render/docCache";
 import { EditorStoreContext } from "../stores/editorStore";
 import { ThemeStoreContext } from "../stores/themeStore";
+import { CloseQuestionsContext } from "../stores/unloadGuards";
 import { VaultStoreContext } from "../stores/vaultStore";
+import { ContextMenuStoreContext } from "../workspace/ContextMenu";
 import { HotkeyDefaultsContext } from "../workspace/settings/hotkeys";
 import { ToastStoreContext } from "../workspace/toasts";
 import type { AppServices } from "./composition";
@@ -38,7 +40,11 @@ export function AppProvider(props: { app: AppServices; children: JSX.Element }):
                               <ThemeStoreContext.Provider value={app.themeStore}>
                                 <I18nStoreContext.Provider value={app.i18nStore}>
                                   <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
-                                    {props.children}
+                                    <ContextMenuStoreContext.Provider value={app.contextMenu}>
+                                      <CloseQuestionsContext.Provider value={app.closeQuestions}>
+                                        {props.children}
+                                      </CloseQuestionsContext.Provider>
+                                    </ContextMenuStoreContext.Provider>
                                   </HotkeyDefaultsContext.Provider>
                                 </I18nStoreContext.Provider>
                               </ThemeStoreContext.Provider>

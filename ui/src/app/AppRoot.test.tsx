@@ -23,7 +23,6 @@ vi.mock("../workspace/CommandPalette", () => ({
     <>{props.isOpen && <div data-testid="palette" />}</>
   ),
 }));
-vi.mock("../workspace/ContextMenu", () => ({ ContextMenu: () => null }));
 vi.mock("../workspace/settings/SettingsDialog", () => ({
   SettingsDialog: (props: { open: boolean }) => <>{props.open && <div data-testid="settings" />}</>,
 }));

@@ -8,7 +8,8 @@
 // notification); the navigation trail; the theme and the language (both applied to the
 // document before the first drawing). The graph store comes before the vault store, which
 // tells it when another vault opens; the hotkey defaults come after the plugin manager,
-// before any plugin registers a command.
+// before any plugin registers a command; the context menu's state and the window's close
+// question come last.
 import { createRoot } from "solid-js";
 import {
   createCommandClient,
@@ -30,8 +31,10 @@ import { createBreadcrumbStore, type BreadcrumbStore } from "../stores/breadcrum
 import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
 import { createThemeStore, type ThemeStore } from "../stores/themeStore";
+import { createCloseQuestions, type CloseQuestions } from "../stores/unloadGuards";
 import { createVaultStore, type VaultStore } from "../stores/vaultStore";
 import { createHotkeyDefaults, type HotkeyDefaults } from "../workspace/settings/hotkeys";
+import { createContextMenuStore, type ContextMenuStore } from "../workspace/ContextMenu";
 import { createToastStore, type ToastStore } from "../workspace/toasts";
 
 export interface AppServices {
@@ -51,6 +54,8 @@ export interface AppServices {
   themeStore: ThemeStore;
   i18nStore: I18nStore;
   hotkeyDefaults: HotkeyDefaults;
+  contextMenu: ContextMenuStore;
+  closeQuestions: CloseQuestions;
 }
 
 export interface AppEnvironment {
@@ -129,6 +134,9 @@ export function createApp(env: AppEnvironment): AppServices {
       (commandId, hotkey) => pluginManager.updateCommandHotkey(commandId, hotkey),
     );
 
+    const contextMenu = createContextMenuStore();
+    const closeQuestions = createCloseQuestions();
+
     return {
       commandClient,
       settingsStore,
@@ -146,6 +154,8 @@ export function createApp(env: AppEnvironment): AppServices {
       themeStore,
       i18nStore,
       hotkeyDefaults,
+      contextMenu,
+      closeQuestions,
     };
   });
 }

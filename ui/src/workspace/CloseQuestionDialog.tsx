@@ -3,12 +3,13 @@
 import { For, onMount, Show } from "solid-js";
 import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
-import { closeQuestion } from "../stores/unloadGuards";
+import { useCloseQuestions } from "../stores/unloadGuards";
 
 export function CloseQuestionDialog() {
   const { t } = useI18n();
+  const closeQuestions = useCloseQuestions();
   return (
-    <Show when={closeQuestion()}>
+    <Show when={closeQuestions.question()}>
       {(question) => {
         let stay: HTMLButtonElement | undefined;
         onMount(() => stay?.focus());

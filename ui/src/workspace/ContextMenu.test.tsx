@@ -3,14 +3,7 @@ import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ContextMenuEntry } from "../core/pluginTypes";
 import { createTestApp, renderWithApp } from "../testing/testApp";
-import {
-  ContextMenu,
-  contextMenuState,
-  hideContextMenu,
-  placeContextMenu,
-  showContextMenu,
-  visibleEntries,
-} from "./ContextMenu";
+import { ContextMenu, placeContextMenu, visibleEntries } from "./ContextMenu";
 
 const entry = (id: string, extra: Partial<ContextMenuEntry> = {}): ContextMenuEntry => ({
   id,
@@ -21,6 +14,9 @@ const entry = (id: string, extra: Partial<ContextMenuEntry> = {}): ContextMenuEn
 
 const app = createTestApp();
 const { pluginManager } = app;
+const contextMenuState = app.contextMenu.state;
+const showContextMenu = app.contextMenu.show;
+const hideContextMenu = app.contextMenu.hide;
 
 // A plugin "p" whose entries are the menu's; their ids come out as "p:<id>".
 async function provideMenu(menuId: string, entries: ContextMenuEntry[]) {

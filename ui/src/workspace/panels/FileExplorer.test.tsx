@@ -4,7 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FileTreeNode, Note } from "../../core/types";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { contextMenuState, hideContextMenu } from "../ContextMenu";
 import { TREE_DRAG_TYPE } from "../dragGuard";
 import { FileExplorer } from "./FileExplorer";
 
@@ -94,7 +93,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   cleanup();
-  hideContextMenu();
+  app.contextMenu.hide();
 });
 
 // Watches the vault operations from here on (after the vault is open).
@@ -164,7 +163,7 @@ describe("file explorer", () => {
     expect(openNote).toHaveBeenCalledWith("p");
     expect(row("Projects/plan.md")!.classList.contains("selected")).toBe(true);
     fireEvent.contextMenu(row("Projects/plan.md")!, { clientX: 40, clientY: 50 });
-    expect(contextMenuState).toMatchObject({
+    expect(app.contextMenu.state).toMatchObject({
       visible: true,
       x: 40,
       y: 50,

@@ -9,7 +9,7 @@ import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
 import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
-import { showContextMenu } from "../ContextMenu";
+import { useContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
 import { Icon } from "../icons";
 import { Spinner } from "../../shared/Spinner";
@@ -34,6 +34,7 @@ import { errorText } from "../../core/errorText";
 export const ROW_HEIGHT = 28;
 
 export function FileExplorer() {
+  const contextMenu = useContextMenu();
   const commandClient = useCommandClient();
   const eventBus = useEventBus();
   const editorStore = useEditorStore();
@@ -282,7 +283,7 @@ export function FileExplorer() {
         }}
         onContextMenu={(e) => {
           e.preventDefault();
-          showContextMenu(e.clientX, e.clientY, {
+          contextMenu.show(e.clientX, e.clientY, {
             type: "file-tree",
             filePath: node.path,
             noteId: node.isDirectory ? undefined : vaultStore.findNoteByPath(node.path)?.id,
