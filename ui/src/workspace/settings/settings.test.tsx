@@ -1,52 +1,33 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { AppServices } from "../../app/composition";
 import type { PluginCommand, PluginRecord } from "../../core/pluginTypes";
-import { createTestApp, renderWithApp } from "../../testing/testApp";
-import { createHotkeyDefaults } from "./hotkeys";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import { PluginList } from "./PluginList";
 import { SettingsDialog } from "./SettingsDialog";
 
-function makeManager() {
-  const [commands, setCommands] = createSignal<PluginCommand[]>([]);
-  const [plugins, setPlugins] = createStore<PluginRecord[]>([]);
-  const [settings, setSettings] = createStore<Record<string, Record<string, unknown>>>({});
-  return {
-    setCommands,
-    setPlugins,
-    getCommands: () => commands(),
-    updateCommandHotkey: vi.fn((id: string, hotkey: string) =>
-      setCommands((list) => list.map((c) => (c.id === id ? { ...c, hotkey } : c))),
-    ),
-    getAllPlugins: () => plugins,
-    enable: vi.fn(async (_id: string) => {}),
-    disable: vi.fn(async (_id: string) => {}),
-    getPluginSettings: (id: string) => settings[id] ?? {},
-    setPluginSettings: vi.fn((id: string, value: Record<string, unknown>) =>
-      setSettings(id, value),
-    ),
-    getContextMenuItems: () => [],
-  };
-}
+let app: TestApp;
 
-// The manager as the settings read it, and the hotkey defaults over it as the page makes them.
-const fake = { manager: makeManager() };
-const base = createTestApp();
-const app = {
-  ...base,
-  pluginManager: fake.manager,
-  hotkeyDefaults: createHotkeyDefaults(
-    () => fake.manager.getCommands(),
-    (commandId) => base.settingsStore.getHotkeyOverride(commandId),
-    (commandId, hotkey) => fake.manager.updateCommandHotkey(commandId, hotkey),
-  ),
-} as unknown as AppServices;
-const { settingsStore, themeStore } = app;
-const { getLocale, setLocale } = app.i18nStore;
+// A plugin as the settings see it: registered, then enabled, disabled or failing as asked,
+// with the commands it registers.
+async function addPlugin(
+  record: PluginRecord,
+  commands: PluginCommand[] = [],
+  onEnableError?: string,
+): Promise<void> {
+  const { pluginManager } = app;
+  pluginManager.register(record.manifest, {
+    onEnable(api) {
+      if (onEnableError !== undefined) throw new Error(onEnableError);
+      for (const command of commands) api.commands.register(command);
+    },
+  });
+  if (record.state === "unloaded") return;
+  await pluginManager.enable(record.manifest.id).catch(() => {});
+  if (record.state === "disabled") await pluginManager.disable(record.manifest.id);
+}
 
 const cmd = (id: string, name: string, hotkey?: string): PluginCommand => ({
   id,
@@ -59,7 +40,6 @@ const plugin = (
   id: string,
   state: PluginRecord["state"],
   extra: Partial<PluginRecord["manifest"]> = {},
-  error?: string,
 ): PluginRecord => ({
   manifest: {
     id,
@@ -71,7 +51,6 @@ const plugin = (
   },
   state,
   settings: {},
-  error,
 });
 
 function openSection(name: string) {
@@ -79,8 +58,8 @@ function openSection(name: string) {
 }
 
 beforeEach(() => {
-  setLocale("en");
-  settingsStore.reset();
+  app = createTestApp();
+  app.i18nStore.setLocale("en");
 });
 afterEach(cleanup);
 
@@ -148,8 +127,8 @@ describe("SettingsDialog", () => {
     renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("general");
     fireEvent.change(screen.getByLabelText("Language"), { target: { value: "fr" } });
-    expect(getLocale()).toBe("fr");
-    expect(settingsStore.state.language).toBe("fr");
+    expect(app.i18nStore.getLocale()).toBe("fr");
+    expect(app.settingsStore.state.language).toBe("fr");
     expect(screen.getByText("Fichiers et liens")).toBeTruthy();
     expect(screen.getByText("Langue et région")).toBeTruthy();
     openSection("files");
@@ -160,7 +139,7 @@ describe("SettingsDialog", () => {
     });
     const path = screen.getByPlaceholderText("e.g., notes/daily") as HTMLInputElement;
     fireEvent.input(path, { target: { value: "notes/d" } });
-    expect(settingsStore.state.defaultNotePath).toBe("notes/d");
+    expect(app.settingsStore.state.defaultNotePath).toBe("notes/d");
   });
 
   it("reopens on the section last shown; Escape in the theme manager closes only it", async () => {
@@ -170,7 +149,7 @@ describe("SettingsDialog", () => {
     fireEvent.click(screen.getByText("Manage"));
     const manager = document.querySelector(".theme-manager")!;
     fireEvent.click(manager.querySelectorAll(".theme-card")[1]);
-    expect(themeStore.mode).toBe("light");
+    expect(app.themeStore.mode).toBe("light");
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     fireEvent.keyDown(manager, { key: "Escape" });
     expect(document.querySelector(".theme-manager")).toBeNull();
@@ -180,7 +159,7 @@ describe("SettingsDialog", () => {
     expect(open()).toBe(false);
     setOpen(true);
     expect(document.querySelector(".settings-header h2")!.textContent).toBe("Graph");
-    themeStore.setTheme("dark");
+    app.themeStore.setTheme("dark");
   });
 
   it("closes on Escape that reaches the page after a control inside took the focus away", () => {
@@ -190,41 +169,34 @@ describe("SettingsDialog", () => {
     expect(open()).toBe(false);
   });
 
-  it("records, marks, resets and reports conflicts of command hotkeys", () => {
-    fake.manager.setCommands([
-      cmd("core-commands:save", "Save Current Note", "Mod-s"),
-      cmd("core-commands:palette", "Open Command Palette", "Mod-k"),
+  it("records, marks, resets and reports conflicts of command hotkeys", async () => {
+    await addPlugin(plugin("core-commands", "enabled"), [
+      cmd("save", "Save Current Note", "Mod-s"),
+      cmd("palette", "Open Command Palette", "Mod-k"),
     ]);
+    const updateCommandHotkey = vi.spyOn(app.pluginManager, "updateCommandHotkey");
     renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("hotkeys");
     const recorders = () => screen.getAllByTitle(/Click to set hotkey|Conflicts with/);
     fireEvent.click(recorders()[0]);
     fireEvent.keyDown(recorders()[0], { key: "k", ctrlKey: true });
-    expect(settingsStore.state.hotkeyOverrides).toEqual({ "core-commands:save": "Mod-k" });
-    expect(fake.manager.updateCommandHotkey).toHaveBeenLastCalledWith(
-      "core-commands:save",
-      "Mod-k",
-    );
+    expect(app.settingsStore.state.hotkeyOverrides).toEqual({ "core-commands:save": "Mod-k" });
+    expect(updateCommandHotkey).toHaveBeenLastCalledWith("core-commands:save", "Mod-k");
     expect(screen.getByText("Modified")).toBeTruthy();
     expect(screen.getByText("Conflicts with: Open Command Palette")).toBeTruthy();
     fireEvent.click(screen.getByTitle("Reset to default"));
-    expect(settingsStore.state.hotkeyOverrides).toEqual({});
-    expect(fake.manager.updateCommandHotkey).toHaveBeenLastCalledWith(
-      "core-commands:save",
-      "Mod-s",
-    );
+    expect(app.settingsStore.state.hotkeyOverrides).toEqual({});
+    expect(updateCommandHotkey).toHaveBeenLastCalledWith("core-commands:save", "Mod-s");
     expect(recorders()[0].textContent).toBe("Ctrl+S");
     expect(screen.queryByText(/Conflicts with/)).toBeNull();
   });
 });
 
 describe("PluginList", () => {
-  it("filters by state and lists a plugin in error as disabled", () => {
-    fake.manager.setPlugins([
-      plugin("core-a", "enabled"),
-      plugin("core-b", "error", {}, "Boom <b>bad</b>"),
-      plugin("core-c", "disabled"),
-    ]);
+  it("filters by state and lists a plugin in error as disabled", async () => {
+    await addPlugin(plugin("core-a", "enabled"));
+    await addPlugin(plugin("core-b", "enabled"), [], "Boom <b>bad</b>");
+    await addPlugin(plugin("core-c", "disabled"));
     renderWithApp(app, () => <PluginList />);
     expect(screen.getByText("1 of 3 plugins enabled")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "Disabled" }));
@@ -233,16 +205,17 @@ describe("PluginList", () => {
     );
     expect(screen.getByText("Boom <b>bad</b>")).toBeTruthy();
     expect(screen.getByText("Error").className).toContain("plugin-state-error");
-    fake.manager.setPlugins([plugin("core-a", "enabled")]);
+    // Every plugin enabled: the Disabled filter matches none.
+    await addPlugin(plugin("core-b", "enabled"));
+    await app.pluginManager.enable("core-c");
     expect(screen.getByText("No plugins found")).toBeTruthy();
     expect(screen.getByText("Try changing the filter")).toBeTruthy();
   });
 
   it("logs a failed switch and clamps number settings, ignoring empty input", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    fake.manager.enable.mockRejectedValueOnce(new Error("nope"));
-    fake.manager.setPlugins([
-      plugin("core-breadcrumb", "disabled", {
+    await addPlugin(
+      plugin("core-breadcrumb", "unloaded", {
         settings: [
           {
             key: "maxBreadcrumbs",
@@ -256,7 +229,9 @@ describe("PluginList", () => {
           { key: "odd", name: "Odd", description: "", type: "weird" as "boolean" },
         ],
       }),
-    ]);
+      [],
+      "nope",
+    );
     renderWithApp(app, () => <PluginList />);
     fireEvent.click(screen.getByRole("switch"));
     await vi.waitFor(() =>
@@ -276,7 +251,7 @@ describe("PluginList", () => {
       ["7", 7],
     ] as const) {
       fireEvent.change(field, { target: { value: typed } });
-      expect(fake.manager.getPluginSettings("core-breadcrumb").maxBreadcrumbs).toBe(stored);
+      expect(app.pluginManager.getPluginSettings("core-breadcrumb").maxBreadcrumbs).toBe(stored);
       expect(field.value).toBe(String(stored));
     }
     error.mockRestore();
