@@ -1,15 +1,16 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PluginAPI } from "../core/pluginTypes";
 import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp, renderWithApp } from "../testing/testApp";
 import { AppRoot, NO_VAULT_ALERT } from "./AppRoot";
 
 // The frame and the overlays are the workspace's; here they only expose the root's actions.
 vi.mock("../workspace/WorkspaceLayout", () => ({
-  WorkspaceLayout: (props: { children?: unknown; onGraphViewRequested?: () => void }) => (
+  WorkspaceLayout: (props: { children?: unknown; onMainViewRequested?: (id: string) => void }) => (
     <div>
-      <button type="button" onClick={() => props.onGraphViewRequested?.()}>
+      <button type="button" onClick={() => props.onMainViewRequested?.("core-graph:graph")}>
         graph
       </button>
       {props.children as never}
@@ -27,7 +28,6 @@ vi.mock("../workspace/settings/SettingsDialog", () => ({
   SettingsDialog: (props: { open: boolean }) => <>{props.open && <div data-testid="settings" />}</>,
 }));
 vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
-vi.mock("../graph/GraphView", () => ({ GraphView: () => <div data-testid="graph-view" /> }));
 
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md"),
@@ -36,12 +36,37 @@ const backend = createFakeBackend([
 const app = createTestApp(backend);
 const { eventBus, pluginManager, settingsStore, editorStore, vaultStore } = app;
 
-const graphManifest = {
-  id: "core-graph",
-  name: "Graph View",
+const manifest = (id: string) => ({
+  id,
+  name: id,
   version: "1.0.0",
   description: "",
   author: "Tessary",
+});
+// A graph plugin with its main view, and a plugin that only declares a right-panel view.
+const graphPlugin = {
+  onEnable(api: PluginAPI) {
+    api.ui.registerMainView({
+      id: "graph",
+      name: "Graph View",
+      icon: "",
+      component: () => <div data-testid="graph-view" />,
+    });
+  },
+};
+const tagsManifest = {
+  ...manifest("core-tags"),
+  rightPanelViews: [
+    {
+      id: "tags",
+      label: "Tags",
+      tooltip: "",
+      searchTooltip: "",
+      icon: "",
+      action: { kind: "collapse" as const },
+      order: 0,
+    },
+  ],
 };
 
 let started: Promise<void> = Promise.resolve();
@@ -49,7 +74,8 @@ const alerts: string[] = [];
 
 async function mount(graph: "enabled" | "disabled" = "enabled") {
   started = (async () => {
-    pluginManager.register(graphManifest, {});
+    pluginManager.register(manifest("core-graph"), graphPlugin);
+    pluginManager.register(tagsManifest, {});
     await pluginManager.enable("core-graph");
     if (graph === "disabled") await pluginManager.disable("core-graph");
   })();
@@ -127,19 +153,16 @@ describe("with a vault", () => {
     it("run a command by its hotkey as the user set it", async () => {
       const ran: string[] = [];
       await mount();
-      pluginManager.register(
-        { ...graphManifest, id: "probe" },
-        {
-          onEnable: (api) => {
-            api.commands.register({
-              id: "act",
-              name: "Act",
-              hotkey: "Mod-Shift-y",
-              callback: () => void ran.push("act"),
-            });
-          },
+      pluginManager.register(manifest("probe"), {
+        onEnable: (api) => {
+          api.commands.register({
+            id: "act",
+            name: "Act",
+            hotkey: "Mod-Shift-y",
+            callback: () => void ran.push("act"),
+          });
         },
-      );
+      });
       await pluginManager.enable("probe");
       expect(press("Y", { ctrlKey: true, shiftKey: true })).toBe(true);
       settingsStore.setHotkeyOverride("probe:act", "Alt-y");
@@ -179,7 +202,7 @@ describe("with a vault", () => {
   });
 
   describe("main view", () => {
-    it("switches to the graph and back while core-graph is enabled", async () => {
+    it("switches to the graph and back while its plugin is enabled", async () => {
       await mount("enabled");
       fireEvent.click(screen.getByText("graph"));
       expect(await screen.findByTestId("graph-view")).not.toBeNull();
@@ -202,7 +225,7 @@ describe("with a vault", () => {
       window.removeEventListener("rightpanel:set-view", onView);
     });
 
-    it("keeps the tab bar and editor when core-graph is disabled", async () => {
+    it("keeps the tab bar and editor when the graph's plugin is disabled", async () => {
       await mount("disabled");
       fireEvent.click(screen.getByText("graph"));
       await Promise.resolve();

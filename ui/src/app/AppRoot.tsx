@@ -1,19 +1,19 @@
-// The root of the page: the workspace with the tab bar and editor pane (or the graph view) in
-// its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
+// The root of the page: the workspace with the tab bar and editor pane (or a plugin's main view)
+// in its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
 // over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
-import { createSignal, lazy, onCleanup, onMount, Show, Suspense } from "solid-js";
+import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
+import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
-import { createVaultLinks } from "../plugins/core-wikilinks/vaultLinks";
 import { errorText } from "../core/errorText";
-import { useCommandClient } from "../core/commandClient";
 import { useGraphStore } from "../graph/graphStore";
-import { useBreadcrumbStore } from "../stores/breadcrumbStore";
+import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
 import { useEditorStore } from "../stores/editorStore";
+import { createVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
@@ -25,17 +25,11 @@ import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
 import "./app.css";
 
-// The graph view is loaded with its drawing libraries only when first shown.
-const GraphView = lazy(() =>
-  import("../graph/GraphView").then((module) => ({ default: module.GraphView })),
-);
-
 export const NO_VAULT_ALERT = 'Please open a vault first (click "Open Vault" in the sidebar)';
 export const NEW_NOTE_FOCUS_DELAY_MS = 50;
 
-const RIGHT_PANEL_VIEWS = new Set(["backlinks", "outlinks", "tags", "properties", "outline"]);
-
-type MainView = "editor" | "graph";
+// A registry key's own id: what follows the plugin id and ":".
+const ownId = (key: string) => key.slice(key.indexOf(":") + 1);
 
 export interface AppRootProps {
   // Starts the plugins before shortcuts and bus listeners exist; the built-in start by default.
@@ -50,7 +44,6 @@ export function AppRoot(props: AppRootProps) {
   const settingsStore = useSettingsStore();
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
-  const commandClient = useCommandClient();
   const graphStore = useGraphStore();
   const breadcrumbStore = useBreadcrumbStore();
   const vaultLinks = createVaultLinks(vaultStore);
@@ -59,12 +52,16 @@ export function AppRoot(props: AppRootProps) {
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
   const [newNoteTitle, setNewNoteTitle] = createSignal("");
   const [newNoteError, setNewNoteError] = createSignal<string | null>(null);
-  const [mainView, setMainView] = createSignal<MainView>("editor");
+  // The key of the main view shown instead of the editor; null for the editor.
+  const [mainView, setMainView] = createSignal<string | null>(null);
 
   const alertUser = (message: string) =>
     (props.alert ?? ((text: string) => window.alert(text)))(message);
-  const graphEnabled = () => pluginManager.getPlugin("core-graph")?.state === "enabled";
-  const showGraph = () => mainView() === "graph" && graphEnabled();
+  // A main view whose plugin went away gives the area back to the editor.
+  const shownView = () => {
+    const key = mainView();
+    return key === null ? undefined : pluginManager.getMainViews().find((v) => v.id === key);
+  };
 
   let newNoteInput: HTMLInputElement | undefined;
   let focusTimer: ReturnType<typeof setTimeout> | undefined;
@@ -97,28 +94,29 @@ export function AppRoot(props: AppRootProps) {
       await editorStore.openNote(note.id);
       setNewNoteTitle("");
       setNewNoteOpen(false);
-      setMainView("editor");
+      setMainView(null);
     } catch (error) {
       setNewNoteError(errorText(error));
     }
   }
 
-  function requestGraphView() {
-    if (!graphEnabled()) return;
-    setMainView(mainView() === "graph" ? "editor" : "graph");
+  // Shows the main view, or the editor again when that view is shown.
+  function requestMainView(key: string) {
+    if (!pluginManager.getMainViews().some((view) => view.id === key)) return;
+    setMainView(shownView()?.id === key ? null : key);
   }
 
-  async function openFromGraph(noteId: string) {
+  async function openFromMainView(noteId: string) {
     try {
       await editorStore.openNote(noteId);
-      setMainView("editor");
+      setMainView(null);
     } catch (error) {
-      console.error("[AppRoot] Failed to open note from the graph:", error);
+      console.error("[AppRoot] Failed to open note from the main view:", error);
     }
   }
 
   // A link clicked in a rendered note opens in the active tab: a note the link names by the
-  // wiki-link rule by its id, any other target by title.
+  // vault's link rule by its id, any other target by title.
   async function followClickedLink(payload: { sourceId?: string; targetTitle?: string }) {
     const targetTitle = payload?.targetTitle ?? "";
     try {
@@ -200,8 +198,7 @@ export function AppRoot(props: AppRootProps) {
       for (const subscription of subscriptions) subscription.unsubscribe();
       window.removeEventListener("keydown", onKeyDown);
     });
-    const plugins = () =>
-      builtinPlugins({ commandClient, editorStore, vaultStore, graphStore, breadcrumbStore });
+    const plugins = () => builtinPlugins({ editorStore, vaultStore, graphStore, breadcrumbStore });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))
@@ -211,12 +208,13 @@ export function AppRoot(props: AppRootProps) {
           eventBus.on("ui:command-palette-opened", () => setPaletteOpen(true)),
           eventBus.on("ui:settings-opened", () => setSettingsOpen(true)),
           eventBus.on("link:clicked", (payload) => followClickedLink(payload)),
-          // The plugins' toggle commands: the graph switches the main area, the others show
-          // their view in the right panel.
+          // The plugins' toggle commands: a main view's switches the main area, a right-panel
+          // view's shows that view in the right panel.
           eventBus.on("ui:panel-toggled", (payload) => {
             const panel = payload?.panel;
-            if (panel === "graph") requestGraphView();
-            else if (RIGHT_PANEL_VIEWS.has(panel)) {
+            const view = pluginManager.getMainViews().find((v) => ownId(v.id) === panel);
+            if (view !== undefined) requestMainView(view.id);
+            else if (pluginManager.getRightPanelViews().some((v) => v.view === panel)) {
               dispatchWindowEvent("rightpanel:set-view", { view: panel });
             }
           }),
@@ -231,11 +229,12 @@ export function AppRoot(props: AppRootProps) {
         onNewNote={openNewNoteDialog}
         onOpenCommandPalette={() => setPaletteOpen(true)}
         onOpenSettings={() => setSettingsOpen(true)}
-        onGraphViewRequested={requestGraphView}
+        onMainViewRequested={requestMainView}
       >
         <div class="app-main">
           <Show
-            when={showGraph()}
+            keyed
+            when={shownView()}
             fallback={
               <>
                 <TabBar onNewNote={openNewNoteDialog} />
@@ -245,11 +244,16 @@ export function AppRoot(props: AppRootProps) {
               </>
             }
           >
-            <div class="app-editor" data-main-view="graph">
-              <Suspense>
-                <GraphView onOpenNote={(id) => void openFromGraph(id)} />
-              </Suspense>
-            </div>
+            {(view) => (
+              <div class="app-editor" data-main-view={ownId(view.id)}>
+                <Suspense>
+                  <Dynamic
+                    component={view.component}
+                    onOpenNote={(id: string) => void openFromMainView(id)}
+                  />
+                </Suspense>
+              </div>
+            )}
           </Show>
         </div>
       </WorkspaceLayout>

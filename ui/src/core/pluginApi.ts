@@ -4,7 +4,8 @@
 // The parts that reach the editor, the vault, the graph, search, AI and frontmatter exist only
 // when the manifest lists one of their capabilities; a writing operation without its
 // capability fails with the capability error before anything is sent. Reads against the
-// backend answer null or an empty list when the command fails (`listNotes` rejects); writes
+// backend answer null or an empty list when the command fails (`listNotes`, the link lists and
+// the search's `searchNotes` and `quickOpen` reject); writes
 // pass the command's error on. Every remover an operation returns is also recorded as one of
 // the plugin's cleanups, which the manager runs when the plugin is disabled.
 import type { CommandClient } from "./commandClient";
@@ -13,6 +14,7 @@ import type { ExtensionRegistry } from "./extensionRegistry";
 import type {
   CheckedCapability,
   ContextMenuEntry,
+  MainView,
   PluginAPI,
   PluginAiAPI,
   PluginCommand,
@@ -57,6 +59,9 @@ export type ApiCommands = Pick<
   | "getGraphData"
   | "getNeighbors"
   | "searchNotes"
+  | "quickOpen"
+  | "getBacklinks"
+  | "getOutlinks"
   | "getFrontmatter"
   | "getProperty"
   | "getProperties"
@@ -77,6 +82,7 @@ export interface PluginApiHost {
   executeCommand(commandId: string): Promise<void>;
   getCommands(): PluginCommand[];
   registerSidebarPanel(pluginId: string, panel: SidebarPanel): Remover;
+  registerMainView(pluginId: string, view: MainView): Remover;
   registerStatusBarItem(pluginId: string, item: StatusBarItem): Remover;
   registerContextMenuEntry(pluginId: string, menuId: string, entry: ContextMenuEntry): Remover;
   registerTool(pluginId: string, tool: ToolDefinition): Remover;
@@ -280,6 +286,7 @@ export function createPluginAPI(
 
     ui: {
       registerSidebarPanel: (panel) => track(host.registerSidebarPanel(pluginId, panel)),
+      registerMainView: (view) => track(host.registerMainView(pluginId, view)),
       registerStatusBarItem: (item) => track(host.registerStatusBarItem(pluginId, item)),
       registerContextMenu: (menuId, entry) =>
         track(host.registerContextMenuEntry(pluginId, menuId, entry)),
@@ -383,6 +390,8 @@ export function createPluginAPI(
         requireAsync("vault:write", async () => warn("renameNote not yet implemented in backend")),
       listNotes: async () =>
         (await commands.listNotes()).map((n) => ({ id: n.id, title: n.title, path: n.filePath })),
+      getBacklinks: (noteId) => commands.getBacklinks(noteId),
+      getOutlinks: (noteId) => commands.getOutlinks(noteId),
       listFolders: () => orFallback(async () => folderPaths(await commands.getFileTree()), []),
     };
     Object.assign(parts, { vault });
@@ -440,6 +449,8 @@ export function createPluginAPI(
             })),
           [],
         ),
+      searchNotes: (text, limit) => commands.searchNotes(text, limit),
+      quickOpen: (text) => commands.quickOpen(text),
       reindex: () => requireAsync("search:write", async () => warn("reindex not yet implemented")),
     };
     Object.assign(parts, { search });

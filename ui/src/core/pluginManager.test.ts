@@ -306,6 +306,7 @@ describe("contributions", () => {
             position: "left",
           });
           api.ui.registerStatusBarItem({ id: "count", component: () => null });
+          api.ui.registerMainView({ id: "graph", name: "Graph", icon: "", component: () => null });
           api.ui.registerContextMenu("file-tree", {
             id: "open",
             label: "Open",
@@ -333,6 +334,7 @@ describe("contributions", () => {
       m.getCommands().length,
       m.getSidebarPanels().length,
       m.getStatusBarItems().length,
+      m.getMainViews().length,
       m.getContextMenuItems("file-tree").length,
       m.getTools().length,
       env.services.getByPlugin("p").length,
@@ -347,15 +349,54 @@ describe("contributions", () => {
     const heard: unknown[] = [];
     contributor(env, heard);
     await env.manager.enable("p");
-    expect(counts(env)).toEqual([1, 1, 1, 1, 1, 1, 1, 1, 1]);
+    expect(counts(env)).toEqual([1, 1, 1, 1, 1, 1, 1, 1, 1, 1]);
     await env.manager.disable("p");
-    expect(counts(env)).toEqual([0, 0, 0, 0, 0, 0, 0, 0, 0]);
+    expect(counts(env)).toEqual([0, 0, 0, 0, 0, 0, 0, 0, 0, 0]);
     await env.manager.enable("p");
     await env.manager.disable("p");
     await env.manager.enable("p");
-    expect(counts(env)).toEqual([1, 1, 1, 1, 1, 1, 1, 1, 1]);
+    expect(counts(env)).toEqual([1, 1, 1, 1, 1, 1, 1, 1, 1, 1]);
     await env.bus.emit("ping", 1);
     expect(heard).toEqual([1]);
+  });
+
+  it("lists the declared right-panel views and settings sections by order, the same entries whether enabled or not", async () => {
+    const env = setup();
+    const view = (id: string, order: number) => ({
+      id,
+      label: id,
+      tooltip: "",
+      searchTooltip: "",
+      icon: "",
+      action: { kind: "collapse" as const },
+      order,
+    });
+    const section = (id: string, order: number) => ({
+      id,
+      icon: "",
+      order,
+      component: () => null,
+    });
+    plugin(env, "a", { rightPanelViews: [view("outline", 50), view("tags", 30)] });
+    plugin(env, "b", {
+      rightPanelViews: [view("links", 10), view("more", 30)],
+      settingsSections: [section("graph", 80), section("links", 70)],
+    });
+    const shown = () => [
+      env.manager.getRightPanelViews().map((v) => `${v.id}=${v.view}`),
+      env.manager.getSettingsSections().map((s) => `${s.id}=${s.section}`),
+    ];
+    const declared = [
+      ["b:links=links", "a:tags=tags", "b:more=more", "a:outline=outline"],
+      ["b:links=links", "b:graph=graph"],
+    ];
+    expect(shown()).toEqual(declared);
+    const first = env.manager.getRightPanelViews();
+    await env.manager.enable("b");
+    await env.manager.disable("b");
+    expect(shown()).toEqual(declared);
+    // The same entries: a view keyed on them keeps what it shows.
+    env.manager.getRightPanelViews().forEach((entry, i) => expect(entry).toBe(first[i]));
   });
 
   it("keys entries by plugin id; re-registering replaces in place; tools run by their full name", async () => {

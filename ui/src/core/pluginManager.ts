@@ -1,8 +1,9 @@
 // PluginManager: the registered plugins, their lifecycle, and the registries their
-// contributions land in (commands, side panels, status-bar items, context-menu entries,
-// tools; services live in the service registry). The workspace draws only what these
-// registries hold; their getters are reactive, and `uiVersion` counts the changes of the
-// command, panel and status-bar registries.
+// contributions land in (commands, side panels, main views, status-bar items, context-menu
+// entries, tools; services live in the service registry), with the right-panel views, settings
+// sections and navigation trail their manifests declare. The workspace draws only what these hold; their
+// getters are reactive, and `uiVersion` counts the changes of the command, panel, main-view
+// and status-bar registries.
 //
 // Persists plugin settings, plugin storage and the enabled list. Stored state never stops
 // start-up: an unreadable key, JSON of the wrong shape or an entry of the wrong type falls
@@ -20,7 +21,9 @@ import {
   type WorkspaceAccess,
 } from "./pluginApi";
 import type {
+  BreadcrumbTrail,
   ContextMenuEntry,
+  MainView,
   PanelPosition,
   PluginAPI,
   PluginCommand,
@@ -29,6 +32,10 @@ import type {
   PluginRecord,
   PluginState,
   Remover,
+  RightPanelView,
+  RightPanelViewEntry,
+  SettingsSection,
+  SettingsSectionEntry,
   SidebarPanel,
   StatusBarItem,
   StatusBarPosition,
@@ -155,6 +162,30 @@ function readOnlyView<T>(
   });
 }
 
+// What the registered plugins' manifests declare, in one list sorted by `order` (stable: equal
+// orders keep the order of registration), each as `entry` makes it from its plugin id. The
+// entries are made once per declaration, so a view that keys on them keeps its content when
+// the plugins' states change.
+function declared<T extends { order: number }, E>(
+  records: readonly PluginRecord[],
+  pick: (manifest: PluginManifest) => readonly T[] | undefined,
+  made: WeakMap<T, E>,
+  entry: (pluginId: string, declaration: T) => E,
+): E[] {
+  const out: [T, E][] = [];
+  for (const record of records) {
+    for (const declaration of pick(record.manifest) ?? []) {
+      let value = made.get(declaration);
+      if (value === undefined) {
+        value = entry(record.manifest.id, declaration);
+        made.set(declaration, value);
+      }
+      out.push([declaration, value]);
+    }
+  }
+  return out.sort((a, b) => a[0].order - b[0].order).map(([, value]) => value);
+}
+
 export function createPluginManager(deps: PluginManagerDeps) {
   const { storage, bus } = deps;
 
@@ -188,6 +219,9 @@ export function createPluginManager(deps: PluginManagerDeps) {
 
   const commandRegistry = new Registry<PluginCommand>(bumpUi);
   const panelRegistry = new Registry<SidebarPanel>(bumpUi);
+  const mainViewRegistry = new Registry<MainView>(bumpUi);
+  const madeViews = new WeakMap<RightPanelView, RightPanelViewEntry>();
+  const madeSections = new WeakMap<SettingsSection, SettingsSectionEntry>();
   const statusRegistry = new Registry<StatusBarItem>(bumpUi);
   const menuRegistries = new Map<string, Registry<ContextMenuEntry>>();
   const toolRegistry = new Registry<ToolDefinition>(bumpTools);
@@ -333,6 +367,10 @@ export function createPluginManager(deps: PluginManagerDeps) {
     registerSidebarPanel: (pluginId, panel) => {
       const key = `${pluginId}:${panel.id}`;
       return panelRegistry.put(key, { ...panel, id: key });
+    },
+    registerMainView: (pluginId, view) => {
+      const key = `${pluginId}:${view.id}`;
+      return mainViewRegistry.put(key, { ...view, id: key });
     },
     registerStatusBarItem: (pluginId, item) => {
       const key = `${pluginId}:${item.id}`;
@@ -511,6 +549,40 @@ export function createPluginManager(deps: PluginManagerDeps) {
       return all.filter((p) => (p.position ?? "left") === position);
     },
     // Without a position, every item; an item that gives none sits on the right.
+    getMainViews(): MainView[] {
+      uiVersion();
+      return mainViewRegistry.values();
+    },
+    // The views every registered plugin declares, by `order`; equal orders keep the order of
+    // registration.
+    getRightPanelViews(): RightPanelViewEntry[] {
+      return declared(
+        readAll(),
+        (m) => m.rightPanelViews,
+        madeViews,
+        (pluginId, view) => ({
+          ...view,
+          id: `${pluginId}:${view.id}`,
+          view: view.id,
+        }),
+      );
+    },
+    getSettingsSections(): SettingsSectionEntry[] {
+      return declared(
+        readAll(),
+        (m) => m.settingsSections,
+        madeSections,
+        (pluginId, section) => ({
+          ...section,
+          id: `${pluginId}:${section.id}`,
+          section: section.id,
+        }),
+      );
+    },
+    // The first registered plugin's navigation trail.
+    getBreadcrumbTrail(): BreadcrumbTrail | undefined {
+      return readAll().find((record) => record.manifest.breadcrumbTrail)?.manifest.breadcrumbTrail;
+    },
     getStatusBarItems(position?: StatusBarPosition): StatusBarItem[] {
       uiVersion();
       const all = statusRegistry.values();

@@ -6,7 +6,7 @@ import type { CompletionSource } from "@codemirror/autocomplete";
 import type { Extension } from "@codemirror/state";
 import type { BusHandler, NotificationType, Subscription } from "./eventBus";
 import type { PostProcessor } from "./extensionRegistry";
-import type { PropertyValue, QueryOperator } from "./types";
+import type { NoteSearchResult, NoteSummary, PropertyValue, QueryOperator } from "./types";
 
 export type PluginState = "unloaded" | "loading" | "loaded" | "enabled" | "disabled" | "error";
 
@@ -54,6 +54,12 @@ export interface PluginManifest {
   settings?: PluginSettingDeclaration[];
   // Plugins that must be loaded before this one.
   dependencies?: string[];
+  // What the plugin adds to the shell's fixed places. These stay while the plugin is
+  // registered, enabled or not: a view slot shows its placeholder (or its fallback) while
+  // the plugin's panel is gone, and a settings section stays reachable.
+  rightPanelViews?: RightPanelView[];
+  settingsSections?: SettingsSection[];
+  breadcrumbTrail?: BreadcrumbTrail;
 }
 
 // The plugin's hooks, each given its API object and awaited.
@@ -96,6 +102,81 @@ export interface PluginCommand {
 
 export type PanelPosition = "left" | "right";
 export type StatusBarPosition = "left" | "center" | "right";
+
+// What the right panel hands the component of the view it shows.
+export interface RightPanelViewProps {
+  // The outline's collapse-all state.
+  collapsed?: boolean;
+  // The panel's filter text.
+  searchQuery?: string;
+  // The "Sort links" / "Sort tags" button's state: false keeps each panel's own order.
+  sorted?: boolean;
+  // Raised by one each time "Add property" is pressed.
+  addRequest?: number;
+}
+
+// The view's own button in the right panel's second row, beside search and close.
+export type RightPanelAction =
+  { kind: "sort"; title: string } | { kind: "add"; title: string } | { kind: "collapse" };
+
+// One view of the right panel, declared by a plugin's manifest. It is served by the plugin's
+// right-hand panel registered under the same id; while there is none, by `fallback`, and
+// without a fallback the view's button is disabled and the view shows a placeholder.
+export interface RightPanelView {
+  id: string;
+  label: string;
+  tooltip: string;
+  searchTooltip: string;
+  // SVG path data.
+  icon: string;
+  action: RightPanelAction;
+  // Place among the views, lowest first.
+  order: number;
+  fallback?: Component<RightPanelViewProps>;
+}
+
+// A right-panel view as the manager hands it out: `id` is the full key of the panel that
+// serves it, `view` the name "rightpanel:set-view" selects it by (the plugin's own id).
+export type RightPanelViewEntry = RightPanelView & { view: string };
+
+// A section of the settings dialog, declared by a plugin's manifest. Its name is the
+// translation of "settings.sections." followed by its own id.
+export interface SettingsSection {
+  id: string;
+  // SVG path data.
+  icon: string;
+  // Place among all sections, the dialog's own included, lowest first.
+  order: number;
+  component: Component<Record<string, never>>;
+}
+
+// A section as the manager hands it out: `id` is the full key, `section` the plugin's own id.
+export type SettingsSectionEntry = SettingsSection & { section: string };
+
+// The navigation trail that the tab bar's breadcrumb bar shows in place of the note's path
+// while it is on, declared by a plugin's manifest.
+export interface BreadcrumbTrail {
+  isOn(): boolean;
+  setOn(on: boolean): void;
+  // Calls back with the note of the trail the user chose.
+  component: Component<{ onNavigate?: (noteId: string, index: number) => void }>;
+}
+
+// What the workspace hands a main view.
+export interface MainViewProps {
+  // Opens the note in the editor, which then takes the main area back.
+  onOpenNote: (noteId: string) => void;
+}
+
+// A view that takes the main area in place of the tab bar and the editor, chosen by its
+// button on the icon rail; it exists while its plugin is enabled.
+export interface MainView {
+  id: string;
+  name: string;
+  // SVG path data.
+  icon: string;
+  component: Component<MainViewProps>;
+}
 
 export interface SidebarPanel {
   id: string;
@@ -229,6 +310,7 @@ export interface PluginCommandsAPI {
 
 export interface PluginUiAPI {
   registerSidebarPanel(panel: SidebarPanel): Remover;
+  registerMainView(view: MainView): Remover;
   registerStatusBarItem(item: StatusBarItem): Remover;
   registerContextMenu(menuId: string, entry: ContextMenuEntry): Remover;
   showNotification(message: string, type?: NotificationType): void;
@@ -279,6 +361,10 @@ export interface PluginVaultAPI {
   deleteNote(id: string): Promise<void>;
   renameNote(id: string, newTitle: string): Promise<void>;
   listNotes(): Promise<PluginNoteEntry[]>;
+  // The notes linking to the note and the notes it links to, one entry per link, as the
+  // backend answers them; a failure is passed on.
+  getBacklinks(noteId: string): Promise<NoteSummary[]>;
+  getOutlinks(noteId: string): Promise<NoteSummary[]>;
   // Every folder's path in depth-first pre-order, the vault root ("") first.
   listFolders(): Promise<string[]>;
 }
@@ -295,6 +381,10 @@ export interface PluginGraphAPI {
 
 export interface PluginSearchAPI {
   query(text: string, options?: { limit?: number }): Promise<PluginSearchResult[]>;
+  // The backend's full-text search and quick open with their whole results; a failure is
+  // passed on.
+  searchNotes(text: string, limit?: number): Promise<NoteSearchResult[]>;
+  quickOpen(text: string): Promise<NoteSearchResult[]>;
   reindex(): Promise<void>;
 }
 

@@ -16,7 +16,7 @@ import {
   type ParsedFrontmatter,
 } from "../core/frontmatter";
 import { AddPropertyForm } from "./properties/AddPropertyForm";
-import { Icon } from "./properties/PropertyIcons";
+import { Icon } from "../shared/Icon";
 import { PropertyRow } from "./properties/PropertyRow";
 
 export interface PropertiesEditorProps {
@@ -73,9 +73,7 @@ export function PropertiesEditor(props: PropertiesEditorProps) {
             aria-expanded={!props.collapsed}
             onClick={() => props.onToggleCollapse()}
           >
-            <Icon class="props-chevron">
-              <polyline points="9 18 15 12 9 6" />
-            </Icon>
+            <Icon name="chevronRight" size={14} strokeWidth={2} class="props-chevron" />
             <span class="props-title">Properties</span>
             <Show when={properties().length > 0}>
               <span class="props-count">({properties().length})</span>

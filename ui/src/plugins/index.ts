@@ -2,7 +2,6 @@
 // in this order when the root mounts.
 import type { PluginDefinition, PluginManifest } from "../core/pluginTypes";
 import * as coreBacklinks from "./core-backlinks";
-import type { CoreBacklinksDeps } from "./core-backlinks";
 import * as coreBreadcrumb from "./core-breadcrumb";
 import type { CoreBreadcrumbDeps } from "./core-breadcrumb";
 import * as coreCommands from "./core-commands";
@@ -14,7 +13,6 @@ import type { CoreGraphDeps } from "./core-graph";
 import * as coreOutline from "./core-outline";
 import * as coreProperties from "./core-properties";
 import * as coreSearch from "./core-search";
-import type { CoreSearchDeps } from "./core-search";
 import * as coreTags from "./core-tags";
 import * as coreWikilinks from "./core-wikilinks";
 import type { WikiLinksDeps } from "./core-wikilinks";
@@ -26,24 +24,25 @@ export interface BuiltinPlugin {
 
 // The stores and services the built-in plugins are made with.
 export type BuiltinPluginDeps = CoreCommandsDeps &
-  CoreSearchDeps &
   CoreFilesDeps &
   CoreGraphDeps &
-  CoreBacklinksDeps &
   CoreBreadcrumbDeps &
   WikiLinksDeps;
 
 export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[] {
   return [
     { manifest: coreCommands.manifest, plugin: coreCommands.createPlugin(deps) },
-    { manifest: coreSearch.manifest, plugin: coreSearch.createPlugin(deps) },
+    coreSearch,
     { manifest: coreFiles.manifest, plugin: coreFiles.createPlugin(deps) },
     { manifest: coreGraph.manifest, plugin: coreGraph.createPlugin(deps) },
-    { manifest: coreBacklinks.manifest, plugin: coreBacklinks.createPlugin(deps) },
+    coreBacklinks.createBacklinks(),
     coreOutline,
     coreTags,
     coreProperties,
-    { manifest: coreBreadcrumb.manifest, plugin: coreBreadcrumb.createPlugin(deps) },
+    {
+      manifest: coreBreadcrumb.createManifest(deps),
+      plugin: coreBreadcrumb.createPlugin(deps),
+    },
     { manifest: coreWikilinks.manifest, plugin: coreWikilinks.createPlugin(deps) },
   ];
 }

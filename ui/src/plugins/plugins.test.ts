@@ -4,7 +4,7 @@ import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp } from "../testing/testApp";
 import * as coreFiles from "./core-files";
 import { followWikiLink } from "./core-wikilinks";
-import { createVaultLinks } from "./core-wikilinks/vaultLinks";
+import { createVaultLinks } from "../stores/vaultLinks";
 import { builtinPlugins, startBuiltinPlugins } from "./index";
 
 const backend = createFakeBackend([

@@ -2,9 +2,9 @@
 import { createResource, Match, Switch, type JSX } from "solid-js";
 import { useCommandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { createVaultLinks } from "../plugins/core-wikilinks/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { noteBody } from "../core/frontmatter";
+import { createVaultLinks } from "../stores/vaultLinks";
 import { useMarkdownRenderer } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 

@@ -11,7 +11,7 @@ import type { NoteSearchResult } from "../core/types";
 import { errorText } from "../core/errorText";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
-import { Icon, PathIcon } from "./icons";
+import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
 import "./workspace.css";
@@ -284,7 +284,7 @@ export function CommandPalette(props: CommandPaletteProps) {
                           />
                         }
                       >
-                        {(d) => <PathIcon d={d()} />}
+                        {(d) => <Icon path={d()} />}
                       </Show>
                     </span>
                     <span class="ws-palette-item-text">

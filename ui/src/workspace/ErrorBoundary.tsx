@@ -7,7 +7,7 @@ import {
   untrack,
   type JSX,
 } from "solid-js";
-import { Icon } from "./icons";
+import { Icon } from "../shared/Icon";
 import "./workspace.css";
 import { errorText } from "../core/errorText";
 

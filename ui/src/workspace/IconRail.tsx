@@ -1,11 +1,12 @@
-// The 44 px rail at the window's left edge: the sidebar toggle, new note, search, the graph
-// view (while its plugin is enabled) and, at the bottom, settings.
-import { Show } from "solid-js";
+// The 44 px rail at the window's left edge: the sidebar toggle, new note, search, a button for
+// each main view the plugins register and, at the bottom, settings.
+import { For, type JSX } from "solid-js";
 import { usePluginManager } from "../core/pluginManager";
-import { Icon, type IconName } from "./icons";
+import { Icon } from "../shared/Icon";
 import "./workspace.css";
 
-export type RailView = "search" | "graph" | "settings";
+// "search", "settings", or the key of a registered main view.
+export type RailView = string;
 
 export interface IconRailProps {
   sidebarVisible: boolean;
@@ -17,7 +18,7 @@ export interface IconRailProps {
 
 function RailButton(props: {
   label: string;
-  icon: IconName;
+  icon: JSX.Element;
   active?: boolean;
   onClick: () => void;
 }) {
@@ -31,42 +32,47 @@ function RailButton(props: {
       data-tooltip={props.label}
       onClick={() => props.onClick()}
     >
-      <Icon name={props.icon} size={18} />
+      {props.icon}
     </button>
   );
 }
 
 export function IconRail(props: IconRailProps) {
   const pluginManager = usePluginManager();
-  const graphEnabled = () => pluginManager.getPlugin("core-graph")?.state === "enabled";
   return (
     <nav class="ws-rail" aria-label="Workspace">
       <RailButton
         label={props.sidebarVisible ? "Hide Sidebar" : "Show Sidebar"}
-        icon="sidebar"
+        icon={<Icon name="sidebar" size={18} />}
         active={props.sidebarVisible}
         onClick={props.onToggleSidebar}
       />
       <div class="ws-rail-divider" />
-      <RailButton label="New Note" icon="filePlus" onClick={props.onNewNote} />
+      <RailButton
+        label="New Note"
+        icon={<Icon name="newFile" size={18} />}
+        onClick={props.onNewNote}
+      />
       <RailButton
         label="Search"
-        icon="search"
+        icon={<Icon name="search" size={18} />}
         active={props.activeView === "search"}
         onClick={() => props.onSelectView("search")}
       />
-      <Show when={graphEnabled()}>
-        <RailButton
-          label="Graph View"
-          icon="graph"
-          active={props.activeView === "graph"}
-          onClick={() => props.onSelectView("graph")}
-        />
-      </Show>
+      <For each={pluginManager.getMainViews()}>
+        {(view) => (
+          <RailButton
+            label={view.name}
+            icon={<Icon path={view.icon} size={18} />}
+            active={props.activeView === view.id}
+            onClick={() => props.onSelectView(view.id)}
+          />
+        )}
+      </For>
       <div class="ws-rail-spacer" />
       <RailButton
         label="Settings"
-        icon="settings"
+        icon={<Icon name="settings" size={18} />}
         active={props.activeView === "settings"}
         onClick={() => props.onSelectView("settings")}
       />

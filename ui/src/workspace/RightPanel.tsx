@@ -1,6 +1,7 @@
-// The right panel: five views of the active note, each served by a registered plugin panel
-// (or the shell's own link list), with a row of actions per view. Closed, it is a 36 px strip;
-// its content stays mounted then, so a panel keeps its state across closing and opening.
+// The right panel: the views of the active note that the plugins declare, each served by the
+// plugin's registered panel (or the view's fallback), with a row of actions per view. Closed,
+// it is a 36 px strip; its content stays mounted then, so a panel keeps its state across
+// closing and opening.
 import {
   createMemo,
   createSignal,
@@ -14,70 +15,11 @@ import {
 } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent } from "../core/eventBus";
-import type { SidebarPanel } from "../core/pluginTypes";
 import { usePluginManager } from "../core/pluginManager";
+import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
+import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import { Icon, type IconName } from "./icons";
-import { LinkList } from "./LinkList";
-import type { RightPanelViewProps } from "./panelProps";
 import "./workspace.css";
-
-export type RightView = "backlinks" | "outlinks" | "tags" | "properties" | "outline";
-
-interface ViewEntry {
-  view: RightView;
-  label: string;
-  tooltip: string;
-  icon: IconName;
-  panelId: string;
-  searchTooltip: string;
-}
-
-export const RIGHT_VIEWS: readonly ViewEntry[] = [
-  {
-    view: "backlinks",
-    label: "Backlinks",
-    tooltip: "Backlinks - notes linking to this note",
-    icon: "backlinks",
-    panelId: "core-backlinks:backlinks",
-    searchTooltip: "Search backlinks",
-  },
-  {
-    view: "outlinks",
-    label: "Outlinks",
-    tooltip: "Outlinks - notes this note links to",
-    icon: "outlinks",
-    panelId: "core-backlinks:outlinks",
-    searchTooltip: "Search outlinks",
-  },
-  {
-    view: "tags",
-    label: "Tags",
-    tooltip: "Tags in this note",
-    icon: "tag",
-    panelId: "core-tags:tags",
-    searchTooltip: "Search tags",
-  },
-  {
-    view: "properties",
-    label: "Properties",
-    tooltip: "YAML frontmatter properties",
-    icon: "properties",
-    panelId: "core-properties:properties",
-    searchTooltip: "Search properties",
-  },
-  {
-    view: "outline",
-    label: "Outline",
-    tooltip: "Document outline (headings)",
-    icon: "outline",
-    panelId: "core-outline:outline",
-    searchTooltip: "Search headings",
-  },
-];
-
-const isRightView = (value: unknown): value is RightView =>
-  RIGHT_VIEWS.some((entry) => entry.view === value);
 
 export interface RightPanelProps {
   isOpen: boolean;
@@ -86,13 +28,15 @@ export interface RightPanelProps {
 
 export function RightPanel(props: RightPanelProps) {
   const pluginManager = usePluginManager();
-  const [view, setView] = createSignal<RightView>("outline");
+  // The shown view's name, kept while no view of that name is declared.
+  const [view, setView] = createSignal("outline");
   const [searchOpen, setSearchOpen] = createSignal(false);
   const [searchQuery, setSearchQuery] = createSignal("");
   const [collapsed, setCollapsed] = createSignal(false);
   const [sorted, setSorted] = createSignal(false);
   const [addRequest, setAddRequest] = createSignal(0);
 
+  const views = createMemo(() => pluginManager.getRightPanelViews());
   const panels = createMemo(() => {
     pluginManager.uiVersion();
     const byId = new Map<string, SidebarPanel>();
@@ -100,12 +44,12 @@ export function RightPanel(props: RightPanelProps) {
       if (panel.position === "right") byId.set(panel.id, panel);
     return byId;
   });
-  const current = () => RIGHT_VIEWS.find((s) => s.view === view())!;
-  const panelFor = (s: ViewEntry) => panels().get(s.panelId);
-  const available = (s: ViewEntry) =>
-    s.view === "backlinks" || s.view === "outlinks" || panelFor(s) !== undefined;
+  const current = () => views().find((s) => s.view === view());
+  const panelFor = (s: RightPanelViewEntry) => panels().get(s.id);
+  const available = (s: RightPanelViewEntry) =>
+    s.fallback !== undefined || panelFor(s) !== undefined;
 
-  function show(next: RightView) {
+  function show(next: string) {
     setView(next);
     setSearchOpen(false);
     setSearchQuery("");
@@ -116,7 +60,8 @@ export function RightPanel(props: RightPanelProps) {
   onMount(() => {
     const onSetView = (event: Event) => {
       const detail = (event as CustomEvent<{ view?: unknown } | undefined>).detail;
-      if (isRightView(detail?.view)) show(detail.view);
+      const name = detail?.view;
+      if (views().some((entry) => entry.view === name)) show(name as string);
     };
     window.addEventListener("rightpanel:set-view", onSetView);
     onCleanup(() => window.removeEventListener("rightpanel:set-view", onSetView));
@@ -144,7 +89,7 @@ export function RightPanel(props: RightPanelProps) {
           <Icon name="chevronLeft" />
         </button>
         <div class="ws-strip-divider" />
-        <For each={RIGHT_VIEWS}>
+        <For each={views()}>
           {(s) => (
             <button
               type="button"
@@ -156,7 +101,7 @@ export function RightPanel(props: RightPanelProps) {
                 if (!props.isOpen) props.onToggle();
               }}
             >
-              <Icon name={s.icon} />
+              <Icon path={s.icon} />
             </button>
           )}
         </For>
@@ -164,7 +109,7 @@ export function RightPanel(props: RightPanelProps) {
       <div class="ws-right-content" aria-hidden={!props.isOpen}>
         <div class="ws-right-header">
           <div class="ws-right-views" role="tablist">
-            <For each={RIGHT_VIEWS}>
+            <For each={views()}>
               {(s) => (
                 <button
                   type="button"
@@ -177,7 +122,7 @@ export function RightPanel(props: RightPanelProps) {
                   disabled={!available(s)}
                   onClick={() => available(s) && show(s.view)}
                 >
-                  <Icon name={s.icon} />
+                  <Icon path={s.icon} />
                 </button>
               )}
             </For>
@@ -193,53 +138,61 @@ export function RightPanel(props: RightPanelProps) {
           </button>
         </div>
         <div class="ws-right-actions">
-          <span class="ws-right-title">{current().label}</span>
+          <span class="ws-right-title">{current()?.label}</span>
           <button
             type="button"
             class="ws-icon-button"
             classList={{ active: searchOpen() }}
-            title={current().searchTooltip}
+            title={current()?.searchTooltip}
             aria-pressed={searchOpen()}
             onClick={toggleSearch}
           >
             <Icon name="search" size={14} />
           </button>
-          <Switch>
-            <Match when={view() === "backlinks" || view() === "outlinks" || view() === "tags"}>
-              <button
-                type="button"
-                class="ws-icon-button"
-                classList={{ active: sorted() }}
-                title={view() === "tags" ? "Sort tags" : "Sort links"}
-                aria-pressed={sorted()}
-                onClick={() => setSorted(!sorted())}
-              >
-                <Icon name="sort" size={14} />
-              </button>
-            </Match>
-            <Match when={view() === "properties"}>
-              <button
-                type="button"
-                class="ws-icon-button"
-                title="Add property"
-                onClick={() => setAddRequest(addRequest() + 1)}
-              >
-                <Icon name="plus" size={14} />
-              </button>
-            </Match>
-            <Match when={view() === "outline"}>
-              <button
-                type="button"
-                class="ws-icon-button"
-                classList={{ active: collapsed() }}
-                title={collapsed() ? "Expand all" : "Collapse all"}
-                aria-pressed={collapsed()}
-                onClick={() => setCollapsed(!collapsed())}
-              >
-                <Icon name="chevronsUp" size={14} class={collapsed() ? "ws-turned" : ""} />
-              </button>
-            </Match>
-          </Switch>
+          <Show keyed when={current()?.action}>
+            {(action) => (
+              <Switch>
+                <Match when={action.kind === "sort" && action}>
+                  {(sort) => (
+                    <button
+                      type="button"
+                      class="ws-icon-button"
+                      classList={{ active: sorted() }}
+                      title={sort().title}
+                      aria-pressed={sorted()}
+                      onClick={() => setSorted(!sorted())}
+                    >
+                      <Icon name="sort" size={14} />
+                    </button>
+                  )}
+                </Match>
+                <Match when={action.kind === "add" && action}>
+                  {(add) => (
+                    <button
+                      type="button"
+                      class="ws-icon-button"
+                      title={add().title}
+                      onClick={() => setAddRequest(addRequest() + 1)}
+                    >
+                      <Icon name="plus" size={14} />
+                    </button>
+                  )}
+                </Match>
+                <Match when={action.kind === "collapse"}>
+                  <button
+                    type="button"
+                    class="ws-icon-button"
+                    classList={{ active: collapsed() }}
+                    title={collapsed() ? "Expand all" : "Collapse all"}
+                    aria-pressed={collapsed()}
+                    onClick={() => setCollapsed(!collapsed())}
+                  >
+                    <Icon name="chevronsUp" size={14} class={collapsed() ? "ws-turned" : ""} />
+                  </button>
+                </Match>
+              </Switch>
+            )}
+          </Show>
           <button
             type="button"
             class="ws-icon-button"
@@ -270,19 +223,25 @@ export function RightPanel(props: RightPanelProps) {
                   keyed
                   when={panel()}
                   fallback={
-                    s.view === "backlinks" || s.view === "outlinks" ? (
-                      <LinkList
-                        initialView={s.view}
-                        searchQuery={searchQuery()}
-                        sorted={sorted()}
-                      />
-                    ) : (
-                      <div class="ws-placeholder">
-                        <Icon name={s.icon} size={28} />
-                        <div class="ws-placeholder-title">{`${s.label} Panel`}</div>
-                        <div class="ws-placeholder-text">Plugin not loaded</div>
-                      </div>
-                    )
+                    <Show
+                      keyed
+                      when={s.fallback}
+                      fallback={
+                        <div class="ws-placeholder">
+                          <Icon path={s.icon} size={28} />
+                          <div class="ws-placeholder-title">{`${s.label} Panel`}</div>
+                          <div class="ws-placeholder-text">Plugin not loaded</div>
+                        </div>
+                      }
+                    >
+                      {(fallback) => (
+                        <Dynamic
+                          component={fallback}
+                          searchQuery={searchQuery()}
+                          sorted={sorted()}
+                        />
+                      )}
+                    </Show>
                   }
                 >
                   {(p) => (

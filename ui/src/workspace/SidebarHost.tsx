@@ -7,7 +7,7 @@ import { usePluginManager } from "../core/pluginManager";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import { Icon } from "./icons";
+import { Icon } from "../shared/Icon";
 import "./workspace.css";
 import { errorText } from "../core/errorText";
 

@@ -17,7 +17,7 @@ import { useI18n } from "../i18n";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import { Icon } from "./icons";
+import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { modPrefix } from "../core/hotkeys";
 import { countWords, countWordsInSlices, formatCount } from "./textStats";

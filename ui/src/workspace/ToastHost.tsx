@@ -1,6 +1,6 @@
 // The notification toasts in the lower right corner, oldest at the top.
 import { For } from "solid-js";
-import { Icon } from "./icons";
+import { Icon } from "../shared/Icon";
 import { useToastStore } from "./toasts";
 import "./workspace.css";
 

@@ -2,9 +2,17 @@
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dispatchWindowEvent } from "../core/eventBus";
-import type { RightPanelViewProps } from "./panelProps";
-
-import type { SidebarPanel } from "../core/pluginTypes";
+import type {
+  MainView,
+  PluginAPI,
+  PluginManifest,
+  RightPanelViewProps,
+  SidebarPanel,
+} from "../core/pluginTypes";
+import { createBacklinks } from "../plugins/core-backlinks";
+import { manifest as outline } from "../plugins/core-outline";
+import { manifest as properties } from "../plugins/core-properties";
+import { manifest as tags } from "../plugins/core-tags";
 import { createTestApp, renderWithApp, type TestApp } from "../testing/testApp";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { WorkspaceLayout } from "./WorkspaceLayout";
@@ -22,16 +30,26 @@ async function registerPanels(panels: SidebarPanel[]) {
   for (const [pluginId, own] of owners) await enablePlugin(pluginId, own);
 }
 
-async function enablePlugin(id: string, panels: SidebarPanel[] = []) {
+// The panels and main views each plugin registers when enabled.
+const panelsOf = new Map<string, { panels: SidebarPanel[]; views: MainView[] }>();
+
+function definition(id: string) {
+  return {
+    onEnable(api: PluginAPI) {
+      const own = panelsOf.get(id);
+      for (const panel of own?.panels ?? []) api.ui.registerSidebarPanel(panel);
+      for (const view of own?.views ?? []) api.ui.registerMainView(view);
+    },
+  };
+}
+
+async function enablePlugin(id: string, panels: SidebarPanel[] = [], views: MainView[] = []) {
   const { pluginManager } = app;
+  panelsOf.set(id, { panels, views });
   if (pluginManager.getPlugin(id) === undefined)
     pluginManager.register(
       { id, name: id, version: "1.0.0", description: "", author: "" },
-      {
-        onEnable(api) {
-          for (const panel of panels) api.ui.registerSidebarPanel(panel);
-        },
-      },
+      definition(id),
     );
   await pluginManager.enable(id);
 }
@@ -50,8 +68,16 @@ function rightPanel(id: string, component: (p: RightPanelViewProps) => unknown) 
   return { id, name: id, position: "right" as const, component: component as never };
 }
 
+// The plugins that declare the right panel's views, registered as at start-up; enabled, each
+// registers the panels a test gave it.
+const declaring = (): PluginManifest[] => [createBacklinks().manifest, tags, properties, outline];
+
+const graphView: MainView = { id: "graph", name: "Graph View", icon: "", component: () => null };
+
 beforeEach(() => {
   app = createTestApp();
+  panelsOf.clear();
+  for (const manifest of declaring()) app.pluginManager.register(manifest, definition(manifest.id));
 });
 afterEach(() => cleanup());
 
@@ -68,18 +94,18 @@ describe("layout and rail", () => {
     expect(main().classList.contains("focus-mode")).toBe(false);
   });
 
-  it("offers Graph View only while its plugin is enabled and keeps the last view active", async () => {
+  it("offers a main view only while it is registered and keeps the last view active", async () => {
     const actions = {
       onNewNote: vi.fn(),
       onOpenCommandPalette: vi.fn(),
       onOpenSettings: vi.fn(),
-      onGraphViewRequested: vi.fn(),
+      onMainViewRequested: vi.fn(),
     };
     renderWithApp(app, () => <WorkspaceLayout {...actions} />);
     expect(rail("Graph View")).toBeNull();
-    await enablePlugin("core-graph");
+    await enablePlugin("core-graph", [], [graphView]);
     fireEvent.click(rail("Graph View")!);
-    expect(actions.onGraphViewRequested).toHaveBeenCalledTimes(1);
+    expect(actions.onMainViewRequested).toHaveBeenCalledWith("core-graph:graph");
     fireEvent.click(rail("New Note")!);
     expect(actions.onNewNote).toHaveBeenCalledTimes(1);
     expect(rail("Graph View")!.classList.contains("active")).toBe(true);

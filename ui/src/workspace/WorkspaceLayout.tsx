@@ -12,7 +12,7 @@ import { StatusBar } from "./StatusBar";
 import "./workspace.css";
 
 export interface WorkspaceLayoutProps {
-  // The main area's content (the tab bar above the editor pane, or the graph view).
+  // The main area's content (the tab bar above the editor pane, or a main view).
   children?: JSX.Element;
   // Builds the right panel from the layout's toggle and open state; the shell's own
   // `RightPanel` when absent.
@@ -20,7 +20,8 @@ export interface WorkspaceLayoutProps {
   onNewNote?: () => void;
   onOpenCommandPalette?: () => void;
   onOpenSettings?: () => void;
-  onGraphViewRequested?: () => void;
+  // A main view's rail button, with the view's key.
+  onMainViewRequested?: (id: string) => void;
 }
 
 export function WorkspaceLayout(props: WorkspaceLayoutProps) {
@@ -35,9 +36,9 @@ export function WorkspaceLayout(props: WorkspaceLayoutProps) {
 
   function selectView(view: RailView) {
     setActiveView(view);
-    if (view === "graph") props.onGraphViewRequested?.();
-    else if (view === "search") props.onOpenCommandPalette?.();
-    else props.onOpenSettings?.();
+    if (view === "search") props.onOpenCommandPalette?.();
+    else if (view === "settings") props.onOpenSettings?.();
+    else props.onMainViewRequested?.(view);
   }
 
   onMount(() => {

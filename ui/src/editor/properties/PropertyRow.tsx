@@ -2,7 +2,8 @@
 // its value, and the button that removes it.
 import { Show, createSignal } from "solid-js";
 import type { Property, PropertyValue } from "../../core/frontmatter";
-import { Icon, TypeIcon } from "./PropertyIcons";
+import { Icon } from "../../shared/Icon";
+import { TypeIcon } from "./PropertyIcons";
 import { ReadOnlyValue } from "./ReadOnlyValue";
 import { ValueEditor } from "./ValueEditor";
 
@@ -87,10 +88,7 @@ export function PropertyRow(props: PropertyRowProps) {
       </div>
       <Show when={!props.readOnly}>
         <button type="button" class="props-remove" title="Remove property" onClick={props.onRemove}>
-          <Icon>
-            <line x1="18" y1="6" x2="6" y2="18" />
-            <line x1="6" y1="6" x2="18" y2="18" />
-          </Icon>
+          <Icon name="close" size={14} strokeWidth={2} class="props-icon" />
         </button>
       </Show>
     </div>

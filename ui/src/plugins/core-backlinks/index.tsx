@@ -1,33 +1,79 @@
-// Backlinks and outlinks: two right-hand panels over the link list, their toggle commands and
-// the two link tools.
-import type { CommandClient } from "../../core/commandClient";
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { BacklinksPanel, OutlinksPanel } from "../../workspace/LinkList";
+// Backlinks and outlinks: two right-hand panels over the link list, their views in the right
+// panel, their toggle commands, the two link tools and the plugin's settings section.
+import type {
+  PluginAPI,
+  PluginDefinition,
+  PluginManifest,
+  RightPanelViewProps,
+} from "../../core/pluginTypes";
 import { errorText } from "../../core/errorText";
-import { ICONS } from "../icons";
+import { BacklinksSection } from "./BacklinksSection";
+import { BacklinksPanel, LinkList, OutlinksPanel, type LinkSource } from "./LinkList";
+import { ICONS } from "../../shared/icons";
 
-export const manifest: PluginManifest = {
-  id: "core-backlinks",
-  name: "Backlinks",
-  version: "1.0.0",
-  description: "View incoming and outgoing links for the current note",
-  author: "Tessary",
-  capabilities: ["ui:sidebar", "vault:read"],
-};
+// The manifest and the plugin share the plugin's vault access, so they are made together.
+export function createBacklinks(): { manifest: PluginManifest; plugin: PluginDefinition } {
+  // The plugin's vault access, from its loading on: disabling keeps it, so the views' fallback
+  // lists read through it too. Before the plugin has loaded the lists are empty.
+  let vault: LinkSource | undefined;
+  const loadedLinks: LinkSource = {
+    getBacklinks: async (noteId) => (vault ? vault.getBacklinks(noteId) : []),
+    getOutlinks: async (noteId) => (vault ? vault.getOutlinks(noteId) : []),
+  };
 
-export interface CoreBacklinksDeps {
-  commandClient: Pick<CommandClient, "getBacklinks" | "getOutlinks">;
-}
+  const manifest: PluginManifest = {
+    id: "core-backlinks",
+    name: "Backlinks",
+    version: "1.0.0",
+    description: "View incoming and outgoing links for the current note",
+    author: "Tessary",
+    capabilities: ["ui:sidebar", "vault:read"],
+    // While the plugin is off, both views show the one link list with its own switch.
+    rightPanelViews: [
+      {
+        id: "backlinks",
+        label: "Backlinks",
+        tooltip: "Backlinks - notes linking to this note",
+        searchTooltip: "Search backlinks",
+        icon: ICONS.backlinks,
+        action: { kind: "sort", title: "Sort links" },
+        order: 10,
+        fallback: (props: RightPanelViewProps) => (
+          <LinkList {...props} links={loadedLinks} initialView="backlinks" />
+        ),
+      },
+      {
+        id: "outlinks",
+        label: "Outlinks",
+        tooltip: "Outlinks - notes this note links to",
+        searchTooltip: "Search outlinks",
+        icon: ICONS.outlinks,
+        action: { kind: "sort", title: "Sort links" },
+        order: 20,
+        fallback: (props: RightPanelViewProps) => (
+          <LinkList {...props} links={loadedLinks} initialView="outlinks" />
+        ),
+      },
+    ],
+    settingsSections: [
+      { id: "backlinks", icon: ICONS.backlinks, order: 70, component: BacklinksSection },
+    ],
+  };
 
-export function createPlugin(deps: CoreBacklinksDeps): PluginDefinition {
-  const { commandClient } = deps;
-  return {
+  const plugin: PluginDefinition = {
+    async onLoad(api: PluginAPI) {
+      vault = api.vault;
+    },
+
     async onEnable(api: PluginAPI) {
+      const links = api.vault!;
       api.ui.registerSidebarPanel({
         id: "backlinks",
         name: "Backlinks",
         icon: ICONS.backlinks,
-        component: BacklinksPanel,
+        component: ((props: RightPanelViewProps) => (
+          <BacklinksPanel {...props} links={links} />
+        )) as never,
         position: "right",
         priority: 100,
       });
@@ -35,7 +81,9 @@ export function createPlugin(deps: CoreBacklinksDeps): PluginDefinition {
         id: "outlinks",
         name: "Outlinks",
         icon: ICONS.outlinks,
-        component: OutlinksPanel,
+        component: ((props: RightPanelViewProps) => (
+          <OutlinksPanel {...props} links={links} />
+        )) as never,
         position: "right",
         priority: 95,
       });
@@ -64,11 +112,11 @@ export function createPlugin(deps: CoreBacklinksDeps): PluginDefinition {
           const note = noteId === "" ? null : await api.vault!.getNote(noteId);
           if (note === null) return { success: false, error: "Note not found" };
           try {
-            const links =
+            const found =
               key === "backlinks"
-                ? await commandClient.getBacklinks(noteId)
-                : await commandClient.getOutlinks(noteId);
-            return { success: true, noteId, [key]: links };
+                ? await links.getBacklinks(noteId)
+                : await links.getOutlinks(noteId);
+            return { success: true, noteId, [key]: found };
           } catch (error) {
             return { success: false, error: errorText(error) };
           }
@@ -82,4 +130,6 @@ export function createPlugin(deps: CoreBacklinksDeps): PluginDefinition {
       );
     },
   };
+
+  return { manifest, plugin };
 }

@@ -8,12 +8,13 @@ import {
   type BreadcrumbMode,
   type BreadcrumbStore,
   type TrailItem,
-} from "../../stores/breadcrumbStore";
+} from "./breadcrumbStore";
 import type { EditorStore } from "../../stores/editorStore";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
+import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
 
 export { DEFAULT_SETTINGS };
-export { NavigationBreadcrumb } from "../../workspace/tabs/NavigationBreadcrumb";
+export { NavigationBreadcrumb };
 
 export const manifest: PluginManifest = {
   id: "core-breadcrumb",
@@ -34,6 +35,20 @@ export const manifest: PluginManifest = {
     },
   ],
 };
+
+// The manifest with the navigation trail it declares, which reads and sets the store's mode.
+// The store keeps the mode whether or not the plugin is enabled.
+export function createManifest(deps: Pick<CoreBreadcrumbDeps, "breadcrumbStore">): PluginManifest {
+  const { breadcrumbStore } = deps;
+  return {
+    ...manifest,
+    breadcrumbTrail: {
+      isOn: () => breadcrumbStore.mode === "navigation",
+      setOn: (on) => breadcrumbStore.setMode(on ? "navigation" : "filepath"),
+      component: NavigationBreadcrumb,
+    },
+  };
+}
 
 async function openTrailItem(
   api: PluginAPI,
@@ -112,7 +127,7 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
       api.commands.register({
         id: "breadcrumb:go-back",
         name: "Navigate Back in Breadcrumb",
-        icon: ICONS.back,
+        icon: ICONS.chevronLeft,
         hotkey: "Alt+Left",
         description: "Go to the previous item in navigation trail",
         callback: () => move(api, deps, () => breadcrumbStore.goBack()),
@@ -121,7 +136,7 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
       api.commands.register({
         id: "breadcrumb:go-forward",
         name: "Navigate Forward in Breadcrumb",
-        icon: ICONS.forward,
+        icon: ICONS.chevronRight,
         hotkey: "Alt+Right",
         description: "Go to the next item in navigation trail",
         callback: () => move(api, deps, () => breadcrumbStore.goForward()),
@@ -130,7 +145,7 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
       api.commands.register({
         id: "breadcrumb:clear-trail",
         name: "Clear Navigation Trail",
-        icon: ICONS.clearTrail,
+        icon: ICONS.delete,
         description: "Clear the breadcrumb navigation history",
         callback: () => {
           breadcrumbStore.clearTrail();

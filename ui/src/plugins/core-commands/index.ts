@@ -2,7 +2,7 @@
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-commands",

@@ -9,7 +9,7 @@ import type { EditorStore } from "../../stores/editorStore";
 import type { VaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
 import { errorText } from "../../core/errorText";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-files",
@@ -69,7 +69,7 @@ export function createPlugin(deps: CoreFilesDeps): PluginDefinition {
       api.ui.registerSidebarPanel({
         id: "files",
         name: "Files",
-        icon: ICONS.files,
+        icon: ICONS.folder,
         component: FileExplorer,
         position: "left",
         priority: 100,

@@ -1,8 +1,10 @@
-// Graph view: its toggle command and the two graph tools. The view itself is placed by the
-// application root while this plugin is enabled.
+// Graph view: the main view with its rail button, its toggle command, the two graph tools and
+// the plugin's settings section.
+import { lazy } from "solid-js";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { GraphSection } from "./GraphSection";
 import type { GraphStore } from "../../graph/graphStore";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-graph",
@@ -11,7 +13,13 @@ export const manifest: PluginManifest = {
   description: "Visualize connections between notes",
   author: "Tessary",
   capabilities: ["ui:commands", "graph:read"],
+  settingsSections: [{ id: "graph", icon: ICONS.network, order: 80, component: GraphSection }],
 };
+
+// The view is loaded with its drawing libraries only when first shown.
+const GraphView = lazy(() =>
+  import("../../graph/GraphView").then((module) => ({ default: module.GraphView })),
+);
 
 export interface CoreGraphDeps {
   graphStore: GraphStore;
@@ -21,6 +29,12 @@ export function createPlugin(deps: CoreGraphDeps): PluginDefinition {
   const { graphStore } = deps;
   return {
     async onEnable(api: PluginAPI) {
+      api.ui.registerMainView({
+        id: "graph",
+        name: "Graph View",
+        icon: ICONS.graph,
+        component: GraphView,
+      });
       api.commands.register({
         id: "toggle-graph",
         name: "Toggle Graph View",

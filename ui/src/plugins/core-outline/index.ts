@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { OutlinePanel } from "../../workspace/panels/OutlinePanel";
 import { extractHeadings } from "../../workspace/panels/outline";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-outline",
@@ -18,6 +18,17 @@ export const manifest: PluginManifest = {
       description: "Display H1, H2, etc. indicators",
       type: "boolean",
       default: true,
+    },
+  ],
+  rightPanelViews: [
+    {
+      id: "outline",
+      label: "Outline",
+      tooltip: "Document outline (headings)",
+      searchTooltip: "Search headings",
+      icon: ICONS.outline,
+      action: { kind: "collapse" },
+      order: 50,
     },
   ],
 };

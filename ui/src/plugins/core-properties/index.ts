@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { QueryOperator } from "../../core/types";
 import { PropertiesPanel } from "../../workspace/panels/PropertiesPanel";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-properties",
@@ -18,6 +18,17 @@ export const manifest: PluginManifest = {
       description: "Show all frontmatter properties including internal ones",
       type: "boolean",
       default: true,
+    },
+  ],
+  rightPanelViews: [
+    {
+      id: "properties",
+      label: "Properties",
+      tooltip: "YAML frontmatter properties",
+      searchTooltip: "Search properties",
+      icon: ICONS.properties,
+      action: { kind: "add", title: "Add property" },
+      order: 40,
     },
   ],
 };

@@ -2,7 +2,7 @@
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { TagsPanel } from "../../workspace/panels/TagsPanel";
 import { extractTags } from "../../workspace/panels/tags";
-import { ICONS } from "../icons";
+import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
   id: "core-tags",
@@ -20,6 +20,17 @@ export const manifest: PluginManifest = {
       default: true,
     },
   ],
+  rightPanelViews: [
+    {
+      id: "tags",
+      label: "Tags",
+      tooltip: "Tags in this note",
+      searchTooltip: "Search tags",
+      icon: ICONS.tag,
+      action: { kind: "sort", title: "Sort tags" },
+      order: 30,
+    },
+  ],
 };
 
 export const plugin: PluginDefinition = {
@@ -27,7 +38,7 @@ export const plugin: PluginDefinition = {
     api.ui.registerSidebarPanel({
       id: "tags",
       name: "Tags",
-      icon: ICONS.tags,
+      icon: ICONS.tag,
       component: TagsPanel,
       position: "right",
       priority: 60,
@@ -35,7 +46,7 @@ export const plugin: PluginDefinition = {
     api.commands.register({
       id: "toggle-tags",
       name: "Toggle Tags Panel",
-      icon: ICONS.tags,
+      icon: ICONS.tag,
       callback: () => api.events.emit("ui:panel-toggled", { panel: "tags" }),
     });
     api.tools.register({

@@ -2,7 +2,7 @@
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
-import { createVaultLinks, type VaultLinks, type VaultNotes } from "./vaultLinks";
+import { createVaultLinks, type VaultLinks, type VaultNotes } from "../../stores/vaultLinks";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,

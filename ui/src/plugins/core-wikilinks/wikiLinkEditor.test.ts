@@ -8,7 +8,12 @@ import { EditorState } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { afterEach, describe, expect, it } from "vitest";
 import type { NoteSummary } from "../../core/types";
-import { buildLinkIndex, cachedLinkIndex, resolveTarget, type LinkIndex } from "./linkIndex";
+import {
+  buildLinkIndex,
+  cachedLinkIndex,
+  resolveTarget,
+  type LinkIndex,
+} from "../../core/linkIndex";
 import {
   completionOptions,
   handleLinkClick,

@@ -17,7 +17,7 @@ import {
 } from "@codemirror/view";
 import { refreshRenderedLines, renderedLineProcessors } from "../../editor/livePreview";
 import { WIKI_LINK } from "../../render/wikiLinkPattern";
-import { resolveTarget, type LinkIndex } from "./linkIndex";
+import { resolveTarget, type LinkIndex } from "../../core/linkIndex";
 
 export const MAX_COMPLETIONS = 20;
 

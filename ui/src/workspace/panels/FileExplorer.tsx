@@ -11,7 +11,7 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
 import { useContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
-import { Icon } from "../icons";
+import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
 import { Empty } from "./Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";
@@ -381,7 +381,7 @@ export function FileExplorer() {
             aria-label="New Note"
             onClick={() => void newNote()}
           >
-            <Icon name="filePlus" size={15} />
+            <Icon name="newFile" size={15} />
           </button>
           <button
             type="button"
@@ -390,7 +390,7 @@ export function FileExplorer() {
             aria-label="New Folder"
             onClick={() => void vaultStore.startNewFolder()}
           >
-            <Icon name="folderPlus" size={15} />
+            <Icon name="newFolder" size={15} />
           </button>
           <SortMenu />
           <button

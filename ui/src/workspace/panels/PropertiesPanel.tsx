@@ -3,23 +3,15 @@
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
 import { useI18n } from "../../i18n";
 import { useEditorStore } from "../../stores/editorStore";
-import { Icon, type IconName } from "../icons";
-import type { RightPanelViewProps } from "../panelProps";
+import { Icon } from "../../shared/Icon";
+import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { addPropertyLine } from "../../core/frontmatter";
 import { ACCENT_KEYS, extractProperties, formatDate, type PanelProperty } from "./properties";
 import "../workspace.css";
-
-const TYPE_ICONS: Record<PanelProperty["type"], IconName> = {
-  string: "text",
-  number: "number",
-  boolean: "toggle",
-  date: "calendar",
-  link: "link",
-  array: "list",
-};
 
 function valueText(p: PanelProperty): string {
   switch (p.type) {
@@ -167,7 +159,7 @@ export function PropertiesPanel(props: RightPanelViewProps) {
               {(p) => (
                 <div class="ws-prop-row" data-property-key={p.key}>
                   <span class="ws-prop-icon" title={p.type}>
-                    <Icon name={TYPE_ICONS[p.type]} size={13} />
+                    <Icon name={PROPERTY_TYPE_ICONS[p.type]} size={13} />
                   </span>
                   <span
                     class="ws-prop-key"

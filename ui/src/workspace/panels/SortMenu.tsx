@@ -2,7 +2,7 @@
 import { createEffect, createSignal, For, onCleanup, Show } from "solid-js";
 import type { SortOrder } from "../../core/types";
 import { useVaultStore } from "../../stores/vaultStore";
-import { Icon } from "../icons";
+import { Icon } from "../../shared/Icon";
 import { SORT_ORDERS } from "./fileTree";
 
 export function SortMenu() {

@@ -1,8 +1,8 @@
 // The tags of the active note as coloured pills; a click asks for a search of that tag.
 import { createMemo, createSignal, For, Show } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
-import { Icon } from "../icons";
-import type { RightPanelViewProps } from "../panelProps";
+import { Icon } from "../../shared/Icon";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "./activeText";
 import { Empty } from "./Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";

@@ -2,7 +2,7 @@
 import { createMemo, For, Show, type JSX } from "solid-js";
 import { usePluginManager } from "../../core/pluginManager";
 import { useSettingsStore } from "../../core/settingsStore";
-import { Icon } from "../tabs/icons";
+import { Icon } from "../../shared/Icon";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import {
   currentHotkey,

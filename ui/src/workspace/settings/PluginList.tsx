@@ -6,7 +6,7 @@ import { createSignal, For, Show, type JSX } from "solid-js";
 import { usePluginManager, type PluginManager } from "../../core/pluginManager";
 import type { PluginRecord, PluginSettingDeclaration, PluginState } from "../../core/pluginTypes";
 import { en, translate } from "../../i18n";
-import { Icon } from "../tabs/icons";
+import { Icon } from "../../shared/Icon";
 import { Switch } from "./controls";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 

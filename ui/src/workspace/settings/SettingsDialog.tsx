@@ -1,48 +1,57 @@
 /**
- * The settings dialog: nine sections in a column on the left, the chosen one on the right.
- * The section last shown is kept for the page's life; the theme manager opens above it.
+ * The settings dialog: its own sections and those the plugins declare, in one column on the
+ * left, the chosen one on the right. The section last shown is kept for the page's life; the
+ * theme manager opens above it.
  */
-import { createSignal, For, Match, onCleanup, Show, Switch, type JSX } from "solid-js";
+import {
+  createMemo,
+  createSignal,
+  For,
+  Match,
+  onCleanup,
+  Show,
+  Switch,
+  type Component,
+  type JSX,
+} from "solid-js";
+import { usePluginManager } from "../../core/pluginManager";
 import { useI18n } from "../../i18n";
-import { Icon, type IconName } from "../tabs/icons";
+import { Icon } from "../../shared/Icon";
 import { HotkeysSection } from "./HotkeysSection";
 import { PluginList } from "./PluginList";
+import { ICONS, type IconName } from "../../shared/icons";
 import {
   AppearanceSection,
-  BacklinksSection,
   EditorSection,
   FilesSection,
   GeneralSection,
-  GraphSection,
   SyncSection,
 } from "./sections";
 import { ThemeManager } from "./ThemeManager";
 
-export type SettingsSection =
-  | "general"
-  | "editor"
-  | "files"
-  | "appearance"
-  | "hotkeys"
-  | "plugins"
-  | "backlinks"
-  | "graph"
-  | "sync";
+type OwnSection = "general" | "editor" | "files" | "appearance" | "hotkeys" | "plugins" | "sync";
 
-export const SETTINGS_SECTIONS: readonly { id: SettingsSection; icon: IconName }[] = [
-  { id: "general", icon: "general" },
-  { id: "editor", icon: "editor" },
-  { id: "files", icon: "files" },
-  { id: "appearance", icon: "appearance" },
-  { id: "hotkeys", icon: "hotkeys" },
-  { id: "plugins", icon: "plugins" },
-  { id: "backlinks", icon: "backlinks" },
-  { id: "graph", icon: "graph" },
-  { id: "sync", icon: "sync" },
+// The dialog's own sections; the plugins' sections take their places among them by `order`.
+const OWN_SECTIONS: readonly { id: OwnSection; icon: IconName; order: number }[] = [
+  { id: "general", icon: "general", order: 10 },
+  { id: "editor", icon: "editor", order: 20 },
+  { id: "files", icon: "folder", order: 30 },
+  { id: "appearance", icon: "appearance", order: 40 },
+  { id: "hotkeys", icon: "hotkeys", order: 50 },
+  { id: "plugins", icon: "plugins", order: 60 },
+  { id: "sync", icon: "sync", order: 100 },
 ];
 
+interface NavItem {
+  // The section's name: its data-section and the key of its text under settings.sections.
+  id: string;
+  icon: string;
+  order: number;
+  component?: Component<Record<string, never>>;
+}
+
 // Kept for the page's life: the dialog reopens on the section last shown.
-const [section, setSection] = createSignal<SettingsSection>("appearance");
+const [section, setSection] = createSignal<string>("appearance");
 
 export interface SettingsDialogProps {
   open: boolean;
@@ -59,6 +68,7 @@ export function SettingsDialog(props: SettingsDialogProps): JSX.Element {
 
 function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
   const { t } = useI18n();
+  const pluginManager = usePluginManager();
   const [themeManagerOpen, setThemeManagerOpen] = createSignal(false);
   let dialog: HTMLDivElement | undefined;
 
@@ -67,7 +77,19 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
     // Escape must keep working on the dialog below.
     dialog?.focus();
   }
-  const sectionName = (id: SettingsSection) => t(`settings.sections.${id}`);
+  const sectionName = (id: string) => t(`settings.sections.${id}`);
+  const sections = createMemo((): NavItem[] => {
+    const own = OWN_SECTIONS.map((item) => ({ ...item, icon: ICONS[item.icon] }));
+    const declared = pluginManager.getSettingsSections().map((entry) => ({
+      id: entry.section,
+      icon: entry.icon,
+      order: entry.order,
+      component: entry.component,
+    }));
+    // Stable: a plugin's section of the same order as one of the dialog's comes after it.
+    return [...own, ...declared].sort((a, b) => a.order - b.order);
+  });
+  const declaredSection = () => sections().find((item) => item.id === section())?.component;
 
   function onEscape(event: KeyboardEvent): void {
     if (event.key !== "Escape") return;
@@ -105,7 +127,7 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
       >
         <nav class="settings-nav">
           <div class="settings-nav-header">{t("settings.options")}</div>
-          <For each={SETTINGS_SECTIONS}>
+          <For each={sections()}>
             {(item) => (
               <button
                 type="button"
@@ -115,7 +137,7 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
                 data-section={item.id}
                 onClick={() => setSection(item.id)}
               >
-                <Icon name={item.icon} size={15} />
+                <Icon path={item.icon} size={15} />
                 <span>{sectionName(item.id)}</span>
               </button>
             )}
@@ -153,11 +175,8 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
               <Match when={section() === "plugins"}>
                 <PluginList />
               </Match>
-              <Match when={section() === "backlinks"}>
-                <BacklinksSection />
-              </Match>
-              <Match when={section() === "graph"}>
-                <GraphSection />
+              <Match when={declaredSection()} keyed>
+                {(Section) => <Section />}
               </Match>
               <Match when={section() === "sync"}>
                 <SyncSection />

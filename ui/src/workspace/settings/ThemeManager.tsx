@@ -1,7 +1,7 @@
 /** The theme manager: the two built-in themes, the community tab and the accent colours. */
 import { createSignal, For, Show, type JSX } from "solid-js";
 import { useThemeStore, type ThemeMode } from "../../stores/themeStore";
-import { Icon } from "../tabs/icons";
+import { Icon } from "../../shared/Icon";
 import { AccentSwatches } from "./AccentSwatches";
 
 export interface ThemeManagerProps {

@@ -20,7 +20,7 @@ type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
 }[keyof AppSettings];
 
-function SettingSwitch(props: {
+export function SettingSwitch(props: {
   key: BooleanKey;
   title: string;
   description?: string;
@@ -197,62 +197,6 @@ export function AppearanceSection(props: { onManageThemes: () => void }): JSX.El
       <SettingHeading>{t("interface")}</SettingHeading>
       <TranslatedSwitch t={t} text="showInlineTitle" key="showInlineTitle" />
       <TranslatedSwitch t={t} text="showTabTitleBar" key="showTabTitleBar" />
-    </>
-  );
-}
-
-export function BacklinksSection(): JSX.Element {
-  return (
-    <>
-      <SettingHeading>Display</SettingHeading>
-      <SettingSwitch
-        key="showBacklinksInDocument"
-        title="Show backlinks in document"
-        description="Display a backlinks section at the bottom of each note."
-      />
-    </>
-  );
-}
-
-export function GraphSection(): JSX.Element {
-  return (
-    <>
-      <SettingHeading>Filters</SettingHeading>
-      <SettingSwitch
-        key="graphShowOrphans"
-        title="Show orphans"
-        description="Display notes that have no links to or from other notes."
-      />
-      <SettingSwitch
-        key="graphShowAttachments"
-        title="Show attachments"
-        description="Display attachment files (images, PDFs, etc.) in the graph."
-      />
-      <SettingSwitch
-        key="graphShowTags"
-        title="Show tags"
-        description="Display tags as nodes in the graph."
-      />
-      <SettingSwitch
-        key="graphExistingFilesOnly"
-        title="Existing files only"
-        description="Only show links to files that exist in the vault."
-      />
-      <SettingHeading>Display</SettingHeading>
-      <SettingSwitch
-        key="graphShowArrows"
-        title="Show arrows"
-        description="Display directional arrows on links."
-      />
-      <SettingSwitch
-        key="graphAnimate"
-        title="Animate"
-        description="Enable smooth animations for graph layout changes."
-      />
-      <p class="section-note">
-        Additional graph settings (node size, link thickness, forces) are available in the graph
-        view settings panel.
-      </p>
     </>
   );
 }

@@ -143,6 +143,16 @@ describe("SettingsDialog", () => {
   });
 
   it("reopens on the section last shown; Escape in the theme manager closes only it", async () => {
+    const section = (id: string, order: number) => ({
+      id,
+      icon: "",
+      order,
+      component: () => <p>{`${id} rows`}</p>,
+    });
+    await addPlugin(plugin("core-graph", "enabled", { settingsSections: [section("graph", 80)] }));
+    await addPlugin(
+      plugin("core-backlinks", "disabled", { settingsSections: [section("backlinks", 70)] }),
+    );
     const [open, setOpen] = createSignal(true);
     renderWithApp(app, () => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
     openSection("appearance");
@@ -154,7 +164,15 @@ describe("SettingsDialog", () => {
     fireEvent.keyDown(manager, { key: "Escape" });
     expect(document.querySelector(".theme-manager")).toBeNull();
     expect(open()).toBe(true);
+    const names = Array.from(document.querySelectorAll(".settings-nav-item"), (item) =>
+      item.getAttribute("data-section"),
+    );
+    expect(names.slice(-3)).toEqual(["backlinks", "graph", "sync"]);
+    openSection("backlinks");
+    expect(screen.getByText("backlinks rows")).toBeTruthy();
     openSection("graph");
+    expect(screen.getByText("graph rows")).toBeTruthy();
+    expect(screen.queryByText("backlinks rows")).toBeNull();
     fireEvent.keyDown(document.querySelector(".settings-dialog")!, { key: "Escape" });
     expect(open()).toBe(false);
     setOpen(true);

@@ -1,14 +1,14 @@
 /**
  * The bar below the tabs for the active tab: the trail-mode button, the note's path or the
- * navigation trail, the view-mode button and the "More options" menu.
+ * navigation trail a plugin declares, the view-mode button and the "More options" menu.
  */
 import { createSignal, Show, type JSX } from "solid-js";
-import { useBreadcrumbStore } from "../../stores/breadcrumbStore";
+import { Dynamic } from "solid-js/web";
+import { usePluginManager } from "../../core/pluginManager";
 import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
-import { Icon } from "./icons";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { Icon } from "../../shared/Icon";
 import { PathBreadcrumb } from "./PathBreadcrumb";
 import { ViewMenu } from "./ViewMenu";
 
@@ -17,13 +17,14 @@ export const VIEW_MENU_OFFSET_X = 160;
 export const VIEW_MENU_OFFSET_Y = 4;
 
 export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
-  const breadcrumbStore = useBreadcrumbStore();
+  const pluginManager = usePluginManager();
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
   const [menuOpen, setMenuOpen] = createSignal(false);
   const [menuPosition, setMenuPosition] = createSignal({ x: 0, y: 0 });
 
-  const navigation = () => breadcrumbStore.mode === "navigation";
+  const trail = () => pluginManager.getBreadcrumbTrail();
+  const navigation = () => trail()?.isOn() === true;
   const reading = () => props.tab.viewMode === "reading";
   const path = () => vaultStore.findNoteById(props.tab.noteId)?.filePath ?? props.tab.title;
   const modeShortcut = () => shortcutLabel("Mod-e");
@@ -43,13 +44,22 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
         type="button"
         class="icon-button breadcrumb-mode-button"
         title={navigation() ? "Switch to file path" : "Switch to navigation trail"}
-        onClick={() => breadcrumbStore.setMode(navigation() ? "filepath" : "navigation")}
+        onClick={() => trail()?.setOn(!navigation())}
       >
         <Icon name={navigation() ? "chevronsRight" : "folder"} size={14} />
       </button>
       <div class="breadcrumb-content">
-        <Show when={navigation()} fallback={<PathBreadcrumb path={path()} />}>
-          <NavigationBreadcrumb onNavigate={(noteId) => void openInPlace(editorStore, noteId)} />
+        <Show
+          keyed
+          when={navigation() && trail()?.component}
+          fallback={<PathBreadcrumb path={path()} />}
+        >
+          {(component) => (
+            <Dynamic
+              component={component}
+              onNavigate={(noteId) => void openInPlace(editorStore, noteId)}
+            />
+          )}
         </Show>
       </div>
       <div class="breadcrumb-actions">

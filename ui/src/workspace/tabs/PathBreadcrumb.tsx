@@ -1,7 +1,7 @@
 /** The active note's folder path as a row of pieces, the note's own name last and bold. */
 import { For, Show, type JSX } from "solid-js";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-import { Icon } from "./icons";
+import { Icon } from "../../shared/Icon";
 
 export interface PathBreadcrumbProps {
   path: string;

@@ -6,7 +6,7 @@ import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type JSX
 import { useSettingsStore } from "../../core/settingsStore";
 import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
 import { BreadcrumbBar } from "./BreadcrumbBar";
-import { Icon } from "./icons";
+import { Icon } from "../../shared/Icon";
 
 export const TAB_SCROLL_STEP = 150;
 

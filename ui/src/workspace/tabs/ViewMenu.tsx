@@ -3,7 +3,7 @@ import { createEffect, onCleanup, Show, type JSX } from "solid-js";
 import { Portal } from "solid-js/web";
 import { useEditorStore } from "../../stores/editorStore";
 import { shortcutLabel } from "../../core/hotkeys";
-import { Icon } from "./icons";
+import { Icon } from "../../shared/Icon";
 
 export interface ViewMenuProps {
   open: boolean;

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { createManifest } from "../../plugins/core-breadcrumb";
 import { TabBar } from "./TabBar";
 
 let app: TestApp;
@@ -33,6 +33,8 @@ async function openTabs(...titles: string[]) {
 
 beforeEach(() => {
   app = createTestApp();
+  // The bar shows the navigation trail the breadcrumb plugin declares.
+  app.pluginManager.register(createManifest(app), {});
   app.breadcrumbStore.clearTrail();
   app.breadcrumbStore.setMode("filepath");
 });
@@ -135,22 +137,5 @@ describe("TabBar", () => {
     expect(screen.getByText("Editor Mode")).toBeTruthy();
     fireEvent.keyDown(window, { key: "Escape" });
     expect(screen.queryByText("View Mode")).toBeNull();
-  });
-});
-
-describe("NavigationBreadcrumb", () => {
-  it("goes back to an earlier note and ignores the last one", () => {
-    app.breadcrumbStore.startNewSession("a", "Alpha");
-    app.breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
-    app.breadcrumbStore.pushNavigation("c", "Gamma", "backlink", "b");
-    const navigate = vi.fn();
-    renderWithApp(app, () => <NavigationBreadcrumb onNavigate={navigate} />);
-    fireEvent.click(screen.getByTitle("Gamma"));
-    expect(navigate).not.toHaveBeenCalled();
-    expect(app.breadcrumbStore.getActiveSessionTrail()).toHaveLength(3);
-    fireEvent.click(screen.getByTitle("Alpha"));
-    expect(navigate).toHaveBeenCalledWith("a", 0);
-    expect(app.breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
-    expect(screen.queryByTitle("Beta")).toBeNull();
   });
 });

@@ -1,6 +1,6 @@
 import { createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import { EventBus } from "../core/eventBus";
+import { EventBus } from "../../core/eventBus";
 import {
   clampMaxBreadcrumbs,
   createBreadcrumbStore,

@@ -2,8 +2,8 @@
 // the root, which follows links clicked in rendered notes by the same rule.
 import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
-import type { NoteSummary } from "../../core/types";
-import { cachedLinkIndex, resolveTarget, type LinkIndex } from "./linkIndex";
+import type { NoteSummary } from "../core/types";
+import { cachedLinkIndex, resolveTarget, type LinkIndex } from "../core/linkIndex";
 
 export interface VaultNotes {
   state: { readonly notes: readonly NoteSummary[] };

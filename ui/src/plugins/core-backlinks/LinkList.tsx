@@ -2,18 +2,25 @@
 // Both lists load together whenever the active tab or its note changes; answers that arrive
 // after a newer change are dropped.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { useCommandClient } from "../core/commandClient";
-import { useEventBus } from "../core/eventBus";
-import type { NoteSummary } from "../core/types";
-import { useEditorStore } from "../stores/editorStore";
-import { useVaultStore } from "../stores/vaultStore";
-import { Icon } from "./icons";
-import type { RightPanelViewProps } from "./panelProps";
-import "./workspace.css";
+import { useEventBus } from "../../core/eventBus";
+import type { NoteSummary } from "../../core/types";
+import { useEditorStore } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
+import { Icon } from "../../shared/Icon";
+import type { RightPanelViewProps } from "../../core/pluginTypes";
+import "../../workspace/workspace.css";
+import "./linkList.css";
 
 export type LinkView = "backlinks" | "outlinks";
 
+// Where the lists come from: the plugin's own vault access.
+export interface LinkSource {
+  getBacklinks(noteId: string): Promise<NoteSummary[]>;
+  getOutlinks(noteId: string): Promise<NoteSummary[]>;
+}
+
 export interface LinkListProps extends RightPanelViewProps {
+  links: LinkSource;
   initialView?: LinkView;
   hideSwitch?: boolean;
 }
@@ -25,7 +32,6 @@ function uniqueNotes(list: readonly NoteSummary[]): NoteSummary[] {
 }
 
 export function LinkList(props: LinkListProps) {
-  const commandClient = useCommandClient();
   const eventBus = useEventBus();
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
@@ -52,7 +58,7 @@ export function LinkList(props: LinkListProps) {
         return;
       }
       setLoading(true);
-      Promise.all([commandClient.getBacklinks(noteId), commandClient.getOutlinks(noteId)])
+      Promise.all([props.links.getBacklinks(noteId), props.links.getOutlinks(noteId)])
         .then(([back, out]) => {
           if (mine !== request) return;
           setBacklinks(uniqueNotes(back));
@@ -160,10 +166,10 @@ export function LinkList(props: LinkListProps) {
 }
 
 // The two panels the backlinks plugin registers: one view each, without the switch.
-export function BacklinksPanel(props: RightPanelViewProps) {
+export function BacklinksPanel(props: RightPanelViewProps & { links: LinkSource }) {
   return <LinkList {...props} initialView="backlinks" hideSwitch />;
 }
 
-export function OutlinksPanel(props: RightPanelViewProps) {
+export function OutlinksPanel(props: RightPanelViewProps & { links: LinkSource }) {
   return <LinkList {...props} initialView="outlinks" hideSwitch />;
 }

@@ -7,7 +7,7 @@
 // The index is built once per note list (lower-cased names and path stems in maps, the notes
 // sorted by title for completion) and reused until the list changes, so decorating, completing
 // and post-processing never scan every note per link.
-import type { NoteSummary } from "../../core/types";
+import type { NoteSummary } from "./types";
 
 export interface LinkIndex {
   // Sorted by title in locale order, with their lower-cased title and path stem alongside.

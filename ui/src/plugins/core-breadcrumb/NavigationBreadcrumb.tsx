@@ -3,8 +3,8 @@
  * earlier note goes back to it: the notes after it leave the session.
  */
 import { For, Show, type JSX } from "solid-js";
-import { useBreadcrumbStore, type TrailItem } from "../../stores/breadcrumbStore";
-import { Icon } from "./icons";
+import { useBreadcrumbStore, type TrailItem } from "./breadcrumbStore";
+import { Icon } from "../../shared/Icon";
 
 export interface NavigationBreadcrumbProps {
   onNavigate?: (noteId: string, index: number) => void;

@@ -1,9 +1,9 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { NoteSummary } from "../core/types";
-import { makeNote } from "../testing/fakeBackend";
-import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
+import type { NoteSummary } from "../../core/types";
+import { makeNote } from "../../testing/fakeBackend";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { LinkList } from "./LinkList";
 
 let app: TestApp;
@@ -39,7 +39,7 @@ describe("LinkList", () => {
     const slowBack = deferred<NoteSummary[]>();
     answerLinks("backlinks", (id) => (id === "a" ? slowBack.promise : [note("c", "Gamma")]));
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList />);
+    renderWithApp(app, () => <LinkList links={app.commandClient} />);
     expect(document.querySelectorAll(".ws-skeleton")).toHaveLength(3);
     await showTab({ noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
@@ -58,7 +58,7 @@ describe("LinkList", () => {
       note("c", "<i>Gamma</i>"),
     ]);
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList />);
+    renderWithApp(app, () => <LinkList links={app.commandClient} />);
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Beta", "<i>Gamma</i>"]);
     expect(document.querySelector(".ws-link-items i")).toBeNull();
@@ -75,7 +75,7 @@ describe("LinkList", () => {
     const openInPlace = vi.spyOn(app.editorStore, "openNoteInPlace");
     const followed = vi.fn();
     const sub = app.eventBus.on("navigation:link-followed", followed);
-    renderWithApp(app, () => <LinkList hideSwitch />);
+    renderWithApp(app, () => <LinkList links={app.commandClient} hideSwitch />);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.queryByRole("tab")).toBeNull();
 
@@ -101,7 +101,7 @@ describe("LinkList", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     app.backend.failures.set("get_backlinks", "Vault not opened");
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList initialView="outlinks" />);
+    renderWithApp(app, () => <LinkList links={app.commandClient} initialView="outlinks" />);
     await vi.advanceTimersByTimeAsync(0);
     expect(error).toHaveBeenCalledWith("[LinkList] Failed to load links:", "Vault not opened");
     expect(screen.getByText("No outlinks")).toBeTruthy();

@@ -1,0 +1,17 @@
+// The backlinks plugin's section of the settings dialog.
+import type { JSX } from "solid-js";
+import { SettingHeading } from "../../workspace/settings/controls";
+import { SettingSwitch } from "../../workspace/settings/sections";
+
+export function BacklinksSection(): JSX.Element {
+  return (
+    <>
+      <SettingHeading>Display</SettingHeading>
+      <SettingSwitch
+        key="showBacklinksInDocument"
+        title="Show backlinks in document"
+        description="Display a backlinks section at the bottom of each note."
+      />
+    </>
+  );
+}
