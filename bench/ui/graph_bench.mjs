@@ -139,6 +139,9 @@ async function measure(count) {
     );
     const firstFrameMs = Date.now() - opened;
     const firstFrameAt = await page.evaluate(() => performance.now());
+    const performanceBadge = await page
+      .locator(".graph-performance-badge")
+      .isVisible();
     const settled = await waitUntil(
       () =>
         page.evaluate(
@@ -173,7 +176,10 @@ async function measure(count) {
     // Pan and zoom: one drag and wheel step per frame, script time read around each frame.
     // The drag starts on the background, inside the 40 px margin the view keeps free of
     // nodes: pressed on a node it would move that node, not the view.
-    const box = await page.locator(".graph-canvas").boundingBox();
+    // A large graph can keep the page busy past the default wait of an action.
+    const box = await page
+      .locator(".graph-canvas")
+      .boundingBox({ timeout: LIMIT_MS });
     const cx = box.x + 12;
     const cy = box.y + box.height / 2;
     const perFrame = [];
@@ -232,6 +238,7 @@ async function measure(count) {
       count,
       peerMs,
       firstFrameMs,
+      performanceBadge,
       settleMs,
       openingTask,
       longestTask,
@@ -267,6 +274,9 @@ for (const row of rows) {
   const target10k = row.count === 10000;
   console.log(
     `| view opened to first frame | ${fmt(row.count)} | ${fmt(row.firstFrameMs)} ms | ${fmt(row.peerMs)} ms | ${fmt(row.firstFrameMs / row.peerMs, 1)}x | ${target10k ? "<= 2,500 ms" : ""} |`,
+  );
+  console.log(
+    `| opens in performance mode (1 yes, 0 no) | ${fmt(row.count)} | ${row.performanceBadge ? 1 : 0} | | | ${row.count === 50000 ? "1" : ""} |`,
   );
   console.log(
     row.settleMs === null

@@ -10,7 +10,7 @@ import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
-import { useGraphStore } from "../graph/graphStore";
+import { useGraphStore } from "../plugins/core-graph/graphStore";
 import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
 import { useEditorStore } from "../stores/editorStore";
 import { createVaultLinks } from "../stores/vaultLinks";

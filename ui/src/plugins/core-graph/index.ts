@@ -3,7 +3,7 @@
 import { lazy } from "solid-js";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { GraphSection } from "./GraphSection";
-import type { GraphStore } from "../../graph/graphStore";
+import type { GraphStore } from "./graphStore";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
@@ -18,7 +18,7 @@ export const manifest: PluginManifest = {
 
 // The view is loaded with its drawing libraries only when first shown.
 const GraphView = lazy(() =>
-  import("../../graph/GraphView").then((module) => ({ default: module.GraphView })),
+  import("./GraphView").then((module) => ({ default: module.GraphView })),
 );
 
 export interface CoreGraphDeps {

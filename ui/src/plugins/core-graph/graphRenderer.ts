@@ -1,47 +1,33 @@
 // The graph view's drawing surface: a WebGL renderer over a multigraph whose edges are keyed by
 // their position in the loaded edge list. The drawing rules' looks are node and edge attributes;
-// hover, highlight and label fading are applied by reducers, so restyling never moves a node.
+// hover and highlight are applied by reducers, so restyling never moves a node. Labels are the
+// label layer's, the node under the pointer the picker's, a new graph is built in slices.
 import { MultiDirectedGraph } from "graphology";
 import Sigma from "sigma";
 import { EdgeArrowProgram, EdgeRectangleProgram } from "sigma/rendering";
 import type { Settings } from "sigma/settings";
-import type { NodeDisplayData, EdgeDisplayData, PartialButFor } from "sigma/types";
+import type { NodeDisplayData, EdgeDisplayData } from "sigma/types";
 import EdgeCurveProgram, { EdgeCurvedArrowProgram } from "@sigma/edge-curve";
 import { createNodeBorderProgram } from "@sigma/node-border";
-import {
-  labelFontSize,
-  premultiplied,
-  withOpacity,
-  type Drawing,
-  type DrawnEdge,
-  type DrawnNode,
-} from "./drawing";
+import { labelFontSize, type Drawing } from "./drawing";
 import { withoutInstancing } from "./flatPrograms";
+import { hoverEdgeLook, hoverNodeLook, hoverOf, type HoverState } from "./hoverLooks";
+import { HoverOverlay } from "./hoverOverlay";
+import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
-
-// A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
-// what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
-interface NodeAttributes {
-  x: number;
-  y: number;
-  label: string;
-  size: number;
-  color: string;
-  borderColor: string;
-  borderSize: number;
-  labelColor?: string;
-  labelSize?: number;
-  labelWeight?: number;
-}
-
-interface EdgeAttributes {
-  size: number;
-  color: string;
-  type: EdgeType;
-  curvature: number;
-}
-
-type EdgeType = "line" | "arrow" | "curved" | "curvedArrow";
+import { NodePicker } from "./nodePicker";
+import {
+  drawLabel,
+  edgeAttributes,
+  HIGHLIGHT_EDGE_COLOUR,
+  LABEL_FONT,
+  nodeAttributes,
+  type EdgeAttributes,
+  type LabelData,
+  type NodeAttributes,
+} from "./rendererLooks";
+import { withSlicedDrawing, type SliceProgress } from "./slicedPrograms";
+import { SlicedTask } from "./slicedTask";
 
 export interface RendererCallbacks {
   onClickNode(id: string): void;
@@ -57,85 +43,35 @@ export interface RendererOptions {
   performanceMode: boolean;
 }
 
-const LABEL_FONT = "Inter, system-ui, sans-serif";
-const HOVER_FILL = premultiplied("rgba(139, 92, 246, 0.95)");
-const HOVER_STROKE = premultiplied("rgba(139, 92, 246, 0.6)");
-const HIGHLIGHT_STROKE = premultiplied("rgba(139, 92, 246, 0.7)");
-const DIM_FILL = premultiplied("rgba(139, 92, 246, 0.15)");
-const DIM_STROKE = premultiplied("rgba(139, 92, 246, 0.08)");
-const HIGHLIGHT_EDGE = premultiplied("rgba(139, 92, 246, 0.6)");
-const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
+// The wheel is at rest when it has not turned for this long.
+const WHEEL_REST_MS = 200;
 // The zoom range of the view: 0.1 to 4 times.
 const MIN_RATIO = 1 / 4;
 const MAX_RATIO = 1 / 0.1;
 
-type LabelData = PartialButFor<NodeDisplayData, "x" | "y" | "size" | "label" | "color"> & {
-  labelColor?: string;
-  labelSize?: number;
-  labelWeight?: number;
-};
-
-// Labels sit under their node, 6 px down; a transparent label is not drawn at all.
-function drawLabel(context: CanvasRenderingContext2D, data: LabelData): void {
-  const color = data.labelColor;
-  if (!data.label || color === undefined || color === "transparent") return;
-  const size = data.labelSize ?? 10;
-  context.fillStyle = color;
-  context.font = `${data.labelWeight ?? 500} ${size}px ${LABEL_FONT}`;
-  context.textAlign = "center";
-  context.textBaseline = "top";
-  context.fillText(data.label, data.x, data.y + data.size + 6);
-}
-
-function edgeType(curved: boolean, arrow: boolean): EdgeType {
-  return curved ? (arrow ? "curvedArrow" : "curved") : arrow ? "arrow" : "line";
-}
-
-// The drawing rules use a handful of colours and opacities: each is worked out once.
-const blendColours = new Map<string, string>();
-
-function blendColour(color: string, opacity: number): string {
-  const key = `${color}|${opacity}`;
-  let blended = blendColours.get(key);
-  if (blended === undefined) {
-    blended = premultiplied(withOpacity(color, opacity));
-    blendColours.set(key, blended);
-  }
-  return blended;
-}
-
-function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttributes {
-  return {
-    x,
-    y,
-    label: node.label,
-    size: node.size,
-    color: blendColour(node.fill, node.opacity),
-    borderColor: blendColour(node.stroke, node.opacity),
-    borderSize: Math.min(0.5, node.lineWidth / node.size),
-  };
-}
-
-function edgeAttributes(edge: DrawnEdge): EdgeAttributes {
-  return {
-    size: edge.width,
-    color: blendColour(edge.color, edge.opacity),
-    type: edgeType(edge.curvature !== 0, edge.arrow),
-    curvature: edge.curvature,
-  };
-}
-
-interface HoverState {
-  node: string;
-  neighbours: Set<string>;
-  edges: Set<string>;
-}
-
 type Graph = MultiDirectedGraph<NodeAttributes, EdgeAttributes>;
+
+// The renderer's own node lookup under the pointer, which its pointer handlers all go through.
+interface NodeLookup {
+  getNodeAtPosition(position: { x: number; y: number }): string | null;
+}
 
 export class GraphRenderer {
   private graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
   private readonly sigma: Sigma<NodeAttributes, EdgeAttributes>;
+  private readonly labels: LabelLayer;
+  private readonly overlay: HoverOverlay;
+  private readonly picker: NodePicker;
+  private nodeIds: string[] | null = null;
+  // A new graph being built for the renderer.
+  private building: SlicedTask | null = null;
+  private readonly slices: SliceProgress = { pending: false, drawAll: false };
+  private drawingIncomplete = false;
+  // The pointer is down on the view's background (a pan), or the wheel turned a moment ago.
+  private pressed = false;
+  private wheelTimer: ReturnType<typeof setTimeout> | undefined;
+  private heldPositions: { ids: readonly string[]; xs: Float64Array; ys: Float64Array } | null =
+    null;
   private hover: HoverState | null = null;
   private pendingHover: string | null = null;
   private hoverQueued = false;
@@ -168,15 +104,17 @@ export class GraphRenderer {
       defaultEdgeType: "line",
       nodeProgramClasses: { bordered: nodeProgram },
       edgeProgramClasses: {
-        line: withoutInstancing(EdgeRectangleProgram),
+        line: withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
         arrow: EdgeArrowProgram,
-        curved: withoutInstancing(EdgeCurveProgram),
+        curved: withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
         curvedArrow: EdgeCurvedArrowProgram,
       },
       labelFont: LABEL_FONT,
       labelSize: 10,
       labelWeight: "500",
       labelRenderedSizeThreshold: 0,
+      // The labels are the label layer's, drawn in slices after each frame.
+      renderLabels: false,
       defaultDrawNodeLabel: drawLabel as Settings<
         NodeAttributes,
         EdgeAttributes
@@ -193,6 +131,50 @@ export class GraphRenderer {
       edgeReducer: (edge, data) => this.reduceEdge(edge, data as EdgeAttributes & EdgeDisplayData),
     };
     this.sigma = new Sigma(this.graph, container, settings);
+    const sigma = this.sigma;
+    const view = {
+      nodeIds: () => (this.nodeIds ??= this.graph.nodes()),
+      displayData: (id: string) => sigma.getNodeDisplayData(id),
+      viewportToFramed: (point: { x: number; y: number }) => sigma.viewportToFramedGraph(point),
+      framedToViewport: (point: { x: number; y: number }) => sigma.framedGraphToViewport(point),
+      scaleSize: (size: number) => sigma.scaleSize(size),
+    };
+    this.picker = new NodePicker(view);
+    // Picking from the drawn positions spares software WebGL a read back from the GPU on
+    // every pointer move.
+    (sigma as unknown as NodeLookup).getNodeAtPosition = (position) => this.picker.pick(position);
+    const labelContext = sigma.getCanvases().labels.getContext("2d")!;
+    this.labels = new LabelLayer(
+      {
+        ...view,
+        width: () => sigma.getDimensions().width,
+        height: () => sigma.getDimensions().height,
+        context: () => labelContext,
+        shown: () => this.labelsShown,
+      },
+      (context, data) => this.drawLayerLabel(context, data as LabelData),
+    );
+    sigma.on("afterProcess", () => {
+      this.nodeIds = null;
+      this.picker.invalidate();
+    });
+    const canvases = sigma.getCanvases();
+    this.overlay = new HoverOverlay({
+      edges: canvases.edges,
+      nodes: canvases.nodes,
+      labels: canvases.labels,
+      highlightedEdges: canvases.edgeLabels.getContext("2d")!,
+    });
+    sigma.on("afterRender", () => {
+      this.labels.restart();
+      this.drawHoverEdges();
+      // A large edge list is drawn a slice per frame: the next frame draws the next slice, and
+      // layout positions wait until the whole drawing is on screen.
+      this.drawingIncomplete = this.slices.pending;
+      this.slices.pending = false;
+      if (this.drawingIncomplete) this.sigma.scheduleRender();
+      else this.applyHeldPositions();
+    });
 
     this.sigma.on("clickNode", ({ node }) => callbacks.onClickNode(node));
     // The renderer reports a second click that follows quickly as a double click only: it is
@@ -215,16 +197,22 @@ export class GraphRenderer {
   }
 
   // Replaces the drawn nodes and edges. New data, or another set of nodes, builds a new graph
-  // in one pass (nodes already drawn keep their places; the others take
-  // `placeNew(index, count)`) and hands it to the renderer whole: growing the shown graph item
-  // by item would have the renderer index each addition. The same nodes only restyle in place.
-  // Answers whether any node was added.
+  // (nodes already drawn keep their places; the others take `placeNew(index, count)`) and
+  // hands it to the renderer whole: growing the shown graph item by item would have the
+  // renderer index each addition. The same nodes only restyle in place. `done` learns, once the
+  // drawing is shown, whether any node was added; a drawing replaced before it is shown never
+  // calls it.
   setDrawing(
     drawing: Drawing,
     newData: boolean,
     placeNew: (index: number, count: number) => { x: number; y: number },
-  ): boolean {
-    if (newData || !this.sameNodes(drawing)) return this.rebuild(drawing, placeNew);
+    done: (added: boolean) => void,
+    failed: (error: unknown) => void,
+  ): void {
+    if (newData || this.building !== null || !this.sameNodes(drawing)) {
+      this.rebuild(drawing, placeNew, done, failed);
+      return;
+    }
     let reindex = false;
     for (const node of drawing.nodes) {
       const attributes = this.graph.getNodeAttributes(node.id);
@@ -239,7 +227,7 @@ export class GraphRenderer {
       Object.assign(attributes, next);
     }
     this.refreshLooks(reindex);
-    return false;
+    done(false);
   }
 
   setOptions(options: RendererOptions): void {
@@ -257,11 +245,16 @@ export class GraphRenderer {
         options.linkThickness !== previous.linkThickness ||
         options.showArrows !== previous.showArrows ||
         options.performanceMode !== previous.performanceMode);
+    this.syncOverlay();
     if (!labelsChanged && !hoverChanged) return;
     this.setLabelsShown(labelsShown);
+    if (!hoverChanged) {
+      this.sigma.scheduleRender();
+      return;
+    }
     // Hovered edges take arrows when arrows are drawn: a change there changes edge types.
     const arrows = (o: RendererOptions) => o.showArrows && !o.performanceMode;
-    this.refreshLooks(hoverChanged && (arrows(previous) || arrows(options)));
+    this.refreshLooks(arrows(previous) || arrows(options));
   }
 
   // The drawn nodes in graph order with their positions and links, for a layout job.
@@ -284,7 +277,18 @@ export class GraphRenderer {
 
   // Moves the nodes to a layout job's positions. Only positions change: the looks the
   // reducers gave stay, and the renderer only re-indexes where the nodes now are.
+  // While the user pans or zooms, or a large drawing is still being filled in, the latest
+  // positions wait: each application re-indexes the whole drawing (too much for a frame of a
+  // large graph) and starts its filling over.
   setPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
+    if (this.pressed || this.wheelTimer !== undefined || this.drawingIncomplete) {
+      this.heldPositions = { ids, xs, ys };
+      return;
+    }
+    this.applyPositions(ids, xs, ys);
+  }
+
+  private applyPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
     let targets = this.positionTargets;
     if (targets === null || targets.ids !== ids || targets.graph !== this.graph) {
       const graph = this.graph;
@@ -320,7 +324,12 @@ export class GraphRenderer {
   // The nodes whose labels the last frame drew; none while the labels are faded out.
   visibleLabels(): string[] {
     if (!this.labelsShown) return [];
-    return [...this.sigma.getNodeDisplayedLabels()];
+    return [...this.labels.visible()];
+  }
+
+  // The nodes of the drawing shown (a drawing still being built is not).
+  nodeCount(): number {
+    return this.graph.order;
   }
 
   hasNode(id: string): boolean {
@@ -355,7 +364,12 @@ export class GraphRenderer {
   // a WebGL layer keeps its picture only until the frame is shown, so it is drawn right after
   // a synchronous render.
   exportPng(background: string): Promise<Blob | null> {
-    this.sigma.refresh();
+    this.slices.drawAll = true;
+    try {
+      this.sigma.refresh();
+    } finally {
+      this.slices.drawAll = false;
+    }
     const layers = Object.values(this.sigma.getCanvases()).sort((a, b) => {
       const order = (canvas: HTMLCanvasElement) =>
         Array.prototype.indexOf.call(canvas.parentElement?.children ?? [], canvas) as number;
@@ -377,6 +391,10 @@ export class GraphRenderer {
   destroy(): void {
     // A hover queued before the view went away must not restyle a dead renderer.
     this.hoverQueued = true;
+    this.building?.cancel();
+    clearTimeout(this.wheelTimer);
+    this.heldPositions = null;
+    this.labels.destroy();
     this.sigma.kill();
     this.graph.clear();
   }
@@ -391,35 +409,72 @@ export class GraphRenderer {
     return true;
   }
 
+  // Builds the new graph in slices (tens of thousands of nodes and edges take seconds to add)
+  // and hands it to the renderer whole once built; the graph shown stays until then.
   private rebuild(
     drawing: Drawing,
     placeNew: (index: number, count: number) => { x: number; y: number },
-  ): boolean {
+    done: (added: boolean) => void,
+    failed: (error: unknown) => void,
+  ): void {
+    this.building?.cancel();
     const previous = this.graph;
     const graph: Graph = new MultiDirectedGraph({ allowSelfLoops: true });
+    const { nodes, edges } = drawing;
     let added = false;
-    drawing.nodes.forEach((node, index) => {
-      let position: { x: number; y: number };
-      if (previous.hasNode(node.id)) {
-        position = previous.getNodeAttributes(node.id);
-      } else {
-        position = placeNew(index, drawing.nodes.length);
-        added = true;
+    let next = 0;
+    const slice = (due: () => boolean): boolean => {
+      for (; next < nodes.length; next++) {
+        const node = nodes[next];
+        let position: { x: number; y: number };
+        if (previous.hasNode(node.id)) {
+          position = previous.getNodeAttributes(node.id);
+        } else {
+          position = placeNew(next, nodes.length);
+          added = true;
+        }
+        graph.addNode(node.id, nodeAttributes(node, position.x, position.y));
+        if ((next & 1023) === 1023 && due()) {
+          next++;
+          return false;
+        }
       }
-      graph.addNode(node.id, nodeAttributes(node, position.x, position.y));
-    });
-    for (const edge of drawing.edges) {
-      if (graph.hasNode(edge.source) && graph.hasNode(edge.target)) {
-        graph.addEdgeWithKey(edge.key, edge.source, edge.target, edgeAttributes(edge));
+      for (; next < nodes.length + edges.length; next++) {
+        const edge = edges[next - nodes.length];
+        if (graph.hasNode(edge.source) && graph.hasNode(edge.target)) {
+          graph.addEdgeWithKey(edge.key, edge.source, edge.target, edgeAttributes(edge));
+        }
+        if ((next & 1023) === 1023 && due()) {
+          next++;
+          return false;
+        }
       }
-    }
+      return true;
+    };
+    this.building = SlicedTask.start(
+      slice,
+      () => {
+        this.building = null;
+        this.show(graph, previous);
+        done(added);
+      },
+      (error) => {
+        this.building = null;
+        failed(error);
+      },
+    );
+  }
+
+  private show(graph: Graph, previous: Graph): void {
     this.graph = graph;
+    this.nodeIds = null;
+    this.picker.invalidate();
     if (this.hover !== null && !graph.hasNode(this.hover.node)) this.hover = null;
-    else if (this.hover !== null) this.hover = this.hoverOf(this.hover.node);
+    else if (this.hover !== null) this.hover = hoverOf(this.graph, this.hover.node);
+    this.syncOverlay();
     if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
     this.sigma.setGraph(graph);
     previous.clear();
-    return added;
   }
 
   // Positions moved: the renderer works out the frame, the label grid and its buffers again
@@ -448,25 +503,33 @@ export class GraphRenderer {
     this.labelSize = shown ? labelFontSize(this.zoom(), this.options.textFadeThreshold) : 10;
   }
 
+  // Crossing the fade threshold changes every label at once; the label layer draws them with
+  // the next frame. Only the hover's labels are looks of their own.
   private onCameraUpdated(): void {
     const shown = this.zoom() > this.options.textFadeThreshold;
     if (shown === this.labelsShown) return;
     this.setLabelsShown(shown);
+    const hover = this.hover;
+    if (hover === null) {
+      this.sigma.scheduleRender();
+      return;
+    }
     this.sigma.refresh({
-      partialGraph: { nodes: this.graph.nodes() },
+      partialGraph: { nodes: [hover.node, ...hover.neighbours] },
       skipIndexation: true,
       schedule: true,
     });
   }
 
-  private hoverOf(node: string): HoverState {
-    const neighbours = new Set<string>();
-    const edges = new Set<string>();
-    this.graph.forEachEdge(node, (key, _attributes, source, target) => {
-      edges.add(key);
-      neighbours.add(source === node ? target : source);
+  // A label of the label layer: faded out below the threshold, hidden when the hover dims its
+  // node, else in the look the hover gave it or the zoom's.
+  private drawLayerLabel(context: CanvasRenderingContext2D, data: LabelData): void {
+    if (data.labelColor === "transparent") return;
+    drawLabel(context, {
+      ...data,
+      labelColor: data.labelColor ?? this.options.labelColor,
+      labelSize: data.labelSize ?? this.labelSize,
     });
-    return { node, neighbours, edges };
   }
 
   // The renderer reports leaving one node and entering the next in one go: the look follows
@@ -488,11 +551,26 @@ export class GraphRenderer {
   // change with hover only when arrows are drawn.
   private applyHover(node: string | null): void {
     const previous = this.hover;
-    const next = node === null || !this.graph.hasNode(node) ? null : this.hoverOf(node);
+    const next = node === null || !this.graph.hasNode(node) ? null : hoverOf(this.graph, node);
     if (previous === null && next === null) return;
     if (previous !== null && next !== null && previous.node === next.node) return;
     this.hover = next;
     try {
+      if (this.options.performanceMode) {
+        this.overlay.setDimmed(next !== null);
+        const nodes = new Set<string>();
+        for (const hover of [previous, next]) {
+          if (hover === null) continue;
+          nodes.add(hover.node);
+          for (const neighbour of hover.neighbours) nodes.add(neighbour);
+        }
+        this.sigma.refresh({
+          partialGraph: { nodes: [...nodes].filter((id) => this.graph.hasNode(id)) },
+          skipIndexation: true,
+          schedule: true,
+        });
+        return;
+      }
       const retype = this.options.showArrows && !this.options.performanceMode;
       if (previous === null || next === null || retype) {
         this.refreshLooks(retype);
@@ -515,59 +593,42 @@ export class GraphRenderer {
     }
   }
 
-  // Sigma hands the reducers a copy of the attributes: they complete it in place.
+  private syncOverlay(): void {
+    this.overlay.setDimmed(this.hover !== null && this.options.performanceMode);
+  }
+
+  private drawHoverEdges(): void {
+    const hover = this.hover;
+    if (hover === null || !this.options.performanceMode) return;
+    const ends: { source: { x: number; y: number }; target: { x: number; y: number } }[] = [];
+    for (const edge of hover.edges) {
+      const source = this.sigma.getNodeDisplayData(this.graph.source(edge));
+      const target = this.sigma.getNodeDisplayData(this.graph.target(edge));
+      if (source === undefined || target === undefined) continue;
+      ends.push({
+        source: this.sigma.framedGraphToViewport(source),
+        target: this.sigma.framedGraphToViewport(target),
+      });
+    }
+    this.overlay.drawEdges(
+      ends,
+      HIGHLIGHT_EDGE_COLOUR,
+      Math.max(1, this.options.linkThickness * 0.4),
+    );
+  }
+
   private reduceNode(
     node: string,
     data: NodeAttributes & NodeDisplayData,
   ): Partial<NodeDisplayData> {
-    data.labelColor = this.labelsShown ? this.options.labelColor : "transparent";
-    // Above the fade threshold every label shows: forcing it keeps the renderer's label grid
-    // from dropping the labels of nodes that sit close together.
-    data.forceLabel = this.labelsShown;
-    data.labelSize = this.labelSize;
-    data.labelWeight = 500;
-    const hover = this.hover;
-    if (hover === null) return data;
-    if (node === hover.node) {
-      data.size *= 1.5;
-      data.color = HOVER_FILL;
-      data.borderColor = HOVER_STROKE;
-      data.borderSize = Math.min(0.5, 2 / data.size);
-      data.labelColor = this.options.labelColor;
-      data.labelSize = 11;
-      data.labelWeight = 600;
-      data.forceLabel = true;
-    } else if (hover.neighbours.has(node)) {
-      data.color = HOVER_FILL;
-      data.borderColor = HIGHLIGHT_STROKE;
-      data.borderSize = Math.min(0.5, 2 / data.size);
-      data.labelColor = this.options.labelColor;
-      data.highlighted = true;
-    } else {
-      data.color = DIM_FILL;
-      data.borderColor = DIM_STROKE;
-      data.labelColor = "transparent";
-    }
-    return data;
+    return hoverNodeLook(node, data, this.hover, this.options, this.labelSize);
   }
 
   private reduceEdge(
     edge: string,
     data: EdgeAttributes & EdgeDisplayData,
   ): Partial<EdgeDisplayData> {
-    const hover = this.hover;
-    if (hover === null) return data;
-    const curved = data.curvature !== 0;
-    if (hover.edges.has(edge)) {
-      data.color = HIGHLIGHT_EDGE;
-      data.size = Math.max(1, this.options.linkThickness * 0.4);
-      data.type = edgeType(curved, this.options.showArrows && !this.options.performanceMode);
-    } else {
-      data.color = DIM_EDGE;
-      data.size = 0.3;
-      data.type = edgeType(curved, false);
-    }
-    return data;
+    return hoverEdgeLook(edge, data, this.hover, this.options);
   }
 
   // Dragging a node moves it (and only it); the view's frame is held still meanwhile so the
@@ -585,6 +646,7 @@ export class GraphRenderer {
       const attributes = this.graph.getNodeAttributes(this.dragged);
       attributes.x = point.x;
       attributes.y = point.y;
+      this.picker.invalidate();
       this.sigma.refresh({
         partialGraph: { nodes: [this.dragged], edges: this.graph.edges(this.dragged) },
         skipIndexation: true,
@@ -595,6 +657,10 @@ export class GraphRenderer {
       event.original.stopPropagation();
     });
     const release = () => {
+      if (this.pressed) {
+        this.pressed = false;
+        this.applyHeldPositions();
+      }
       if (this.dragged === null) return;
       this.dragged = null;
       this.sigma.setCustomBBox(null);
@@ -602,5 +668,24 @@ export class GraphRenderer {
     };
     captor.on("mouseup", release);
     captor.on("mouseleave", release);
+    // The renderer reports a press on a node (downNode) before this.
+    captor.on("mousedown", () => {
+      if (this.dragged === null) this.pressed = true;
+    });
+    captor.on("wheel", () => {
+      clearTimeout(this.wheelTimer);
+      this.wheelTimer = setTimeout(() => {
+        this.wheelTimer = undefined;
+        this.applyHeldPositions();
+      }, WHEEL_REST_MS);
+    });
+  }
+
+  private applyHeldPositions(): void {
+    const held = this.heldPositions;
+    if (held === null || this.pressed || this.wheelTimer !== undefined || this.drawingIncomplete)
+      return;
+    this.heldPositions = null;
+    this.applyPositions(held.ids, held.xs, held.ys);
   }
 }

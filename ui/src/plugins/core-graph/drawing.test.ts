@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { GraphData, GraphEdge, GraphNode } from "../core/types";
+import type { GraphData, GraphEdge, GraphNode } from "../../core/types";
 import {
   computeDrawing,
   labelColorFor,

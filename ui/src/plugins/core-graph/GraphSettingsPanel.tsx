@@ -6,7 +6,7 @@ import {
   useSettingsStore,
   type AppSettings,
   type SettingsStore,
-} from "../core/settingsStore";
+} from "../../core/settingsStore";
 
 type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
