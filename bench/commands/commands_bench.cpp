@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "models/json.hpp"
 #include "vault_generator.hpp"
 
@@ -46,13 +46,13 @@ class CompletionSink final : public tessary::commands::EventSink {
   std::size_t completions_ = 0;
 };
 
-tessary::lib::CommandResult call(tessary::lib::Backend& backend, const std::string& command,
-                                 const Json& args) {
-  std::promise<tessary::lib::CommandResult> answer;
+tessary::dispatch::CommandResult call(tessary::dispatch::Backend& backend,
+                                      const std::string& command, const Json& args) {
+  std::promise<tessary::dispatch::CommandResult> answer;
   auto answered = answer.get_future();
   backend.invoker().invoke(
       command, tessary::models::dump(args),
-      [&](tessary::lib::CommandResult result) { answer.set_value(std::move(result)); });
+      [&](tessary::dispatch::CommandResult result) { answer.set_value(std::move(result)); });
   return answered.get();
 }
 
@@ -83,7 +83,7 @@ double resident_mib() {
 
 // One whole opening: "open_vault", its indexing thread to the completion event, then
 // "complete_vault_indexing". `fresh` drops the data folder first (a first opening).
-void open_once(tessary::lib::Backend& backend, CompletionSink& sink, std::size_t& completions,
+void open_once(tessary::dispatch::Backend& backend, CompletionSink& sink, std::size_t& completions,
                benchmark::State& state) {
   auto opened = call(backend, "open_vault", {{"path", bench_vault().string()}});
   if (!opened)
@@ -96,7 +96,7 @@ void open_once(tessary::lib::Backend& backend, CompletionSink& sink, std::size_t
 
 void BM_OpenVault(benchmark::State& state, bool fresh) {
   auto sink = std::make_shared<CompletionSink>();
-  tessary::lib::Backend backend(sink);
+  tessary::dispatch::Backend backend(sink);
   std::size_t completions = 0;
   bench_vault();
   if (!fresh)
@@ -126,7 +126,7 @@ BENCHMARK_CAPTURE(BM_OpenVault, reopening, false)
 // "update_note" with the search service held, over many notes; median and p99 per call.
 void BM_UpdateNote(benchmark::State& state) {
   auto sink = std::make_shared<CompletionSink>();
-  tessary::lib::Backend backend(sink);
+  tessary::dispatch::Backend backend(sink);
   std::size_t completions = 0;
   const double rss_before = resident_mib();
   open_once(backend, *sink, completions, state);
@@ -164,7 +164,7 @@ BENCHMARK(BM_UpdateNote)->Iterations(1000)->Unit(benchmark::kMicrosecond)->UseRe
 void BM_UpdateNoteManyLinks(benchmark::State& state) {
   const auto links = static_cast<std::size_t>(state.range(0));
   auto sink = std::make_shared<CompletionSink>();
-  tessary::lib::Backend backend(sink);
+  tessary::dispatch::Backend backend(sink);
   std::size_t completions = 0;
   open_once(backend, *sink, completions, state);
   auto notes = call(backend, "list_notes", Json::object());

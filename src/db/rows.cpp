@@ -22,6 +22,9 @@ bool take(tl::expected<T, DbError> read, U& field, std::optional<DbError>& error
 
 // A JSON array of strings; any other text (not JSON, another shape) gives an empty list.
 std::vector<std::string> string_list_from_json(const std::string& text) {
+  if (text == "[]") {
+    return {};  // what most notes store, read without a parser
+  }
   auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   std::vector<std::string> items;
   if (!json.is_array()) {

@@ -181,6 +181,16 @@ tl::expected<std::optional<std::string>, DbError> Statement::optional_text(int c
   return std::string(data != nullptr ? data : "", static_cast<std::size_t>(size));
 }
 
+tl::expected<std::string_view, DbError> Statement::text_view(int column) const {
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
+    return tl::unexpected(wrong_kind(column, "TEXT"));
+  }
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+  int size = sqlite3_column_bytes(stmt_, column);
+  return data != nullptr ? std::string_view(data, static_cast<std::size_t>(size))
+                         : std::string_view();
+}
+
 tl::expected<std::string, DbError> Statement::text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
     return tl::unexpected(wrong_kind(column, "TEXT"));

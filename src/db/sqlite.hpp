@@ -87,6 +87,8 @@ class Statement {
   // integers need INTEGER (and the 32-bit readers a value in range), reals accept REAL or
   // INTEGER. The optional readers map NULL to an absent value.
   tl::expected<std::string, DbError> text(int column) const;
+  // `text` without the copy: valid until the next `step` or the statement's reset.
+  tl::expected<std::string_view, DbError> text_view(int column) const;
   tl::expected<std::optional<std::string>, DbError> optional_text(int column) const;
   tl::expected<std::int64_t, DbError> int64(int column) const;
   tl::expected<std::optional<std::int64_t>, DbError> optional_int64(int column) const;

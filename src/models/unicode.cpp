@@ -3,6 +3,7 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace tessary::models::unicode {
@@ -169,6 +170,74 @@ std::string to_valid_utf8(std::string_view bytes) {
     }
   }
   return out;
+}
+
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(pos);
+  if (lead < 0x80) {
+    return 1;
+  }
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) {
+      low = 0xA0;  // no overlong forms
+    } else if (lead == 0xED) {
+      high = 0x9F;  // no surrogates
+    }
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) {
+      low = 0x90;
+    } else if (lead == 0xF4) {
+      high = 0x8F;  // nothing beyond U+10FFFF
+    }
+  } else {
+    return 0;
+  }
+  if (pos + length > bytes.size()) {
+    return 0;
+  }
+  if (byte(pos + 1) < low || byte(pos + 1) > high) {
+    return 0;
+  }
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) {
+      return 0;
+    }
+  }
+  return length;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    // Runs of ASCII are the common case; skip them eight bytes at a time.
+    while (pos + 8 <= bytes.size()) {
+      std::uint64_t word = 0;
+      for (std::size_t i = 0; i < 8; ++i) {
+        word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+      }
+      if ((word & 0x8080808080808080ULL) != 0) {
+        break;
+      }
+      pos += 8;
+    }
+    if (pos >= bytes.size()) {
+      break;
+    }
+    const std::size_t length = utf8_sequence_length(bytes, pos);
+    if (length == 0) {
+      return false;
+    }
+    pos += length;
+  }
+  return true;
 }
 
 }  // namespace tessary::models::unicode

@@ -29,4 +29,10 @@ std::size_t char_count(std::string_view text);
 // Replaces every byte sequence that is not UTF-8 with U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 sequence at bytes[pos], or 0 when it is not one.
+std::size_t utf8_sequence_length(std::string_view bytes, std::size_t pos);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
+// U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
+
 }  // namespace tessary::models::unicode

@@ -97,7 +97,7 @@ class PendingReply {
 
 struct CommandAnswer {
   std::shared_ptr<PendingReply> reply;
-  lib::CommandResult result;
+  dispatch::CommandResult result;
 };
 
 gboolean answer_on_main(gpointer data) {
@@ -476,8 +476,8 @@ class MainWindow::State final : public EventTarget {
     // where the reply (and its script context) may be touched.
     services_.invoker->invoke(
         std::move(request.command), std::move(request.args_json),
-        [reply =
-             std::shared_ptr<PendingReply>(std::move(reply))](lib::CommandResult result) mutable {
+        [reply = std::shared_ptr<PendingReply>(std::move(reply))](
+            dispatch::CommandResult result) mutable {
           auto* answer = new CommandAnswer{std::move(reply), std::move(result)};
           g_idle_add_full(G_PRIORITY_DEFAULT, answer_on_main, answer, free_answer);
         });

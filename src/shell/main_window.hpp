@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "lib/command_invoker.hpp"
+#include "dispatch/command_invoker.hpp"
 #include "shell/app_config.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/local_files.hpp"
@@ -24,7 +24,7 @@ typedef struct _WebKitWebView WebKitWebView;
 namespace tessary::shell {
 
 struct ShellServices {
-  lib::CommandInvoker* invoker = nullptr;  // REQUIRES: non-null, outlives the window
+  dispatch::CommandInvoker* invoker = nullptr;  // REQUIRES: non-null, outlives the window
   VaultFolderProvider vault_folder;
   // Opens a web address outside the window; empty: the desktop's default handler.
   std::function<void(const std::string&)> open_externally;

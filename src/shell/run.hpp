@@ -11,7 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "commands/event_sink.hpp"
-#include "lib/command_invoker.hpp"
+#include "dispatch/command_invoker.hpp"
 #include "shell/app_config.hpp"
 #include "shell/local_files.hpp"
 
@@ -20,7 +20,7 @@ namespace tessary::shell {
 // What the command layer hands the shell: its command invoker, which keeps the whole command
 // layer alive for as long as the shell holds it, and the open vault's folder.
 struct Backend {
-  std::shared_ptr<lib::CommandInvoker> invoker;
+  std::shared_ptr<dispatch::CommandInvoker> invoker;
   VaultFolderProvider vault_folder;
 };
 

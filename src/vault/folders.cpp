@@ -194,7 +194,7 @@ namespace {
 
 std::string root_name(const fs::path& vault) {
   const auto last = paths::last_component(vault);
-  return last && paths::is_valid_utf8(*last) ? *last : std::string("Vault");
+  return last && models::unicode::is_valid_utf8(*last) ? *last : std::string("Vault");
 }
 
 }  // namespace
@@ -233,7 +233,7 @@ VaultResult<models::FileTreeNode> VaultManager::build_file_tree(const fs::path& 
 VaultResult<models::VaultInfo> VaultManager::get_vault_info() const {
   models::VaultInfo info;
   const auto last = paths::last_component(vault_path_);
-  info.name = last && paths::is_valid_utf8(*last) ? *last : std::string("Unnamed Vault");
+  info.name = last && models::unicode::is_valid_utf8(*last) ? *last : std::string("Unnamed Vault");
   info.path = paths::to_text(vault_path_);
   auto notes = db_.get_note_count();
   if (!notes) {

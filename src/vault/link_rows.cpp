@@ -171,14 +171,24 @@ db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view 
 db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
                                         const std::unordered_set<std::string_view>& sources) {
   StoredLinks stored;
+  // A note's rows mostly follow one another, so the last source's lookup usually answers.
+  std::optional<std::string> last_source;
+  auto last_own = sources.end();
+  const auto own_source = [&](std::string_view source) {
+    if (!last_source || source != *last_source) {
+      last_source = source;
+      last_own = sources.find(source);
+    }
+    return last_own;
+  };
   auto edges =
       each_row(db, kSelectAllEdges, {}, [&](const db::Statement& row) -> db::DbResult<void> {
         auto rowid = row.int64(0);
-        auto source = row.text(1);
+        auto source = row.text_view(1);
         if (!rowid || !source) {
           return tl::unexpected(!rowid ? rowid.error() : source.error());
         }
-        const auto own = sources.find(*source);
+        const auto own = own_source(*source);
         if (own == sources.end()) {
           stored.last_other_edge = std::max(stored.last_other_edge, *rowid);
           return {};
@@ -197,11 +207,11 @@ db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
   auto unresolved =
       each_row(db, kSelectAllUnresolved, {}, [&](const db::Statement& row) -> db::DbResult<void> {
         auto rowid = row.int64(0);
-        auto source = row.text(1);
+        auto source = row.text_view(1);
         if (!rowid || !source) {
           return tl::unexpected(!rowid ? rowid.error() : source.error());
         }
-        const auto own = sources.find(*source);
+        const auto own = own_source(*source);
         if (own == sources.end()) {
           stored.last_other_unresolved = std::max(stored.last_other_unresolved, *rowid);
           return {};

@@ -88,7 +88,7 @@ bool metadata_readable(const fs::path& path) {
 
 std::string fallback_title_of(const fs::path& file) {
   std::string stem = file.stem().native();
-  return paths::is_valid_utf8(stem) ? stem : std::string("Untitled");
+  return unicode::is_valid_utf8(stem) ? stem : std::string("Untitled");
 }
 
 // The lowered title and aliases of a note: the keys the title index holds for it.
@@ -148,6 +148,8 @@ std::string path_key(std::string_view file_path) {
 class VaultManager::StoredNotes {
  public:
   explicit StoredNotes(const db::Database& db) : db_(db) {}
+  StoredNotes(const db::Database& db, std::unordered_set<std::string_view> known)
+      : db_(db), known_(std::move(known)) {}
 
   void know(std::string_view id) { known_.insert(id); }
 
@@ -436,8 +438,8 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
     index_note_keys(note);
     std::vector<ExtractedLink>& links = file.parsed.links;
     for (std::size_t i = 0; i < links.size(); ++i) {
-      pending.push_back({note.id, std::move(file.lowered_targets[i]), std::move(links[i].context),
-                         clamp_to_int32(links[i].line)});
+      pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
+                         std::move(links[i].context), clamp_to_int32(links[i].line)});
     }
     if (as_stored == nullptr) {
       note.content = std::string();  // written; from here on only the id is needed
@@ -452,21 +454,21 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   // Every scanned note's links are stored again, as if its old rows were deleted first.
   std::unordered_set<std::string_view> sources;
   sources.reserve(notes.size());
-  StoredNotes stored_notes(db_);
   for (const Note& note : notes) {
     sources.insert(note.id);
-    stored_notes.know(note.id);
   }
   auto stored_links = link_rows::read_of_notes(db_, sources);
   if (!stored_links) {
     return tl::unexpected(database_error(stored_links.error()));
   }
+  // The rows read hold views of the notes' ids, not of the set's entries.
+  StoredNotes stored_notes(db_, std::move(sources));
   ResolvedLinks resolved;
   resolved.edges.reserve(pending.size());
   for (PendingLink& link : pending) {
     // The scan stores an unresolved target lowered.
-    auto done = resolve_link(link.source_id, link.target, link.target, std::move(link.context),
-                             link.line, stored_notes, resolved);
+    auto done = resolve_link(notes[link.source].id, link.target, link.target,
+                             std::move(link.context), link.line, stored_notes, resolved);
     if (!done) {
       return tl::unexpected(database_error(done.error()));
     }

@@ -31,8 +31,8 @@
 #include "db/schema.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
+#include "parser/parser.hpp"
 #include "vault/error.hpp"
-#include "vault/parser.hpp"
 #include "vault/scan.hpp"
 #include "vault/sort_order.hpp"
 
@@ -163,7 +163,7 @@ class VaultManager {
 
   // A wiki link waiting for resolution.
   struct PendingLink {
-    std::string source_id;
+    std::size_t source;  // the source note's place in the scan's list
     std::string target;  // lowered
     std::string context;
     std::int32_t line = 0;

@@ -19,9 +19,6 @@ namespace tessary::vault::paths {
 
 // The path as UTF-8 text, every byte sequence that is not UTF-8 replaced by U+FFFD.
 std::string to_text(const std::filesystem::path& path);
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values beyond
-// U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
 
 // The components of a path as written: a leading "/" for an absolute path, then every part
 // between separators; empty parts and "." parts after the first are left out, so "a//b/./c/"

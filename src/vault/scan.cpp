@@ -178,7 +178,7 @@ tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
   if (!content) {
     return tl::unexpected(system_error_text(content.error()));
   }
-  if (!paths::is_valid_utf8(*content)) {
+  if (!models::unicode::is_valid_utf8(*content)) {
     return tl::unexpected(std::string("stream did not contain valid UTF-8"));
   }
   return std::move(*content);
@@ -213,7 +213,7 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
       }
       const std::string stem = path.stem().native();
       const std::string_view fallback =
-          paths::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
+          models::unicode::is_valid_utf8(stem) ? std::string_view(stem) : "Untitled";
       ParsedFileData data;
       data.relative_path = paths::to_text(*relative);
       data.content_hash = models::Note::compute_hash(*content);

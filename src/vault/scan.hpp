@@ -20,7 +20,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-#include "vault/parser.hpp"
+#include "parser/parser.hpp"
 
 namespace tessary::vault::scan {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "models/json.hpp"
 
 namespace tessary::testing {
@@ -123,15 +123,15 @@ class Harness {
   Harness() : sink_(std::make_shared<RecordingSink>()), backend_(sink_) {}
 
   // The raw answer of one request.
-  lib::CommandResult call(const std::string& command, const Json& args = Json::object()) {
+  dispatch::CommandResult call(const std::string& command, const Json& args = Json::object()) {
     return call_raw(command, models::dump(args));
   }
-  lib::CommandResult call_raw(const std::string& command, std::string args_json) {
-    auto promise = std::make_shared<std::promise<lib::CommandResult>>();
+  dispatch::CommandResult call_raw(const std::string& command, std::string args_json) {
+    auto promise = std::make_shared<std::promise<dispatch::CommandResult>>();
     auto answered = promise->get_future();
-    backend_.invoker().invoke(command, std::move(args_json), [promise](lib::CommandResult result) {
-      promise->set_value(std::move(result));
-    });
+    backend_.invoker().invoke(
+        command, std::move(args_json),
+        [promise](dispatch::CommandResult result) { promise->set_value(std::move(result)); });
     if (answered.wait_for(kHangGuard) != std::future_status::ready) {
       ADD_FAILURE() << command << " was not answered";
       return tl::unexpected(std::string("no answer"));
@@ -172,12 +172,12 @@ class Harness {
     sink_->clear();
     completions_seen_ = 0;
   }
-  lib::Backend& backend() { return backend_; }
+  dispatch::Backend& backend() { return backend_; }
   commands::AppState& state() { return backend_.state(); }
 
  private:
   std::shared_ptr<RecordingSink> sink_;
-  lib::Backend backend_;
+  dispatch::Backend backend_;
   std::size_t completions_seen_ = 0;
 };
 

@@ -198,14 +198,14 @@ TEST(OpenVault, OverlappingOpeningsKeepPathAndManagerTogether) {
   Harness h;
   for (int round = 0; round < 5; ++round) {
     h.clear_events();
-    std::vector<std::future<lib::CommandResult>> calls;
+    std::vector<std::future<dispatch::CommandResult>> calls;
     for (const std::string& path : {a.str(), b.str(), a.str(), b.str()}) {
       calls.push_back(std::async(std::launch::async, [&h, path] {
         return h.call("open_vault", {{"path", path}});
       }));
     }
     for (auto& call : calls) {
-      const lib::CommandResult result = call.get();
+      const dispatch::CommandResult result = call.get();
       ASSERT_TRUE(result.has_value()) << result.error();
     }
     ASSERT_TRUE(h.sink().wait_for_completions(4));

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "models/json.hpp"
 
 namespace {
@@ -134,12 +134,13 @@ class Fixture {
   }
 
   // The answer of one request; a request left unanswered ends the run.
-  tessary::lib::CommandResult call(std::string_view command, const Json& args) {
-    auto promise = std::make_shared<std::promise<tessary::lib::CommandResult>>();
+  tessary::dispatch::CommandResult call(std::string_view command, const Json& args) {
+    auto promise = std::make_shared<std::promise<tessary::dispatch::CommandResult>>();
     auto answer = promise->get_future();
-    backend_.invoker().invoke(
-        std::string(command), tessary::models::dump(args),
-        [promise](tessary::lib::CommandResult result) { promise->set_value(std::move(result)); });
+    backend_.invoker().invoke(std::string(command), tessary::models::dump(args),
+                              [promise](tessary::dispatch::CommandResult result) {
+                                promise->set_value(std::move(result));
+                              });
     if (answer.wait_for(kAnswerGuard) != std::future_status::ready) {
       std::fprintf(stderr, "no answer to %.*s %s\n", static_cast<int>(command.size()),
                    command.data(), tessary::models::dump(args).c_str());
@@ -205,7 +206,7 @@ class Fixture {
 
  private:
   std::shared_ptr<QuietSink> sink_;
-  tessary::lib::Backend backend_;
+  tessary::dispatch::Backend backend_;
   fs::path root_;
   fs::path outside_;
   fs::path vault_;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vault/parser.hpp"
+#include "parser/parser.hpp"
 
 namespace {
 

@@ -39,5 +39,14 @@ TEST(Unicode, DecodesMalformedBytesOneAtATime) {
   EXPECT_EQ(to_valid_utf8("\xE2\x82"), "\uFFFD\uFFFD");
 }
 
+TEST(Unicode, ValidatesUtf8) {
+  EXPECT_TRUE(is_valid_utf8("plain ascii text and more"));
+  EXPECT_TRUE(is_valid_utf8("Ärger \xf0\x9f\x98\x80"));
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));      // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80"));  // beyond U+10FFFF
+  EXPECT_FALSE(is_valid_utf8("abcdefgh\xe2\x82"));  // cut short
+}
+
 }  // namespace
 }  // namespace tessary::models::unicode

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "commands/event_sink.hpp"
-#include "lib/backend.hpp"
+#include "dispatch/backend.hpp"
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
 #include "shell/window_icon.hpp"
@@ -39,18 +39,18 @@ using namespace tessary::shell;
 
 // The real command layer, with every call that reaches it recorded: refused requests must
 // never get this far.
-class RecordingInvoker final : public tessary::lib::CommandInvoker {
+class RecordingInvoker final : public tessary::dispatch::CommandInvoker {
  public:
-  explicit RecordingInvoker(tessary::lib::CommandInvoker& backend) : backend_(backend) {}
+  explicit RecordingInvoker(tessary::dispatch::CommandInvoker& backend) : backend_(backend) {}
 
   void invoke(std::string command, std::string args_json,
-              tessary::lib::CommandReply reply) override {
+              tessary::dispatch::CommandReply reply) override {
     {
       std::scoped_lock lock(mutex);
       calls.push_back({command, args_json});
     }
     backend_.invoke(std::move(command), std::move(args_json),
-                    [this, reply = std::move(reply)](tessary::lib::CommandResult result) {
+                    [this, reply = std::move(reply)](tessary::dispatch::CommandResult result) {
                       {
                         std::scoped_lock lock(mutex);
                         reply_threads.push_back(std::this_thread::get_id());
@@ -66,7 +66,7 @@ class RecordingInvoker final : public tessary::lib::CommandInvoker {
   std::vector<std::thread::id> reply_threads;
 
  private:
-  tessary::lib::CommandInvoker& backend_;
+  tessary::dispatch::CommandInvoker& backend_;
 };
 
 // The shell's event hub, with the thread of every event the backend sends recorded.
@@ -279,7 +279,7 @@ class ShellWindow : public ::testing::Test {
     config_ = new AppConfig(std::move(*config));
     events_ = std::make_shared<EventHub>();
     sink_ = std::make_shared<RecordingSink>(events_);
-    backend_ = new tessary::lib::Backend(sink_);
+    backend_ = new tessary::dispatch::Backend(sink_);
     invoker_ = new RecordingInvoker(backend_->invoker());
     window_ = new MainWindow(
         *config_,
@@ -342,7 +342,7 @@ class ShellWindow : public ::testing::Test {
   static inline AppConfig* config_ = nullptr;
   static inline std::shared_ptr<EventHub> events_;
   static inline std::shared_ptr<RecordingSink> sink_;
-  static inline tessary::lib::Backend* backend_ = nullptr;
+  static inline tessary::dispatch::Backend* backend_ = nullptr;
   static inline RecordingInvoker* invoker_ = nullptr;
   static inline MainWindow* window_ = nullptr;
   static inline std::vector<std::string> opened_externally_;  // what the desktop was handed
@@ -848,9 +848,9 @@ TEST_F(ShellWindow, AsksBeforeClosingWhileANoteCannotBeWritten) {
 }
 
 // Answers every command with an error: the closing windows need no backend.
-class NoCommands final : public tessary::lib::CommandInvoker {
+class NoCommands final : public tessary::dispatch::CommandInvoker {
  public:
-  void invoke(std::string, std::string, tessary::lib::CommandReply reply) override {
+  void invoke(std::string, std::string, tessary::dispatch::CommandReply reply) override {
     reply(tl::unexpected(std::string("No backend")));
   }
 };
