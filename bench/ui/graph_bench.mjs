@@ -125,7 +125,7 @@ async function measure(count) {
     await waitUntil(
       () =>
         page.evaluate(
-          (n) => window.tessaryGraphProbe?.drawnNodeCount() === n,
+          (n) => window.tessaryProbes?.graph?.drawnNodeCount() === n,
           count,
         ),
       "the first frame",
@@ -145,7 +145,7 @@ async function measure(count) {
     const settled = await waitUntil(
       () =>
         page.evaluate(
-          () => window.tessaryGraphProbe?.layoutRunning() === false,
+          () => window.tessaryProbes?.graph?.layoutRunning() === false,
         ),
       "the layout to settle",
       SETTLE_LIMIT_MS,
@@ -206,7 +206,7 @@ async function measure(count) {
     const hovers = [];
     const nodePositions = await page.evaluate(() =>
       window.__benchNodeIds
-        .map((id) => window.tessaryGraphProbe?.nodePosition(id))
+        .map((id) => window.tessaryProbes?.graph?.nodePosition(id))
         .filter((point) => point !== null && point !== undefined),
     );
     const nextFrame = () =>

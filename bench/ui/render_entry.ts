@@ -1,10 +1,17 @@
 // The renderer pieces the rendering benchmark times inside the browser, and markdown-it alone
 // with its default options as the peer.
 import MarkdownIt from "markdown-it";
-import { renderMarkdown } from "../../ui/src/render/markdownRenderer";
+import { createMarkdownRenderer } from "../../ui/src/render/markdownRenderer";
 import { renderWithEngineOnly } from "../../ui/src/render/markdownCore";
+import { RenderCache } from "../../ui/src/render/renderCache";
 import { sanitizeHtml } from "../../ui/src/render/sanitize";
 
+// The page's renderer with its in-memory cache; image names stay as they are.
+const renderer = createMarkdownRenderer({
+  cache: new RenderCache(),
+  convertFileSrc: (path) => path,
+});
+const renderMarkdown = renderer.render;
 const plain = new MarkdownIt();
 const renderWithMarkdownIt = (text: string): string => plain.render(text);
 

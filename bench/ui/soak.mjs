@@ -253,7 +253,7 @@ export async function runSoak({
     const { heapMb, dom } = await collected();
     const inPage = await page.evaluate(() => ({
       ...window.__soakCounts(),
-      bus: window.tessaryBusProbe?.listenerTotal() ?? null,
+      bus: window.tessaryProbes?.bus?.listenerTotal() ?? null,
       toasts: document.querySelectorAll(".ws-toast").length,
       keys: Object.keys(localStorage).sort(),
       // Attached elements by tag and class, to name what grew.
@@ -434,8 +434,8 @@ export async function runSoak({
       };
       done.longNotes += 2;
       const trail = await page.evaluate(() => ({
-        items: window.tessaryTrailProbe?.items() ?? null,
-        sessions: window.tessaryTrailProbe?.sessions() ?? null,
+        items: window.tessaryProbes?.trail?.items() ?? null,
+        sessions: window.tessaryProbes?.trail?.sessions() ?? null,
       }));
       for (let i = 0; i < sizes.graphTogglesPerCycle; i++)
         await toggleGraph(i === 0);

@@ -154,13 +154,13 @@ try {
           linked = linked.replaceAll(`"${specifier}"`, `"${moduleUrl(text)}"`);
         }
         const url = moduleUrl(linked);
-        const shell = await import(url);
+        const shell = (await import(url)).createPageShell();
         const settle = (promise) =>
           promise.then(
             (value) => ({ value }),
             (error) => ({ error }),
           );
-        const transport = shell.shell().transport;
+        const transport = shell.transport;
         const status = await settle(shell.invoke("get_indexing_status"));
         const notOpened = await settle(shell.invoke("get_note", { id: "n1" }));
         const unknown = await settle(shell.invoke("no_such_command"));

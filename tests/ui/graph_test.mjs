@@ -73,7 +73,7 @@ try {
     const point = await waitUntil(
       () =>
         page.evaluate(
-          (nodeId) => window.tessaryGraphProbe?.nodePosition(nodeId) ?? null,
+          (nodeId) => window.tessaryProbes?.graph?.nodePosition(nodeId) ?? null,
           id,
         ),
       "a drawn node",
@@ -153,7 +153,7 @@ try {
   // still in force leaves bright) turns darker while Beta is hovered.
   const brightnessAt = async (id) => {
     const point = await page.evaluate(
-      (nodeId) => window.tessaryGraphProbe?.nodePosition(nodeId) ?? null,
+      (nodeId) => window.tessaryProbes?.graph?.nodePosition(nodeId) ?? null,
       id,
     );
     const box = await page.locator(".graph-canvas").boundingBox();
@@ -174,7 +174,7 @@ try {
   };
   const deltaPlain = await brightnessAt(idOf("Delta"));
   const beta = await page.evaluate(
-    (nodeId) => window.tessaryGraphProbe?.nodePosition(nodeId) ?? null,
+    (nodeId) => window.tessaryProbes?.graph?.nodePosition(nodeId) ?? null,
     idOf("Beta"),
   );
   const canvasBox = await page.locator(".graph-canvas").boundingBox();
@@ -210,13 +210,13 @@ try {
   await waitUntil(
     async () =>
       (await page.evaluate(() =>
-        window.tessaryGraphProbe?.drawnNodeCount(),
+        window.tessaryProbes?.graph?.drawnNodeCount(),
       )) === 3,
     "the neighbourhood at depth 1",
   );
   report.check(
     "local depth 1 draws the neighbourhood",
-    await page.evaluate(() => window.tessaryGraphProbe.drawnNodeCount()),
+    await page.evaluate(() => window.tessaryProbes.graph.drawnNodeCount()),
     3,
   );
 
@@ -229,13 +229,13 @@ try {
   await waitUntil(
     async () =>
       (await page.evaluate(() =>
-        window.tessaryGraphProbe?.drawnNodeCount(),
+        window.tessaryProbes?.graph?.drawnNodeCount(),
       )) === 7,
     "drawing after toggles",
   );
   report.check(
     "30 toggles later the view still draws",
-    await page.evaluate(() => window.tessaryGraphProbe.drawnNodeCount()),
+    await page.evaluate(() => window.tessaryProbes.graph.drawnNodeCount()),
     7,
   );
   report.check("no request left the bridge's origin", foreignRequests, []);

@@ -82,8 +82,8 @@ export async function graphLayoutSettled(page) {
     () =>
       page.evaluate(
         () =>
-          (window.tessaryGraphProbe?.drawnNodeCount() ?? 0) > 0 &&
-          !window.tessaryGraphProbe.layoutRunning(),
+          (window.tessaryProbes?.graph?.drawnNodeCount() ?? 0) > 0 &&
+          !window.tessaryProbes.graph.layoutRunning(),
       ),
     "the layout to settle",
     120_000,
@@ -142,7 +142,8 @@ export function makeWorkspace(files = {}) {
   };
 }
 
-// Starts tessary-bridge; answers { child, address, origin, stop }. `port` fixes the port
+// Starts tessary-bridge; answers { child, address, origin, stop }, the address asking the page
+// for its probes. `port` fixes the port
 // (storage in a browser is kept per origin, port included).
 export async function startBridge(bridgePath, distDir, { port } = {}) {
   const args = ["--dist", distDir];
@@ -167,7 +168,10 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
       child.once("exit", () => resolve());
       child.kill("SIGTERM");
     });
-  return { child, address, origin: new URL(address).origin, stop };
+  // The page publishes its read-only probes (window.tessaryProbes) only when asked.
+  const withProbes = new URL(address);
+  withProbes.searchParams.set("probes", "1");
+  return { child, address: withProbes.href, origin: withProbes.origin, stop };
 }
 
 // Launches Chromium on `profile` with every request outside `origin` refused and recorded in

@@ -504,7 +504,7 @@ try {
       const point = await waitUntil(
         () =>
           page.evaluate(
-            (id) => window.tessaryGraphProbe?.nodePosition(id) ?? null,
+            (id) => window.tessaryProbes?.graph?.nodePosition(id) ?? null,
             node.id,
           ),
         "the node drawn",

@@ -63,7 +63,7 @@ function scriptNote() {
     `<base href="http://evil.example/"><meta http-equiv="refresh" content="0;url=javascript:${pwn(23)}">`,
     `<form action="javascript:${pwn(24)}"><input autofocus onfocus=${pwn(24)}></form>`,
     `<style>@import url(http://evil.example/x.css); body{background:url(http://evil.example/b)}</style>`,
-    `<span id="__pwned">clobber</span> <a id="tessaryGraphProbe" name="__pwned">clobber</a>`,
+    `<span id="__pwned">clobber</span> <a id="tessaryProbes" name="__pwned">clobber</a>`,
     "",
     `[plain](javascript:${pwn(30)})`,
     `[upper](JaVaScRiPt:${pwn(31)})`,

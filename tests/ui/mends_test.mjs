@@ -208,7 +208,7 @@ try {
       await waitUntil(
         () =>
           page.evaluate(
-            () => window.tessaryGraphProbe?.layoutRunning() === false,
+            () => window.tessaryProbes?.graph?.layoutRunning() === false,
           ),
         "the layout to settle",
       );
@@ -216,9 +216,9 @@ try {
       // at every zoom before that, each drawn node shows its label.
       const probe = () =>
         page.evaluate(() => ({
-          zoom: window.tessaryGraphProbe.zoom(),
-          drawn: window.tessaryGraphProbe.drawnNodeCount(),
-          labelled: window.tessaryGraphProbe.visibleLabels().length,
+          zoom: window.tessaryProbes.graph.zoom(),
+          drawn: window.tessaryProbes.graph.drawnNodeCount(),
+          labelled: window.tessaryProbes.graph.visibleLabels().length,
         }));
       const settled = async () => {
         let last = await probe();
@@ -275,7 +275,7 @@ try {
       );
       report.check(
         "the status line counts what is drawn",
-        await page.evaluate(() => window.tessaryGraphProbe.drawnNodeCount()),
+        await page.evaluate(() => window.tessaryProbes.graph.drawnNodeCount()),
         2,
       );
       await page.getByTitle("Show all notes").click();

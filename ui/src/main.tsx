@@ -1,28 +1,42 @@
-// The page's entry: the page-wide services are created by importing them, in this order,
-// before anything is drawn; then the page-level guards, then the root.
-import "./core/commandClient";
-import "./core/settingsStore";
-import "./core/eventBus";
-import "./core/serviceRegistry";
-import "./core/extensionRegistry";
-import "./core/pluginManager";
-import "./render/docCache";
-import "./stores/editorStore";
-import "./stores/vaultStore";
-import "./workspace/toasts";
-import "./plugins/core-breadcrumb/breadcrumbStore";
-import "./stores/themeStore";
-import "./i18n";
+// The page's entry: creates the page-wide services, installs the page-level guards, then
+// draws the root with the services handed down.
 import { render } from "solid-js/web";
+import { AppProvider } from "./app/AppProvider";
 import { AppRoot } from "./app/AppRoot";
+import { createApp } from "./app/composition";
+import { installAppProbes } from "./app/probes";
+import { pageStorage } from "./core/persist";
+import { createPageShell } from "./core/shell";
+import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./workspace/dragGuard";
-import { installWindowTheme } from "./core/windowTheme";
 import "./styles.css";
 
-installUnloadGuards();
+const shell = createPageShell();
+const app = createApp({ transport: shell, storage: pageStorage() });
+// The render cache's console handle is a development aid: a production build drops this
+// branch, and the handle's module with it.
+if (import.meta.env.DEV)
+  void import("./render/docCacheDebug").then(({ installDocCacheDebug }) =>
+    installDocCacheDebug(app.docCache),
+  );
+installAppProbes(app);
+
+installUnloadGuards({
+  editor: app.editorStore,
+  ask: (notes) => app.closeQuestions.ask(notes),
+  onCloseRequested: (handler) => shell.onCloseRequested(handler),
+});
 installWindowDropGuard();
-installWindowTheme();
+installWindowTheme(app.themeStore, shell);
 
 const root = document.getElementById("root");
-if (root !== null) render(() => <AppRoot />, root);
+if (root !== null)
+  render(
+    () => (
+      <AppProvider app={app}>
+        <AppRoot />
+      </AppProvider>
+    ),
+    root,
+  );

@@ -1,19 +1,11 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PluginAPI } from "../core/pluginTypes";
-import { createFakeBackend, makeNote, type FakeBackend } from "../plugins/fakeBackend";
+import { createFakeBackend, makeNote } from "../testing/fakeBackend";
+import { createTestApp, renderWithApp } from "../testing/testApp";
+import { AppRoot, NO_VAULT_ALERT } from "./AppRoot";
 
-const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
-
-vi.mock("../core/shell", () => ({
-  invoke: (command: string, args?: Record<string, unknown>) =>
-    shared.backend!.invoke(command, args),
-  listen: async () => () => {},
-  openDialog: async () => null,
-  convertFileSrc: (path: string) => path,
-}));
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 // The frame and the overlays are the workspace's; here they only expose the root's actions.
 vi.mock("../workspace/WorkspaceLayout", () => ({
   WorkspaceLayout: (props: { children?: unknown; onMainViewRequested?: (id: string) => void }) => (
@@ -32,24 +24,17 @@ vi.mock("../workspace/CommandPalette", () => ({
     <>{props.isOpen && <div data-testid="palette" />}</>
   ),
 }));
-vi.mock("../workspace/ContextMenu", () => ({ ContextMenu: () => null }));
 vi.mock("../workspace/settings/SettingsDialog", () => ({
   SettingsDialog: (props: { open: boolean }) => <>{props.open && <div data-testid="settings" />}</>,
 }));
 vi.mock("../workspace/ToastHost", () => ({ ToastHost: () => null }));
 
-const { eventBus } = await import("../core/eventBus");
-const { pluginManager } = await import("../core/pluginManager");
-const { settingsStore } = await import("../core/settingsStore");
-const { editorStore } = await import("../stores/editorStore");
-const { vaultStore } = await import("../stores/vaultStore");
-const { AppRoot, NO_VAULT_ALERT } = await import("./AppRoot");
-
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md"),
   makeNote("b", "Beta", "notes/Beta.md"),
 ]);
-shared.backend = backend;
+const app = createTestApp(backend);
+const { eventBus, pluginManager, settingsStore, editorStore, vaultStore } = app;
 
 const manifest = (id: string) => ({
   id,
@@ -94,7 +79,7 @@ async function mount(graph: "enabled" | "disabled" = "enabled") {
     await pluginManager.enable("core-graph");
     if (graph === "disabled") await pluginManager.disable("core-graph");
   })();
-  const result = render(() => (
+  const result = renderWithApp(app, () => (
     <AppRoot startPlugins={() => started} alert={(text) => alerts.push(text)} />
   ));
   await started;
@@ -191,7 +176,7 @@ describe("with a vault", () => {
     it("do nothing before the plugins have started", async () => {
       const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
       let finish: () => void = () => {};
-      render(() => (
+      renderWithApp(app, () => (
         <AppRoot startPlugins={() => new Promise<void>((resolve) => (finish = resolve))} />
       ));
       expect(press("s")).toBe(false);

@@ -4,15 +4,17 @@
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { dispatchWindowEvent, eventBus, type Subscription } from "../core/eventBus";
-import { pluginManager } from "../core/pluginManager";
-import { settingsStore } from "../core/settingsStore";
+import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
+import { usePluginManager } from "../core/pluginManager";
+import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
-import { startBuiltinPlugins } from "../plugins";
+import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
-import { resolveVaultLink } from "../stores/vaultLinks";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useGraphStore } from "../plugins/core-graph/graphStore";
+import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
+import { useEditorStore } from "../stores/editorStore";
+import { createVaultLinks } from "../stores/vaultLinks";
+import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
@@ -37,6 +39,14 @@ export interface AppRootProps {
 }
 
 export function AppRoot(props: AppRootProps) {
+  const eventBus = useEventBus();
+  const pluginManager = usePluginManager();
+  const settingsStore = useSettingsStore();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
+  const graphStore = useGraphStore();
+  const breadcrumbStore = useBreadcrumbStore();
+  const vaultLinks = createVaultLinks(vaultStore);
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -111,7 +121,7 @@ export function AppRoot(props: AppRootProps) {
     const targetTitle = payload?.targetTitle ?? "";
     try {
       const source = vaultStore.state.notes.find((note) => note.id === payload?.sourceId);
-      const named = resolveVaultLink(targetTitle);
+      const named = vaultLinks.resolve(targetTitle);
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);
@@ -188,7 +198,8 @@ export function AppRoot(props: AppRootProps) {
       for (const subscription of subscriptions) subscription.unsubscribe();
       window.removeEventListener("keydown", onKeyDown);
     });
-    const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager));
+    const plugins = () => builtinPlugins({ editorStore, vaultStore, graphStore, breadcrumbStore });
+    const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))
       .then(() => {

@@ -1,18 +1,17 @@
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
+import { createCommandClient } from "./commandClient";
 
 const sent: { command: string; args: Record<string, unknown> }[] = [];
-vi.mock("./shell", () => ({
-  invoke: vi.fn(async (command: string, args: Record<string, unknown>) => {
+const commandClient = createCommandClient({
+  invoke: async <T>(command: string, args: Record<string, unknown> = {}) => {
     sent.push({ command, args });
     if (command === "get_note") throw "Note not found: x";
-    return null;
-  }),
-  listen: vi.fn(async () => () => {}),
-  openDialog: vi.fn(async () => null),
+    return null as T;
+  },
+  listen: async () => () => {},
+  openDialog: async () => null,
   convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
-}));
-
-const { commandClient } = await import("./commandClient");
+});
 
 beforeEach(() => void (sent.length = 0));
 

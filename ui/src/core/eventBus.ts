@@ -4,6 +4,8 @@
 // function once and keeps insertion order. A handler's failure is logged and never reaches
 // the sender or the other handlers. Runs on the page's single script thread.
 
+import { serviceContext } from "./serviceContext";
+
 export type BusHandler<T = unknown> = (payload: T) => unknown;
 
 export interface Subscription {
@@ -182,14 +184,5 @@ export class EventBus {
 type PayloadArg<E extends string> =
   undefined extends PayloadOf<E> ? [payload?: PayloadOf<E>] : [payload: PayloadOf<E>];
 
-export const eventBus = new EventBus();
-
-declare global {
-  interface Window {
-    // Read-only, for leak checks driven from outside the page's modules.
-    tessaryBusProbe?: { listenerTotal(): number };
-  }
-}
-
-if (typeof window !== "undefined")
-  window.tessaryBusProbe = { listenerTotal: () => eventBus.totalListeners() };
+export const EventBusContext = serviceContext<EventBus>("EventBus");
+export const useEventBus = EventBusContext.use;

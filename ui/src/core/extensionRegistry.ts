@@ -7,6 +7,7 @@
 import { batch, createSignal, type Accessor, type Setter } from "solid-js";
 import type { CompletionSource } from "@codemirror/autocomplete";
 import type { Extension } from "@codemirror/state";
+import { serviceContext } from "./serviceContext";
 
 interface Entry {
   pluginId: string;
@@ -201,4 +202,5 @@ export function createExtensionRegistry(now: () => number = Date.now) {
 
 export type ExtensionRegistry = ReturnType<typeof createExtensionRegistry>;
 
-export const extensionRegistry: ExtensionRegistry = createExtensionRegistry();
+export const ExtensionRegistryContext = serviceContext<ExtensionRegistry>("ExtensionRegistry");
+export const useExtensionRegistry = ExtensionRegistryContext.use;

@@ -33,7 +33,19 @@ import type {
 } from "./pluginTypes";
 import type { ServiceRegistry } from "./serviceRegistry";
 import type { FileTreeNode, Note, NoteSummary, PropertyValue } from "./types";
-import type { WorkspaceAccess } from "./workspaceAccess";
+
+// What the API needs of the workspace stores: the active tab, and a refresh of the vault's
+// mirror after a plugin changed the vault.
+export interface ActiveTabView {
+  noteId: string;
+  content: string;
+}
+
+export interface WorkspaceAccess {
+  activeTab(): ActiveTabView | null;
+  // A plugin created, changed or deleted a note: reload the vault's mirror.
+  vaultChanged(): void;
+}
 
 export type ApiCommands = Pick<
   CommandClient,

@@ -4,7 +4,7 @@ import type { Extension } from "@codemirror/state";
 import { EventBus } from "./eventBus";
 import { createExtensionRegistry } from "./extensionRegistry";
 import type { KeyValueStorage } from "./persist";
-import type { ApiCommands } from "./pluginApi";
+import type { ActiveTabView, ApiCommands } from "./pluginApi";
 import {
   ENABLED_PLUGINS_KEY,
   PLUGIN_SETTINGS_KEY,
@@ -13,7 +13,6 @@ import {
 } from "./pluginManager";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "./pluginTypes";
 import { ServiceRegistry } from "./serviceRegistry";
-import type { ActiveTabView } from "./workspaceAccess";
 
 afterEach(() => vi.restoreAllMocks());
 
@@ -45,7 +44,6 @@ function setup(initial: Record<string, string> = {}, commandOverrides: Partial<A
   }) as ApiCommands;
   let active: ActiveTabView | null = null;
   const workspace = {
-    ready: async () => {},
     activeTab: () => active,
     vaultChanged: vi.fn(),
   };
@@ -613,7 +611,7 @@ describe("settings and storage", () => {
       services: new ServiceRegistry(),
       extensions: createExtensionRegistry(),
       commands: {} as ApiCommands,
-      workspace: { ready: async () => {}, activeTab: () => null, vaultChanged: () => {} },
+      workspace: { activeTab: () => null, vaultChanged: () => {} },
     });
     let api!: PluginAPI;
     manager.register(manifest("p"), { onLoad: (a) => void (api = a) });

@@ -11,11 +11,15 @@
 // their awaits.
 import { createSignal, type Accessor } from "solid-js";
 import { createStore } from "solid-js/store";
-import { commandClient } from "./commandClient";
-import { eventBus, type EventBus } from "./eventBus";
-import { extensionRegistry, type ExtensionRegistry } from "./extensionRegistry";
-import { isPlainObject, pageStorage, readJson, writeJson, type KeyValueStorage } from "./persist";
-import { createPluginAPI, type ApiCommands, type PluginApiHost } from "./pluginApi";
+import type { EventBus } from "./eventBus";
+import type { ExtensionRegistry } from "./extensionRegistry";
+import { isPlainObject, readJson, writeJson, type KeyValueStorage } from "./persist";
+import {
+  createPluginAPI,
+  type ApiCommands,
+  type PluginApiHost,
+  type WorkspaceAccess,
+} from "./pluginApi";
 import type {
   BreadcrumbTrail,
   ContextMenuEntry,
@@ -37,8 +41,8 @@ import type {
   StatusBarPosition,
   ToolDefinition,
 } from "./pluginTypes";
-import { serviceRegistry, type ServiceRegistry } from "./serviceRegistry";
-import { createLazyWorkspace, type WorkspaceAccess } from "./workspaceAccess";
+import { serviceContext } from "./serviceContext";
+import type { ServiceRegistry } from "./serviceRegistry";
 import { errorText } from "./errorText";
 
 export const PLUGIN_SETTINGS_KEY = "tessary:plugin-settings";
@@ -432,7 +436,6 @@ export function createPluginManager(deps: PluginManagerDeps) {
           throw new Error(`Dependency "${dependency}" is in invalid state: ${state}`);
         }
       }
-      await deps.workspace.ready();
       const set = cleanupSet(id);
       const api = createPluginAPI(
         record.manifest,
@@ -614,11 +617,5 @@ export function createPluginManager(deps: PluginManagerDeps) {
 
 export type PluginManager = ReturnType<typeof createPluginManager>;
 
-export const pluginManager: PluginManager = createPluginManager({
-  storage: pageStorage(),
-  bus: eventBus,
-  services: serviceRegistry,
-  extensions: extensionRegistry,
-  commands: commandClient,
-  workspace: createLazyWorkspace(),
-});
+export const PluginManagerContext = serviceContext<PluginManager>("PluginManager");
+export const usePluginManager = PluginManagerContext.use;

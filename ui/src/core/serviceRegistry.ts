@@ -1,6 +1,7 @@
 // Named services that plugins offer each other. A registration is keyed by its name, or by
 // "name@version" when it has a version; anyone may wait for a name to appear. Page thread
 // only.
+import { serviceContext } from "./serviceContext";
 
 export interface ServiceRegistration<T = unknown> {
   name: string;
@@ -134,4 +135,5 @@ export class ServiceRegistry {
   }
 }
 
-export const serviceRegistry = new ServiceRegistry();
+export const ServiceRegistryContext = serviceContext<ServiceRegistry>("ServiceRegistry");
+export const useServiceRegistry = ServiceRegistryContext.use;

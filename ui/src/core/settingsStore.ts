@@ -6,6 +6,7 @@
 // logged. Stored keys the defaults lack are kept and written back. Page thread only.
 import { createStore, reconcile, unwrap, type Store } from "solid-js/store";
 import { isPlainObject, pageStorage, readJson, writeJson, type KeyValueStorage } from "./persist";
+import { serviceContext } from "./serviceContext";
 
 export const SETTINGS_STORAGE_KEY = "tessary:app-settings";
 
@@ -303,4 +304,5 @@ export function createSettingsStore(
 
 export type SettingsStore = ReturnType<typeof createSettingsStore>;
 
-export const settingsStore: SettingsStore = createSettingsStore();
+export const SettingsStoreContext = serviceContext<SettingsStore>("SettingsStore");
+export const useSettingsStore = SettingsStoreContext.use;

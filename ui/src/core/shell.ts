@@ -458,29 +458,8 @@ function pageEnvironment(): ShellEnvironment {
   };
 }
 
-let pageShell: Shell | null = null;
-
-export function shell(): Shell {
-  pageShell ??= createShell(pageEnvironment());
-  return pageShell;
-}
-
-export function invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T> {
-  return shell().invoke<T>(command, args);
-}
-
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
-  return shell().listen<T>(event, handler);
-}
-
-export function openDialog(options: OpenDialogOptions): Promise<string | null> {
-  return shell().openDialog(options);
-}
-
-export function convertFileSrc(path: string): string {
-  return shell().convertFileSrc(path);
-}
-
-export function onCloseRequested(handler: CloseRequestedHandler): UnlistenFn {
-  return shell().onCloseRequested(handler);
+// The shell of this page: the window's bridge or the browser bridge. The page makes one, at
+// start-up.
+export function createPageShell(): Shell {
+  return createShell(pageEnvironment());
 }

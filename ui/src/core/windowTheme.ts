@@ -1,12 +1,14 @@
 // The window's own widgets follow the page's colour theme: the theme shown at start and every
 // change after it go to the shell.
 import { createEffect, createRoot } from "solid-js";
-import { themeStore } from "../stores/themeStore";
-import { shell } from "./shell";
+import type { Shell } from "./shell";
 
-export function installWindowTheme(): () => void {
+export function installWindowTheme(
+  theme: { readonly mode: "dark" | "light" },
+  shell: Pick<Shell, "setWindowTheme">,
+): () => void {
   return createRoot((dispose) => {
-    createEffect(() => shell().setWindowTheme(themeStore.mode));
+    createEffect(() => shell.setWindowTheme(theme.mode));
     return dispose;
   });
 }

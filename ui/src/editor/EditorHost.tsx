@@ -4,8 +4,8 @@
 import { Compartment, EditorState, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
-import { extensionRegistry } from "../core/extensionRegistry";
-import { editorStore, type EditorTab } from "../stores/editorStore";
+import { useExtensionRegistry } from "../core/extensionRegistry";
+import { useEditorStore, type EditorTab } from "../stores/editorStore";
 import {
   autocompletionConfig,
   clearHighlightLine,
@@ -36,6 +36,8 @@ export interface EditorHostProps {
 }
 
 export function EditorHost(props: EditorHostProps) {
+  const extensionRegistry = useExtensionRegistry();
+  const editorStore = useEditorStore();
   let parent!: HTMLDivElement;
   let view: EditorView | undefined;
   let tabId: string | null = null;

@@ -2,8 +2,8 @@
 // the live preview or the source editor; Mod+E switches between reading and editing.
 import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
 import { ReadingView } from "../render/ReadingView";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { EmptyState } from "./EmptyState";
 import { LivePreviewEditor } from "./LivePreviewEditor";
 import { PropertiesEditor } from "./PropertiesEditor";
@@ -14,6 +14,8 @@ import "./editor.css";
 type Shown = "empty" | "reading" | "live-preview" | "source";
 
 export function EditorPane() {
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   const reading = () => tab()?.viewMode === "reading";

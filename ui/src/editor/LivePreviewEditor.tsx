@@ -1,7 +1,7 @@
 // The editor of the active tab that shows every line but the cursor's rendered.
 import type { EditorView } from "@codemirror/view";
 import { Show } from "solid-js";
-import { editorStore, type EditorTab } from "../stores/editorStore";
+import { useEditorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorExtensions } from "./editorBase";
@@ -23,6 +23,7 @@ export function restoreCursor(view: EditorView, tab: EditorTab): void {
 }
 
 export function LivePreviewEditor() {
+  const editorStore = useEditorStore();
   return (
     <Show when={editorStore.getActiveTab() !== undefined} fallback={<EmptyState />}>
       <EditorHost

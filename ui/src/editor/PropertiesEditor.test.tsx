@@ -1,31 +1,19 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-
+import { makeNote } from "../testing/fakeBackend";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
 import { PropertiesEditor } from "./PropertiesEditor";
-import {
-  commandClient,
-  edits,
-  editorStore,
-  note,
-  notes,
-  resetFakes,
-  showTab,
-} from "./testing/fakes";
 
-const content = () => editorStore.getActiveTab()!.content;
+let app: TestApp;
+// Every text the panel sends to the store, as [tab id, text].
+let edits: unknown[][];
+const showTab = (tab: { content: string }) => openTab(app, { noteId: "A", ...tab });
+
+const content = () => app.editorStore.getActiveTab()!.content;
 const mount = (readOnly = false) =>
-  render(() => (
+  renderWithApp(app, () => (
     <PropertiesEditor collapsed={false} onToggleCollapse={() => {}} readOnly={readOnly} />
   ));
 const row = (key: string) =>
@@ -40,7 +28,10 @@ function type(el: HTMLInputElement, value: string) {
   fireEvent.input(el);
 }
 
-beforeEach(() => resetFakes());
+beforeEach(() => {
+  app = createTestApp();
+  edits = vi.spyOn(app.editorStore, "updateContent").mock.calls;
+});
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
@@ -48,15 +39,14 @@ afterEach(() => {
 });
 
 describe("in the reading view", () => {
-  it("shows no panel for a note without frontmatter", () => {
-    showTab({ id: "A", content: "just text" });
+  it("shows no panel for a note without frontmatter", async () => {
+    await showTab({ content: "just text" });
     mount(true);
     expect(document.querySelector(".props-panel")).toBeNull();
   });
 
-  it("shows the values without any controls", () => {
-    showTab({
-      id: "A",
+  it("shows the values without any controls", async () => {
+    await showTab({
       content: "---\ntags: [a, b]\naliases: [x]\ndone: true\nwhen: 2024-01-02\n---\n",
     });
     mount(true);
@@ -79,8 +69,8 @@ describe("in the reading view", () => {
 describe("editing", () => {
   const note1 = "---\ntitle: Old\n# keep this comment\ncount: 3\nflag: false\n---\nBody";
 
-  it("changes a text value in place, touching only its line, and keeps the field as typed", () => {
-    showTab({ id: "A", content: note1 });
+  it("changes a text value in place, touching only its line, and keeps the field as typed", async () => {
+    await showTab({ content: note1 });
     mount();
     const field = input("title");
     type(field, "true");
@@ -92,8 +82,8 @@ describe("editing", () => {
     expect(field.value).toBe("true");
   });
 
-  it("writes only numbers that parse and keeps the typed text while focused", () => {
-    showTab({ id: "A", content: note1 });
+  it("writes only numbers that parse and keeps the typed text while focused", async () => {
+    await showTab({ content: note1 });
     mount();
     const field = input("count");
     type(field, "");
@@ -104,8 +94,8 @@ describe("editing", () => {
     expect(field.value).toBe("2.5");
   });
 
-  it("flips a boolean and removes a property", () => {
-    showTab({ id: "A", content: note1 });
+  it("flips a boolean and removes a property", async () => {
+    await showTab({ content: note1 });
     mount();
     fireEvent.click(row("flag").querySelector(".props-boolean")!);
     expect(content()).toContain("\nflag: true\n");
@@ -113,8 +103,8 @@ describe("editing", () => {
     expect(content()).toBe("---\ntitle: Old\n# keep this comment\nflag: true\n---\nBody");
   });
 
-  it("appends and removes list items", () => {
-    showTab({ id: "A", content: "---\ntags: [a]\n---\n" });
+  it("appends and removes list items", async () => {
+    await showTab({ content: "---\ntags: [a]\n---\n" });
     mount();
     const field = row("tags").querySelector<HTMLInputElement>(".props-list-input")!;
     field.value = "  b  ";
@@ -130,9 +120,9 @@ describe("editing", () => {
 
   it.each([false, true])(
     "draws a long list's chips a page at a time (read-only: %s)",
-    (readOnly) => {
+    async (readOnly) => {
       const items = Array.from({ length: 450 }, (_, i) => `  - t${i}`).join("\n");
-      showTab({ id: "A", content: `---\ntags:\n${items}\n---\n` });
+      await showTab({ content: `---\ntags:\n${items}\n---\n` });
       mount(readOnly);
       const chips = () => [...row("tags").querySelectorAll(".props-chip")];
       const more = () => row("tags").querySelector<HTMLButtonElement>(".ws-show-more");
@@ -148,8 +138,8 @@ describe("editing", () => {
     },
   );
 
-  it("renames on Enter and refuses a taken or malformed name in place", () => {
-    showTab({ id: "A", content: note1 });
+  it("renames on Enter and refuses a taken or malformed name in place", async () => {
+    await showTab({ content: note1 });
     mount();
     fireEvent.click(row("title").querySelector(".props-key")!);
     const field = document.querySelector<HTMLInputElement>(".props-key-input")!;
@@ -168,8 +158,8 @@ describe("editing", () => {
     expect(document.querySelector(".props-key-input")).toBeNull();
   });
 
-  it("shows what it cannot represent as its source, without an editor", () => {
-    showTab({ id: "A", content: "---\nnested:\n  a: 1\n---\n" });
+  it("shows what it cannot represent as its source, without an editor", async () => {
+    await showTab({ content: "---\nnested:\n  a: 1\n---\n" });
     mount();
     expect(row("nested").querySelector("input")).toBeNull();
     expect(row("nested").querySelector(".props-source")?.textContent).toBe("a: 1");
@@ -177,8 +167,8 @@ describe("editing", () => {
 });
 
 describe("creating and adding", () => {
-  it("creates a block, opens the add form and adds a number", () => {
-    showTab({ id: "A", content: "Body" });
+  it("creates a block, opens the add form and adds a number", async () => {
+    await showTab({ content: "Body" });
     mount();
     fireEvent.click(screen.getByText("Create"));
     expect(content()).toBe("---\n---\n\nBody");
@@ -195,8 +185,8 @@ describe("creating and adding", () => {
     expect(document.querySelector(".props-add-form")).toBeNull();
   });
 
-  it("refuses to add a name already present, and removing the last property removes the block", () => {
-    showTab({ id: "A", content: "---\nn: 1\n---\nBody" });
+  it("refuses to add a name already present, and removing the last property removes the block", async () => {
+    await showTab({ content: "---\nn: 1\n---\nBody" });
     mount();
     fireEvent.click(screen.getByText("Add property"));
     const name = screen.getByPlaceholderText("Property name...");
@@ -214,12 +204,11 @@ describe("creating and adding", () => {
 describe("link suggestions", () => {
   it("offers up to five matching titles while focused and takes the one pressed", async () => {
     vi.useFakeTimers();
-    notes.push(
-      ...["Alpha", "Beta", "alpine", "Gamma", "Salt", "Walrus", "Talc", "Halo"].map((t, i) =>
-        note(`n${i}`, t),
-      ),
+    ["Alpha", "Beta", "alpine", "Gamma", "Salt", "Walrus", "Talc", "Halo"].forEach((t, i) =>
+      app.backend.notes.set(`n${i}`, makeNote(`n${i}`, t, `${t}.md`)),
     );
-    showTab({ id: "A", content: '---\nrel: "[[]]"\n---\n' });
+    await app.vaultStore.openVault("/vault");
+    await showTab({ content: '---\nrel: "[[]]"\n---\n' });
     mount();
     await vi.advanceTimersByTimeAsync(0);
     const field = input("rel");
@@ -239,15 +228,21 @@ describe("link suggestions", () => {
     expect(titles()).toEqual([]);
   });
 
-  it("follows the vault's note list as it changes, never asking the backend for it", () => {
-    showTab({ id: "A", content: '---\nrel: "[[x]]"\n---\n' });
+  it("follows the vault's note list as it changes, never asking the backend for it", async () => {
+    await app.vaultStore.openVault("/vault");
+    await showTab({ content: '---\nrel: "[[x]]"\n---\n' });
+    app.backend.reset();
     mount();
     const titles = () =>
       [...document.querySelectorAll(".props-suggestion")].map((s) => s.textContent);
     type(input("rel"), "ne");
     expect(titles()).toEqual([]);
-    notes.push(note("n1", "Newcomer"), note("n2", "Other"));
+    expect(app.backend.commands()).not.toContain("list_notes");
+    app.backend.notes.set("n1", makeNote("n1", "Newcomer", "Newcomer.md"));
+    app.backend.notes.set("n2", makeNote("n2", "Other", "Other.md"));
+    // The vault's own reload, as after a change on disk.
+    await app.vaultStore.refreshNotes();
     expect(titles()).toEqual(["Newcomer"]);
-    expect(commandClient.listNotes).not.toHaveBeenCalled();
+    expect(app.backend.commands().filter((c) => c === "list_notes")).toHaveLength(1);
   });
 });

@@ -3,7 +3,7 @@
 // as the tab's new text; the panel then shows what it reads back from that text. The rows, their
 // value editors and the add form live in ./properties/.
 import { Index, Show, createMemo, createSignal } from "solid-js";
-import { editorStore } from "../stores/editorStore";
+import { useEditorStore } from "../stores/editorStore";
 import {
   addProperty,
   createFrontmatter,
@@ -28,6 +28,7 @@ export interface PropertiesEditorProps {
 const NO_FRONTMATTER: ParsedFrontmatter = { raw: "", properties: [], endIndex: 0 };
 
 export function PropertiesEditor(props: PropertiesEditorProps) {
+  const editorStore = useEditorStore();
   const [addOpen, setAddOpen] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   const parsed = createMemo(

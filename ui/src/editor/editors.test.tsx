@@ -1,17 +1,12 @@
 // @vitest-environment jsdom
 import { undo } from "@codemirror/commands";
 import { EditorView } from "@codemirror/view";
-import { cleanup, render } from "@solidjs/testing-library";
+import { cleanup } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-
-import { extensionRegistry } from "../core/extensionRegistry";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
 import { LivePreviewEditor } from "./LivePreviewEditor";
 import { SourceEditor } from "./SourceEditor";
-import { edits, editorStore, resetFakes, setContent, showTab } from "./testing/fakes";
 
 // The editor measures text through ranges, which jsdom does not lay out.
 Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
@@ -20,7 +15,13 @@ Range.prototype.getBoundingClientRect = () => new DOMRect();
 const view = () => EditorView.findFromDOM(document.querySelector(".cm-editor") as HTMLElement)!;
 const text = () => view().state.sliceDoc();
 
-beforeEach(() => resetFakes());
+let app: TestApp;
+// Every text the editor sends to the store, as [tab id, text].
+let edits: unknown[][];
+beforeEach(() => {
+  app = createTestApp();
+  edits = vi.spyOn(app.editorStore, "updateContent").mock.calls;
+});
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
@@ -31,55 +32,56 @@ describe("both editors", () => {
     ["source", SourceEditor],
     ["live preview", LivePreviewEditor],
   ])("%s: shows the empty state without a tab", (_, Editor) => {
-    render(() => <Editor />);
+    renderWithApp(app, () => <Editor />);
     expect(document.querySelector(".editor-empty-title")?.textContent).toBe("No note selected");
   });
 
-  it("passes every edit to the store and takes over another note with a fresh history", () => {
-    showTab({ id: "A", content: "alpha" });
-    render(() => <SourceEditor />);
+  it("passes every edit to the store and takes over another note with a fresh history", async () => {
+    const a = await openTab(app, { noteId: "A", content: "alpha" });
+    renderWithApp(app, () => <SourceEditor />);
     view().dispatch({ changes: { from: 5, insert: "!" } });
-    expect(edits).toEqual([["A", "alpha!"]]);
-    showTab({ id: "B", content: "beta" });
+    expect(edits).toEqual([[a.id, "alpha!"]]);
+    const b = await openTab(app, { noteId: "B", content: "beta" });
     expect(text()).toBe("beta");
     undo(view());
     expect(text()).toBe("beta");
-    expect(editorStore.state.tabs.find((t) => t.id === "B")).toMatchObject({
+    expect(app.editorStore.state.tabs.find((t) => t.id === b.id)).toMatchObject({
       content: "beta",
       isDirty: false,
     });
     expect(edits).toHaveLength(1);
   });
 
-  it("takes over the same note's outside change as one change, never sent back", () => {
-    showTab({ id: "A", content: "---\nk: 1\n---\nline two\nline three" });
-    render(() => <SourceEditor />);
+  it("takes over the same note's outside change as one change, never sent back", async () => {
+    const a = await openTab(app, { noteId: "A", content: "---\nk: 1\n---\nline two\nline three" });
+    renderWithApp(app, () => <SourceEditor />);
     const cursor = text().indexOf("three");
     view().dispatch({ selection: { anchor: cursor } });
-    setContent("A", "---\nk: 22\n---\nline two\nline three");
+    // Another component (the properties panel) changes the tab's text.
+    app.editorStore.updateContent(a.id, "---\nk: 22\n---\nline two\nline three");
     expect(text()).toBe("---\nk: 22\n---\nline two\nline three");
     expect(view().state.selection.main.head).toBe(cursor + 1);
-    expect(edits).toEqual([]);
+    expect(edits).toEqual([[a.id, "---\nk: 22\n---\nline two\nline three"]]);
     undo(view());
     expect(text()).toBe("---\nk: 1\n---\nline two\nline three");
   });
 
-  it("keeps a CRLF note's line breaks when typing, and an LF note's", () => {
-    showTab({ id: "A", content: "one\r\ntwo\r\n" });
-    render(() => <SourceEditor />);
+  it("keeps a CRLF note's line breaks when typing, and an LF note's", async () => {
+    const a = await openTab(app, { noteId: "A", content: "one\r\ntwo\r\n" });
+    renderWithApp(app, () => <SourceEditor />);
     view().dispatch({ changes: { from: view().state.doc.line(2).to, insert: "\nthree" } });
-    showTab({ id: "B", content: "one\ntwo" });
+    const b = await openTab(app, { noteId: "B", content: "one\ntwo" });
     view().dispatch({ changes: { from: 3, insert: "\r\nmore" } });
     expect(edits).toEqual([
-      ["A", "one\r\ntwo\r\nthree\r\n"],
-      ["B", "one\nmore\ntwo"],
+      [a.id, "one\r\ntwo\r\nthree\r\n"],
+      [b.id, "one\nmore\ntwo"],
     ]);
   });
 
-  it("jumps to an outline line, highlights it for two seconds and ignores lines outside", () => {
+  it("jumps to an outline line, highlights it for two seconds and ignores lines outside", async () => {
+    await openTab(app, { noteId: "A", content: "one\ntwo\nthree" });
     vi.useFakeTimers();
-    showTab({ id: "A", content: "one\ntwo\nthree" });
-    render(() => <LivePreviewEditor />);
+    renderWithApp(app, () => <LivePreviewEditor />);
     const jump = (line: number) =>
       window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line } }));
     jump(0);
@@ -94,11 +96,11 @@ describe("both editors", () => {
     expect(document.querySelector(".cm-highlight-line")).toBeNull();
   });
 
-  it("swaps the plugins' extensions in while running", () => {
-    showTab({ id: "A", content: "x" });
-    render(() => <SourceEditor />);
+  it("swaps the plugins' extensions in while running", async () => {
+    await openTab(app, { noteId: "A", content: "x" });
+    renderWithApp(app, () => <SourceEditor />);
     const dom = view().dom;
-    const remove = extensionRegistry.registerExtension({
+    const remove = app.extensionRegistry.registerExtension({
       pluginId: "test",
       extension: EditorView.editorAttributes.of({ class: "from-plugin" }),
     });
@@ -110,12 +112,12 @@ describe("both editors", () => {
 });
 
 describe("live preview", () => {
-  it("opens at the tab's cursor, clamped to the document, and keeps the cursor on close", () => {
-    showTab({ id: "A", content: "one\ntwo", cursorPosition: { line: 1, ch: 99 } });
-    const { unmount } = render(() => <LivePreviewEditor />);
+  it("opens at the tab's cursor, clamped to the document, and keeps the cursor on close", async () => {
+    await openTab(app, { noteId: "A", content: "one\ntwo", cursorPosition: { line: 1, ch: 99 } });
+    const { unmount } = renderWithApp(app, () => <LivePreviewEditor />);
     expect(view().state.selection.main.head).toBe(7);
     view().dispatch({ selection: { anchor: 2 } });
     unmount();
-    expect(editorStore.getActiveTab()?.cursorPosition).toEqual({ line: 0, ch: 2 });
+    expect(app.editorStore.getActiveTab()?.cursorPosition).toEqual({ line: 0, ch: 2 });
   });
 });

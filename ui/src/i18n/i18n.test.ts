@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createT, setLocale, t, translate, TRANSLATIONS } from "./index";
+import { createI18nStore, translate, TRANSLATIONS } from "./index";
 import type { TranslationTable } from "./types";
 
 function keysOf(table: TranslationTable, prefix = ""): string[] {
@@ -9,17 +9,21 @@ function keysOf(table: TranslationTable, prefix = ""): string[] {
   );
 }
 
-async function loadFresh(options: { stored?: string | null; language?: string } = {}) {
-  vi.resetModules();
+function createFresh(options: { stored?: string | null; language?: string } = {}) {
   localStorage.clear();
   if (options.stored != null) localStorage.setItem("tessary:locale", options.stored);
   vi.spyOn(navigator, "language", "get").mockReturnValue(options.language ?? "en-US");
-  return import("./index");
+  return createI18nStore();
 }
 
+let i18n = createI18nStore();
+const t: typeof i18n.t = (key, params) => i18n.t(key, params);
+const createT: typeof i18n.createT = (prefix) => i18n.createT(prefix);
+const setLocale: typeof i18n.setLocale = (code) => i18n.setLocale(code);
+
 beforeEach(() => {
-  setLocale("en");
   localStorage.clear();
+  i18n = createFresh();
 });
 afterEach(() => vi.restoreAllMocks());
 
@@ -103,21 +107,21 @@ describe("t", () => {
   });
 });
 
-// Each case loads the module afresh, which is slow on a loaded machine.
-describe("language choice", { timeout: 20_000 }, () => {
+describe("language choice", () => {
   it.each([
     ["stored code", { stored: "de", language: "fr-FR" }, "de"],
     ["unknown stored code, browser language", { stored: "xx", language: "fr-CA" }, "fr"],
     ["browser language not offered", { language: "pt-BR" }, "en"],
     ["browser language in upper case", { language: "JA" }, "ja"],
   ])("starts from the %s", async (_case, options, expected) => {
-    const { getLocale } = await loadFresh(options);
+    const { getLocale } = createFresh(options);
     expect(getLocale()).toBe(expected);
     expect(document.documentElement.lang).toBe(expected);
   });
 
   it("sets lang, dir and the stored code; ignores unknown codes", async () => {
-    const { setLocale, getLocale, getDirection, i18nStore } = await loadFresh();
+    const i18nStore = createFresh();
+    const { setLocale, getLocale, getDirection } = i18nStore;
     setLocale("ar");
     expect(document.documentElement.dir).toBe("rtl");
     expect(localStorage.getItem("tessary:locale")).toBe("ar");

@@ -1,10 +1,10 @@
 /**
  * The interface language: the current code and its translation table, `t` to look texts up by
  * dotted key (falling back to English, then to the key itself), and the document's `lang` and
- * `dir`. The code is kept under "tessary:locale"; the store is created and applied when the
- * module loads, before the first drawing.
+ * `dir`. The code is kept under "tessary:locale".
  */
 import { createSignal } from "solid-js";
+import { serviceContext } from "../core/serviceContext";
 import { LANGUAGES } from "./languages";
 import { ar } from "./locales/ar";
 import { de } from "./locales/de";
@@ -88,43 +88,50 @@ export function translate(
   return params ? interpolate(text, params) : text;
 }
 
-const [locale, setLocaleSignal] = createSignal<LocaleCode>(initialLocale());
-applyToDocument(locale());
+/** Reads the stored (or the browser's) language and applies it to the document at once. */
+export function createI18nStore() {
+  const [locale, setLocaleSignal] = createSignal<LocaleCode>(initialLocale());
+  applyToDocument(locale());
 
-/** The reactive record {locale, translations}. */
-const state = {
-  get locale(): LocaleCode {
-    return locale();
-  },
-  get translations(): TranslationTable {
-    return TRANSLATIONS[locale()];
-  },
-};
-
-/** The text of a key in the current language (reactive inside a tracking scope). */
-export function t(key: string, params?: TranslationParams): string {
-  return translate(TRANSLATIONS[locale()], key, params);
-}
-
-/** A `t` whose keys are read under `prefix` ("settings.editor" then "lineWrap"). */
-export function createT(prefix: string): (key: string, params?: TranslationParams) => string {
-  return (key, params) => t(`${prefix}.${key}`, params);
-}
-
-/** Switches the language; a code that is not one of the eight does nothing. */
-export function setLocale(code: string): void {
-  if (!isLocaleCode(code)) return;
-  setLocaleSignal(code);
-  try {
-    localStorage.setItem(LOCALE_STORAGE_KEY, code);
-  } catch (error) {
-    console.warn("[I18nStore] Failed to store the language:", error);
+  /** The text of a key in the current language (reactive inside a tracking scope). */
+  function t(key: string, params?: TranslationParams): string {
+    return translate(TRANSLATIONS[locale()], key, params);
   }
-  applyToDocument(code);
+
+  return {
+    /** The reactive record {locale, translations}. */
+    state: {
+      get locale(): LocaleCode {
+        return locale();
+      },
+      get translations(): TranslationTable {
+        return TRANSLATIONS[locale()];
+      },
+    },
+    t,
+    /** A `t` whose keys are read under `prefix` ("settings.editor" then "lineWrap"). */
+    createT(prefix: string): (key: string, params?: TranslationParams) => string {
+      return (key, params) => t(`${prefix}.${key}`, params);
+    },
+    /** Switches the language; a code that is not one of the eight does nothing. */
+    setLocale(code: string): void {
+      if (!isLocaleCode(code)) return;
+      setLocaleSignal(code);
+      try {
+        localStorage.setItem(LOCALE_STORAGE_KEY, code);
+      } catch (error) {
+        console.warn("[I18nStore] Failed to store the language:", error);
+      }
+      applyToDocument(code);
+    },
+    getLocale(): LocaleCode {
+      return locale();
+    },
+    getDirection,
+  };
 }
 
-export function getLocale(): LocaleCode {
-  return locale();
-}
+export type I18nStore = ReturnType<typeof createI18nStore>;
 
-export const i18nStore = { state, t, createT, setLocale, getLocale, getDirection };
+export const I18nStoreContext = serviceContext<I18nStore>("I18nStore");
+export const useI18n = I18nStoreContext.use;

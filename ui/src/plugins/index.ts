@@ -1,33 +1,51 @@
-// The ten built-in plugins, registered and started in this order when the root mounts.
+// The ten built-in plugins, made from the stores they work with, and registered and started
+// in this order when the root mounts.
 import type { PluginDefinition, PluginManifest } from "../core/pluginTypes";
 import * as coreBacklinks from "./core-backlinks";
 import * as coreBreadcrumb from "./core-breadcrumb";
+import type { CoreBreadcrumbDeps } from "./core-breadcrumb";
 import * as coreCommands from "./core-commands";
+import type { CoreCommandsDeps } from "./core-commands";
 import * as coreFiles from "./core-files";
+import type { CoreFilesDeps } from "./core-files";
 import * as coreGraph from "./core-graph";
+import type { CoreGraphDeps } from "./core-graph";
 import * as coreOutline from "./core-outline";
 import * as coreProperties from "./core-properties";
 import * as coreSearch from "./core-search";
 import * as coreTags from "./core-tags";
 import * as coreWikilinks from "./core-wikilinks";
+import type { WikiLinksDeps } from "./core-wikilinks";
 
 export interface BuiltinPlugin {
   manifest: PluginManifest;
   plugin: PluginDefinition;
 }
 
-export const BUILTIN_PLUGINS: readonly BuiltinPlugin[] = [
-  coreCommands,
-  coreSearch,
-  coreFiles,
-  coreGraph,
-  coreBacklinks,
-  coreOutline,
-  coreTags,
-  coreProperties,
-  coreBreadcrumb,
-  coreWikilinks,
-];
+// The stores and services the built-in plugins are made with.
+export type BuiltinPluginDeps = CoreCommandsDeps &
+  CoreFilesDeps &
+  CoreGraphDeps &
+  CoreBreadcrumbDeps &
+  WikiLinksDeps;
+
+export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[] {
+  return [
+    { manifest: coreCommands.manifest, plugin: coreCommands.createPlugin(deps) },
+    coreSearch,
+    { manifest: coreFiles.manifest, plugin: coreFiles.createPlugin(deps) },
+    { manifest: coreGraph.manifest, plugin: coreGraph.createPlugin(deps) },
+    coreBacklinks.createBacklinks(),
+    coreOutline,
+    coreTags,
+    coreProperties,
+    {
+      manifest: coreBreadcrumb.createManifest(deps),
+      plugin: coreBreadcrumb.createPlugin(deps),
+    },
+    { manifest: coreWikilinks.manifest, plugin: coreWikilinks.createPlugin(deps) },
+  ];
+}
 
 export const PLUGINS_STARTED_MARK = "tessary:plugins-started";
 
@@ -43,7 +61,7 @@ export interface PluginHost {
 // the page closes).
 export async function startBuiltinPlugins(
   host: PluginHost,
-  plugins = BUILTIN_PLUGINS,
+  plugins: readonly BuiltinPlugin[],
 ): Promise<void> {
   for (const { manifest, plugin } of plugins) {
     try {

@@ -1,40 +1,19 @@
 // @vitest-environment jsdom
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeBackend, makeNote, type FakeBackend } from "./fakeBackend";
-
-const shared = vi.hoisted(() => ({ backend: null as FakeBackend | null }));
-
-vi.mock("../core/shell", () => ({
-  invoke: (command: string, args?: Record<string, unknown>) =>
-    shared.backend!.invoke(command, args),
-  listen: async () => () => {},
-  openDialog: async () => null,
-  convertFileSrc: (path: string) => path,
-}));
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
-vi.mock("../workspace/panels/FileExplorer", () => ({ FileExplorer: () => null }));
-vi.mock("../workspace/panels/OutlinePanel", () => ({ OutlinePanel: () => null }));
-vi.mock("../workspace/panels/TagsPanel", () => ({ TagsPanel: () => null }));
-vi.mock("../workspace/panels/PropertiesPanel", () => ({ PropertiesPanel: () => null }));
-vi.mock("./core-backlinks/LinkList", () => ({
-  BacklinksPanel: () => null,
-  OutlinksPanel: () => null,
-}));
-
-const { eventBus } = await import("../core/eventBus");
-const { pluginManager } = await import("../core/pluginManager");
-const { serviceRegistry } = await import("../core/serviceRegistry");
-const { editorStore } = await import("../stores/editorStore");
-const { vaultStore } = await import("../stores/vaultStore");
-const { breadcrumbStore } = await import("./core-breadcrumb/breadcrumbStore");
-const { BUILTIN_PLUGINS, startBuiltinPlugins } = await import("./index");
-const coreFiles = await import("./core-files");
+import { createFakeBackend, makeNote } from "../testing/fakeBackend";
+import { createTestApp } from "../testing/testApp";
+import * as coreFiles from "./core-files";
+import { followWikiLink } from "./core-wikilinks";
+import { createVaultLinks } from "../stores/vaultLinks";
+import { builtinPlugins, startBuiltinPlugins } from "./index";
 
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md", "# Alpha\n\ntext #one\n\n## Second\n"),
   makeNote("b", "Beta", "notes/Beta.md"),
 ]);
-shared.backend = backend;
+const app = createTestApp(backend);
+const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, breadcrumbStore } = app;
+const BUILTIN_PLUGINS = builtinPlugins(app);
 
 const notifications: { message: string; type: string }[] = [];
 eventBus.on("plugin:notification", (payload) => void notifications.push(payload));
@@ -54,7 +33,7 @@ function menuEntry(id: string) {
 }
 
 beforeAll(async () => {
-  await startBuiltinPlugins(pluginManager);
+  await startBuiltinPlugins(pluginManager, BUILTIN_PLUGINS);
   await vaultStore.openVault("/vault");
 });
 
@@ -354,14 +333,14 @@ describe("start-up", () => {
 
   it("enables every plugin in registration order", async () => {
     const h = host();
-    await startBuiltinPlugins(h as never);
+    await startBuiltinPlugins(h as never, BUILTIN_PLUGINS);
     expect(h.enabled).toEqual(ids);
   });
 
   it("logs a plugin that fails to enable and starts the others", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const h = host("core-graph");
-    await startBuiltinPlugins(h as never);
+    await startBuiltinPlugins(h as never, BUILTIN_PLUGINS);
     expect(h.enabled).toEqual(ids.filter((id) => id !== "core-graph"));
     expect(error).toHaveBeenCalledWith("[Plugins] Failed to enable core-graph:", expect.any(Error));
     error.mockRestore();
@@ -568,9 +547,9 @@ describe("breadcrumb", () => {
 
 describe("following a wiki link", () => {
   const api = () => pluginManager.getPlugin("core-wikilinks")!.api!;
+  const links = createVaultLinks(vaultStore);
 
   it("opens a resolved target by id in the active tab and reports it to the trail", async () => {
-    const { followWikiLink } = await import("./core-wikilinks");
     const followed: unknown[] = [];
     const subscription = eventBus.on(
       "navigation:link-followed",
@@ -578,7 +557,7 @@ describe("following a wiki link", () => {
     );
     await editorStore.openNote("a");
     backend.reset();
-    await followWikiLink(api(), "notes/BETA");
+    await followWikiLink(api(), editorStore, links, "notes/BETA");
     expect(backend.commands()).toEqual(["get_note"]);
     expect(editorStore.state.tabs.map((t) => t.noteId)).toEqual(["b"]);
     expect(followed).toEqual([
@@ -594,10 +573,9 @@ describe("following a wiki link", () => {
   });
 
   it("asks by title for a target it cannot resolve, and logs a missing note", async () => {
-    const { followWikiLink } = await import("./core-wikilinks");
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
     await editorStore.openNote("a");
-    await followWikiLink(api(), "Nowhere");
+    await followWikiLink(api(), editorStore, links, "Nowhere");
     expect(backend.calls.at(-1)).toEqual({
       command: "get_note_by_title",
       args: { title: "Nowhere" },
@@ -608,7 +586,7 @@ describe("following a wiki link", () => {
   });
 
   it("contributes one extension, a completion source at priority 100 and a .wikilink post-processor", async () => {
-    const { extensionRegistry } = await import("../core/extensionRegistry");
+    const { extensionRegistry } = app;
     const mine = extensionRegistry.getByPlugin("core-wikilinks");
     expect(mine.extensions).toHaveLength(1);
     expect(mine.autocompleteSources.map((s) => s.priority)).toEqual([100]);

@@ -1,10 +1,11 @@
 // A popup showing another note rendered, the one its link names, near the link that was hovered.
 import { createResource, Match, Switch, type JSX } from "solid-js";
-import { commandClient } from "../core/commandClient";
+import { useCommandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
+import { useVaultStore } from "../stores/vaultStore";
 import { noteBody } from "../core/frontmatter";
-import { resolveVaultLink } from "../stores/vaultLinks";
-import { renderMarkdown, resolveImagePaths } from "./markdownRenderer";
+import { createVaultLinks } from "../stores/vaultLinks";
+import { useMarkdownRenderer } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 
 export const PREVIEW_WIDTH = 400;
@@ -39,6 +40,9 @@ function folderOf(filePath: string): string {
 type Loaded = { note: Note | null } | { failed: true };
 
 export function LinkPreview(props: LinkPreviewProps): JSX.Element {
+  const commandClient = useCommandClient();
+  const renderer = useMarkdownRenderer();
+  const vaultLinks = createVaultLinks(useVaultStore());
   // Placed once, when the popup opens.
   const place = previewPlacement(props.position, {
     width: window.innerWidth,
@@ -49,7 +53,7 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
     async (title): Promise<Loaded> => {
       try {
         // The note the wiki-link rule names by its id; any other target by title.
-        const named = resolveVaultLink(title);
+        const named = vaultLinks.resolve(title);
         return {
           note: named
             ? await commandClient.getNote(named.id)
@@ -71,8 +75,8 @@ export function LinkPreview(props: LinkPreviewProps): JSX.Element {
     const state = loaded();
     if (state === undefined || !("note" in state) || state.note === null) return "";
     // The previewed note's own folder resolves its embedded images; its frontmatter is no body.
-    const raw = renderMarkdown(noteBody(state.note.content).text, { keepImageNames: true });
-    return sanitizeHtml(resolveImagePaths(raw, folderOf(state.note.filePath ?? "")));
+    const raw = renderer.render(noteBody(state.note.content).text, { keepImageNames: true });
+    return sanitizeHtml(renderer.resolveImagePaths(raw, folderOf(state.note.filePath ?? "")));
   };
   // Nothing in the popup navigates the page.
   const stopLinks = (event: MouseEvent) => {

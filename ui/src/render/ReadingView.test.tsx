@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, render } from "@solidjs/testing-library";
+import { cleanup } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
@@ -8,18 +8,26 @@ const cache = vi.hoisted(() => ({
   set: vi.fn(async () => {}),
   exceedsEntrySize: vi.fn((_texts: readonly string[]) => false),
 }));
-vi.mock("./docCache", () => ({
-  docCache: cache,
+// The size rule is a module function the view calls directly.
+vi.mock("./docCache", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("./docCache")>()),
   exceedsEntrySize: cache.exceedsEntrySize,
 }));
-const client = vi.hoisted(() => ({ getNoteByTitle: vi.fn() }));
-vi.mock("../core/commandClient", () => ({ commandClient: client }));
+const client = { getNoteByTitle: vi.fn() };
 
-import { eventBus } from "../core/eventBus";
+import type { AppServices } from "../app/composition";
+import { createTestApp, renderWithApp } from "../testing/testApp";
 import { previewPlacement } from "./LinkPreview";
 import type { WorkerLike } from "./parseClient";
 import { ReadingView } from "./ReadingView";
 import { contentFingerprint } from "./text";
+
+const app = {
+  ...createTestApp(),
+  docCache: cache,
+  commandClient: client,
+} as unknown as AppServices;
+const { eventBus } = app;
 
 class FakeObserver {
   static all: FakeObserver[] = [];
@@ -83,7 +91,7 @@ afterEach(() => {
 });
 
 function mount(content: string, noteId = "n1", notePath = "folder/Note.md") {
-  return render(() => (
+  return renderWithApp(app, () => (
     <ReadingView
       content={content}
       noteId={noteId}
@@ -121,7 +129,7 @@ describe("ReadingView: whole notes", () => {
 
   it("re-renders when the text changes", async () => {
     const [text, setText] = createSignal("# One");
-    const { container } = render(() => (
+    const { container } = renderWithApp(app, () => (
       <ReadingView content={text()} noteId="n" notePath="" createWorker={createWorker} />
     ));
     await flush();
@@ -268,7 +276,7 @@ describe("ReadingView: long notes", () => {
 
   it("stores a worker result only for the text still shown", async () => {
     const [text, setText] = createSignal(note(700));
-    render(() => (
+    renderWithApp(app, () => (
       <ReadingView content={text()} noteId="n1" notePath="" createWorker={createWorker} />
     ));
     await flush();

@@ -16,9 +16,9 @@ import {
   type JSX,
 } from "solid-js";
 import { Portal } from "solid-js/web";
-import { dispatchWindowEvent, eventBus, WINDOW_EVENTS } from "../core/eventBus";
-import { extensionRegistry } from "../core/extensionRegistry";
-import { docCache, exceedsEntrySize } from "./docCache";
+import { dispatchWindowEvent, useEventBus, WINDOW_EVENTS } from "../core/eventBus";
+import { useExtensionRegistry } from "../core/extensionRegistry";
+import { useDocCache, exceedsEntrySize } from "./docCache";
 import {
   chunkMetaOf,
   extractDocMetadata,
@@ -31,7 +31,7 @@ import { noteBody } from "../core/frontmatter";
 import { enhanceRendered } from "./enhance";
 import { splitLongBlocks } from "./longBlocks";
 import { LinkPreview } from "./LinkPreview";
-import { renderMarkdown, resolveImagePaths, type RenderOptions } from "./markdownRenderer";
+import { useMarkdownRenderer, type RenderOptions } from "./markdownRenderer";
 import { ParseClient, type WorkerLike } from "./parseClient";
 import { sanitizedFragment, sanitizeHtml } from "./sanitize";
 import { contentFingerprint } from "./text";
@@ -112,6 +112,8 @@ interface ChunkProps {
 }
 
 function ReadingChunk(props: ChunkProps): JSX.Element {
+  const extensionRegistry = useExtensionRegistry();
+  const renderer = useMarkdownRenderer();
   let element!: HTMLDivElement;
   const [rendered, setRendered] = createSignal(false);
   const chunk = props.chunk;
@@ -122,10 +124,10 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
     let html = chunk.cachedHtml ?? props.cached?.[chunk.index];
     const fromCache = html !== undefined;
     if (html === undefined) {
-      html = renderMarkdown(chunk.content, { ...props.options, keepImageNames: true });
+      html = renderer.render(chunk.content, { ...props.options, keepImageNames: true });
       props.report(chunk.index, html);
     }
-    element.innerHTML = sanitizeHtml(resolveImagePaths(html, props.options.basePath));
+    element.innerHTML = sanitizeHtml(renderer.resolveImagePaths(html, props.options.basePath));
     splitLongBlocks(element);
     offsetSourceLines(element, chunk.startLine);
     element.style.minHeight = "";
@@ -197,6 +199,10 @@ interface ChunkList {
 }
 
 export function ReadingView(props: ReadingViewProps): JSX.Element {
+  const eventBus = useEventBus();
+  const extensionRegistry = useExtensionRegistry();
+  const docCache = useDocCache();
+  const renderer = useMarkdownRenderer();
   let wrapper!: HTMLDivElement;
   let wholeElement: HTMLDivElement | undefined;
   let longElement: HTMLDivElement | undefined;
@@ -270,7 +276,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       stopEnhancement();
       const body = noteBody(text);
       // Reworked before it is attached, where moving its nodes costs nothing.
-      const rendered = sanitizedFragment(renderMarkdown(body.text, opts));
+      const rendered = sanitizedFragment(renderer.render(body.text, opts));
       splitLongBlocks(rendered);
       offsetSourceLines(rendered, body.startLine);
       element.replaceChildren(rendered);

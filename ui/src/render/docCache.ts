@@ -12,6 +12,7 @@
 // anything else with access to this origin's storage.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
+import { serviceContext } from "../core/serviceContext";
 import {
   committed,
   countRecords,
@@ -440,11 +441,5 @@ export class DocCache {
   }
 }
 
-export const docCache = new DocCache();
-void docCache.init();
-
-// The console handle is a development aid: a production build drops this branch, and the
-// handle's module with it.
-if (import.meta.env.DEV && typeof window !== "undefined") {
-  void import("./docCacheDebug").then(({ installDocCacheDebug }) => installDocCacheDebug(docCache));
-}
+export const DocCacheContext = serviceContext<DocCache>("DocCache");
+export const useDocCache = DocCacheContext.use;

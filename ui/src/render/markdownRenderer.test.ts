@@ -1,14 +1,17 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("../core/shell", () => ({
-  convertFileSrc: (path: string) => `asset://localhost/${encodeURIComponent(path)}`,
-}));
-
-import { renderCache, renderLine, renderMarkdown, resolveImagePaths } from "./markdownRenderer";
+import { createMarkdownRenderer, renderLine } from "./markdownRenderer";
 import { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
 import { contentFingerprint, escapeHtml, hashText } from "./text";
+
+const renderCache = new RenderCache();
+const renderer = createMarkdownRenderer({
+  cache: renderCache,
+  convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
+});
+const renderMarkdown = renderer.render;
+const resolveImagePaths = renderer.resolveImagePaths;
 
 function view(text: string, basePath?: string): HTMLElement {
   const div = document.createElement("div");

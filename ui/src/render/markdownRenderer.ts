@@ -1,8 +1,8 @@
 // Page-side note rendering: the render cache in front of the renderer core, the resolution of
 // embedded image names, and the one-line renderer of the live-preview editor.
-import { convertFileSrc } from "../core/shell";
+import { serviceContext } from "../core/serviceContext";
 import { renderNoteHtml } from "./markdownCore";
-import { RenderCache } from "./renderCache";
+import type { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
 import { escapeHtml, hashText, unescapeHtml } from "./text";
 import { WIKI_LINK } from "./wikiLinkPattern";
@@ -18,15 +18,20 @@ export interface RenderOptions {
   keepImageNames?: boolean;
 }
 
-export const renderCache = new RenderCache();
-
 export function renderCacheKey(text: string, options: RenderOptions = {}): string {
   return `${hashText(text)}:${hashText(`${options.basePath ?? ""}:${options.inlineEdit ? "1" : "0"}`)}`;
 }
 
+// Turns a vault-relative path into a URL the page can load.
+export type FileUrl = (path: string) => string;
+
 // Names starting with a scheme of the web or "/" stay; others are joined to the note's folder
 // (vault-relative) and turned into a URL the page can load; a failing conversion keeps the path.
-export function resolveImagePath(name: string, basePath: string | undefined): string {
+export function resolveImagePath(
+  name: string,
+  basePath: string | undefined,
+  convertFileSrc: FileUrl,
+): string {
   if (/^(?:https?:\/\/|\/)/i.test(name) || basePath === undefined) return name;
   const joined = basePath === "" ? name : `${basePath}/${name}`;
   try {
@@ -39,7 +44,11 @@ export function resolveImagePath(name: string, basePath: string | undefined): st
 const MARK = ' data-needs-path-resolution="true"';
 
 // Resolves the raw image names that renderer HTML (fresh, cached or from the worker) carries.
-export function resolveImagePaths(html: string, basePath: string | undefined): string {
+export function resolveImagePaths(
+  html: string,
+  basePath: string | undefined,
+  convertFileSrc: FileUrl,
+): string {
   if (!html.includes(MARK)) return html;
   return html.replace(/<img\s[^>]*>/g, (tag) =>
     tag.includes(MARK)
@@ -48,22 +57,44 @@ export function resolveImagePaths(html: string, basePath: string | undefined): s
           .replace(
             /\ssrc="([^"]*)"/,
             (_m, name: string) =>
-              ` src="${escapeHtml(resolveImagePath(unescapeHtml(name), basePath))}"`,
+              ` src="${escapeHtml(resolveImagePath(unescapeHtml(name), basePath, convertFileSrc))}"`,
           )
       : tag,
   );
 }
 
-// Renders a note's text to HTML (not yet sanitised: the caller inserts it through sanitizeHtml).
-export function renderMarkdown(text: string, options: RenderOptions = {}): string {
-  const key = options.noCache ? "" : renderCacheKey(text, options);
-  let html = options.noCache ? null : renderCache.get(key, text);
-  if (html === null) {
-    html = renderNoteHtml(text);
-    if (!options.noCache) renderCache.set(key, text, html);
-  }
-  return options.keepImageNames ? html : resolveImagePaths(html, options.basePath);
+export interface MarkdownRendererDeps {
+  cache: RenderCache;
+  convertFileSrc: FileUrl;
 }
+
+export function createMarkdownRenderer(deps: MarkdownRendererDeps) {
+  return {
+    // Renders a note's text to HTML (not yet sanitised: the caller inserts it through
+    // sanitizeHtml).
+    render(text: string, options: RenderOptions = {}): string {
+      const key = options.noCache ? "" : renderCacheKey(text, options);
+      let html = options.noCache ? null : deps.cache.get(key, text);
+      if (html === null) {
+        html = renderNoteHtml(text);
+        if (!options.noCache) deps.cache.set(key, text, html);
+      }
+      return options.keepImageNames
+        ? html
+        : resolveImagePaths(html, options.basePath, deps.convertFileSrc);
+    },
+    // Resolves the raw image names that renderer HTML (fresh, cached or from the worker)
+    // carries.
+    resolveImagePaths(html: string, basePath: string | undefined): string {
+      return resolveImagePaths(html, basePath, deps.convertFileSrc);
+    },
+  };
+}
+
+export type MarkdownRenderer = ReturnType<typeof createMarkdownRenderer>;
+
+export const MarkdownRendererContext = serviceContext<MarkdownRenderer>("MarkdownRenderer");
+export const useMarkdownRenderer = MarkdownRendererContext.use;
 
 // Link targets the one-line renderer makes links of: the web, mail and in-page targets, judged
 // after removing what URL parsing removes (surrounding spaces and control characters, and tabs

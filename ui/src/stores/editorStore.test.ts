@@ -3,8 +3,6 @@ import { createRoot } from "solid-js";
 import type { Note } from "../core/types";
 import { createEditorStore, toggleTaskInText } from "./editorStore";
 
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
-
 function note(id: string, content: string): Note {
   return {
     id,

@@ -16,12 +16,10 @@
 //
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command.
-import { batch, createRoot } from "solid-js";
+import { batch } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
-import { commandClient } from "../core/commandClient";
-import { eventBus } from "../core/eventBus";
+import { serviceContext } from "../core/serviceContext";
 import type { Note } from "../core/types";
-import { docCache } from "../render/docCache";
 import { errorText } from "../core/errorText";
 
 export type ViewMode = "reading" | "editing";
@@ -653,6 +651,5 @@ export function createEditorStore(deps: EditorStoreDeps) {
 
 export type EditorStore = ReturnType<typeof createEditorStore>;
 
-export const editorStore: EditorStore = createRoot(() =>
-  createEditorStore({ commands: commandClient, bus: eventBus, cache: docCache }),
-);
+export const EditorStoreContext = serviceContext<EditorStore>("EditorStore");
+export const useEditorStore = EditorStoreContext.use;

@@ -1,12 +1,10 @@
 // Costs on the typing and vault-opening paths: `updateContent` per keystroke with 20 open tabs,
 // and applying a 10,000-note vault's answers to VaultStore. Run: npx vitest bench src/stores
-import { bench, describe, vi } from "vitest";
+import { bench, describe } from "vitest";
 import { createRoot, createEffect } from "solid-js";
 import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import { createVaultStore } from "./vaultStore";
-
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
 
 const NOTE_COUNT = 10_000;
 const TAB_COUNT = 20;

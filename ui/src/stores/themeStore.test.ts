@@ -1,31 +1,30 @@
 // @vitest-environment jsdom
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it } from "vitest";
+import { createThemeStore } from "./themeStore";
 
-async function loadWith(stored: string | null) {
-  vi.resetModules();
+function createWith(stored: string | null) {
   localStorage.clear();
   if (stored !== null) localStorage.setItem("theme-mode", stored);
-  return (await import("./themeStore")).themeStore;
+  return createThemeStore();
 }
 
 beforeEach(() => document.documentElement.removeAttribute("data-theme"));
 
-// Each case loads the module afresh, which is slow on a loaded machine.
-describe("themeStore", { timeout: 20_000 }, () => {
+describe("themeStore", () => {
   it.each([
     ["light", "light"],
     ["dark", "dark"],
     ["blue", "dark"],
     [null, "dark"],
   ])("starts from a stored %j as %j and writes it back", async (stored, expected) => {
-    const store = await loadWith(stored);
+    const store = createWith(stored);
     expect(store.mode).toBe(expected);
     expect(document.documentElement.getAttribute("data-theme")).toBe(expected);
     expect(localStorage.getItem("theme-mode")).toBe(expected);
   });
 
   it("sets and toggles the mode, applying and storing each change", async () => {
-    const store = await loadWith(null);
+    const store = createWith(null);
     store.toggleTheme();
     expect([store.mode, store.state.mode, document.documentElement.dataset.theme]).toEqual([
       "light",

@@ -1,9 +1,9 @@
 /**
  * The colour theme of the page: "dark" or "light", kept under "theme-mode" and mirrored on the
- * document element's `data-theme`, which the style sheet's theme variables key on. Created and
- * applied when the module loads, before the first drawing.
+ * document element's `data-theme`, which the style sheet's theme variables key on.
  */
 import { createSignal } from "solid-js";
+import { serviceContext } from "../core/serviceContext";
 
 export type ThemeMode = "dark" | "light";
 
@@ -28,29 +28,36 @@ function applyMode(mode: ThemeMode): void {
   }
 }
 
-const [mode, setMode] = createSignal<ThemeMode>(readStoredMode());
-applyMode(mode());
+// Reads the stored mode and applies it at once, so that the first drawing has its colours.
+export function createThemeStore() {
+  const [mode, setMode] = createSignal<ThemeMode>(readStoredMode());
+  applyMode(mode());
 
-/** The reactive record {mode}. */
-const state = {
-  get mode(): ThemeMode {
-    return mode();
-  },
-};
+  const store = {
+    /** The reactive record {mode}. */
+    state: {
+      get mode(): ThemeMode {
+        return mode();
+      },
+    },
+    /** The current mode; reactive when read inside a tracking scope. */
+    get mode(): ThemeMode {
+      return mode();
+    },
+    setTheme(next: ThemeMode): void {
+      const value: ThemeMode = next === "light" ? "light" : "dark";
+      setMode(value);
+      applyMode(value);
+    },
+    /** Dark becomes light; anything else becomes dark. */
+    toggleTheme(): void {
+      store.setTheme(mode() === "dark" ? "light" : "dark");
+    },
+  };
+  return store;
+}
 
-export const themeStore = {
-  state,
-  /** The current mode; reactive when read inside a tracking scope. */
-  get mode(): ThemeMode {
-    return mode();
-  },
-  setTheme(next: ThemeMode): void {
-    const value: ThemeMode = next === "light" ? "light" : "dark";
-    setMode(value);
-    applyMode(value);
-  },
-  /** Dark becomes light; anything else becomes dark. */
-  toggleTheme(): void {
-    themeStore.setTheme(mode() === "dark" ? "light" : "dark");
-  },
-};
+export type ThemeStore = ReturnType<typeof createThemeStore>;
+
+export const ThemeStoreContext = serviceContext<ThemeStore>("ThemeStore");
+export const useThemeStore = ThemeStoreContext.use;

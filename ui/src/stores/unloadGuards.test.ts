@@ -5,9 +5,10 @@ import type { Note } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import type { CloseRequestedHandler } from "../core/shell";
 import type { UnsavedNote } from "./editorStore";
-import { installUnloadGuards } from "./unloadGuards";
+import { createCloseQuestions, installUnloadGuards } from "./unloadGuards";
 
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
+// The page's own question, for the cases that never reach it.
+const { ask } = createCloseQuestions();
 
 const note = (id: string, content: string) => ({ id, title: id, content }) as Note;
 
@@ -46,7 +47,7 @@ afterEach(() => {
 describe("unload guards", () => {
   it("asks before leaving while text is unsaved, and starts writing it", async () => {
     const { editor, sent, answerAll } = await dirtyEditor();
-    uninstall = installUnloadGuards({ editor, onCloseRequested: null });
+    uninstall = installUnloadGuards({ editor, ask, onCloseRequested: null });
     const leaving = new Event("beforeunload", { cancelable: true });
     window.dispatchEvent(leaving);
     expect(leaving.defaultPrevented).toBe(true);
@@ -61,7 +62,7 @@ describe("unload guards", () => {
 
   it("sends unsaved text within the pagehide event itself", async () => {
     const { editor, sent } = await dirtyEditor();
-    uninstall = installUnloadGuards({ editor, onCloseRequested: null });
+    uninstall = installUnloadGuards({ editor, ask, onCloseRequested: null });
     window.dispatchEvent(new Event("pagehide"));
     expect(sent).toEqual(["typed"]);
   });
@@ -72,6 +73,7 @@ describe("unload guards", () => {
     const stop = vi.fn();
     uninstall = installUnloadGuards({
       editor,
+      ask,
       onCloseRequested: (handler) => {
         closeHandler = handler;
         return stop;

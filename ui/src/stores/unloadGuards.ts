@@ -10,9 +10,10 @@
 // - the window's close request (desktop shell only): writes unsaved text and lets the window
 //   close once all of it is written. When a write fails, the shell is told to wait and the user
 //   is asked (`closeQuestion`): the window closes only when they choose to close anyway.
-import { createSignal } from "solid-js";
-import { onCloseRequested, type CloseRequestedHandler, type UnlistenFn } from "../core/shell";
-import { editorStore, type UnsavedNote } from "./editorStore";
+import { createSignal, type Accessor } from "solid-js";
+import { serviceContext } from "../core/serviceContext";
+import type { CloseRequestedHandler, UnlistenFn } from "../core/shell";
+import type { UnsavedNote } from "./editorStore";
 
 export interface UnloadGuardEditor {
   hasPendingChanges(): boolean;
@@ -30,29 +31,38 @@ export interface CloseQuestion {
   answer(close: boolean): void;
 }
 
-const [closeQuestion, setCloseQuestion] = createSignal<CloseQuestion | null>(null);
-export { closeQuestion };
-
-// Asks in the page (the workspace draws `closeQuestion`); true to close anyway.
-function askInPage(notes: UnsavedNote[]): Promise<boolean> {
-  return new Promise((resolve) => {
-    setCloseQuestion({
-      notes,
-      answer: (close) => {
-        setCloseQuestion(null);
-        resolve(close);
-      },
-    });
-  });
+// The question the page shows while the window waits (the workspace draws `question`), and
+// `ask`, which puts one up and resolves true to close anyway.
+export function createCloseQuestions() {
+  const [question, setQuestion] = createSignal<CloseQuestion | null>(null);
+  return {
+    question: question as Accessor<CloseQuestion | null>,
+    ask(notes: UnsavedNote[]): Promise<boolean> {
+      return new Promise((resolve) => {
+        setQuestion({
+          notes,
+          answer: (close) => {
+            setQuestion(null);
+            resolve(close);
+          },
+        });
+      });
+    },
+  };
 }
 
+export type CloseQuestions = ReturnType<typeof createCloseQuestions>;
+
+export const CloseQuestionsContext = serviceContext<CloseQuestions>("CloseQuestions");
+export const useCloseQuestions = CloseQuestionsContext.use;
+
 export interface UnloadGuardOptions {
-  editor?: UnloadGuardEditor;
+  editor: UnloadGuardEditor;
   target?: Window;
-  // The shell's close-request hook (the shell's own by default); null for none.
-  onCloseRequested?: CloseRequestRegistrar | null;
+  // The shell's close-request hook; null for none.
+  onCloseRequested: CloseRequestRegistrar | null;
   // Asks whether to close with these notes unwritten; true to close anyway.
-  ask?: (notes: UnsavedNote[]) => Promise<boolean>;
+  ask: (notes: UnsavedNote[]) => Promise<boolean>;
 }
 
 function logFailure(error: unknown): void {
@@ -60,12 +70,11 @@ function logFailure(error: unknown): void {
 }
 
 // Installs the guards once for the page; answers a function that removes them.
-export function installUnloadGuards(options: UnloadGuardOptions = {}): () => void {
-  const editor = options.editor ?? editorStore;
+export function installUnloadGuards(options: UnloadGuardOptions): () => void {
+  const editor = options.editor;
   const target = options.target ?? window;
-  const ask = options.ask ?? askInPage;
-  const registerClose =
-    options.onCloseRequested !== undefined ? options.onCloseRequested : onCloseRequested;
+  const ask = options.ask;
+  const registerClose = options.onCloseRequested;
 
   const onBeforeUnload = (event: BeforeUnloadEvent) => {
     if (!editor.hasPendingChanges()) return;

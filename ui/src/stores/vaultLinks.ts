@@ -3,20 +3,30 @@
 import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
 import type { NoteSummary } from "../core/types";
-import { vaultStore } from "./vaultStore";
-import { cachedLinkIndex, resolveTarget } from "../core/linkIndex";
+import { cachedLinkIndex, resolveTarget, type LinkIndex } from "../core/linkIndex";
 
-// The store replaces the note list whole on every reload, so its identity marks a change.
-export const vaultLinkIndex = cachedLinkIndex(() => unwrap(vaultStore.state.notes));
-
-export function resolveVaultLink(target: string): NoteSummary | undefined {
-  return resolveTarget(vaultLinkIndex(), target);
+export interface VaultNotes {
+  state: { readonly notes: readonly NoteSummary[] };
 }
 
-// Calls back after each change of the note list; answers the function that stops it.
-export function watchVaultNotes(onChange: () => void): () => void {
-  return createRoot((dispose) => {
-    createEffect(on(() => vaultStore.state.notes, onChange, { defer: true }));
-    return dispose;
-  });
+export interface VaultLinks {
+  index: () => LinkIndex;
+  resolve(target: string): NoteSummary | undefined;
+  // Calls back after each change of the note list; answers the function that stops it.
+  watchNotes(onChange: () => void): () => void;
+}
+
+export function createVaultLinks(vault: VaultNotes): VaultLinks {
+  // The store replaces the note list whole on every reload, so its identity marks a change.
+  const index = cachedLinkIndex(() => unwrap(vault.state.notes));
+  return {
+    index,
+    resolve: (target) => resolveTarget(index(), target),
+    watchNotes(onChange) {
+      return createRoot((dispose) => {
+        createEffect(on(() => vault.state.notes, onChange, { defer: true }));
+        return dispose;
+      });
+    },
+  };
 }

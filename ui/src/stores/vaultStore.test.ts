@@ -4,8 +4,6 @@ import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import { createVaultStore, freeFolderName, freeUntitledTitle } from "./vaultStore";
 
-vi.mock("../render/docCache", () => ({ docCache: { invalidate: async () => {} } }));
-
 const summary = (id: string, title: string, filePath: string): NoteSummary => ({
   id,
   title,

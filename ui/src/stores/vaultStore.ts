@@ -9,10 +9,10 @@
 //
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command or an event registration.
-import { batch, createRoot, createSignal } from "solid-js";
+import { batch, createSignal } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
-import { commandClient, type UnlistenFn } from "../core/commandClient";
-import { settingsStore } from "../core/settingsStore";
+import type { CommandClient, UnlistenFn } from "../core/commandClient";
+import { serviceContext } from "../core/serviceContext";
 import type {
   FileTreeNode,
   IndexingStatus,
@@ -21,8 +21,6 @@ import type {
   SortOrder,
   VaultInfo,
 } from "../core/types";
-import { graphStore } from "../plugins/core-graph/graphStore";
-import { editorStore } from "./editorStore";
 import { errorText } from "../core/errorText";
 
 export interface VaultState {
@@ -43,7 +41,7 @@ export const UNSAVED_SWITCH_ERROR = "Some notes could not be saved; the vault wa
 
 export interface VaultStoreDeps {
   commands: Pick<
-    typeof commandClient,
+    CommandClient,
     | "openVault"
     | "completeVaultIndexing"
     | "getVaultInfo"
@@ -420,11 +418,5 @@ export function createVaultStore(deps: VaultStoreDeps) {
 
 export type VaultStore = ReturnType<typeof createVaultStore>;
 
-export const vaultStore: VaultStore = createRoot(() =>
-  createVaultStore({
-    commands: commandClient,
-    editor: editorStore,
-    settings: settingsStore,
-    graph: graphStore,
-  }),
-);
+export const VaultStoreContext = serviceContext<VaultStore>("VaultStore");
+export const useVaultStore = VaultStoreContext.use;

@@ -1,13 +1,15 @@
 // Asks before the window closes with notes whose text could not be written: each note's name
 // and its write error, and "Stay" (the default) or "Close anyway".
 import { For, onMount, Show } from "solid-js";
-import { t } from "../i18n";
+import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
-import { closeQuestion } from "../stores/unloadGuards";
+import { useCloseQuestions } from "../stores/unloadGuards";
 
 export function CloseQuestionDialog() {
+  const { t } = useI18n();
+  const closeQuestions = useCloseQuestions();
   return (
-    <Show when={closeQuestion()}>
+    <Show when={closeQuestions.question()}>
       {(question) => {
         let stay: HTMLButtonElement | undefined;
         onMount(() => stay?.focus());

@@ -1,30 +1,22 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import type { PluginCommand } from "../core/pluginTypes";
 import type { NoteSearchResult } from "../core/types";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-
+import { makeNote } from "../testing/fakeBackend";
+import { createTestApp, renderWithApp, type TestApp } from "../testing/testApp";
 import { CommandPalette, filterCommands } from "./CommandPalette";
-import {
-  commandClient,
-  completeIndexing,
-  editorStore,
-  register,
-  resetFakes,
-} from "./testing/fakes";
+
+let app: TestApp;
+// What the palette asks of the client; the backend answers.
+let quickOpen: MockInstance<TestApp["commandClient"]["quickOpen"]>;
+// The backend's next answers to quick open, in order: hits, a promise of them, or an error to
+// refuse with; then no hits.
+let replies: unknown[];
+const answerQuickOpen = (...next: unknown[]) => void replies.push(...next);
+// The backend tells the page that the vault's indexing has completed.
+const completeIndexing = () => app.backend.emit("vault:indexing-complete", null);
 
 const hit = (title: string): NoteSearchResult => ({
   noteId: `id-${title}`,
@@ -42,7 +34,7 @@ function deferred<T>() {
 function mount() {
   const [open, setOpen] = createSignal(true);
   const onClose = vi.fn(() => setOpen(false));
-  render(() => <CommandPalette isOpen={open()} onClose={onClose} />);
+  renderWithApp(app, () => <CommandPalette isOpen={open()} onClose={onClose} />);
   const input = () =>
     screen.getByPlaceholderText("Search notes or type > for commands...") as HTMLInputElement;
   const type = (text: string) => fireEvent.input(input(), { target: { value: text } });
@@ -52,8 +44,16 @@ function mount() {
 const labels = () =>
   Array.from(document.querySelectorAll(".ws-palette-item-label")).map((el) => el.textContent);
 
-beforeEach(() => {
-  resetFakes();
+beforeEach(async () => {
+  app = createTestApp();
+  replies = [];
+  app.backend.answer("quick_open", () => {
+    const next = replies.shift() ?? [];
+    if (next instanceof Error || typeof next === "string") throw next;
+    return next;
+  });
+  await app.vaultStore.openVault("/vault");
+  quickOpen = vi.spyOn(app.commandClient, "quickOpen");
   vi.useFakeTimers();
 });
 afterEach(() => {
@@ -66,24 +66,22 @@ describe("quick open", () => {
     const p = mount();
     p.type("a");
     await vi.advanceTimersByTimeAsync(500);
-    expect(commandClient.quickOpen).not.toHaveBeenCalled();
+    expect(quickOpen).not.toHaveBeenCalled();
     expect(screen.getByText("Quick Search")).toBeTruthy();
 
     p.type("al");
     await vi.advanceTimersByTimeAsync(100);
     p.type("alp");
     await vi.advanceTimersByTimeAsync(149);
-    expect(commandClient.quickOpen).not.toHaveBeenCalled();
+    expect(quickOpen).not.toHaveBeenCalled();
     await vi.advanceTimersByTimeAsync(1);
-    expect(commandClient.quickOpen.mock.calls).toEqual([["alp"]]);
+    expect(quickOpen.mock.calls).toEqual([["alp"]]);
   });
 
   it("applies only the answer for the text now typed", async () => {
     const first = deferred<NoteSearchResult[]>();
     const second = deferred<NoteSearchResult[]>();
-    commandClient.quickOpen
-      .mockImplementationOnce(() => first.promise)
-      .mockImplementationOnce(() => second.promise);
+    answerQuickOpen(first.promise, second.promise);
     const p = mount();
     p.type("al");
     await vi.advanceTimersByTimeAsync(150);
@@ -104,13 +102,13 @@ describe("quick open", () => {
     "cancels the pending search on %s; a reopened palette starts empty",
     async (_name, interrupt) => {
       const late = deferred<NoteSearchResult[]>();
-      commandClient.quickOpen.mockImplementationOnce(() => late.promise);
+      answerQuickOpen(late.promise);
       const p = mount();
       p.type("be");
       await vi.advanceTimersByTimeAsync(100);
       interrupt(p);
       await vi.advanceTimersByTimeAsync(500);
-      expect(commandClient.quickOpen).not.toHaveBeenCalled();
+      expect(quickOpen).not.toHaveBeenCalled();
 
       // An answer that was already under way when the palette closed is dropped too.
       p.open(true);
@@ -127,9 +125,9 @@ describe("quick open", () => {
 
   it("keeps the hits when a search fails and opens the chosen note", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    commandClient.quickOpen
-      .mockResolvedValueOnce([hit("One"), hit("Two")])
-      .mockRejectedValueOnce("Search service not initialized");
+    app.backend.notes.set("id-Two", makeNote("id-Two", "Two", "Two.md"));
+    const openNote = vi.spyOn(app.editorStore, "openNote");
+    answerQuickOpen([hit("One"), hit("Two")], "Search service not initialized");
     const p = mount();
     p.type("on");
     await vi.advanceTimersByTimeAsync(150);
@@ -146,16 +144,14 @@ describe("quick open", () => {
     fireEvent.keyDown(p.input(), { key: "ArrowDown" });
     fireEvent.keyDown(p.input(), { key: "Enter" });
     await vi.advanceTimersByTimeAsync(0);
-    expect(editorStore.openNote).toHaveBeenCalledWith("id-Two");
+    expect(openNote).toHaveBeenCalledWith("id-Two");
     expect(p.onClose).toHaveBeenCalled();
     error.mockRestore();
   });
 
   it("says a search failed, as text, and asks again once indexing has completed", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    commandClient.quickOpen
-      .mockRejectedValueOnce(new Error("<b>Vault</b> not opened"))
-      .mockResolvedValueOnce([hit("Alpha")]);
+    answerQuickOpen(new Error("<b>Vault</b> not opened"), [hit("Alpha")]);
     const p = mount();
     p.type("al");
     await vi.advanceTimersByTimeAsync(150);
@@ -165,20 +161,20 @@ describe("quick open", () => {
 
     completeIndexing();
     await vi.advanceTimersByTimeAsync(0);
-    expect(commandClient.quickOpen).toHaveBeenLastCalledWith("al");
+    expect(quickOpen).toHaveBeenLastCalledWith("al");
     expect(labels()).toEqual(["Alpha"]);
     expect(screen.queryByRole("alert")).toBeNull();
 
     // A later completion with nothing failed sends nothing.
     completeIndexing();
     await vi.advanceTimersByTimeAsync(0);
-    expect(commandClient.quickOpen).toHaveBeenCalledTimes(2);
+    expect(quickOpen).toHaveBeenCalledTimes(2);
     error.mockRestore();
   });
 
   it("drops the failure at the next keystroke, which searches again", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    commandClient.quickOpen.mockRejectedValueOnce("Search service not initialized");
+    answerQuickOpen("Search service not initialized");
     const p = mount();
     p.type("ze");
     await vi.advanceTimersByTimeAsync(150);
@@ -186,13 +182,13 @@ describe("quick open", () => {
     p.type("zed");
     expect(screen.queryByRole("alert")).toBeNull();
     await vi.advanceTimersByTimeAsync(150);
-    expect(commandClient.quickOpen).toHaveBeenLastCalledWith("zed");
+    expect(quickOpen).toHaveBeenLastCalledWith("zed");
     expect(screen.getByText("No results found")).toBeTruthy();
     error.mockRestore();
   });
 
   it("shows markup in titles as text", async () => {
-    commandClient.quickOpen.mockResolvedValueOnce([hit('<img src=x onerror="boom()">')]);
+    answerQuickOpen([hit('<img src=x onerror="boom()">')]);
     const p = mount();
     p.type("im");
     await vi.advanceTimersByTimeAsync(150);
@@ -229,7 +225,17 @@ describe("commands", () => {
   it("runs the selected command, stops at the last item and closes when the callback is done", async () => {
     const done = deferred<void>();
     const last = command("Zeta", { callback: vi.fn(() => done.promise), hotkey: "Mod-Shift-s" });
-    register({ commands: [command("Alpha"), last] });
+    // Registered by a plugin "p", whose ids come out as "p:<name>".
+    app.pluginManager.register(
+      { id: "p", name: "p", version: "1.0.0", description: "", author: "" },
+      {
+        onEnable(api) {
+          for (const entry of [command("Alpha"), last])
+            api.commands.register({ ...entry, id: entry.name } as PluginCommand);
+        },
+      },
+    );
+    await app.pluginManager.enable("p");
     const p = mount();
     p.type(">");
     expect(labels()).toEqual(["Alpha", "Zeta"]);
@@ -245,7 +251,7 @@ describe("commands", () => {
     done.resolve();
     await vi.advanceTimersByTimeAsync(0);
     expect(p.onClose).toHaveBeenCalledTimes(1);
-    expect(commandClient.quickOpen).not.toHaveBeenCalled();
+    expect(quickOpen).not.toHaveBeenCalled();
   });
 
   it("closes on Escape and on the dimmed area, not inside the box", () => {

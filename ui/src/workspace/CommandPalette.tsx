@@ -4,13 +4,13 @@
 // search says so (not "No results found") and is asked again once the vault's indexing has
 // completed, since it mostly fails while a vault is being opened.
 import { createEffect, createMemo, createSignal, For, on, onCleanup, Show } from "solid-js";
-import { commandClient } from "../core/commandClient";
+import { useCommandClient } from "../core/commandClient";
 import type { PluginCommand } from "../core/pluginTypes";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import type { NoteSearchResult } from "../core/types";
 import { errorText } from "../core/errorText";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
@@ -44,6 +44,10 @@ type Item =
   | { kind: "command"; id: string; label: string; detail?: string; command: PluginCommand };
 
 export function CommandPalette(props: CommandPaletteProps) {
+  const commandClient = useCommandClient();
+  const pluginManager = usePluginManager();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [text, setText] = createSignal("");
   const [hits, setHits] = createSignal<NoteSearchResult[]>([]);
   const [selected, setSelected] = createSignal(0);

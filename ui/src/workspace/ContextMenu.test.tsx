@@ -1,21 +1,9 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { ContextMenuEntry } from "../core/pluginTypes";
-
-const menus = vi.hoisted(() => new Map<string, ContextMenuEntry[]>());
-vi.mock("../core/pluginManager", () => ({
-  pluginManager: { getContextMenuItems: (id: string) => menus.get(id) ?? [] },
-}));
-
-import {
-  ContextMenu,
-  contextMenuState,
-  hideContextMenu,
-  placeContextMenu,
-  showContextMenu,
-  visibleEntries,
-} from "./ContextMenu";
+import { createTestApp, renderWithApp } from "../testing/testApp";
+import { ContextMenu, placeContextMenu, visibleEntries } from "./ContextMenu";
 
 const entry = (id: string, extra: Partial<ContextMenuEntry> = {}): ContextMenuEntry => ({
   id,
@@ -24,10 +12,29 @@ const entry = (id: string, extra: Partial<ContextMenuEntry> = {}): ContextMenuEn
   ...extra,
 });
 
-afterEach(() => {
+const app = createTestApp();
+const { pluginManager } = app;
+const contextMenuState = app.contextMenu.state;
+const showContextMenu = app.contextMenu.show;
+const hideContextMenu = app.contextMenu.hide;
+
+// A plugin "p" whose entries are the menu's; their ids come out as "p:<id>".
+async function provideMenu(menuId: string, entries: ContextMenuEntry[]) {
+  pluginManager.register(
+    { id: "p", name: "p", version: "1.0.0", description: "", author: "" },
+    {
+      onEnable(api) {
+        for (const item of entries) api.ui.registerContextMenu(menuId, item);
+      },
+    },
+  );
+  await pluginManager.enable("p");
+}
+
+afterEach(async () => {
   cleanup();
   hideContextMenu();
-  menus.clear();
+  if (pluginManager.getPlugin("p") !== undefined) await pluginManager.unload("p");
 });
 
 describe("placeContextMenu", () => {
@@ -84,7 +91,7 @@ describe("visibleEntries", () => {
 
 describe("ContextMenu", () => {
   it("draws nothing for a menu without entries", () => {
-    render(() => <ContextMenu />);
+    renderWithApp(app, () => <ContextMenu />);
     showContextMenu(10, 10, { type: "empty" });
     expect(document.querySelector(".context-menu")).toBeNull();
   });
@@ -92,11 +99,11 @@ describe("ContextMenu", () => {
   it("shows labels as text, awaits the action with the context, then hides", async () => {
     let finish!: () => void;
     const callback = vi.fn(() => new Promise<void>((resolve) => (finish = resolve)));
-    menus.set("file-tree", [
-      entry("p:open", { label: "<b>Open</b>", icon: "open", hotkey: "Mod-o", callback }),
-      entry("p:bad", { label: "Unknown icon", icon: "<img src=x>" }),
+    await provideMenu("file-tree", [
+      entry("open", { label: "<b>Open</b>", icon: "open", hotkey: "Mod-o", callback }),
+      entry("bad", { label: "Unknown icon", icon: "<img src=x>" }),
     ]);
-    render(() => <ContextMenu />);
+    renderWithApp(app, () => <ContextMenu />);
     showContextMenu(20, 30, { type: "file-tree", filePath: "a.md", noteId: "n1" });
     const open = screen.getByText("<b>Open</b>");
     expect(document.querySelector(".context-menu b")).toBeNull();
@@ -111,8 +118,10 @@ describe("ContextMenu", () => {
 
   it("stays open when the action fails", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    menus.set("m", [entry("p:fail", { callback: () => Promise.reject(new Error("nope")) })]);
-    render(() => <ContextMenu />);
+    await provideMenu("m", [
+      entry("fail", { label: "p:fail", callback: () => Promise.reject(new Error("nope")) }),
+    ]);
+    renderWithApp(app, () => <ContextMenu />);
     showContextMenu(0, 0, { type: "m" });
     fireEvent.click(screen.getByText("p:fail"));
     await vi.waitFor(() => expect(error).toHaveBeenCalled());
@@ -120,9 +129,9 @@ describe("ContextMenu", () => {
     error.mockRestore();
   });
 
-  it("hides on Escape and on a press outside, not on a press inside", () => {
-    menus.set("m", [entry("p:a")]);
-    render(() => <ContextMenu />);
+  it("hides on Escape and on a press outside, not on a press inside", async () => {
+    await provideMenu("m", [entry("a", { label: "p:a" })]);
+    renderWithApp(app, () => <ContextMenu />);
     showContextMenu(0, 0, { type: "m" });
     fireEvent.mouseDown(screen.getByText("p:a"));
     expect(contextMenuState.visible).toBe(true);

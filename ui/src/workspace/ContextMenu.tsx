@@ -1,6 +1,6 @@
 /**
- * The page-wide context menu. A sender calls `showContextMenu` with a window position and a
- * context whose `type` names the menu; the entries are the plugins' registrations for that menu.
+ * The page-wide context menu. A sender calls the menu store's `show` with a window position and
+ * a context whose `type` names the menu; the entries are the plugins' registrations for that menu.
  * The menu is placed so that it stays inside the window, and hides on a press outside it, on
  * Escape, or once a chosen entry's action has finished.
  */
@@ -16,7 +16,8 @@ import {
   type JSX,
 } from "solid-js";
 import { createStore } from "solid-js/store";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
+import { serviceContext } from "../core/serviceContext";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
 import type { IconName } from "../shared/icons";
@@ -29,22 +30,29 @@ export interface ContextMenuState {
   context: ContextMenuContext | null;
 }
 
-const [menuState, setMenuState] = createStore<ContextMenuState>({
-  visible: false,
-  x: 0,
-  y: 0,
-  context: null,
-});
-
-export const contextMenuState: Readonly<ContextMenuState> = menuState;
-
-export function showContextMenu(x: number, y: number, context: ContextMenuContext): void {
-  setMenuState({ visible: true, x, y, context: { ...context } });
+// Where the one menu of the page stands: shown or not, its place and its context.
+export function createContextMenuStore() {
+  const [state, setState] = createStore<ContextMenuState>({
+    visible: false,
+    x: 0,
+    y: 0,
+    context: null,
+  });
+  return {
+    state: state as Readonly<ContextMenuState>,
+    show(x: number, y: number, context: ContextMenuContext): void {
+      setState({ visible: true, x, y, context: { ...context } });
+    },
+    hide(): void {
+      setState("visible", false);
+    },
+  };
 }
 
-export function hideContextMenu(): void {
-  setMenuState("visible", false);
-}
+export type ContextMenuStore = ReturnType<typeof createContextMenuStore>;
+
+export const ContextMenuStoreContext = serviceContext<ContextMenuStore>("ContextMenuStore");
+export const useContextMenu = ContextMenuStoreContext.use;
 
 export const MENU_WIDTH = 200;
 export const MENU_ITEM_HEIGHT = 36;
@@ -129,6 +137,9 @@ function menuIcon(name: string | undefined): IconName | null {
 }
 
 export function ContextMenu(): JSX.Element {
+  const pluginManager = usePluginManager();
+  const menu = useContextMenu();
+  const menuState = menu.state;
   let menuRef: HTMLDivElement | undefined;
 
   const entries = createMemo(() => {
@@ -180,7 +191,7 @@ export function ContextMenu(): JSX.Element {
     if (context === null) return;
     try {
       await entry.callback(context);
-      hideContextMenu();
+      menu.hide();
     } catch (error) {
       console.error(`[ContextMenu] Action ${entry.id} failed:`, error);
     }
@@ -209,19 +220,19 @@ export function ContextMenu(): JSX.Element {
     const onPointerDown = (event: MouseEvent) => {
       if (!menuState.visible) return;
       if (menuRef && event.target instanceof Node && menuRef.contains(event.target)) return;
-      hideContextMenu();
+      menu.hide();
     };
     const onKeyDown = (event: KeyboardEvent) => {
       if (!menuState.visible) return;
       if (event.key === "Escape") {
         event.preventDefault();
-        hideContextMenu();
+        menu.hide();
       } else if (event.key === "ArrowDown" || event.key === "ArrowUp") {
         event.preventDefault();
         moveFocus(event.key === "ArrowDown" ? 1 : -1);
       }
     };
-    const onResize = () => hideContextMenu();
+    const onResize = () => menu.hide();
     document.addEventListener("mousedown", onPointerDown, true);
     document.addEventListener("keydown", onKeyDown, true);
     window.addEventListener("resize", onResize);

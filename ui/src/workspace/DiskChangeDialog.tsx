@@ -2,12 +2,15 @@
 // text (the typed text kept as a new note beside it) or keep the typed text over the file. One
 // note at a time; the editor sends nothing for it until the user chooses.
 import { createSignal, onMount, Show } from "solid-js";
-import { t } from "../i18n";
+import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 
 export function DiskChangeDialog() {
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
+  const { t } = useI18n();
   const changed = () => editorStore.notesChangedOnDisk()[0];
   const [busy, setBusy] = createSignal(false);
 

@@ -1,7 +1,7 @@
 // The 44 px rail at the window's left edge: the sidebar toggle, new note, search, a button for
 // each main view the plugins register and, at the bottom, settings.
 import { For, type JSX } from "solid-js";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import { Icon } from "../shared/Icon";
 import "./workspace.css";
 
@@ -38,6 +38,7 @@ function RailButton(props: {
 }
 
 export function IconRail(props: IconRailProps) {
+  const pluginManager = usePluginManager();
   return (
     <nav class="ws-rail" aria-label="Workspace">
       <RailButton

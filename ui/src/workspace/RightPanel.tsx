@@ -15,7 +15,7 @@ import {
 } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { dispatchWindowEvent } from "../core/eventBus";
-import { pluginManager } from "../core/pluginManager";
+import { usePluginManager } from "../core/pluginManager";
 import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
@@ -27,6 +27,7 @@ export interface RightPanelProps {
 }
 
 export function RightPanel(props: RightPanelProps) {
+  const pluginManager = usePluginManager();
   // The shown view's name, kept while no view of that name is declared.
   const [view, setView] = createSignal("outline");
   const [searchOpen, setSearchOpen] = createSignal(false);

@@ -3,9 +3,9 @@
 import { createMemo, createSignal, Show, type Component } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import type { SidebarPanel } from "../core/pluginTypes";
-import { pluginManager } from "../core/pluginManager";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { usePluginManager } from "../core/pluginManager";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
 import "./workspace.css";
@@ -24,6 +24,9 @@ export function pickLeftPanel(panels: readonly SidebarPanel[]): SidebarPanel | u
 const NO_VAULT = "Please open a vault first";
 
 export function SidebarHost() {
+  const pluginManager = usePluginManager();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const panel = createMemo(() => {
     pluginManager.uiVersion();
     return pickLeftPanel(pluginManager.getSidebarPanels());

@@ -1,32 +1,34 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen } from "@solidjs/testing-library";
+import { cleanup, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { NoteSummary } from "../core/types";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-
+import type { StatusBarItem } from "../core/pluginTypes";
+import type { IndexingStatus, NoteSummary } from "../core/types";
+import { makeNote } from "../testing/fakeBackend";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
 import { DEFERRED_COUNT_MS, IMMEDIATE_COUNT_LIMIT, StatusBar, statusItemsAt } from "./StatusBar";
-import {
-  commandClient,
-  note,
-  openFakeVault,
-  patchTab,
-  register,
-  resetFakes,
-  setIndexing,
-  showTab,
-} from "./testing/fakes";
+
+let app: TestApp;
+const note = (id: string) => makeNote(id, id, `${id}.md`);
+const showTab = async (seed: { noteId: string; content?: string }) => (await openTab(app, seed)).id;
+// The vault's notes and its opening, through the backend.
+async function openVault(...notes: ReturnType<typeof note>[]) {
+  for (const n of notes) app.backend.notes.set(n.id, n);
+  const info = () => ({ path: "/v", name: "Vault", noteCount: app.backend.notes.size });
+  app.backend.answer("open_vault", info);
+  app.backend.answer("get_vault_info", info);
+  await app.vaultStore.openVault("/v");
+}
+// The backend's indexing status event.
+const setIndexing = (status: Partial<IndexingStatus>) =>
+  app.backend.emit("vault:indexing-status", { phase: "indexing", ...status });
+// Typing makes the tab dirty; a refused save gives it the error.
+async function patchTab(tabId: string, patch: { isDirty?: boolean; saveError?: string }) {
+  if (patch.isDirty) app.editorStore.updateContent(tabId, app.editorStore.getActiveTab()!.content);
+  if (patch.saveError !== undefined) {
+    app.backend.failures.set("update_note", patch.saveError);
+    await app.editorStore.saveActiveTab();
+  }
+}
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -35,14 +37,14 @@ function deferred<T>() {
 }
 
 const mount = () =>
-  render(() => (
+  renderWithApp(app, () => (
     <StatusBar sidebarVisible onToggleSidebar={() => {}} onToggleRightPanel={() => {}} />
   ));
 const right = () => document.querySelector(".ws-status-right")!.textContent;
 const center = () => document.querySelector(".ws-status-center")!.textContent;
 
 beforeEach(() => {
-  resetFakes();
+  app = createTestApp();
   vi.useFakeTimers();
 });
 afterEach(() => {
@@ -51,14 +53,15 @@ afterEach(() => {
 });
 
 describe("StatusBar", () => {
-  it("says Saved only while the active tab is clean", () => {
-    showTab({ id: "t", noteId: "n", content: "x" });
+  it("says Saved only while the active tab is clean", async () => {
+    await openVault();
+    const tab = await showTab({ noteId: "n", content: "x" });
     mount();
     expect(right()).toBe("Saved");
-    patchTab("t", { isDirty: true });
+    await patchTab(tab, { isDirty: true });
     expect(right()).toBe("Unsaved changes");
     expect(center()).toContain("Modified");
-    patchTab("t", { saveError: "Disk full" });
+    await patchTab(tab, { saveError: "Disk full" });
     expect(right()).toBe("Save failed");
     expect(screen.getByTitle("Disk full")).toBeTruthy();
     setIndexing({ isIndexing: true, progress: 3, total: 10 });
@@ -72,11 +75,11 @@ describe("StatusBar", () => {
     ["modified", { isDirty: true }],
     ["failed to save", { isDirty: true, saveError: "Disk full" }],
     ["indexing", { indexing: true }],
-  ])("lays out every text by its own direction while %s", (_, state) => {
+  ])("lays out every text by its own direction while %s", async (_, state) => {
     const { indexing, ...patch } = state as { indexing?: boolean; isDirty?: boolean };
-    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] }, [note("n")]);
-    showTab({ id: "t", noteId: "n", content: "abcdefgh" });
-    patchTab("t", patch);
+    await openVault(note("n"));
+    const tab = await showTab({ noteId: "n", content: "abcdefgh" });
+    await patchTab(tab, patch);
     if (indexing) setIndexing({ isIndexing: true, progress: 1, total: 2 });
     mount();
     const bar = document.querySelector("footer")!;
@@ -91,9 +94,9 @@ describe("StatusBar", () => {
     expect(texts).toContain("8 chars");
   });
 
-  it("counts words and UTF-16 characters with digit grouping", () => {
+  it("counts words and UTF-16 characters with digit grouping", async () => {
     const words = Array.from({ length: 1234 }, () => "w").join(" ");
-    showTab({ id: "t", noteId: "n", content: `${words} 😀` });
+    await showTab({ noteId: "n", content: `${words} 😀` });
     mount();
     expect(center()).toContain("1,235 words");
     expect(center()).toContain(`${(words.length + 3).toLocaleString("en")} chars`);
@@ -103,11 +106,11 @@ describe("StatusBar", () => {
     const n = IMMEDIATE_COUNT_LIMIT / 5 + 10;
     const big = "word ".repeat(n);
     const shows = (words: number) => center().includes(`${words.toLocaleString("en")} words`);
-    showTab({ id: "t", noteId: "n", content: big });
+    const tab = await showTab({ noteId: "n", content: big });
     mount();
     await vi.advanceTimersByTimeAsync(5);
     expect(shows(n)).toBe(true);
-    patchTab("t", { content: `${big}more ` });
+    app.editorStore.updateContent(tab, `${big}more `);
     await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 1);
     expect(shows(n)).toBe(true);
     await vi.advanceTimersByTimeAsync(10);
@@ -117,29 +120,27 @@ describe("StatusBar", () => {
   it("shows the backlink count of the note now active, 0 on failure", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const slow = deferred<NoteSummary[]>();
-    commandClient.getBacklinks.mockImplementation((id: string) =>
-      id === "a"
-        ? slow.promise
-        : id === "b"
-          ? Promise.resolve([note("x"), note("y"), note("x")])
-          : Promise.reject("boom"),
-    );
-    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] }, [note("a"), note("b")]);
-    showTab({ id: "t1", noteId: "a" });
+    app.backend.answer("get_backlinks", ({ noteId }) => {
+      if (noteId === "a") return slow.promise;
+      if (noteId === "b") return [note("x"), note("y"), note("x")];
+      throw "boom";
+    });
+    await openVault(note("a"), note("b"));
+    await showTab({ noteId: "a" });
     mount();
-    showTab({ id: "t2", noteId: "b" });
+    await showTab({ noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
     slow.resolve([note("z")]);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.getByTitle("View backlinks").textContent).toBe("2 backlinks");
-    showTab({ id: "t3", noteId: "c" });
+    await showTab({ noteId: "c" });
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.getByTitle("View backlinks").textContent).toBe("0 backlinks");
     expect(document.querySelector(".ws-status-vault")!.textContent).toBe("Vault2");
     error.mockRestore();
   });
 
-  it("draws plugin items by position and priority in labelled boxes", () => {
+  it("draws plugin items by position and priority in labelled boxes", async () => {
     const item = (id: string, position?: "left" | "right" | "center", priority?: number) => ({
       id,
       position,
@@ -158,7 +159,17 @@ describe("StatusBar", () => {
       "p:r1",
       "p:r2",
     ]);
-    register({ items: items as never });
+    // Registered by a plugin "p", whose ids come out as "p:<id>".
+    app.pluginManager.register(
+      { id: "p", name: "p", version: "1.0.0", description: "", author: "" },
+      {
+        onEnable(api) {
+          for (const entry of items)
+            api.ui.registerStatusBarItem({ ...entry, id: entry.id.slice(2) } as StatusBarItem);
+        },
+      },
+    );
+    await app.pluginManager.enable("p");
     mount();
     const boxes = Array.from(document.querySelectorAll("[data-plugin-statusbar-item]")).map((el) =>
       el.getAttribute("data-plugin-statusbar-item"),

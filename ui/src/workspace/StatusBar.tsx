@@ -10,12 +10,12 @@ import {
   Show,
   type Component,
 } from "solid-js";
-import { commandClient } from "../core/commandClient";
+import { useCommandClient } from "../core/commandClient";
 import type { StatusBarItem } from "../core/pluginTypes";
-import { pluginManager } from "../core/pluginManager";
-import { getLocale, t } from "../i18n";
-import { editorStore } from "../stores/editorStore";
-import { vaultStore } from "../stores/vaultStore";
+import { usePluginManager } from "../core/pluginManager";
+import { useI18n } from "../i18n";
+import { useEditorStore } from "../stores/editorStore";
+import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
@@ -68,6 +68,11 @@ function StatusItems(props: { items: StatusBarItem[] }) {
 // "8 chars" still reads so in a right-to-left interface (isolation alone would keep the
 // inherited direction and show "chars 8").
 export function StatusBar(props: StatusBarProps) {
+  const commandClient = useCommandClient();
+  const pluginManager = usePluginManager();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
+  const { getLocale, t } = useI18n();
   const activeTab = () => editorStore.getActiveTab();
   const items = createMemo(() => {
     pluginManager.uiVersion();

@@ -1,9 +1,12 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../core/eventBus";
+import { createTestApp, renderWithApp } from "../testing/testApp";
 import { ToastHost } from "./ToastHost";
-import { MAX_TOASTS, toastStore } from "./toasts";
+import { MAX_TOASTS } from "./toasts";
+
+const app = createTestApp();
+const { eventBus, toastStore } = app;
 
 const messages = () =>
   Array.from(document.querySelectorAll(".ws-toast-message")).map((el) => el.textContent);
@@ -17,7 +20,7 @@ afterEach(async () => {
 
 describe("ToastHost", () => {
   it("shows each notification for 4000 ms after it was raised, oldest first", async () => {
-    render(() => <ToastHost />);
+    renderWithApp(app, () => <ToastHost />);
     eventBus.emitSync("plugin:notification", { message: "one", type: "info" });
     await vi.advanceTimersByTimeAsync(1000);
     eventBus.emitSync("plugin:notification", { message: "two", type: "success" });
@@ -33,7 +36,7 @@ describe("ToastHost", () => {
   });
 
   it("numbers toasts, defaults the type and shows markup as text", () => {
-    render(() => <ToastHost />);
+    renderWithApp(app, () => <ToastHost />);
     const id = toastStore.raise("<b>bold</b>", "shout" as never);
     expect(id).toMatch(/^notification-\d+$/);
     expect(document.querySelector(".ws-toast-info")).toBeTruthy();
@@ -42,7 +45,7 @@ describe("ToastHost", () => {
   });
 
   it("fades a closed toast out and removes it 200 ms later", async () => {
-    render(() => <ToastHost />);
+    renderWithApp(app, () => <ToastHost />);
     toastStore.raise("bye", "warning", 0);
     fireEvent.click(screen.getByLabelText("Close"));
     expect(document.querySelector(".ws-toast.leaving")).toBeTruthy();
@@ -53,7 +56,7 @@ describe("ToastHost", () => {
   });
 
   it("keeps only the newest toasts of a burst", () => {
-    render(() => <ToastHost />);
+    renderWithApp(app, () => <ToastHost />);
     for (let i = 0; i < MAX_TOASTS + 3; i++) toastStore.raise(`m${i}`);
     expect(messages()).toHaveLength(MAX_TOASTS);
     expect(messages()[0]).toBe("m3");

@@ -1,10 +1,11 @@
 // The notification toasts in the lower right corner, oldest at the top.
 import { For } from "solid-js";
 import { Icon } from "../shared/Icon";
-import { dismissToast, toastStore } from "./toasts";
+import { useToastStore } from "./toasts";
 import "./workspace.css";
 
 export function ToastHost() {
+  const toastStore = useToastStore();
   return (
     <div class="ws-toasts" aria-live="polite">
       <For each={toastStore.state.notifications}>
@@ -24,7 +25,7 @@ export function ToastHost() {
               class="ws-toast-close"
               title="Close"
               aria-label="Close"
-              onClick={() => dismissToast(toast.id)}
+              onClick={() => toastStore.dismiss(toast.id)}
             >
               <Icon name="close" size={14} />
             </button>

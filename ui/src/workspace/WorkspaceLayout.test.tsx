@@ -1,30 +1,58 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { dispatchWindowEvent } from "../core/eventBus";
-import type { RightPanelViewProps } from "../core/pluginTypes";
-
-vi.mock("../core/commandClient", async () => ({
-  commandClient: (await import("./testing/fakes")).commandClient,
-}));
-vi.mock("../core/pluginManager", async () => ({
-  pluginManager: (await import("./testing/fakes")).pluginManager,
-}));
-vi.mock("../stores/editorStore", async () => ({
-  editorStore: (await import("./testing/fakes")).editorStore,
-}));
-vi.mock("../stores/vaultStore", async () => ({
-  vaultStore: (await import("./testing/fakes")).vaultStore,
-}));
-
-import type { PluginManifest, RightPanelViewEntry } from "../core/pluginTypes";
-import { manifest as backlinks } from "../plugins/core-backlinks";
+import type {
+  MainView,
+  PluginAPI,
+  PluginManifest,
+  RightPanelViewProps,
+  SidebarPanel,
+} from "../core/pluginTypes";
+import { createBacklinks } from "../plugins/core-backlinks";
 import { manifest as outline } from "../plugins/core-outline";
 import { manifest as properties } from "../plugins/core-properties";
 import { manifest as tags } from "../plugins/core-tags";
+import { createTestApp, renderWithApp, type TestApp } from "../testing/testApp";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { editorStore, openFakeVault, register, resetFakes, vaultStore } from "./testing/fakes";
 import { WorkspaceLayout } from "./WorkspaceLayout";
+
+let app: TestApp;
+
+// Registers and enables the plugins that own the panels ("<plugin>:<panel>" ids), each with
+// its panels.
+async function registerPanels(panels: SidebarPanel[]) {
+  const owners = new Map<string, SidebarPanel[]>();
+  for (const panel of panels) {
+    const [pluginId, id] = panel.id.split(":");
+    owners.set(pluginId, [...(owners.get(pluginId) ?? []), { ...panel, id }]);
+  }
+  for (const [pluginId, own] of owners) await enablePlugin(pluginId, own);
+}
+
+// The panels and main views each plugin registers when enabled.
+const panelsOf = new Map<string, { panels: SidebarPanel[]; views: MainView[] }>();
+
+function definition(id: string) {
+  return {
+    onEnable(api: PluginAPI) {
+      const own = panelsOf.get(id);
+      for (const panel of own?.panels ?? []) api.ui.registerSidebarPanel(panel);
+      for (const view of own?.views ?? []) api.ui.registerMainView(view);
+    },
+  };
+}
+
+async function enablePlugin(id: string, panels: SidebarPanel[] = [], views: MainView[] = []) {
+  const { pluginManager } = app;
+  panelsOf.set(id, { panels, views });
+  if (pluginManager.getPlugin(id) === undefined)
+    pluginManager.register(
+      { id, name: id, version: "1.0.0", description: "", author: "" },
+      definition(id),
+    );
+  await pluginManager.enable(id);
+}
 
 const main = () => document.querySelector(".ws-main")!;
 const panel = () => document.querySelector(".ws-right-panel")!;
@@ -40,30 +68,22 @@ function rightPanel(id: string, component: (p: RightPanelViewProps) => unknown) 
   return { id, name: id, position: "right" as const, component: component as never };
 }
 
-// The right panel's views as the built-in plugins declare them, in the manager's order.
-const builtinViews = (): RightPanelViewEntry[] =>
-  ([backlinks, tags, properties, outline] as PluginManifest[])
-    .flatMap((m) =>
-      (m.rightPanelViews ?? []).map((v) => ({ ...v, id: `${m.id}:${v.id}`, view: v.id })),
-    )
-    .sort((a, b) => a.order - b.order);
+// The plugins that declare the right panel's views, registered as at start-up; enabled, each
+// registers the panels a test gave it.
+const declaring = (): PluginManifest[] => [createBacklinks().manifest, tags, properties, outline];
 
-const graphView = {
-  id: "core-graph:graph",
-  name: "Graph View",
-  icon: "",
-  component: () => null,
-};
+const graphView: MainView = { id: "graph", name: "Graph View", icon: "", component: () => null };
 
 beforeEach(() => {
-  resetFakes();
-  register({ rightViews: builtinViews() });
+  app = createTestApp();
+  panelsOf.clear();
+  for (const manifest of declaring()) app.pluginManager.register(manifest, definition(manifest.id));
 });
 afterEach(() => cleanup());
 
 describe("layout and rail", () => {
   it("turns on focus mode only while both side areas are hidden", () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(main().classList.contains("focus-mode")).toBe(false);
     fireEvent.click(rail("Hide Sidebar")!);
     expect(document.querySelector(".ws-sidebar")).toBeNull();
@@ -74,16 +94,16 @@ describe("layout and rail", () => {
     expect(main().classList.contains("focus-mode")).toBe(false);
   });
 
-  it("offers a main view only while it is registered and keeps the last view active", () => {
+  it("offers a main view only while it is registered and keeps the last view active", async () => {
     const actions = {
       onNewNote: vi.fn(),
       onOpenCommandPalette: vi.fn(),
       onOpenSettings: vi.fn(),
       onMainViewRequested: vi.fn(),
     };
-    render(() => <WorkspaceLayout {...actions} />);
+    renderWithApp(app, () => <WorkspaceLayout {...actions} />);
     expect(rail("Graph View")).toBeNull();
-    register({ mainViews: [graphView] });
+    await enablePlugin("core-graph", [], [graphView]);
     fireEvent.click(rail("Graph View")!);
     expect(actions.onMainViewRequested).toHaveBeenCalledWith("core-graph:graph");
     fireEvent.click(rail("New Note")!);
@@ -93,14 +113,14 @@ describe("layout and rail", () => {
     expect(actions.onOpenCommandPalette).toHaveBeenCalledTimes(1);
     expect(rail("Graph View")!.classList.contains("active")).toBe(false);
     expect(rail("Search")!.classList.contains("active")).toBe(true);
-    register({ mainViews: [] });
+    await app.pluginManager.disable("core-graph");
     expect(rail("Graph View")).toBeNull();
   });
 });
 
 describe("right panel", () => {
   it("starts on the outline; unregistered views are disabled but reachable by event", () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(screen.getByText("Outline Panel")).toBeTruthy();
     expect(screen.getByText("Plugin not loaded")).toBeTruthy();
     expect((screen.getByTitle("Tags in this note") as HTMLButtonElement).disabled).toBe(true);
@@ -116,9 +136,9 @@ describe("right panel", () => {
     expect(actionTitles()).toEqual(["Search backlinks", "Sort links", "Close panel"]);
   });
 
-  it("opens from the strip on the chosen view and keeps its content mounted while closed", () => {
-    register({ panels: [rightPanel("core-tags:tags", () => <input data-testid="kept" />)] });
-    render(() => <WorkspaceLayout />);
+  it("opens from the strip on the chosen view and keeps its content mounted while closed", async () => {
+    await registerPanels([rightPanel("core-tags:tags", () => <input data-testid="kept" />)]);
+    renderWithApp(app, () => <WorkspaceLayout />);
     fireEvent.click(screen.getByTitle("Tags in this note"));
     (screen.getByTestId("kept") as HTMLInputElement).value = "typed";
     fireEvent.click(screen.getByTitle("Hide panel"));
@@ -130,20 +150,18 @@ describe("right panel", () => {
     expect(header().querySelector(".active")?.getAttribute("title")).toBe("Tags in this note");
   });
 
-  it("hands the panel its filter and collapse state and resets them on a view change", () => {
+  it("hands the panel its filter and collapse state and resets them on a view change", async () => {
     const seen: RightPanelViewProps[] = [];
-    register({
-      panels: [
-        rightPanel("core-outline:outline", (p) => {
-          return (
-            <span data-testid="outline">
-              {(seen.push({ ...p }), `${p.searchQuery}|${p.collapsed}`)}
-            </span>
-          );
-        }),
-      ],
-    });
-    render(() => <WorkspaceLayout />);
+    await registerPanels([
+      rightPanel("core-outline:outline", (p) => {
+        return (
+          <span data-testid="outline">
+            {(seen.push({ ...p }), `${p.searchQuery}|${p.collapsed}`)}
+          </span>
+        );
+      }),
+    ]);
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(actionTitles()).toEqual(["Search headings", "Collapse all", "Close panel"]);
     fireEvent.click(screen.getByTitle("Search headings"));
     fireEvent.input(screen.getByPlaceholderText("Search..."), { target: { value: "intro" } });
@@ -155,18 +173,16 @@ describe("right panel", () => {
     expect(screen.queryByPlaceholderText("Search...")).toBeNull();
   });
 
-  it("replaces a throwing plugin panel by its card and draws it again on reload", () => {
+  it("replaces a throwing plugin panel by its card and draws it again on reload", async () => {
     let fail = true;
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    register({
-      panels: [
-        rightPanel("core-properties:properties", () => {
-          if (fail) throw new Error("bad panel");
-          return <span>fine now</span>;
-        }),
-      ],
-    });
-    render(() => <WorkspaceLayout />);
+    await registerPanels([
+      rightPanel("core-properties:properties", () => {
+        if (fail) throw new Error("bad panel");
+        return <span>fine now</span>;
+      }),
+    ]);
+    renderWithApp(app, () => <WorkspaceLayout />);
     dispatchWindowEvent("rightpanel:set-view", { view: "properties" });
     expect(screen.getByText('Plugin "core-properties" encountered an error')).toBeTruthy();
     expect(error.mock.calls[0][0]).toBe("[ErrorBoundary:Plugin: core-properties]");
@@ -184,7 +200,7 @@ describe("ErrorBoundary card", () => {
     const Boom = () => {
       throw new Error("<b>exploded</b>");
     };
-    render(() => (
+    renderWithApp(app, () => (
       <ErrorBoundary onError={onError}>
         <Boom />
       </ErrorBoundary>
@@ -209,41 +225,43 @@ describe("sidebar host", () => {
     component: () => <span>{text}</span>,
   });
 
-  it("shows the left panel of highest priority, the first of equals", () => {
-    render(() => <WorkspaceLayout />);
+  it("shows the left panel of highest priority, the first of equals", async () => {
+    renderWithApp(app, () => <WorkspaceLayout />);
     expect(screen.getByText("No panels available")).toBeTruthy();
-    register({
-      panels: [
-        panel("a:x", undefined, "X", "left"),
-        panel("b:y", 10, "Y"),
-        panel("c:z", 10, "Z", "left"),
-      ] as never,
-    });
+    await registerPanels([
+      panel("a:x", undefined, "X", "left"),
+      panel("b:y", 10, "Y"),
+      panel("c:z", 10, "Z", "left"),
+    ] as never);
     expect(screen.getByText("Y")).toBeTruthy();
     expect(screen.queryByText("Z")).toBeNull();
   });
 
   it("creates a note from its form, refuses without a vault and keeps the form on failure", async () => {
-    render(() => <WorkspaceLayout />);
+    renderWithApp(app, () => <WorkspaceLayout />);
     fireEvent.click(screen.getByText("New Note"));
     expect(screen.getByText("Please open a vault first")).toBeTruthy();
 
-    openFakeVault({ name: "v", path: "", isDirectory: true, children: [] });
+    await app.vaultStore.openVault("/v");
+    const createNote = vi.spyOn(app.vaultStore, "createNote");
+    const openNote = vi.spyOn(app.editorStore, "openNote");
     fireEvent.click(screen.getByText("New Note"));
     const input = screen.getByPlaceholderText("Note title...");
     fireEvent.input(input, { target: { value: "   " } });
     fireEvent.click(screen.getByText("Create"));
-    expect(vaultStore.createNote).not.toHaveBeenCalled();
+    expect(createNote).not.toHaveBeenCalled();
 
-    vaultStore.createNote.mockRejectedValueOnce("Note already exists: Plan");
+    app.backend.failures.set("create_note", "Note already exists: Plan");
     fireEvent.input(input, { target: { value: " Plan " } });
     fireEvent.click(screen.getByText("Create"));
     await vi.waitFor(() => expect(screen.getByText("Note already exists: Plan")).toBeTruthy());
     expect(screen.getByPlaceholderText("Note title...")).toBeTruthy();
 
+    app.backend.failures.delete("create_note");
     fireEvent.click(screen.getByText("Create"));
-    await vi.waitFor(() => expect(editorStore.openNote).toHaveBeenCalledWith("id-Plan"));
-    expect(vaultStore.createNote).toHaveBeenLastCalledWith("Plan");
+    const created = () => [...app.backend.notes.values()].find((n) => n.title === "Plan");
+    await vi.waitFor(() => expect(openNote).toHaveBeenCalledWith(created()?.id));
+    expect(createNote).toHaveBeenLastCalledWith("Plan");
     expect(screen.queryByPlaceholderText("Note title...")).toBeNull();
 
     fireEvent.click(screen.getByText("New Note"));

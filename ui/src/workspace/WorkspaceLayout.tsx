@@ -1,7 +1,7 @@
 // The frame of the page: icon rail, left sidebar, main area and right panel in a row, with the
 // status bar below. Hiding both side areas turns on focus mode, which centres the note.
 import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
-import { eventBus } from "../core/eventBus";
+import { useEventBus } from "../core/eventBus";
 import { CloseQuestionDialog } from "./CloseQuestionDialog";
 import { DiskChangeDialog } from "./DiskChangeDialog";
 import { installWindowDropGuard } from "./dragGuard";
@@ -25,6 +25,7 @@ export interface WorkspaceLayoutProps {
 }
 
 export function WorkspaceLayout(props: WorkspaceLayoutProps) {
+  const eventBus = useEventBus();
   const [sidebarVisible, setSidebarVisible] = createSignal(true);
   const [rightOpen, setRightOpen] = createSignal(true);
   const [activeView, setActiveView] = createSignal<RailView | null>(null);

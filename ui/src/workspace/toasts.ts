@@ -1,8 +1,8 @@
 // The notification toasts: every "plugin:notification" on the bus becomes a toast that
-// expires after its duration. The subscription is made when this module loads, before any
-// plugin starts, so no early notification is missed.
+// expires after its duration.
 import { createStore, produce } from "solid-js/store";
-import { eventBus, type NotificationType } from "../core/eventBus";
+import type { EventBus, NotificationType } from "../core/eventBus";
+import { serviceContext } from "../core/serviceContext";
 
 export interface Toast {
   id: string;
@@ -20,66 +20,75 @@ export const MAX_TOASTS = 6;
 
 const TYPES: readonly NotificationType[] = ["info", "success", "warning", "error"];
 
-const [state, setState] = createStore<{ notifications: Toast[] }>({ notifications: [] });
-let counter = 0;
-const timers = new Map<string, ReturnType<typeof setTimeout>>();
+// Subscribes to the bus at once: create it before any plugin starts, so that no early
+// notification is missed.
+export function createToastStore(bus: Pick<EventBus, "on">) {
+  const [state, setState] = createStore<{ notifications: Toast[] }>({ notifications: [] });
+  let counter = 0;
+  const timers = new Map<string, ReturnType<typeof setTimeout>>();
 
-function remove(id: string): void {
-  const timer = timers.get(id);
-  if (timer !== undefined) clearTimeout(timer);
-  timers.delete(id);
-  setState("notifications", (list) => list.filter((toast) => toast.id !== id));
-}
+  function remove(id: string): void {
+    const timer = timers.get(id);
+    if (timer !== undefined) clearTimeout(timer);
+    timers.delete(id);
+    setState("notifications", (list) => list.filter((toast) => toast.id !== id));
+  }
 
-export function raiseToast(
-  message: string,
-  type: NotificationType = "info",
-  duration = TOAST_DURATION_MS,
-): string {
-  counter += 1;
-  const id = `notification-${counter}`;
-  const toast: Toast = {
-    id,
-    message: String(message),
-    type: TYPES.includes(type) ? type : "info",
-    timestamp: Date.now(),
-  };
-  setState(
-    "notifications",
-    produce((list) => {
-      list.push(toast);
-      while (list.length > MAX_TOASTS) {
-        const dropped = list.shift();
-        if (dropped) {
-          clearTimeout(timers.get(dropped.id));
-          timers.delete(dropped.id);
+  function raise(
+    message: string,
+    type: NotificationType = "info",
+    duration = TOAST_DURATION_MS,
+  ): string {
+    counter += 1;
+    const id = `notification-${counter}`;
+    const toast: Toast = {
+      id,
+      message: String(message),
+      type: TYPES.includes(type) ? type : "info",
+      timestamp: Date.now(),
+    };
+    setState(
+      "notifications",
+      produce((list) => {
+        list.push(toast);
+        while (list.length > MAX_TOASTS) {
+          const dropped = list.shift();
+          if (dropped) {
+            clearTimeout(timers.get(dropped.id));
+            timers.delete(dropped.id);
+          }
         }
-      }
-    }),
-  );
-  if (duration > 0)
+      }),
+    );
+    if (duration > 0)
+      timers.set(
+        id,
+        setTimeout(() => remove(id), duration),
+      );
+    return id;
+  }
+
+  // Fades the toast out, then removes it.
+  function dismiss(id: string): void {
+    const index = state.notifications.findIndex((toast) => toast.id === id);
+    if (index < 0 || state.notifications[index].leaving) return;
+    setState("notifications", index, "leaving", true);
+    const timer = timers.get(id);
+    if (timer !== undefined) clearTimeout(timer);
     timers.set(
       id,
-      setTimeout(() => remove(id), duration),
+      setTimeout(() => remove(id), TOAST_LEAVE_MS),
     );
-  return id;
+  }
+
+  bus.on("plugin:notification", (payload) => {
+    if (payload && typeof payload.message === "string") raise(payload.message, payload.type);
+  });
+
+  return { state, raise, dismiss };
 }
 
-// Fades the toast out, then removes it.
-export function dismissToast(id: string): void {
-  const index = state.notifications.findIndex((toast) => toast.id === id);
-  if (index < 0 || state.notifications[index].leaving) return;
-  setState("notifications", index, "leaving", true);
-  const timer = timers.get(id);
-  if (timer !== undefined) clearTimeout(timer);
-  timers.set(
-    id,
-    setTimeout(() => remove(id), TOAST_LEAVE_MS),
-  );
-}
+export type ToastStore = ReturnType<typeof createToastStore>;
 
-export const toastStore = { state, raise: raiseToast, dismiss: dismissToast };
-
-eventBus.on("plugin:notification", (payload) => {
-  if (payload && typeof payload.message === "string") raiseToast(payload.message, payload.type);
-});
+export const ToastStoreContext = serviceContext<ToastStore>("ToastStore");
+export const useToastStore = ToastStoreContext.use;

@@ -2,7 +2,7 @@
 // offered below the field while it has the focus. The titles come from the vault store's note
 // list, which follows the vault as it changes.
 import { For, Show, createMemo, createSignal, onCleanup } from "solid-js";
-import { vaultStore } from "../../stores/vaultStore";
+import { useVaultStore } from "../../stores/vaultStore";
 import { bindValue } from "./bindValue";
 import type { EditorProps } from "./ScalarEditors";
 
@@ -10,6 +10,7 @@ const SUGGESTION_LIMIT = 5;
 const SUGGESTION_HIDE_MS = 200;
 
 export function LinkEditor(props: EditorProps<"link">) {
+  const vaultStore = useVaultStore();
   const [focused, setFocused] = createSignal(false);
   const [typed, setTyped] = createSignal(props.value.value);
   let hideTimer: ReturnType<typeof setTimeout> | undefined;

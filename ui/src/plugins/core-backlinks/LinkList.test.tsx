@@ -1,25 +1,17 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
-
-vi.mock("../../stores/editorStore", async () => ({
-  editorStore: (await import("../../workspace/testing/fakes")).editorStore,
-}));
-vi.mock("../../stores/vaultStore", async () => ({
-  vaultStore: (await import("../../workspace/testing/fakes")).vaultStore,
-}));
-
+import { makeNote } from "../../testing/fakeBackend";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { LinkList } from "./LinkList";
-import {
-  commandClient,
-  editorStore,
-  note,
-  openFakeVault,
-  resetFakes,
-  showTab,
-} from "../../workspace/testing/fakes";
+
+let app: TestApp;
+const note = (id: string, title: string) => makeNote(id, title, `${title}.md`);
+const showTab = (seed: { noteId: string }) =>
+  openTab(app, { ...seed, title: app.backend.notes.get(seed.noteId)?.title });
+const answerLinks = (kind: "backlinks" | "outlinks", reply: (noteId: string) => unknown) =>
+  app.backend.answer(`get_${kind}`, (args) => reply(args.noteId as string));
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -30,14 +22,12 @@ function deferred<T>() {
 const titles = () =>
   Array.from(document.querySelectorAll(".ws-link-title")).map((el) => el.textContent);
 
-beforeEach(() => {
-  resetFakes();
+beforeEach(async () => {
+  app = createTestApp();
+  for (const n of [note("a", "Alpha"), note("b", "Beta"), note("c", "Gamma")])
+    app.backend.notes.set(n.id, n);
+  await app.vaultStore.openVault("/v");
   vi.useFakeTimers();
-  openFakeVault({ name: "v", path: "", isDirectory: true, children: [] }, [
-    note("a", "Alpha"),
-    note("b", "Beta"),
-    note("c", "Gamma"),
-  ]);
 });
 afterEach(() => {
   cleanup();
@@ -47,28 +37,28 @@ afterEach(() => {
 describe("LinkList", () => {
   it("drops answers for a tab that is no longer active", async () => {
     const slowBack = deferred<NoteSummary[]>();
-    commandClient.getBacklinks.mockImplementation((id: string) =>
-      id === "a" ? slowBack.promise : Promise.resolve([note("c", "Gamma")]),
-    );
-    showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList links={commandClient} />);
+    answerLinks("backlinks", (id) => (id === "a" ? slowBack.promise : [note("c", "Gamma")]));
+    await showTab({ noteId: "a" });
+    renderWithApp(app, () => <LinkList links={app.commandClient} />);
     expect(document.querySelectorAll(".ws-skeleton")).toHaveLength(3);
-    showTab({ id: "t2", noteId: "b" });
+    await showTab({ noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
     slowBack.resolve([note("b", "Beta")]);
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Gamma"]);
-    expect(commandClient.getOutlinks.mock.calls.map((c) => c[0])).toEqual(["a", "b"]);
+    expect(
+      app.backend.calls.filter((c) => c.command === "get_outlinks").map((c) => c.args.noteId),
+    ).toEqual(["a", "b"]);
   });
 
   it("counts both views, lists each note once and says when a list is empty", async () => {
-    commandClient.getBacklinks.mockResolvedValue([
+    answerLinks("backlinks", () => [
       note("b", "Beta"),
       note("b", "Beta"),
       note("c", "<i>Gamma</i>"),
     ]);
-    showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList links={commandClient} />);
+    await showTab({ noteId: "a" });
+    renderWithApp(app, () => <LinkList links={app.commandClient} />);
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Beta", "<i>Gamma</i>"]);
     expect(document.querySelector(".ws-link-items i")).toBeNull();
@@ -80,22 +70,23 @@ describe("LinkList", () => {
   });
 
   it("follows a backlink in place and reports it; a failed open reports nothing", async () => {
-    commandClient.getBacklinks.mockResolvedValue([note("b", "Beta")]);
-    showTab({ id: "t1", noteId: "a" });
+    answerLinks("backlinks", () => [note("b", "Beta")]);
+    await showTab({ noteId: "a" });
+    const openInPlace = vi.spyOn(app.editorStore, "openNoteInPlace");
     const followed = vi.fn();
-    const sub = eventBus.on("navigation:link-followed", followed);
-    render(() => <LinkList links={commandClient} hideSwitch />);
+    const sub = app.eventBus.on("navigation:link-followed", followed);
+    renderWithApp(app, () => <LinkList links={app.commandClient} hideSwitch />);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.queryByRole("tab")).toBeNull();
 
-    editorStore.openNoteInPlace.mockResolvedValueOnce(false);
+    openInPlace.mockResolvedValueOnce(false);
     fireEvent.click(screen.getByText("Beta"));
     await vi.advanceTimersByTimeAsync(0);
     expect(followed).not.toHaveBeenCalled();
 
     fireEvent.click(screen.getByText("Beta"));
     await vi.advanceTimersByTimeAsync(0);
-    expect(editorStore.openNoteInPlace).toHaveBeenLastCalledWith("b");
+    expect(openInPlace).toHaveBeenLastCalledWith("b");
     expect(followed).toHaveBeenCalledWith({
       sourceId: "a",
       sourceTitle: "Alpha",
@@ -108,9 +99,9 @@ describe("LinkList", () => {
 
   it("logs a failure and shows empty lists without a tab", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    commandClient.getBacklinks.mockRejectedValue("Vault not opened");
-    showTab({ id: "t1", noteId: "a" });
-    render(() => <LinkList links={commandClient} initialView="outlinks" />);
+    app.backend.failures.set("get_backlinks", "Vault not opened");
+    await showTab({ noteId: "a" });
+    renderWithApp(app, () => <LinkList links={app.commandClient} initialView="outlinks" />);
     await vi.advanceTimersByTimeAsync(0);
     expect(error).toHaveBeenCalledWith("[LinkList] Failed to load links:", "Vault not opened");
     expect(screen.getByText("No outlinks")).toBeTruthy();

@@ -2,10 +2,10 @@
 // Both lists load together whenever the active tab or its note changes; answers that arrive
 // after a newer change are dropped.
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
-import { eventBus } from "../../core/eventBus";
+import { useEventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
-import { editorStore } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
+import { useEditorStore } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import "../../workspace/workspace.css";
@@ -32,6 +32,9 @@ function uniqueNotes(list: readonly NoteSummary[]): NoteSummary[] {
 }
 
 export function LinkList(props: LinkListProps) {
+  const eventBus = useEventBus();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [view, setView] = createSignal<LinkView>(props.initialView ?? "backlinks");
   const [backlinks, setBacklinks] = createSignal<NoteSummary[]>([]);
   const [outlinks, setOutlinks] = createSignal<NoteSummary[]>([]);

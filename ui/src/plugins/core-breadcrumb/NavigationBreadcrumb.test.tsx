@@ -1,22 +1,23 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-
-vi.mock("../../stores/vaultStore", () => ({ vaultStore: { state: { info: null } } }));
-
-import { breadcrumbStore } from "./breadcrumbStore";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
 
-beforeEach(() => breadcrumbStore.clearTrail());
+let app: TestApp;
+beforeEach(() => {
+  app = createTestApp();
+});
 afterEach(cleanup);
 
 describe("NavigationBreadcrumb", () => {
   it("goes back to an earlier note and ignores the last one", () => {
+    const breadcrumbStore = app.breadcrumbStore;
     breadcrumbStore.startNewSession("a", "Alpha");
     breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
     breadcrumbStore.pushNavigation("c", "Gamma", "backlink", "b");
     const navigate = vi.fn();
-    render(() => <NavigationBreadcrumb onNavigate={navigate} />);
+    renderWithApp(app, () => <NavigationBreadcrumb onNavigate={navigate} />);
     fireEvent.click(screen.getByTitle("Gamma"));
     expect(navigate).not.toHaveBeenCalled();
     expect(breadcrumbStore.getActiveSessionTrail()).toHaveLength(3);

@@ -3,7 +3,7 @@
  * earlier note goes back to it: the notes after it leave the session.
  */
 import { For, Show, type JSX } from "solid-js";
-import { breadcrumbStore, type TrailItem } from "./breadcrumbStore";
+import { useBreadcrumbStore, type TrailItem } from "./breadcrumbStore";
 import { Icon } from "../../shared/Icon";
 
 export interface NavigationBreadcrumbProps {
@@ -11,6 +11,7 @@ export interface NavigationBreadcrumbProps {
 }
 
 export function NavigationBreadcrumb(props: NavigationBreadcrumbProps): JSX.Element {
+  const breadcrumbStore = useBreadcrumbStore();
   const items = () => breadcrumbStore.getActiveSessionTrail();
 
   function choose(item: TrailItem, index: number): void {

@@ -1,8 +1,5 @@
 import { createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-
-vi.mock("../../stores/vaultStore", () => ({ vaultStore: { state: { info: null } } }));
-
 import { EventBus } from "../../core/eventBus";
 import {
   clampMaxBreadcrumbs,
@@ -21,9 +18,14 @@ function memoryStorage(initial: Record<string, string> = {}) {
   };
 }
 
-function makeStore(deps: BreadcrumbStoreDeps = {}) {
+function makeStore(deps: Partial<BreadcrumbStoreDeps> = {}) {
   let clock = 1_000;
-  return createBreadcrumbStore({ storage: memoryStorage(), now: () => clock++, ...deps });
+  return createBreadcrumbStore({
+    storage: memoryStorage(),
+    bus: new EventBus(),
+    now: () => clock++,
+    ...deps,
+  });
 }
 
 const ids = (items: readonly { noteId: string }[]) => items.map((item) => item.noteId);

@@ -10,8 +10,8 @@
  */
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
-import { eventBus, type BusEvents, type EventBus } from "../../core/eventBus";
-import { vaultStore } from "../../stores/vaultStore";
+import type { BusEvents, EventBus } from "../../core/eventBus";
+import { serviceContext } from "../../core/serviceContext";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";
@@ -70,7 +70,7 @@ type BusLike = Pick<EventBus, "on">;
 
 export interface BreadcrumbStoreDeps {
   storage?: StorageLike | null;
-  bus?: BusLike;
+  bus: BusLike;
   now?: () => number;
   random?: () => number;
   /** The open vault's folder; the trail is cleared when another vault opens. */
@@ -85,9 +85,9 @@ function defaultStorage(): StorageLike | null {
   }
 }
 
-export function createBreadcrumbStore(deps: BreadcrumbStoreDeps = {}) {
+export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
   const storage = deps.storage === undefined ? defaultStorage() : deps.storage;
-  const bus = deps.bus ?? eventBus;
+  const bus = deps.bus;
   const now = deps.now ?? Date.now;
   const random = deps.random ?? Math.random;
 
@@ -370,19 +370,5 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps = {}) {
 
 export type BreadcrumbStore = ReturnType<typeof createBreadcrumbStore>;
 
-export const breadcrumbStore: BreadcrumbStore = createBreadcrumbStore({
-  vaultPath: () => vaultStore.state.info?.path ?? null,
-});
-
-declare global {
-  interface Window {
-    // Read-only, for checks driven from outside the page's modules that the trail stays capped.
-    tessaryTrailProbe?: { items(): number; sessions(): number };
-  }
-}
-
-if (typeof window !== "undefined")
-  window.tessaryTrailProbe = {
-    items: () => breadcrumbStore.trail.length,
-    sessions: () => new Set(breadcrumbStore.trail.map((item) => item.sessionId)).size,
-  };
+export const BreadcrumbStoreContext = serviceContext<BreadcrumbStore>("BreadcrumbStore");
+export const useBreadcrumbStore = BreadcrumbStoreContext.use;

@@ -4,17 +4,16 @@
 import type { Subscription } from "../../core/eventBus";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import {
-  breadcrumbStore,
   DEFAULT_SETTINGS,
   type BreadcrumbMode,
+  type BreadcrumbStore,
   type TrailItem,
 } from "./breadcrumbStore";
-import { editorStore } from "../../stores/editorStore";
+import type { EditorStore } from "../../stores/editorStore";
 import { ICONS } from "../../shared/icons";
-
-export { breadcrumbStore, DEFAULT_SETTINGS };
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
 
+export { DEFAULT_SETTINGS };
 export { NavigationBreadcrumb };
 
 export const manifest: PluginManifest = {
@@ -24,12 +23,6 @@ export const manifest: PluginManifest = {
   description: "Displays file path or navigation trail breadcrumbs with link direction indicators",
   author: "Tessary",
   capabilities: ["ui:statusbar", "vault:read"],
-  // The store keeps the mode whether or not the plugin is enabled.
-  breadcrumbTrail: {
-    isOn: () => breadcrumbStore.mode === "navigation",
-    setOn: (on) => breadcrumbStore.setMode(on ? "navigation" : "filepath"),
-    component: NavigationBreadcrumb,
-  },
   settings: [
     {
       key: "maxBreadcrumbs",
@@ -43,120 +36,147 @@ export const manifest: PluginManifest = {
   ],
 };
 
-let settingsSubscription: Subscription | null = null;
+// The manifest with the navigation trail it declares, which reads and sets the store's mode.
+// The store keeps the mode whether or not the plugin is enabled.
+export function createManifest(deps: Pick<CoreBreadcrumbDeps, "breadcrumbStore">): PluginManifest {
+  const { breadcrumbStore } = deps;
+  return {
+    ...manifest,
+    breadcrumbTrail: {
+      isOn: () => breadcrumbStore.mode === "navigation",
+      setOn: (on) => breadcrumbStore.setMode(on ? "navigation" : "filepath"),
+      component: NavigationBreadcrumb,
+    },
+  };
+}
 
-async function openTrailItem(api: PluginAPI, item: TrailItem | undefined): Promise<void> {
+async function openTrailItem(
+  api: PluginAPI,
+  editorStore: EditorStore,
+  item: TrailItem | undefined,
+): Promise<void> {
   if (item === undefined) return;
   await api.events.emit("editor:tab-activated", { tabId: "", noteId: item.noteId });
   // Moving along the trail shows that note in the active tab, as following a link did.
   await editorStore.openNoteInPlace(item.noteId);
 }
 
-async function move(api: PluginAPI, step: () => TrailItem | undefined): Promise<void> {
-  if (breadcrumbStore.state.mode !== "navigation") {
+async function move(
+  api: PluginAPI,
+  deps: CoreBreadcrumbDeps,
+  step: () => TrailItem | undefined,
+): Promise<void> {
+  if (deps.breadcrumbStore.state.mode !== "navigation") {
     api.ui.showNotification("Navigation mode is not active", "info");
     return;
   }
-  await openTrailItem(api, step());
+  await openTrailItem(api, deps.editorStore, step());
 }
 
-export const plugin: PluginDefinition = {
-  async onLoad(api: PluginAPI) {
-    breadcrumbStore.updateSettings({ ...DEFAULT_SETTINGS, ...api.settings.getAll() });
-  },
+export interface CoreBreadcrumbDeps {
+  breadcrumbStore: BreadcrumbStore;
+  editorStore: EditorStore;
+}
 
-  async onEnable(api: PluginAPI) {
-    breadcrumbStore.initializeSubscriptions();
-    settingsSubscription = api.events.on<{ pluginId: string; settings: Record<string, unknown> }>(
-      "plugin:settings-changed",
-      (event) => {
-        if (event?.pluginId === manifest.id) breadcrumbStore.updateSettings(event.settings);
-      },
-    );
+export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
+  const { breadcrumbStore, editorStore } = deps;
+  let settingsSubscription: Subscription | null = null;
+  return {
+    async onLoad(api: PluginAPI) {
+      breadcrumbStore.updateSettings({ ...DEFAULT_SETTINGS, ...api.settings.getAll() });
+    },
 
-    api.services.register("breadcrumb", {
-      getMode: () => breadcrumbStore.state.mode,
-      getTrail: () => breadcrumbStore.state.trail,
-      getCurrentIndex: () => breadcrumbStore.state.currentIndex,
-      navigateToIndex: async (index: number) => {
-        const item = breadcrumbStore.getActiveSessionTrail()[index];
-        if (item === undefined) return;
-        breadcrumbStore.navigateToIndex(index);
-        await openTrailItem(api, item);
-      },
-      getSettings: () => breadcrumbStore.getSettings(),
-    });
+    async onEnable(api: PluginAPI) {
+      breadcrumbStore.initializeSubscriptions();
+      settingsSubscription = api.events.on<{ pluginId: string; settings: Record<string, unknown> }>(
+        "plugin:settings-changed",
+        (event) => {
+          if (event?.pluginId === manifest.id) breadcrumbStore.updateSettings(event.settings);
+        },
+      );
 
-    api.commands.register({
-      id: "breadcrumb:toggle-mode",
-      name: "Toggle Breadcrumb Mode",
-      icon: ICONS.trailMode,
-      description: "Switch between file path and navigation trail modes",
-      callback: async () => {
-        const mode: BreadcrumbMode =
-          breadcrumbStore.state.mode === "filepath" ? "navigation" : "filepath";
-        breadcrumbStore.setMode(mode);
-        await api.settings.set("breadcrumbMode", mode);
-        api.ui.showNotification(
-          `Breadcrumb mode: ${mode === "filepath" ? "File Path" : "Navigation Trail"}`,
-          "info",
-        );
-      },
-    });
-    api.commands.register({
-      id: "breadcrumb:go-back",
-      name: "Navigate Back in Breadcrumb",
-      icon: ICONS.chevronLeft,
-      hotkey: "Alt+Left",
-      description: "Go to the previous item in navigation trail",
-      callback: () => move(api, () => breadcrumbStore.goBack()),
-      checkEnabled: () => breadcrumbStore.canGoBack(),
-    });
-    api.commands.register({
-      id: "breadcrumb:go-forward",
-      name: "Navigate Forward in Breadcrumb",
-      icon: ICONS.chevronRight,
-      hotkey: "Alt+Right",
-      description: "Go to the next item in navigation trail",
-      callback: () => move(api, () => breadcrumbStore.goForward()),
-      checkEnabled: () => breadcrumbStore.canGoForward(),
-    });
-    api.commands.register({
-      id: "breadcrumb:clear-trail",
-      name: "Clear Navigation Trail",
-      icon: ICONS.delete,
-      description: "Clear the breadcrumb navigation history",
-      callback: () => {
-        breadcrumbStore.clearTrail();
-        api.ui.showNotification("Navigation trail cleared", "info");
-      },
-    });
+      api.services.register("breadcrumb", {
+        getMode: () => breadcrumbStore.state.mode,
+        getTrail: () => breadcrumbStore.state.trail,
+        getCurrentIndex: () => breadcrumbStore.state.currentIndex,
+        navigateToIndex: async (index: number) => {
+          const item = breadcrumbStore.getActiveSessionTrail()[index];
+          if (item === undefined) return;
+          breadcrumbStore.navigateToIndex(index);
+          await openTrailItem(api, editorStore, item);
+        },
+        getSettings: () => breadcrumbStore.getSettings(),
+      });
 
-    api.tools.register({
-      name: "get_navigation_trail",
-      description: "Get the current navigation breadcrumb trail",
-      parameters: [],
-      async execute() {
-        return {
-          success: true,
-          mode: breadcrumbStore.state.mode,
-          trail: breadcrumbStore.state.trail.map(({ noteId, title, direction }) => ({
-            noteId,
-            title,
-            direction,
-          })),
-          currentIndex: breadcrumbStore.state.currentIndex,
-        };
-      },
-    });
-  },
+      api.commands.register({
+        id: "breadcrumb:toggle-mode",
+        name: "Toggle Breadcrumb Mode",
+        icon: ICONS.trailMode,
+        description: "Switch between file path and navigation trail modes",
+        callback: async () => {
+          const mode: BreadcrumbMode =
+            breadcrumbStore.state.mode === "filepath" ? "navigation" : "filepath";
+          breadcrumbStore.setMode(mode);
+          await api.settings.set("breadcrumbMode", mode);
+          api.ui.showNotification(
+            `Breadcrumb mode: ${mode === "filepath" ? "File Path" : "Navigation Trail"}`,
+            "info",
+          );
+        },
+      });
+      api.commands.register({
+        id: "breadcrumb:go-back",
+        name: "Navigate Back in Breadcrumb",
+        icon: ICONS.chevronLeft,
+        hotkey: "Alt+Left",
+        description: "Go to the previous item in navigation trail",
+        callback: () => move(api, deps, () => breadcrumbStore.goBack()),
+        checkEnabled: () => breadcrumbStore.canGoBack(),
+      });
+      api.commands.register({
+        id: "breadcrumb:go-forward",
+        name: "Navigate Forward in Breadcrumb",
+        icon: ICONS.chevronRight,
+        hotkey: "Alt+Right",
+        description: "Go to the next item in navigation trail",
+        callback: () => move(api, deps, () => breadcrumbStore.goForward()),
+        checkEnabled: () => breadcrumbStore.canGoForward(),
+      });
+      api.commands.register({
+        id: "breadcrumb:clear-trail",
+        name: "Clear Navigation Trail",
+        icon: ICONS.delete,
+        description: "Clear the breadcrumb navigation history",
+        callback: () => {
+          breadcrumbStore.clearTrail();
+          api.ui.showNotification("Navigation trail cleared", "info");
+        },
+      });
 
-  async onDisable() {
-    breadcrumbStore.cleanupSubscriptions();
-    settingsSubscription?.unsubscribe();
-    settingsSubscription = null;
-    breadcrumbStore.clearTrail();
-  },
-};
+      api.tools.register({
+        name: "get_navigation_trail",
+        description: "Get the current navigation breadcrumb trail",
+        parameters: [],
+        async execute() {
+          return {
+            success: true,
+            mode: breadcrumbStore.state.mode,
+            trail: breadcrumbStore.state.trail.map(({ noteId, title, direction }) => ({
+              noteId,
+              title,
+              direction,
+            })),
+            currentIndex: breadcrumbStore.state.currentIndex,
+          };
+        },
+      });
+    },
 
-export default plugin;
+    async onDisable() {
+      breadcrumbStore.cleanupSubscriptions();
+      settingsSubscription?.unsubscribe();
+      settingsSubscription = null;
+      breadcrumbStore.clearTrail();
+    },
+  };
+}

@@ -1,7 +1,7 @@
 // Core commands: saving, closing tabs, and opening the sidebar, palette and settings.
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { editorStore } from "../../stores/editorStore";
+import type { EditorStore } from "../../stores/editorStore";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
@@ -13,7 +13,7 @@ export const manifest: PluginManifest = {
   capabilities: ["ui:commands", "editor:read", "editor:write"],
 };
 
-async function saveActiveNote() {
+async function saveActiveNote(editorStore: EditorStore) {
   const tab = editorStore.getActiveTab();
   await editorStore.saveActiveTab();
   if (tab === undefined) return { success: true };
@@ -25,7 +25,7 @@ async function saveActiveNote() {
   return { success: true };
 }
 
-async function closeActiveNote() {
+async function closeActiveNote(editorStore: EditorStore) {
   const tab = editorStore.getActiveTab();
   if (tab === undefined) return { success: false, error: "No active tab" };
   const { id, title } = tab;
@@ -37,89 +37,94 @@ async function closeActiveNote() {
   return { success: true, closed: title };
 }
 
-export const plugin: PluginDefinition = {
-  async onEnable(api: PluginAPI) {
-    const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
-    const commands = [
-      {
-        id: "save",
-        name: "Save Current Note",
-        icon: ICONS.save,
-        hotkey: "Mod-s",
-        callback: () => editorStore.saveActiveTab(),
-      },
-      {
-        id: "save-all",
-        name: "Save All Notes",
-        icon: ICONS.saveAll,
-        hotkey: "Mod-Shift-s",
-        callback: () => editorStore.saveAllTabs(),
-      },
-      {
-        id: "close-tab",
-        name: "Close Current Tab",
-        icon: ICONS.close,
-        hotkey: "Mod-w",
-        callback: async () => {
-          const tab = editorStore.getActiveTab();
-          if (tab !== undefined) await editorStore.closeTab(tab.id);
-        },
-        checkEnabled: () => editorStore.getActiveTab() !== undefined,
-      },
-      {
-        id: "close-other-tabs",
-        name: "Close Other Tabs",
-        icon: ICONS.closeOthers,
-        callback: async () => {
-          const tab = editorStore.getActiveTab();
-          if (tab !== undefined) await editorStore.closeOtherTabs(tab.id);
-        },
-        checkEnabled: () => editorStore.state.tabs.length > 1,
-      },
-      {
-        id: "close-all-tabs",
-        name: "Close All Tabs",
-        icon: ICONS.closeAll,
-        callback: () => editorStore.closeAllTabs(),
-        checkEnabled: () => editorStore.state.tabs.length > 0,
-      },
-      {
-        id: "toggle-sidebar",
-        name: "Toggle Sidebar",
-        icon: ICONS.sidebar,
-        hotkey: "Mod-b",
-        callback: () => emit("ui:sidebar-toggled", { visible: true }),
-      },
-      {
-        id: "open-command-palette",
-        name: "Open Command Palette",
-        icon: ICONS.palette,
-        hotkey: "Mod-k",
-        callback: () => emit("ui:command-palette-opened"),
-      },
-      {
-        id: "open-settings",
-        name: "Open Settings",
-        icon: ICONS.settings,
-        hotkey: "Mod-,",
-        callback: () => emit("ui:settings-opened"),
-      },
-    ];
-    for (const command of commands) api.commands.register(command);
+export interface CoreCommandsDeps {
+  editorStore: EditorStore;
+}
 
-    api.tools.register({
-      name: "save_note",
-      description: "Save the currently active note to disk",
-      parameters: [],
-      execute: saveActiveNote,
-    });
-    api.tools.register({
-      name: "close_note",
-      description: "Close the currently active note tab",
-      parameters: [],
-      execute: closeActiveNote,
-    });
-  },
-};
+export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
+  const { editorStore } = deps;
+  return {
+    async onEnable(api: PluginAPI) {
+      const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
+      const commands = [
+        {
+          id: "save",
+          name: "Save Current Note",
+          icon: ICONS.save,
+          hotkey: "Mod-s",
+          callback: () => editorStore.saveActiveTab(),
+        },
+        {
+          id: "save-all",
+          name: "Save All Notes",
+          icon: ICONS.saveAll,
+          hotkey: "Mod-Shift-s",
+          callback: () => editorStore.saveAllTabs(),
+        },
+        {
+          id: "close-tab",
+          name: "Close Current Tab",
+          icon: ICONS.close,
+          hotkey: "Mod-w",
+          callback: async () => {
+            const tab = editorStore.getActiveTab();
+            if (tab !== undefined) await editorStore.closeTab(tab.id);
+          },
+          checkEnabled: () => editorStore.getActiveTab() !== undefined,
+        },
+        {
+          id: "close-other-tabs",
+          name: "Close Other Tabs",
+          icon: ICONS.closeOthers,
+          callback: async () => {
+            const tab = editorStore.getActiveTab();
+            if (tab !== undefined) await editorStore.closeOtherTabs(tab.id);
+          },
+          checkEnabled: () => editorStore.state.tabs.length > 1,
+        },
+        {
+          id: "close-all-tabs",
+          name: "Close All Tabs",
+          icon: ICONS.closeAll,
+          callback: () => editorStore.closeAllTabs(),
+          checkEnabled: () => editorStore.state.tabs.length > 0,
+        },
+        {
+          id: "toggle-sidebar",
+          name: "Toggle Sidebar",
+          icon: ICONS.sidebar,
+          hotkey: "Mod-b",
+          callback: () => emit("ui:sidebar-toggled", { visible: true }),
+        },
+        {
+          id: "open-command-palette",
+          name: "Open Command Palette",
+          icon: ICONS.palette,
+          hotkey: "Mod-k",
+          callback: () => emit("ui:command-palette-opened"),
+        },
+        {
+          id: "open-settings",
+          name: "Open Settings",
+          icon: ICONS.settings,
+          hotkey: "Mod-,",
+          callback: () => emit("ui:settings-opened"),
+        },
+      ];
+      for (const command of commands) api.commands.register(command);
 
-export default plugin;
+      api.tools.register({
+        name: "save_note",
+        description: "Save the currently active note to disk",
+        parameters: [],
+        execute: () => saveActiveNote(editorStore),
+      });
+      api.tools.register({
+        name: "close_note",
+        description: "Close the currently active note tab",
+        parameters: [],
+        execute: () => closeActiveNote(editorStore),
+      });
+    },
+  };
+}

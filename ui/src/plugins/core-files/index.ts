@@ -5,8 +5,8 @@ import type {
   PluginDefinition,
   PluginManifest,
 } from "../../core/pluginTypes";
-import { editorStore } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
+import type { EditorStore } from "../../stores/editorStore";
+import type { VaultStore } from "../../stores/vaultStore";
 import { FileExplorer } from "../../workspace/panels/FileExplorer";
 import { errorText } from "../../core/errorText";
 import { ICONS } from "../../shared/icons";
@@ -34,7 +34,7 @@ export const environment = {
 const hasNote = (context: ContextMenuContext) =>
   typeof context?.noteId === "string" && context.noteId !== "";
 
-async function deleteNote(api: PluginAPI, noteId: string): Promise<void> {
+async function deleteNote(api: PluginAPI, vaultStore: VaultStore, noteId: string): Promise<void> {
   if (!environment.confirm("Are you sure you want to delete this note?")) return;
   try {
     // Through the vault store: the tree and the note list follow at once, and the note's
@@ -57,83 +57,89 @@ async function copyPath(api: PluginAPI, filePath: string): Promise<void> {
   api.ui.showNotification("Path copied to clipboard", "success");
 }
 
-export const plugin: PluginDefinition = {
-  async onEnable(api: PluginAPI) {
-    api.ui.registerSidebarPanel({
-      id: "files",
-      name: "Files",
-      icon: ICONS.folder,
-      component: FileExplorer,
-      position: "left",
-      priority: 100,
-    });
+export interface CoreFilesDeps {
+  editorStore: EditorStore;
+  vaultStore: VaultStore;
+}
 
-    const open = (context: ContextMenuContext) => {
-      if (hasNote(context)) return editorStore.openNote(context.noteId as string);
-    };
-    const entries = [
-      { id: "open", label: "Open", icon: "open", callback: open, checkVisible: hasNote },
-      {
-        id: "open-new-tab",
-        label: "Open in New Tab",
-        icon: "newFile",
-        callback: open,
-        checkVisible: hasNote,
-      },
-      { id: "separator-1", label: "", icon: "", callback: () => {} },
-      {
-        id: "rename",
-        label: "Rename",
-        icon: "rename",
-        hotkey: "Enter",
-        callback: () => api.ui.showNotification("Rename not yet implemented", "info"),
-      },
-      {
-        id: "delete",
-        label: "Delete",
-        icon: "delete",
-        hotkey: "⌫",
-        callback: (context: ContextMenuContext) =>
-          hasNote(context) ? deleteNote(api, context.noteId as string) : undefined,
-        checkVisible: hasNote,
-      },
-      { id: "separator-2", label: "", icon: "", callback: () => {} },
-      {
-        id: "reveal",
-        label: "Reveal in Finder",
-        icon: "reveal",
-        callback: () => api.ui.showNotification("Reveal in Finder not yet implemented", "info"),
-      },
-      {
-        id: "copy-path",
-        label: "Copy Path",
-        icon: "copy",
-        callback: (context: ContextMenuContext) => copyPath(api, context.filePath ?? ""),
-      },
-    ];
-    for (const entry of entries) api.ui.registerContextMenu(FILE_TREE_MENU, entry);
+export function createPlugin(deps: CoreFilesDeps): PluginDefinition {
+  const { editorStore, vaultStore } = deps;
+  return {
+    async onEnable(api: PluginAPI) {
+      api.ui.registerSidebarPanel({
+        id: "files",
+        name: "Files",
+        icon: ICONS.folder,
+        component: FileExplorer,
+        position: "left",
+        priority: 100,
+      });
 
-    api.tools.register({
-      name: "list_files",
-      description: "List all files in the vault",
-      parameters: [],
-      async execute() {
-        try {
-          return { success: true, files: await api.vault!.listNotes() };
-        } catch (error) {
-          return { success: false, error: errorText(error) };
-        }
-      },
-    });
-    api.tools.register({
-      name: "get_file_tree",
-      description: "Get the hierarchical file tree of the vault",
-      parameters: [],
-      async execute() {
-        return { success: true, tree: vaultStore.state.fileTree };
-      },
-    });
-  },
-};
+      const open = (context: ContextMenuContext) => {
+        if (hasNote(context)) return editorStore.openNote(context.noteId as string);
+      };
+      const entries = [
+        { id: "open", label: "Open", icon: "open", callback: open, checkVisible: hasNote },
+        {
+          id: "open-new-tab",
+          label: "Open in New Tab",
+          icon: "newFile",
+          callback: open,
+          checkVisible: hasNote,
+        },
+        { id: "separator-1", label: "", icon: "", callback: () => {} },
+        {
+          id: "rename",
+          label: "Rename",
+          icon: "rename",
+          hotkey: "Enter",
+          callback: () => api.ui.showNotification("Rename not yet implemented", "info"),
+        },
+        {
+          id: "delete",
+          label: "Delete",
+          icon: "delete",
+          hotkey: "⌫",
+          callback: (context: ContextMenuContext) =>
+            hasNote(context) ? deleteNote(api, vaultStore, context.noteId as string) : undefined,
+          checkVisible: hasNote,
+        },
+        { id: "separator-2", label: "", icon: "", callback: () => {} },
+        {
+          id: "reveal",
+          label: "Reveal in Finder",
+          icon: "reveal",
+          callback: () => api.ui.showNotification("Reveal in Finder not yet implemented", "info"),
+        },
+        {
+          id: "copy-path",
+          label: "Copy Path",
+          icon: "copy",
+          callback: (context: ContextMenuContext) => copyPath(api, context.filePath ?? ""),
+        },
+      ];
+      for (const entry of entries) api.ui.registerContextMenu(FILE_TREE_MENU, entry);
 
-export default plugin;
+      api.tools.register({
+        name: "list_files",
+        description: "List all files in the vault",
+        parameters: [],
+        async execute() {
+          try {
+            return { success: true, files: await api.vault!.listNotes() };
+          } catch (error) {
+            return { success: false, error: errorText(error) };
+          }
+        },
+      });
+      api.tools.register({
+        name: "get_file_tree",
+        description: "Get the hierarchical file tree of the vault",
+        parameters: [],
+        async execute() {
+          return { success: true, tree: vaultStore.state.fileTree };
+        },
+      });
+    },
+  };
+}

@@ -5,7 +5,7 @@ import type { GraphData } from "../../core/types";
 import { pathBarText } from "./drawing";
 import type { GraphFilter } from "./graphFilter";
 import { Icon, ICONS } from "./graphIcons";
-import { graphStore } from "./graphStore";
+import { useGraphStore } from "./graphStore";
 
 function matchingCount(data: GraphData | null, filter: string): number {
   if (data === null) return 0;
@@ -15,6 +15,7 @@ function matchingCount(data: GraphData | null, filter: string): number {
 }
 
 export function GraphOverlays(props: { filter: GraphFilter }): JSX.Element {
+  const graphStore = useGraphStore();
   const state = graphStore.state;
   const barText = () =>
     pathBarText(

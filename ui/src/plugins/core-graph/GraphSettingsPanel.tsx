@@ -1,7 +1,12 @@
 // The graph view's floating settings: filters, display and forces. Every control writes its
 // setting at once; "Reset to defaults" restores the graph settings only.
 import { createSignal, For, Show, type JSX } from "solid-js";
-import { DEFAULT_SETTINGS, settingsStore, type AppSettings } from "../../core/settingsStore";
+import {
+  DEFAULT_SETTINGS,
+  useSettingsStore,
+  type AppSettings,
+  type SettingsStore,
+} from "../../core/settingsStore";
 
 type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
@@ -118,7 +123,7 @@ export const GRAPH_SETTING_SECTIONS: { title: string; controls: Control[] }[] = 
   },
 ];
 
-export function resetGraphSettings(): void {
+export function resetGraphSettings(settingsStore: SettingsStore): void {
   for (const section of GRAPH_SETTING_SECTIONS) {
     for (const control of section.controls) {
       settingsStore.set(control.key, DEFAULT_SETTINGS[control.key]);
@@ -127,6 +132,7 @@ export function resetGraphSettings(): void {
 }
 
 function SwitchRow(props: { control: SwitchControl }): JSX.Element {
+  const settingsStore = useSettingsStore();
   const checked = () => settingsStore.state[props.control.key];
   return (
     <label class="graph-settings-row">
@@ -146,6 +152,7 @@ function SwitchRow(props: { control: SwitchControl }): JSX.Element {
 }
 
 function SliderRow(props: { control: SliderControl }): JSX.Element {
+  const settingsStore = useSettingsStore();
   const value = () => settingsStore.state[props.control.key];
   return (
     <label class="graph-settings-row graph-settings-slider">
@@ -169,6 +176,7 @@ function SliderRow(props: { control: SliderControl }): JSX.Element {
 }
 
 export function GraphSettingsPanel(props: { open: boolean; onClose: () => void }): JSX.Element {
+  const settingsStore = useSettingsStore();
   const [collapsed, setCollapsed] = createSignal<Record<string, boolean>>({});
   const toggleSection = (title: string) =>
     setCollapsed((current) => ({ ...current, [title]: !current[title] }));
@@ -214,7 +222,11 @@ export function GraphSettingsPanel(props: { open: boolean; onClose: () => void }
             )}
           </For>
         </div>
-        <button type="button" class="graph-settings-reset" onClick={resetGraphSettings}>
+        <button
+          type="button"
+          class="graph-settings-reset"
+          onClick={() => resetGraphSettings(settingsStore)}
+        >
           Reset to defaults
         </button>
       </div>

@@ -3,8 +3,8 @@
 // GraphStore's; styling is the drawing rules'; the picture, layout and camera are the canvas
 // host's (GraphRenderer and LayoutRunner).
 import { createEffect, createMemo, createSignal, on, onMount, Show, type JSX } from "solid-js";
-import { settingsStore } from "../../core/settingsStore";
-import { editorStore } from "../../stores/editorStore";
+import { useSettingsStore } from "../../core/settingsStore";
+import { useEditorStore } from "../../stores/editorStore";
 import { computeDrawing, isPerformanceMode, tooltipPosition } from "./drawing";
 import { createGraphCanvas, type GraphCanvas } from "./graphCanvas";
 import { exportJson, exportPng, exportSvg } from "./graphExport";
@@ -14,13 +14,16 @@ import { installGraphProbe } from "./graphProbe";
 import type { RendererOptions } from "./graphRenderer";
 import { GraphSettingsPanel } from "./GraphSettingsPanel";
 import { GraphStatus } from "./GraphStatus";
-import { graphStore } from "./graphStore";
+import { useGraphStore } from "./graphStore";
 import { GraphToolbar } from "./GraphToolbar";
 import { GraphTooltip, type TooltipPlace } from "./GraphTooltip";
 import { createLabelColor } from "./labelColor";
 import "./graph.css";
 
 export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX.Element {
+  const settingsStore = useSettingsStore();
+  const editorStore = useEditorStore();
+  const graphStore = useGraphStore();
   const settings = settingsStore.state;
   const state = graphStore.state;
   const filter = createGraphFilter();

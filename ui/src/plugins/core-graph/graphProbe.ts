@@ -1,4 +1,6 @@
 // Read-only view of what the graph view draws, for tests and diagnostics.
+import { publishProbe } from "../../core/probes";
+
 export interface GraphViewProbe {
   // A node's place on the screen, in pixels from the canvas's top left corner.
   nodePosition(id: string): { x: number; y: number } | null;
@@ -8,16 +10,7 @@ export interface GraphViewProbe {
   layoutRunning(): boolean;
 }
 
-declare global {
-  interface Window {
-    tessaryGraphProbe?: GraphViewProbe;
-  }
-}
-
-// Installs the probe; the answer removes it again.
+// Publishes the probe under the page's probes (core/probes.ts); the answer withdraws it.
 export function installGraphProbe(probe: GraphViewProbe): () => void {
-  window.tessaryGraphProbe = probe;
-  return () => {
-    if (window.tessaryGraphProbe === probe) delete window.tessaryGraphProbe;
-  };
+  return publishProbe("graph", probe);
 }

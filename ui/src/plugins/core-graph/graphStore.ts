@@ -7,9 +7,10 @@
 // indexing has completed (before that the backend still answers from the previous graph);
 // `reloadToken` then changes so that a mounted view loads again. A path belongs to the data it
 // was found on: new data clears it, and an answer that arrives after a change is dropped.
-import { batch, createRoot, createSignal } from "solid-js";
+import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
-import { commandClient, type CommandClient } from "../../core/commandClient";
+import type { CommandClient } from "../../core/commandClient";
+import { serviceContext } from "../../core/serviceContext";
 import type { GraphData } from "../../core/types";
 import { errorText } from "../../core/errorText";
 import type { PathMode } from "./drawing";
@@ -45,7 +46,7 @@ type GraphCommands = Pick<CommandClient, "getGraphData" | "getSubgraph" | "findS
 
 const DEFAULT_DEPTH = 2;
 
-export function createGraphStore(commands: GraphCommands = commandClient) {
+export function createGraphStore(commands: GraphCommands) {
   // The graph records stay plain objects in a signal: a store would wrap every node and edge
   // in a tracking proxy, which costs seconds on a large vault.
   const [data, setData] = createSignal<GraphData | null>(null, { equals: false });
@@ -243,4 +244,5 @@ export function createGraphStore(commands: GraphCommands = commandClient) {
 
 export type GraphStore = ReturnType<typeof createGraphStore>;
 
-export const graphStore: GraphStore = createRoot(() => createGraphStore());
+export const GraphStoreContext = serviceContext<GraphStore>("GraphStore");
+export const useGraphStore = GraphStoreContext.use;

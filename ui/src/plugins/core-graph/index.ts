@@ -3,7 +3,7 @@
 import { lazy } from "solid-js";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { GraphSection } from "./GraphSection";
-import { graphStore } from "./graphStore";
+import type { GraphStore } from "./graphStore";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
@@ -21,57 +21,62 @@ const GraphView = lazy(() =>
   import("./GraphView").then((module) => ({ default: module.GraphView })),
 );
 
-export const plugin: PluginDefinition = {
-  async onEnable(api: PluginAPI) {
-    api.ui.registerMainView({
-      id: "graph",
-      name: "Graph View",
-      icon: ICONS.graph,
-      component: GraphView,
-    });
-    api.commands.register({
-      id: "toggle-graph",
-      name: "Toggle Graph View",
-      icon: ICONS.graph,
-      hotkey: "Mod-Shift-g",
-      callback: () => api.events.emit("ui:panel-toggled", { panel: "graph" }),
-    });
+export interface CoreGraphDeps {
+  graphStore: GraphStore;
+}
 
-    api.tools.register({
-      name: "get_graph",
-      description: "Get the full knowledge graph with all nodes and edges",
-      parameters: [],
-      async execute() {
-        await graphStore.loadFullGraph();
-        if (graphStore.state.error !== null)
-          return { success: false, error: graphStore.state.error };
-        return { success: true, data: graphStore.state.data };
-      },
-    });
-    api.tools.register({
-      name: "get_local_graph",
-      description: "Get the local graph around a specific note",
-      parameters: [
-        {
-          name: "noteId",
-          type: "string",
-          description: "The ID of the note to center on",
-          required: true,
-        },
-        {
-          name: "depth",
-          type: "number",
-          description: "How many hops from the center note",
-          required: false,
-        },
-      ],
-      async execute(args: { noteId?: unknown; depth?: unknown }) {
-        const noteId = typeof args?.noteId === "string" ? args.noteId : "";
-        const depth = typeof args.depth === "number" ? args.depth : 2;
-        return { success: true, noteId, depth, neighbors: await api.graph!.getNeighbors(noteId) };
-      },
-    });
-  },
-};
+export function createPlugin(deps: CoreGraphDeps): PluginDefinition {
+  const { graphStore } = deps;
+  return {
+    async onEnable(api: PluginAPI) {
+      api.ui.registerMainView({
+        id: "graph",
+        name: "Graph View",
+        icon: ICONS.graph,
+        component: GraphView,
+      });
+      api.commands.register({
+        id: "toggle-graph",
+        name: "Toggle Graph View",
+        icon: ICONS.graph,
+        hotkey: "Mod-Shift-g",
+        callback: () => api.events.emit("ui:panel-toggled", { panel: "graph" }),
+      });
 
-export default plugin;
+      api.tools.register({
+        name: "get_graph",
+        description: "Get the full knowledge graph with all nodes and edges",
+        parameters: [],
+        async execute() {
+          await graphStore.loadFullGraph();
+          if (graphStore.state.error !== null)
+            return { success: false, error: graphStore.state.error };
+          return { success: true, data: graphStore.state.data };
+        },
+      });
+      api.tools.register({
+        name: "get_local_graph",
+        description: "Get the local graph around a specific note",
+        parameters: [
+          {
+            name: "noteId",
+            type: "string",
+            description: "The ID of the note to center on",
+            required: true,
+          },
+          {
+            name: "depth",
+            type: "number",
+            description: "How many hops from the center note",
+            required: false,
+          },
+        ],
+        async execute(args: { noteId?: unknown; depth?: unknown }) {
+          const noteId = typeof args?.noteId === "string" ? args.noteId : "";
+          const depth = typeof args.depth === "number" ? args.depth : 2;
+          return { success: true, noteId, depth, neighbors: await api.graph!.getNeighbors(noteId) };
+        },
+      });
+    },
+  };
+}

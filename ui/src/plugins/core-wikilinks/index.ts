@@ -1,8 +1,8 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { editorStore } from "../../stores/editorStore";
-import { resolveVaultLink, vaultLinkIndex, watchVaultNotes } from "../../stores/vaultLinks";
+import type { EditorStore } from "../../stores/editorStore";
+import { createVaultLinks, type VaultLinks, type VaultNotes } from "../../stores/vaultLinks";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,
@@ -36,11 +36,16 @@ export const manifest: PluginManifest = {
 
 // Opens a link's target in the active tab: the note the marks showed as resolved by its id,
 // any other target by title; a followed link is reported to the navigation trail.
-export async function followWikiLink(api: PluginAPI, target: string): Promise<void> {
+export async function followWikiLink(
+  api: PluginAPI,
+  editorStore: EditorStore,
+  links: VaultLinks,
+  target: string,
+): Promise<void> {
   // Copied: opening in place gives the same tab another note.
   const tab = editorStore.getActiveTab();
   const source = tab && { noteId: tab.noteId, title: tab.title };
-  const note = resolveVaultLink(target);
+  const note = links.resolve(target);
   let opened = false;
   try {
     opened = note
@@ -65,44 +70,50 @@ export async function followWikiLink(api: PluginAPI, target: string): Promise<vo
   });
 }
 
-export const plugin: PluginDefinition = {
-  async onEnable(api: PluginAPI) {
-    api.tools.register({
-      name: "get_linked_notes",
-      description: "Get all notes that the current note links to via wikilinks",
-      parameters: [
-        {
-          name: "noteId",
-          type: "string",
-          description: "The ID of the note to analyze",
-          required: true,
+export interface WikiLinksDeps {
+  editorStore: EditorStore;
+  vaultStore: VaultNotes;
+}
+
+export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
+  const links = createVaultLinks(deps.vaultStore);
+  return {
+    async onEnable(api: PluginAPI) {
+      api.tools.register({
+        name: "get_linked_notes",
+        description: "Get all notes that the current note links to via wikilinks",
+        parameters: [
+          {
+            name: "noteId",
+            type: "string",
+            description: "The ID of the note to analyze",
+            required: true,
+          },
+        ],
+        async execute(args: { noteId?: unknown }) {
+          return {
+            success: true,
+            noteId: typeof args?.noteId === "string" ? args.noteId : "",
+            links: [],
+            message: "Wikilink extraction not yet fully implemented",
+          };
         },
-      ],
-      async execute(args: { noteId?: unknown }) {
-        return {
-          success: true,
-          noteId: typeof args?.noteId === "string" ? args.noteId : "",
-          links: [],
-          message: "Wikilink extraction not yet fully implemented",
-        };
-      },
-    });
+      });
 
-    const editor = api.editor;
-    if (editor === undefined) return;
-    editor.registerExtension(
-      wikiLinkExtension({
-        index: vaultLinkIndex,
-        watchNotes: watchVaultNotes,
-        follow: (target) => followWikiLink(api, target),
-      }),
-    );
-    editor.registerAutocomplete(wikiLinkCompletionSource(vaultLinkIndex), { priority: 100 });
-    editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(vaultLinkIndex), {
-      selector: ".wikilink",
-      priority: 100,
-    });
-  },
-};
-
-export default plugin;
+      const editor = api.editor;
+      if (editor === undefined) return;
+      editor.registerExtension(
+        wikiLinkExtension({
+          index: links.index,
+          watchNotes: links.watchNotes,
+          follow: (target) => followWikiLink(api, deps.editorStore, links, target),
+        }),
+      );
+      editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
+      editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(links.index), {
+        selector: ".wikilink",
+        priority: 100,
+      });
+    },
+  };
+}

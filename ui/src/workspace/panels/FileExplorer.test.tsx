@@ -1,32 +1,52 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { eventBus } from "../../core/eventBus";
-import type { FileTreeNode } from "../../core/types";
+import type { FileTreeNode, Note } from "../../core/types";
+import { makeNote } from "../../testing/fakeBackend";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { TREE_DRAG_TYPE } from "../dragGuard";
-
-vi.mock("../../core/commandClient", async () => ({
-  commandClient: (await import("../testing/fakes")).commandClient,
-}));
-vi.mock("../../stores/editorStore", async () => ({
-  editorStore: (await import("../testing/fakes")).editorStore,
-}));
-vi.mock("../../stores/vaultStore", async () => ({
-  vaultStore: (await import("../testing/fakes")).vaultStore,
-}));
-const menu = vi.hoisted(() => ({ show: vi.fn() }));
-vi.mock("../ContextMenu", () => ({ showContextMenu: menu.show }));
-
-import {
-  commandClient,
-  editorStore,
-  note,
-  openFakeVault,
-  refreshTree,
-  resetFakes,
-  vaultStore,
-} from "../testing/fakes";
 import { FileExplorer } from "./FileExplorer";
+
+let app: TestApp;
+let vaultStore: TestApp["vaultStore"];
+// The vault operations the tree calls, watched as they go through to the backend.
+const WATCHED = [
+  "openVault",
+  "setSortOrder",
+  "renameFolder",
+  "deleteFolder",
+  "moveFolder",
+  "moveNote",
+  "finishEditing",
+  "cancelEditing",
+] as const;
+
+const note = (id: string, title: string, filePath: string) => makeNote(id, title, filePath);
+
+// Opens a vault whose backend answers with this tree and these notes.
+async function openFakeVault(root: FileTreeNode, notes: Note[] = []) {
+  for (const n of notes) app.backend.notes.set(n.id, n);
+  app.backend.answer("get_file_tree", () => root);
+  await app.vaultStore.openVault("/v");
+}
+
+// Makes a new folder through the store as the tree's button does: the backend creates it and
+// the next tree holds it, and the store starts naming it. Answers its path.
+async function startNewFolder(root: FileTreeNode): Promise<string> {
+  let created: string | null = null;
+  app.backend.answer("create_folder", ({ folderPath }) => (created = folderPath as string));
+  app.backend.answer("get_file_tree", () =>
+    created === null ? root : { ...root, children: [...root.children, dir(created)] },
+  );
+  await vaultStore.startNewFolder();
+  return created!;
+}
+
+// The backend's next tree, taken in by the store's refresh.
+async function refreshTree(root: FileTreeNode) {
+  app.backend.answer("get_file_tree", () => root);
+  await app.vaultStore.refreshNotes();
+}
 
 const dir = (path: string, children: FileTreeNode[] = []): FileTreeNode => ({
   name: path.split("/").pop() || "vault",
@@ -68,32 +88,42 @@ function transfer(entries: Record<string, string> = {}) {
 }
 
 beforeEach(() => {
-  resetFakes();
-  menu.show.mockReset();
+  app = createTestApp();
+  vaultStore = app.vaultStore;
 });
-afterEach(() => cleanup());
+afterEach(() => {
+  cleanup();
+  app.contextMenu.hide();
+});
+
+// Watches the vault operations from here on (after the vault is open).
+const watch = () => {
+  for (const name of WATCHED) vi.spyOn(vaultStore, name);
+};
 
 describe("file explorer", () => {
   it("asks for a vault and shows the opening error until the next attempt", async () => {
-    commandClient.openDialog.mockResolvedValue("/vaults/a");
-    vaultStore.openVault.mockRejectedValueOnce("Invalid path: no such folder");
-    render(() => <FileExplorer />);
+    const openDialog = vi.spyOn(app.commandClient, "openDialog").mockResolvedValue("/vaults/a");
+    watch();
+    app.backend.failures.set("open_vault", "Invalid path: no such folder");
+    renderWithApp(app, () => <FileExplorer />);
     expect(screen.getByText("No vault open")).toBeTruthy();
     fireEvent.click(screen.getByText("Open Vault"));
     await vi.waitFor(() => expect(screen.getByText("Invalid path: no such folder")).toBeTruthy());
-    expect(commandClient.openDialog).toHaveBeenCalledWith({
+    expect(openDialog).toHaveBeenCalledWith({
       directory: true,
       multiple: false,
       title: "Select Vault Folder",
     });
+    app.backend.failures.delete("open_vault");
     fireEvent.click(screen.getByText("Open Vault"));
     await vi.waitFor(() => expect(vaultStore.openVault).toHaveBeenCalledTimes(2));
     expect(screen.queryByText("Invalid path: no such folder")).toBeNull();
   });
 
-  it("shows the root and the first level, hides .md and shows names as text", () => {
-    openFakeVault(tree());
-    render(() => <FileExplorer />);
+  it("shows the root and the first level, hides .md and shows names as text", async () => {
+    await openFakeVault(tree());
+    renderWithApp(app, () => <FileExplorer />);
     expect(shownPaths()).toEqual([
       "",
       "Projects",
@@ -121,35 +151,38 @@ describe("file explorer", () => {
   });
 
   it("opens a clicked note and announces the direct open; offers the context menu", async () => {
-    openFakeVault(tree(), [note("p", "Plan", "Projects/plan.md")]);
+    await openFakeVault(tree(), [note("p", "Plan", "Projects/plan.md")]);
+    const openNote = vi.spyOn(app.editorStore, "openNote");
     const opened = vi.fn();
-    const sub = eventBus.on("navigation:file-opened-direct", opened);
-    render(() => <FileExplorer />);
+    const sub = app.eventBus.on("navigation:file-opened-direct", opened);
+    renderWithApp(app, () => <FileExplorer />);
     fireEvent.click(row("Projects/plan.md")!);
     await vi.waitFor(() =>
       expect(opened).toHaveBeenCalledWith({ noteId: "p", title: "Plan", source: "file-tree" }),
     );
-    expect(editorStore.openNote).toHaveBeenCalledWith("p");
+    expect(openNote).toHaveBeenCalledWith("p");
     expect(row("Projects/plan.md")!.classList.contains("selected")).toBe(true);
     fireEvent.contextMenu(row("Projects/plan.md")!, { clientX: 40, clientY: 50 });
-    expect(menu.show).toHaveBeenCalledWith(40, 50, {
-      type: "file-tree",
-      filePath: "Projects/plan.md",
-      noteId: "p",
+    expect(app.contextMenu.state).toMatchObject({
+      visible: true,
+      x: 40,
+      y: 50,
+      context: { type: "file-tree", filePath: "Projects/plan.md", noteId: "p" },
     });
     sub.unsubscribe();
   });
 
-  it("shows the tree of every refresh", () => {
-    openFakeVault(tree());
-    render(() => <FileExplorer />);
-    refreshTree(dir("", [dir("Archive"), dir("Untitled folder 1"), file("Archive.md")]));
+  it("shows the tree of every refresh", async () => {
+    await openFakeVault(tree());
+    renderWithApp(app, () => <FileExplorer />);
+    await refreshTree(dir("", [dir("Archive"), dir("Untitled folder 1"), file("Archive.md")]));
     expect(shownPaths()).toEqual(["", "Archive", "Untitled folder 1", "Archive.md"]);
   });
 
-  it("lists the six orders with the current one marked", () => {
-    openFakeVault(tree());
-    render(() => <FileExplorer />);
+  it("lists the six orders with the current one marked", async () => {
+    await openFakeVault(tree());
+    watch();
+    renderWithApp(app, () => <FileExplorer />);
     fireEvent.click(screen.getByTitle("Change Sorting Order"));
     const items = screen.getAllByRole("menuitemradio");
     expect(items.map((i) => i.textContent)).toEqual([
@@ -171,15 +204,16 @@ describe("file explorer", () => {
 });
 
 describe("renaming in place", () => {
-  function startRename(path: string, creating = false) {
-    openFakeVault(tree());
-    render(() => <FileExplorer />);
-    vaultStore.startEditing(path, creating);
+  async function startRename(path: string) {
+    await openFakeVault(tree());
+    watch();
+    renderWithApp(app, () => <FileExplorer />);
+    vaultStore.startEditing(path);
     return screen.getByLabelText("Name") as HTMLInputElement;
   }
 
   it("flags a sibling folder's name in another case and keeps editing; a file's name is allowed", async () => {
-    const input = startRename("Projects");
+    const input = await startRename("Projects");
     fireEvent.input(input, { target: { value: "archive" } });
     expect(screen.getByText("Name already exists")).toBeTruthy();
     fireEvent.keyDown(input, { key: "Enter" });
@@ -192,33 +226,37 @@ describe("renaming in place", () => {
   });
 
   it("commits once when Enter is followed by leaving the input", async () => {
-    const input = startRename("Projects");
+    const input = await startRename("Projects");
     fireEvent.input(input, { target: { value: " Work " } });
     fireEvent.keyDown(input, { key: "Enter" });
     fireEvent.blur(input);
     await vi.waitFor(() => expect(vaultStore.finishEditing).toHaveBeenCalledTimes(1));
-    expect(vaultStore.renameFolder.mock.calls).toEqual([["Projects", "Work"]]);
+    expect(vi.mocked(vaultStore.renameFolder).mock.calls).toEqual([["Projects", "Work"]]);
   });
 
   it("does not commit on leaving after Escape, and deletes a folder just created", async () => {
-    const input = startRename("Archive", true);
+    await openFakeVault(tree());
+    watch();
+    renderWithApp(app, () => <FileExplorer />);
+    const created = await startNewFolder(tree());
+    const input = screen.getByLabelText("Name") as HTMLInputElement;
     fireEvent.input(input, { target: { value: "Renamed" } });
     fireEvent.keyDown(input, { key: "Escape" });
     fireEvent.blur(input);
     expect(vaultStore.renameFolder).not.toHaveBeenCalled();
-    expect(vaultStore.deleteFolder).toHaveBeenCalledWith("Archive");
+    expect(vaultStore.deleteFolder).toHaveBeenCalledWith(created);
     expect(vaultStore.cancelEditing).toHaveBeenCalledTimes(1);
   });
 
   it("refuses a name beginning with a dot and shows the backend's refusal in place", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    const input = startRename("Projects");
+    const input = await startRename("Projects");
     fireEvent.input(input, { target: { value: ".hidden" } });
     fireEvent.keyDown(input, { key: "Enter" });
     expect(screen.getByRole("alert").textContent).toBe("A folder name cannot begin with a dot");
     expect(vaultStore.renameFolder).not.toHaveBeenCalled();
 
-    vaultStore.renameFolder.mockRejectedValueOnce("Invalid path: <name> holds a separator");
+    app.backend.failures.set("rename_folder", "Invalid path: <name> holds a separator");
     fireEvent.input(input, { target: { value: "a/b" } });
     fireEvent.keyDown(input, { key: "Enter" });
     await vi.waitFor(() =>
@@ -232,8 +270,8 @@ describe("renaming in place", () => {
   it.each([
     ["an empty name cancels", "  ", "cancelEditing"],
     ["the same name only finishes", "Projects", "finishEditing"],
-  ] as const)("%s", (_name, typed, called) => {
-    const input = startRename("Projects");
+  ] as const)("%s", async (_name, typed, called) => {
+    const input = await startRename("Projects");
     fireEvent.input(input, { target: { value: typed } });
     fireEvent.blur(input);
     expect(vaultStore[called]).toHaveBeenCalledTimes(1);
@@ -242,10 +280,10 @@ describe("renaming in place", () => {
 });
 
 describe("a long tree", () => {
-  it("draws a window of rows and keeps the row being renamed while scrolled away", () => {
+  it("draws a window of rows and keeps the row being renamed while scrolled away", async () => {
     const files = Array.from({ length: 2000 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
-    openFakeVault(dir("", [dir("First"), ...files]));
-    render(() => <FileExplorer />);
+    await openFakeVault(dir("", [dir("First"), ...files]));
+    renderWithApp(app, () => <FileExplorer />);
     expect(document.querySelectorAll(".ws-tree-row").length).toBeLessThan(100);
     vaultStore.startEditing("First");
     const input = screen.getByLabelText("Name") as HTMLInputElement;
@@ -260,12 +298,13 @@ describe("a long tree", () => {
   });
 
   it("keeps the name editor, its focus and its text as its row scrolls into view and the tree reloads", async () => {
-    vi.useFakeTimers();
     const files = Array.from({ length: 600 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
     const long = () => dir("", [...files, dir("Untitled folder 1")]);
-    openFakeVault(long());
-    render(() => <FileExplorer />);
-    vaultStore.startEditing("Untitled folder 1", true);
+    await openFakeVault(dir("", files));
+    watch();
+    renderWithApp(app, () => <FileExplorer />);
+    expect(await startNewFolder(dir("", files))).toBe("Untitled folder 1");
+    vi.useFakeTimers();
     await vi.advanceTimersByTimeAsync(0);
     const input = screen.getByLabelText("Name") as HTMLInputElement;
     expect(document.activeElement).toBe(input);
@@ -276,7 +315,7 @@ describe("a long tree", () => {
       tree.scrollTop = top;
       fireEvent.scroll(tree);
     }
-    refreshTree(long());
+    await refreshTree(long());
     await vi.advanceTimersByTimeAsync(200);
     expect(row("n0595.md")).toBeTruthy();
     expect(screen.getByLabelText("Name")).toBe(input);
@@ -296,12 +335,13 @@ describe("drag and drop", () => {
     return { accepted: !over, data };
   }
 
-  beforeEach(() => {
-    openFakeVault(tree(), [
+  beforeEach(async () => {
+    await openFakeVault(tree(), [
       note("p", "Plan", "Projects/plan.md"),
       note("a", "Archive note", "Archive.md"),
     ]);
-    render(() => <FileExplorer />);
+    watch();
+    renderWithApp(app, () => <FileExplorer />);
   });
 
   it("moves a folder into another and a note into a folder, expanding the target", async () => {

@@ -4,12 +4,12 @@
 // notes paints and scrolls as fast as a small one.
 import { batch, createEffect, createMemo, createSignal, on, onMount, Show } from "solid-js";
 import { unwrap } from "solid-js/store";
-import { commandClient } from "../../core/commandClient";
-import { eventBus } from "../../core/eventBus";
+import { useCommandClient } from "../../core/commandClient";
+import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
-import { editorStore } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
-import { showContextMenu } from "../ContextMenu";
+import { useEditorStore } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
+import { useContextMenu } from "../ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
@@ -34,6 +34,11 @@ import { errorText } from "../../core/errorText";
 export const ROW_HEIGHT = 28;
 
 export function FileExplorer() {
+  const contextMenu = useContextMenu();
+  const commandClient = useCommandClient();
+  const eventBus = useEventBus();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
   const [openingHere, setOpening] = createSignal(false);
   const opening = () => openingHere() || vaultStore.state.loading;
@@ -278,7 +283,7 @@ export function FileExplorer() {
         }}
         onContextMenu={(e) => {
           e.preventDefault();
-          showContextMenu(e.clientX, e.clientY, {
+          contextMenu.show(e.clientX, e.clientY, {
             type: "file-tree",
             filePath: node.path,
             noteId: node.isDirectory ? undefined : vaultStore.findNoteByPath(node.path)?.id,
@@ -444,6 +449,7 @@ export function FileExplorer() {
 // The in-place name editor of the row in `editingPath`. It settles once: Enter, leaving the
 // input and Escape race, and whichever comes first decides.
 function RenameInput(props: { row: TreeRow }) {
+  const vaultStore = useVaultStore();
   const node = props.row.node;
   const [typed, setTyped] = createSignal(node.name);
   const [error, setError] = createSignal<string | null>(null);

@@ -1,8 +1,8 @@
 // The frontmatter properties of the active note, typed and formatted, with a small form that
 // adds a property to the note's text.
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
-import { getLocale } from "../../i18n";
-import { editorStore } from "../../stores/editorStore";
+import { useI18n } from "../../i18n";
+import { useEditorStore } from "../../stores/editorStore";
 import { Icon } from "../../shared/Icon";
 import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
@@ -27,6 +27,8 @@ function valueText(p: PanelProperty): string {
 }
 
 export function PropertiesPanel(props: RightPanelViewProps) {
+  const editorStore = useEditorStore();
+  const { getLocale } = useI18n();
   const { text } = createActiveText();
   const properties = createMemo(() => {
     const t = text();

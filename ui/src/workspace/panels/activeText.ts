@@ -1,8 +1,9 @@
 // The active tab's text as the right-hand panels parse it: taken over at once when nothing was
 // taken yet, when another tab or note is shown, or when the length moved by more than 100
 // characters; otherwise 200 ms after the last change, so typing does not re-parse per key.
+// Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
-import { editorStore } from "../../stores/editorStore";
+import { useEditorStore } from "../../stores/editorStore";
 
 export const SETTLE_MS = 200;
 export const JUMP_CHARS = 100;
@@ -13,6 +14,7 @@ export interface ActiveText {
 }
 
 export function createActiveText(): ActiveText {
+  const editorStore = useEditorStore();
   const [text, setText] = createSignal<string | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
   let shownKey: string | null = null;

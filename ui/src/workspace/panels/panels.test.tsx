@@ -1,13 +1,9 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-vi.mock("../../stores/editorStore", async () => ({
-  editorStore: (await import("../testing/fakes")).editorStore,
-}));
-
-import { editorStore, noTab, patchTab, resetFakes, showTab } from "../testing/fakes";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { OutlinePanel } from "./OutlinePanel";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
@@ -23,8 +19,15 @@ function listen(name: string) {
   return { seen, stop: () => window.removeEventListener(name, handler) };
 }
 
+let app: TestApp;
+// Opens the note as the active tab; answers the tab's id.
+const showTab = async (seed: { noteId: string; content: string }) => (await openTab(app, seed)).id;
+// Changes the tab's text as typing does.
+const patchTab = (tabId: string, patch: { content: string }) =>
+  app.editorStore.updateContent(tabId, patch.content);
+
 beforeEach(() => {
-  resetFakes();
+  app = createTestApp();
   vi.useFakeTimers();
 });
 afterEach(() => {
@@ -34,27 +37,27 @@ afterEach(() => {
 
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
-    showTab({ id: "t", noteId: "n", content: "# One" });
-    render(() => <OutlinePanel />);
+    const tab = await showTab({ noteId: "n", content: "# One" });
+    renderWithApp(app, () => <OutlinePanel />);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
-    patchTab("t", { content: "# One\n## Two" });
+    patchTab(tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
-    patchTab("t", { content: "# One\n## Two!" });
+    patchTab(tab, { content: "# One\n## Two!" });
     await vi.advanceTimersByTimeAsync(199);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
-    patchTab("t", { content: `# Big\n${"x".repeat(200)}` });
+    patchTab(tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
     // Another note is shown at once, whatever its length.
-    showTab({ id: "t2", noteId: "m", content: "# Other" });
+    await showTab({ noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
   });
 
-  it("draws a page of headings under each heading, the next page on asking", () => {
+  it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
-    showTab({ id: "t", noteId: "n", content: ["# Big", ...parts].join("\n") });
-    render(() => <OutlinePanel />);
+    await showTab({ noteId: "n", content: ["# Big", ...parts].join("\n") });
+    renderWithApp(app, () => <OutlinePanel />);
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
     expect(texts(".ws-outline-text").slice(-2)).toEqual([
@@ -63,11 +66,14 @@ describe("outline panel", () => {
     ]);
   });
 
-  it("filters with the match highlighted as text and its ancestors open", () => {
-    showTab({ id: "t", noteId: "n", content: "# Intro\n## Setup <script>\n### Install\n# Other" });
+  it("filters with the match highlighted as text and its ancestors open", async () => {
+    await showTab({
+      noteId: "n",
+      content: "# Intro\n## Setup <script>\n### Install\n# Other",
+    });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    render(() => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
+    renderWithApp(app, () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
     setCollapsed(true);
     expect(texts(".ws-outline-text")).toEqual(["Intro", "Other"]);
     setQuery("<SCRIPT>");
@@ -89,10 +95,10 @@ describe("outline panel", () => {
     ]);
   });
 
-  it("sends the clicked line, marks the visible heading and toggles one heading", () => {
-    showTab({ id: "t", noteId: "n", content: "# A\n## B\ntext\n## C" });
+  it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
+    await showTab({ noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen("outline:scroll-to-line");
-    render(() => <OutlinePanel />);
+    renderWithApp(app, () => <OutlinePanel />);
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
     window.dispatchEvent(new CustomEvent("outline:heading-visible", { detail: { line: 2 } }));
@@ -106,23 +112,21 @@ describe("outline panel", () => {
   it.each([
     ["no tab", null, "No note open"],
     ["no headings", "just text", "Add headings with # to see the outline"],
-  ])("shows its empty state with %s", (_name, content, expected) => {
-    if (content === null) noTab();
-    else showTab({ id: "t", noteId: "n", content });
-    render(() => <OutlinePanel />);
+  ])("shows its empty state with %s", async (_name, content, expected) => {
+    if (content !== null) await showTab({ noteId: "n", content });
+    renderWithApp(app, () => <OutlinePanel />);
     expect(screen.getByText(expected)).toBeTruthy();
   });
 });
 
 describe("tags panel", () => {
-  it("draws pills with counts and sources, filters past three tags and asks for a search", () => {
-    showTab({
-      id: "t",
+  it("draws pills with counts and sources, filters past three tags and asks for a search", async () => {
+    await showTab({
       noteId: "n",
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
     const search = listen("tags:search");
-    render(() => <TagsPanel />);
+    renderWithApp(app, () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(["#alpha", "#beta", "#delta", "#gamma"]);
     expect(screen.getByTitle("delta (2 occurrences)").textContent).toBe("#delta2");
     expect(screen.getByTitle("alpha (2 occurrences)").querySelector(".ws-tag-source")).toBeTruthy();
@@ -134,13 +138,13 @@ describe("tags panel", () => {
     search.stop();
   });
 
-  it("draws a page of a note's thousands of tags, the next page on asking, and filters them all", () => {
+  it("draws a page of a note's thousands of tags, the next page on asking, and filters them all", async () => {
     const many = Array.from(
       { length: PAGE_ROWS * 2 + 5 },
       (_, i) => `#t${String(i).padStart(4, "0")}`,
     );
-    showTab({ id: "t", noteId: "n", content: many.join(" ") });
-    render(() => <TagsPanel />);
+    await showTab({ noteId: "n", content: many.join(" ") });
+    renderWithApp(app, () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
     expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
     fireEvent.click(screen.getByText(`Show more (${PAGE_ROWS + 5})`));
@@ -152,22 +156,22 @@ describe("tags panel", () => {
     expect(texts(".ws-tag-name")).toEqual(["#t0404"]);
   });
 
-  it("hides the filter with few tags and says when there are none", () => {
-    showTab({ id: "t", noteId: "n", content: "#one" });
-    render(() => <TagsPanel />);
+  it("hides the filter with few tags and says when there are none", async () => {
+    const tab = await showTab({ noteId: "n", content: "#one" });
+    renderWithApp(app, () => <TagsPanel />);
     expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
     expect(screen.getByText("1 tag in this note")).toBeTruthy();
-    patchTab("t", { content: `no tags here ${"x".repeat(200)}` });
+    patchTab(tab, { content: `no tags here ${"x".repeat(200)}` });
     expect(screen.getByText("Add tags with #tag or in frontmatter")).toBeTruthy();
   });
 });
 
 describe("properties panel", () => {
-  it("shows typed values, accents the well-known keys and folds long lists", () => {
+  it("shows typed values, accents the well-known keys and folds long lists", async () => {
     const text =
       "---\ntitle: <b>Plan</b>\ndone: false\ntags: [a, b, c, d]\npair: [x, y]\ncreated: 2024-01-02\n---\n";
-    showTab({ id: "t", noteId: "n", content: text });
-    render(() => <PropertiesPanel />);
+    await showTab({ noteId: "n", content: text });
+    renderWithApp(app, () => <PropertiesPanel />);
     const value = (key: string) =>
       document.querySelector(`[data-property-key="${key}"] .ws-prop-value`)!;
     expect(value("title").textContent).toBe("<b>Plan</b>");
@@ -192,9 +196,10 @@ describe("properties panel", () => {
   });
 
   it("adds a property to the note's frontmatter from the Add button", async () => {
-    showTab({ id: "t", noteId: "n", content: "---\nstatus: draft\n---\nbody" });
+    const tab = await showTab({ noteId: "n", content: "---\nstatus: draft\n---\nbody" });
+    const updates = vi.spyOn(app.editorStore, "updateContent");
     const [add, setAdd] = createSignal(0);
-    render(() => <PropertiesPanel addRequest={add()} />);
+    renderWithApp(app, () => <PropertiesPanel addRequest={add()} />);
     expect(screen.getByText("1 property")).toBeTruthy();
     setAdd(1);
     fireEvent.input(screen.getByPlaceholderText("Property name"), { target: { value: "status" } });
@@ -203,16 +208,17 @@ describe("properties panel", () => {
     fireEvent.input(screen.getByPlaceholderText("Property name"), { target: { value: "owner" } });
     fireEvent.input(screen.getByPlaceholderText("Value"), { target: { value: "me" } });
     fireEvent.submit(screen.getByPlaceholderText("Property name").closest("form")!);
-    expect(editorStore.updateContent).toHaveBeenCalledWith(
-      "t",
-      "---\nstatus: draft\nowner: me\n---\nbody",
-    );
+    expect(app.editorStore.getActiveTab()).toMatchObject({
+      id: tab,
+      content: "---\nstatus: draft\nowner: me\n---\nbody",
+    });
+    expect(updates).toHaveBeenCalledWith(tab, "---\nstatus: draft\nowner: me\n---\nbody");
     expect(screen.queryByPlaceholderText("Property name")).toBeNull();
   });
 
-  it("says when there is no frontmatter", () => {
-    showTab({ id: "t", noteId: "n", content: "plain" });
-    render(() => <PropertiesPanel />);
+  it("says when there is no frontmatter", async () => {
+    await showTab({ noteId: "n", content: "plain" });
+    renderWithApp(app, () => <PropertiesPanel />);
     expect(screen.getByText("Add YAML frontmatter to see properties")).toBeTruthy();
   });
 });

@@ -1,8 +1,9 @@
 /** The nine accent colours as round swatches; the current one is ringed. */
 import { For, type JSX } from "solid-js";
-import { ACCENT_COLOR_PRESETS, settingsStore } from "../../core/settingsStore";
+import { ACCENT_COLOR_PRESETS, useSettingsStore } from "../../core/settingsStore";
 
 export function AccentSwatches(props: { size?: number }): JSX.Element {
+  const settingsStore = useSettingsStore();
   const current = () => settingsStore.state.accentColor.toLowerCase();
   return (
     <div class="accent-swatches" role="radiogroup" aria-label="Accent color">

@@ -1,40 +1,36 @@
 /** The hotkeys section: every registered command with its combination, conflicts and reset. */
 import { createMemo, For, Show, type JSX } from "solid-js";
-import { pluginManager } from "../../core/pluginManager";
-import { settingsStore } from "../../core/settingsStore";
+import { usePluginManager } from "../../core/pluginManager";
+import { useSettingsStore } from "../../core/settingsStore";
 import { Icon } from "../../shared/Icon";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import {
-  createHotkeyDefaults,
   currentHotkey,
   findHotkeyConflict,
   overrideForRecorded,
+  useHotkeyDefaults,
 } from "./hotkeys";
 
-/** Created with the module, before the plugins register their commands. */
-export const hotkeyDefaults = createHotkeyDefaults(
-  () => pluginManager.getCommands(),
-  (commandId) => settingsStore.getHotkeyOverride(commandId),
-  (commandId, hotkey) => pluginManager.updateCommandHotkey(commandId, hotkey),
-);
-
-/** Stores a recorded combination and gives the command its new hotkey. */
-export function recordHotkey(commandId: string, hotkey: string): void {
-  const change = overrideForRecorded(hotkey, hotkeyDefaults.defaultOf(commandId));
-  if (change.kind === "remove") settingsStore.removeHotkeyOverride(commandId);
-  else settingsStore.setHotkeyOverride(commandId, change.hotkey);
-  hotkeyDefaults.assign(commandId, hotkey);
-  pluginManager.updateCommandHotkey(commandId, hotkey);
-}
-
-export function resetHotkey(commandId: string): void {
-  const hotkey = hotkeyDefaults.defaultOf(commandId) ?? "";
-  settingsStore.removeHotkeyOverride(commandId);
-  hotkeyDefaults.assign(commandId, hotkey);
-  pluginManager.updateCommandHotkey(commandId, hotkey);
-}
-
 export function HotkeysSection(): JSX.Element {
+  const pluginManager = usePluginManager();
+  const settingsStore = useSettingsStore();
+  const hotkeyDefaults = useHotkeyDefaults();
+
+  /** Stores a recorded combination and gives the command its new hotkey. */
+  function recordHotkey(commandId: string, hotkey: string): void {
+    const change = overrideForRecorded(hotkey, hotkeyDefaults.defaultOf(commandId));
+    if (change.kind === "remove") settingsStore.removeHotkeyOverride(commandId);
+    else settingsStore.setHotkeyOverride(commandId, change.hotkey);
+    hotkeyDefaults.assign(commandId, hotkey);
+    pluginManager.updateCommandHotkey(commandId, hotkey);
+  }
+
+  function resetHotkey(commandId: string): void {
+    const hotkey = hotkeyDefaults.defaultOf(commandId) ?? "";
+    settingsStore.removeHotkeyOverride(commandId);
+    hotkeyDefaults.assign(commandId, hotkey);
+    pluginManager.updateCommandHotkey(commandId, hotkey);
+  }
   const commands = () => pluginManager.getCommands();
   const overrides = () => settingsStore.state.hotkeyOverrides;
 

@@ -3,7 +3,7 @@
  * each plugin's settings form below its card.
  */
 import { createSignal, For, Show, type JSX } from "solid-js";
-import { pluginManager } from "../../core/pluginManager";
+import { usePluginManager, type PluginManager } from "../../core/pluginManager";
 import type { PluginRecord, PluginSettingDeclaration, PluginState } from "../../core/pluginTypes";
 import { en, translate } from "../../i18n";
 import { Icon } from "../../shared/Icon";
@@ -37,7 +37,7 @@ export function clampNumberInput(text: string, min?: number, max?: number): numb
   return result;
 }
 
-async function toggle(record: PluginRecord): Promise<void> {
+async function toggle(pluginManager: PluginManager, record: PluginRecord): Promise<void> {
   const action = record.state === "enabled" ? "disable" : "enable";
   try {
     await pluginManager[action](record.manifest.id);
@@ -47,6 +47,7 @@ async function toggle(record: PluginRecord): Promise<void> {
 }
 
 export function PluginList(): JSX.Element {
+  const pluginManager = usePluginManager();
   const [filter, setFilter] = createSignal<PluginFilter>("all");
   const [expanded, setExpanded] = createSignal<string | null>(null);
 
@@ -128,6 +129,7 @@ function PluginCard(props: {
   expanded: boolean;
   onToggleSettings: () => void;
 }): JSX.Element {
+  const pluginManager = usePluginManager();
   const manifest = () => props.record.manifest;
   const state = () => props.record.state;
   const hasSettings = () => (manifest().settings?.length ?? 0) > 0;
@@ -170,7 +172,7 @@ function PluginCard(props: {
             checked={state() === "enabled"}
             disabled={state() === "loading"}
             label={`Enable ${manifest().name}`}
-            onChange={() => void toggle(props.record)}
+            onChange={() => void toggle(pluginManager, props.record)}
           />
         </div>
       </div>
@@ -185,6 +187,7 @@ function PluginSettingsForm(props: {
   pluginId: string;
   settings: readonly PluginSettingDeclaration[];
 }): JSX.Element {
+  const pluginManager = usePluginManager();
   const stored = () => pluginManager.getPluginSettings(props.pluginId);
   const valueOf = (setting: PluginSettingDeclaration): unknown =>
     Object.hasOwn(stored(), setting.key) ? stored()[setting.key] : setting.default;

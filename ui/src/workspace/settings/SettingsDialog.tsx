@@ -14,8 +14,8 @@ import {
   type Component,
   type JSX,
 } from "solid-js";
-import { pluginManager } from "../../core/pluginManager";
-import { t } from "../../i18n";
+import { usePluginManager } from "../../core/pluginManager";
+import { useI18n } from "../../i18n";
 import { Icon } from "../../shared/Icon";
 import { HotkeysSection } from "./HotkeysSection";
 import { PluginList } from "./PluginList";
@@ -67,6 +67,8 @@ export function SettingsDialog(props: SettingsDialogProps): JSX.Element {
 }
 
 function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
+  const { t } = useI18n();
+  const pluginManager = usePluginManager();
   const [themeManagerOpen, setThemeManagerOpen] = createSignal(false);
   let dialog: HTMLDivElement | undefined;
 

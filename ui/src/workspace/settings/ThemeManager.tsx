@@ -1,6 +1,6 @@
 /** The theme manager: the two built-in themes, the community tab and the accent colours. */
 import { createSignal, For, Show, type JSX } from "solid-js";
-import { themeStore, type ThemeMode } from "../../stores/themeStore";
+import { useThemeStore, type ThemeMode } from "../../stores/themeStore";
 import { Icon } from "../../shared/Icon";
 import { AccentSwatches } from "./AccentSwatches";
 
@@ -40,6 +40,7 @@ const BUILT_IN_THEMES: readonly BuiltInTheme[] = [
 type Tab = "installed" | "community";
 
 export function ThemeManager(props: ThemeManagerProps): JSX.Element {
+  const themeStore = useThemeStore();
   const [tab, setTab] = createSignal<Tab>("installed");
   let box: HTMLDivElement | undefined;
 
@@ -154,6 +155,7 @@ export function ThemeManager(props: ThemeManagerProps): JSX.Element {
 }
 
 function ThemeCard(props: { theme: BuiltInTheme; active: boolean }): JSX.Element {
+  const themeStore = useThemeStore();
   return (
     <button
       type="button"

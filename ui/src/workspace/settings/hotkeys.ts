@@ -5,6 +5,7 @@
  */
 import { createEffect, createRoot, untrack } from "solid-js";
 import type { PluginCommand } from "../../core/pluginTypes";
+import { serviceContext } from "../../core/serviceContext";
 
 export type Overrides = Readonly<Record<string, string>>;
 
@@ -110,3 +111,8 @@ export function createHotkeyDefaults(
     },
   };
 }
+
+export type HotkeyDefaults = ReturnType<typeof createHotkeyDefaults>;
+
+export const HotkeyDefaultsContext = serviceContext<HotkeyDefaults>("HotkeyDefaults");
+export const useHotkeyDefaults = HotkeyDefaultsContext.use;

@@ -6,13 +6,13 @@ import { For, Show, type JSX } from "solid-js";
 import {
   INTERFACE_FONT_PRESETS,
   MONOSPACE_FONT_PRESETS,
-  settingsStore,
+  useSettingsStore,
   TEXT_FONT_PRESETS,
   type AppSettings,
   type Preset,
 } from "../../core/settingsStore";
-import { createT, getLocale, LANGUAGES, setLocale } from "../../i18n";
-import { themeStore, type ThemeMode } from "../../stores/themeStore";
+import { useI18n, LANGUAGES } from "../../i18n";
+import { useThemeStore, type ThemeMode } from "../../stores/themeStore";
 import { AccentSwatches } from "./AccentSwatches";
 import { Select, SettingHeading, SettingRow, Switch } from "./controls";
 
@@ -25,6 +25,7 @@ export function SettingSwitch(props: {
   title: string;
   description?: string;
 }): JSX.Element {
+  const settingsStore = useSettingsStore();
   return (
     <SettingRow title={props.title} description={props.description}>
       <Switch
@@ -55,6 +56,8 @@ const presetOptions = (presets: readonly Preset[]) =>
   presets.map((preset) => ({ label: preset.name, value: preset.value }));
 
 export function GeneralSection(): JSX.Element {
+  const settingsStore = useSettingsStore();
+  const { createT, getLocale, setLocale } = useI18n();
   const t = createT("settings.general");
   return (
     <>
@@ -80,6 +83,7 @@ export function GeneralSection(): JSX.Element {
 }
 
 export function EditorSection(): JSX.Element {
+  const { createT } = useI18n();
   const t = createT("settings.editor");
   return (
     <>
@@ -94,6 +98,7 @@ export function EditorSection(): JSX.Element {
 }
 
 export function FilesSection(): JSX.Element {
+  const settingsStore = useSettingsStore();
   return (
     <>
       <SettingHeading>Links</SettingHeading>
@@ -141,6 +146,9 @@ export function FilesSection(): JSX.Element {
 }
 
 export function AppearanceSection(props: { onManageThemes: () => void }): JSX.Element {
+  const settingsStore = useSettingsStore();
+  const themeStore = useThemeStore();
+  const { createT } = useI18n();
   const t = createT("settings.appearance");
   const fonts: {
     key: "interfaceFont" | "textFont" | "monospaceFont";

@@ -1,57 +1,33 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { createStore } from "solid-js/store";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PluginCommand, PluginRecord } from "../../core/pluginTypes";
-
-const fake = vi.hoisted(() => ({
-  manager: null as unknown as ReturnType<typeof makeManager>,
-}));
-
-function makeManager() {
-  const [commands, setCommands] = createSignal<PluginCommand[]>([]);
-  const [plugins, setPlugins] = createStore<PluginRecord[]>([]);
-  const [settings, setSettings] = createStore<Record<string, Record<string, unknown>>>({});
-  return {
-    setCommands,
-    setPlugins,
-    getCommands: () => commands(),
-    updateCommandHotkey: vi.fn((id: string, hotkey: string) =>
-      setCommands((list) => list.map((c) => (c.id === id ? { ...c, hotkey } : c))),
-    ),
-    getAllPlugins: () => plugins,
-    enable: vi.fn(async (_id: string) => {}),
-    disable: vi.fn(async (_id: string) => {}),
-    getPluginSettings: (id: string) => settings[id] ?? {},
-    setPluginSettings: vi.fn((id: string, value: Record<string, unknown>) =>
-      setSettings(id, value),
-    ),
-    getContextMenuItems: () => [],
-    getSettingsSections: () =>
-      plugins.flatMap((record) =>
-        (record.manifest.settingsSections ?? []).map((section) => ({
-          ...section,
-          id: `${record.manifest.id}:${section.id}`,
-          section: section.id,
-        })),
-      ),
-  };
-}
-
-vi.mock("../../core/pluginManager", () => ({
-  get pluginManager() {
-    fake.manager ??= makeManager();
-    return fake.manager;
-  },
-}));
-
-import { settingsStore } from "../../core/settingsStore";
-import { getLocale, setLocale } from "../../i18n";
-import { themeStore } from "../../stores/themeStore";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 import { PluginList } from "./PluginList";
 import { SettingsDialog } from "./SettingsDialog";
+
+let app: TestApp;
+
+// A plugin as the settings see it: registered, then enabled, disabled or failing as asked,
+// with the commands it registers.
+async function addPlugin(
+  record: PluginRecord,
+  commands: PluginCommand[] = [],
+  onEnableError?: string,
+): Promise<void> {
+  const { pluginManager } = app;
+  pluginManager.register(record.manifest, {
+    onEnable(api) {
+      if (onEnableError !== undefined) throw new Error(onEnableError);
+      for (const command of commands) api.commands.register(command);
+    },
+  });
+  if (record.state === "unloaded") return;
+  await pluginManager.enable(record.manifest.id).catch(() => {});
+  if (record.state === "disabled") await pluginManager.disable(record.manifest.id);
+}
 
 const cmd = (id: string, name: string, hotkey?: string): PluginCommand => ({
   id,
@@ -64,7 +40,6 @@ const plugin = (
   id: string,
   state: PluginRecord["state"],
   extra: Partial<PluginRecord["manifest"]> = {},
-  error?: string,
 ): PluginRecord => ({
   manifest: {
     id,
@@ -76,7 +51,6 @@ const plugin = (
   },
   state,
   settings: {},
-  error,
 });
 
 function openSection(name: string) {
@@ -84,8 +58,8 @@ function openSection(name: string) {
 }
 
 beforeEach(() => {
-  setLocale("en");
-  settingsStore.reset();
+  app = createTestApp();
+  app.i18nStore.setLocale("en");
 });
 afterEach(cleanup);
 
@@ -95,7 +69,9 @@ describe("HotkeyRecorder", () => {
     const onClear = vi.fn();
     const [current, setCurrent] = createSignal(value);
     onChange.mockImplementation((hotkey: string) => setCurrent(hotkey));
-    render(() => <HotkeyRecorder value={current()} onChange={onChange} onClear={onClear} />);
+    renderWithApp(app, () => (
+      <HotkeyRecorder value={current()} onChange={onChange} onClear={onClear} />
+    ));
     const button = screen.getByRole("button");
     return { button, onChange, onClear };
   }
@@ -148,11 +124,11 @@ describe("HotkeyRecorder", () => {
 
 describe("SettingsDialog", () => {
   it("translates the section list but keeps the files rows in English", async () => {
-    render(() => <SettingsDialog open={true} onClose={() => {}} />);
+    renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("general");
     fireEvent.change(screen.getByLabelText("Language"), { target: { value: "fr" } });
-    expect(getLocale()).toBe("fr");
-    expect(settingsStore.state.language).toBe("fr");
+    expect(app.i18nStore.getLocale()).toBe("fr");
+    expect(app.settingsStore.state.language).toBe("fr");
     expect(screen.getByText("Fichiers et liens")).toBeTruthy();
     expect(screen.getByText("Langue et région")).toBeTruthy();
     openSection("files");
@@ -163,7 +139,7 @@ describe("SettingsDialog", () => {
     });
     const path = screen.getByPlaceholderText("e.g., notes/daily") as HTMLInputElement;
     fireEvent.input(path, { target: { value: "notes/d" } });
-    expect(settingsStore.state.defaultNotePath).toBe("notes/d");
+    expect(app.settingsStore.state.defaultNotePath).toBe("notes/d");
   });
 
   it("reopens on the section last shown; Escape in the theme manager closes only it", async () => {
@@ -173,17 +149,17 @@ describe("SettingsDialog", () => {
       order,
       component: () => <p>{`${id} rows`}</p>,
     });
-    fake.manager.setPlugins([
-      plugin("core-graph", "enabled", { settingsSections: [section("graph", 80)] }),
+    await addPlugin(plugin("core-graph", "enabled", { settingsSections: [section("graph", 80)] }));
+    await addPlugin(
       plugin("core-backlinks", "disabled", { settingsSections: [section("backlinks", 70)] }),
-    ]);
+    );
     const [open, setOpen] = createSignal(true);
-    render(() => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
+    renderWithApp(app, () => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
     openSection("appearance");
     fireEvent.click(screen.getByText("Manage"));
     const manager = document.querySelector(".theme-manager")!;
     fireEvent.click(manager.querySelectorAll(".theme-card")[1]);
-    expect(themeStore.mode).toBe("light");
+    expect(app.themeStore.mode).toBe("light");
     expect(document.documentElement.getAttribute("data-theme")).toBe("light");
     fireEvent.keyDown(manager, { key: "Escape" });
     expect(document.querySelector(".theme-manager")).toBeNull();
@@ -201,52 +177,45 @@ describe("SettingsDialog", () => {
     expect(open()).toBe(false);
     setOpen(true);
     expect(document.querySelector(".settings-header h2")!.textContent).toBe("Graph");
-    themeStore.setTheme("dark");
+    app.themeStore.setTheme("dark");
   });
 
   it("closes on Escape that reaches the page after a control inside took the focus away", () => {
     const [open, setOpen] = createSignal(true);
-    render(() => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
+    renderWithApp(app, () => <SettingsDialog open={open()} onClose={() => setOpen(false)} />);
     fireEvent.keyDown(document.body, { key: "Escape" });
     expect(open()).toBe(false);
   });
 
-  it("records, marks, resets and reports conflicts of command hotkeys", () => {
-    fake.manager.setCommands([
-      cmd("core-commands:save", "Save Current Note", "Mod-s"),
-      cmd("core-commands:palette", "Open Command Palette", "Mod-k"),
+  it("records, marks, resets and reports conflicts of command hotkeys", async () => {
+    await addPlugin(plugin("core-commands", "enabled"), [
+      cmd("save", "Save Current Note", "Mod-s"),
+      cmd("palette", "Open Command Palette", "Mod-k"),
     ]);
-    render(() => <SettingsDialog open={true} onClose={() => {}} />);
+    const updateCommandHotkey = vi.spyOn(app.pluginManager, "updateCommandHotkey");
+    renderWithApp(app, () => <SettingsDialog open={true} onClose={() => {}} />);
     openSection("hotkeys");
     const recorders = () => screen.getAllByTitle(/Click to set hotkey|Conflicts with/);
     fireEvent.click(recorders()[0]);
     fireEvent.keyDown(recorders()[0], { key: "k", ctrlKey: true });
-    expect(settingsStore.state.hotkeyOverrides).toEqual({ "core-commands:save": "Mod-k" });
-    expect(fake.manager.updateCommandHotkey).toHaveBeenLastCalledWith(
-      "core-commands:save",
-      "Mod-k",
-    );
+    expect(app.settingsStore.state.hotkeyOverrides).toEqual({ "core-commands:save": "Mod-k" });
+    expect(updateCommandHotkey).toHaveBeenLastCalledWith("core-commands:save", "Mod-k");
     expect(screen.getByText("Modified")).toBeTruthy();
     expect(screen.getByText("Conflicts with: Open Command Palette")).toBeTruthy();
     fireEvent.click(screen.getByTitle("Reset to default"));
-    expect(settingsStore.state.hotkeyOverrides).toEqual({});
-    expect(fake.manager.updateCommandHotkey).toHaveBeenLastCalledWith(
-      "core-commands:save",
-      "Mod-s",
-    );
+    expect(app.settingsStore.state.hotkeyOverrides).toEqual({});
+    expect(updateCommandHotkey).toHaveBeenLastCalledWith("core-commands:save", "Mod-s");
     expect(recorders()[0].textContent).toBe("Ctrl+S");
     expect(screen.queryByText(/Conflicts with/)).toBeNull();
   });
 });
 
 describe("PluginList", () => {
-  it("filters by state and lists a plugin in error as disabled", () => {
-    fake.manager.setPlugins([
-      plugin("core-a", "enabled"),
-      plugin("core-b", "error", {}, "Boom <b>bad</b>"),
-      plugin("core-c", "disabled"),
-    ]);
-    render(() => <PluginList />);
+  it("filters by state and lists a plugin in error as disabled", async () => {
+    await addPlugin(plugin("core-a", "enabled"));
+    await addPlugin(plugin("core-b", "enabled"), [], "Boom <b>bad</b>");
+    await addPlugin(plugin("core-c", "disabled"));
+    renderWithApp(app, () => <PluginList />);
     expect(screen.getByText("1 of 3 plugins enabled")).toBeTruthy();
     fireEvent.click(screen.getByRole("tab", { name: "Disabled" }));
     expect(Array.from(document.querySelectorAll(".plugin-name")).map((e) => e.textContent)).toEqual(
@@ -254,16 +223,17 @@ describe("PluginList", () => {
     );
     expect(screen.getByText("Boom <b>bad</b>")).toBeTruthy();
     expect(screen.getByText("Error").className).toContain("plugin-state-error");
-    fake.manager.setPlugins([plugin("core-a", "enabled")]);
+    // Every plugin enabled: the Disabled filter matches none.
+    await addPlugin(plugin("core-b", "enabled"));
+    await app.pluginManager.enable("core-c");
     expect(screen.getByText("No plugins found")).toBeTruthy();
     expect(screen.getByText("Try changing the filter")).toBeTruthy();
   });
 
   it("logs a failed switch and clamps number settings, ignoring empty input", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    fake.manager.enable.mockRejectedValueOnce(new Error("nope"));
-    fake.manager.setPlugins([
-      plugin("core-breadcrumb", "disabled", {
+    await addPlugin(
+      plugin("core-breadcrumb", "unloaded", {
         settings: [
           {
             key: "maxBreadcrumbs",
@@ -277,8 +247,10 @@ describe("PluginList", () => {
           { key: "odd", name: "Odd", description: "", type: "weird" as "boolean" },
         ],
       }),
-    ]);
-    render(() => <PluginList />);
+      [],
+      "nope",
+    );
+    renderWithApp(app, () => <PluginList />);
     fireEvent.click(screen.getByRole("switch"));
     await vi.waitFor(() =>
       expect(error).toHaveBeenCalledWith(
@@ -297,7 +269,7 @@ describe("PluginList", () => {
       ["7", 7],
     ] as const) {
       fireEvent.change(field, { target: { value: typed } });
-      expect(fake.manager.getPluginSettings("core-breadcrumb").maxBreadcrumbs).toBe(stored);
+      expect(app.pluginManager.getPluginSettings("core-breadcrumb").maxBreadcrumbs).toBe(stored);
       expect(field.value).toBe(String(stored));
     }
     error.mockRestore();

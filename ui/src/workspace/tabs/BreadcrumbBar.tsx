@@ -4,9 +4,9 @@
  */
 import { createSignal, Show, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { pluginManager } from "../../core/pluginManager";
-import { editorStore, type EditorTab } from "../../stores/editorStore";
-import { vaultStore } from "../../stores/vaultStore";
+import { usePluginManager } from "../../core/pluginManager";
+import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
+import { useVaultStore } from "../../stores/vaultStore";
 import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "../../shared/Icon";
 import { PathBreadcrumb } from "./PathBreadcrumb";
@@ -17,6 +17,9 @@ export const VIEW_MENU_OFFSET_X = 160;
 export const VIEW_MENU_OFFSET_Y = 4;
 
 export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
+  const pluginManager = usePluginManager();
+  const editorStore = useEditorStore();
+  const vaultStore = useVaultStore();
   const [menuOpen, setMenuOpen] = createSignal(false);
   const [menuPosition, setMenuPosition] = createSignal({ x: 0, y: 0 });
 
@@ -52,7 +55,10 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
           fallback={<PathBreadcrumb path={path()} />}
         >
           {(component) => (
-            <Dynamic component={component} onNavigate={(noteId) => void openInPlace(noteId)} />
+            <Dynamic
+              component={component}
+              onNavigate={(noteId) => void openInPlace(editorStore, noteId)}
+            />
           )}
         </Show>
       </div>
@@ -84,7 +90,7 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
   );
 }
 
-async function openInPlace(noteId: string): Promise<void> {
+async function openInPlace(editorStore: EditorStore, noteId: string): Promise<void> {
   try {
     await editorStore.openNoteInPlace(noteId);
   } catch (error) {

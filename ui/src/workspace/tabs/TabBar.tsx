@@ -3,8 +3,8 @@
  * them, and below them the breadcrumb bar of the active tab.
  */
 import { createEffect, createSignal, For, on, onCleanup, onMount, Show, type JSX } from "solid-js";
-import { settingsStore } from "../../core/settingsStore";
-import { editorStore, type EditorTab } from "../../stores/editorStore";
+import { useSettingsStore } from "../../core/settingsStore";
+import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
 import { BreadcrumbBar } from "./BreadcrumbBar";
 import { Icon } from "../../shared/Icon";
 
@@ -15,7 +15,7 @@ export interface TabBarProps {
 }
 
 /** Closes a tab through the store's saving close; a tab whose text could not be saved stays. */
-export async function closeTabSafely(tabId: string): Promise<void> {
+export async function closeTabSafely(editorStore: EditorStore, tabId: string): Promise<void> {
   try {
     await editorStore.closeTab(tabId);
   } catch (error) {
@@ -24,6 +24,8 @@ export async function closeTabSafely(tabId: string): Promise<void> {
 }
 
 export function TabBar(props: TabBarProps): JSX.Element {
+  const settingsStore = useSettingsStore();
+  const editorStore = useEditorStore();
   let row: HTMLDivElement | undefined;
   const [canScrollLeft, setCanScrollLeft] = createSignal(false);
   const [canScrollRight, setCanScrollRight] = createSignal(false);
@@ -127,6 +129,7 @@ export function TabBar(props: TabBarProps): JSX.Element {
 }
 
 function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
+  const editorStore = useEditorStore();
   const tooltip = () =>
     props.tab.saveError ? `${props.tab.title}\nNot saved: ${props.tab.saveError}` : props.tab.title;
   return (
@@ -145,7 +148,7 @@ function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
       onMouseDown={(event) => {
         if (event.button !== 1) return;
         event.preventDefault();
-        void closeTabSafely(props.tab.id);
+        void closeTabSafely(editorStore, props.tab.id);
       }}
       onAuxClick={(event) => {
         if (event.button === 1) event.preventDefault();
@@ -162,7 +165,7 @@ function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
         title="Close tab"
         onClick={(event) => {
           event.stopPropagation();
-          void closeTabSafely(props.tab.id);
+          void closeTabSafely(editorStore, props.tab.id);
         }}
       >
         <Icon name="close" size={12} />

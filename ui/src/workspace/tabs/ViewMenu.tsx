@@ -1,7 +1,7 @@
 /** The breadcrumb bar's "More options" menu: the active tab's view and editor modes. */
 import { createEffect, onCleanup, Show, type JSX } from "solid-js";
 import { Portal } from "solid-js/web";
-import { editorStore } from "../../stores/editorStore";
+import { useEditorStore } from "../../stores/editorStore";
 import { shortcutLabel } from "../../core/hotkeys";
 import { Icon } from "../../shared/Icon";
 
@@ -12,6 +12,7 @@ export interface ViewMenuProps {
 }
 
 export function ViewMenu(props: ViewMenuProps): JSX.Element {
+  const editorStore = useEditorStore();
   const tab = () => editorStore.getActiveTab();
   const viewMode = () => tab()?.viewMode ?? "editing";
   const editingMode = () => tab()?.editingMode ?? "live-preview";

@@ -1,82 +1,42 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
-import { createStore } from "solid-js/store";
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { makeNote } from "../../testing/fakeBackend";
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-
-const fake = vi.hoisted(() => ({ editor: null as unknown as ReturnType<typeof makeEditor> }));
-
-// A small stand-in for the editor store: the state the bar reads and the operations it calls.
-function makeEditor() {
-  const [state, setState] = createStore({
-    tabs: [] as {
-      id: string;
-      noteId: string;
-      title: string;
-      isDirty: boolean;
-      viewMode?: string;
-      editingMode?: string;
-    }[],
-    activeTabId: null as string | null,
-  });
-  const editor = {
-    state,
-    setState,
-    getActiveTab: () => state.tabs.find((t) => t.id === state.activeTabId),
-    setActiveTab: vi.fn((id: string) => setState("activeTabId", id)),
-    closeTab: vi.fn(async (id: string) => {
-      setState("tabs", (tabs) => tabs.filter((t) => t.id !== id));
-      return true;
-    }),
-    toggleViewMode: vi.fn(),
-    setViewMode: vi.fn((id: string, mode: string) =>
-      setState("tabs", (t) => t.id === id, "viewMode", mode),
-    ),
-    setEditingMode: vi.fn(),
-    openNoteInPlace: vi.fn(async () => true),
-  };
-  return editor;
-}
-
-vi.mock("../../stores/editorStore", () => ({
-  get editorStore() {
-    return fake.editor;
-  },
-}));
-vi.mock("../../stores/vaultStore", () => ({
-  vaultStore: {
-    state: { info: null },
-    findNoteById: (id: string) =>
-      id === "n1" ? { id: "n1", filePath: "notes/<b>daily<b>/today.md" } : undefined,
-  },
-}));
-
-// The bar shows the navigation trail the breadcrumb plugin declares.
-vi.mock("../../core/pluginManager", async () => {
-  const { manifest } = await import("../../plugins/core-breadcrumb");
-  return { pluginManager: { getBreadcrumbTrail: () => manifest.breadcrumbTrail } };
-});
-
-import { breadcrumbStore } from "../../plugins/core-breadcrumb/breadcrumbStore";
+import { createManifest } from "../../plugins/core-breadcrumb";
 import { TabBar } from "./TabBar";
 
-function openTabs(...titles: string[]) {
-  fake.editor.setState({
-    tabs: titles.map((title, i) => ({
-      id: `t${i + 1}`,
-      noteId: `n${i + 1}`,
-      title,
-      isDirty: false,
-      viewMode: "reading",
-    })),
-    activeTabId: titles.length > 0 ? "t1" : null,
-  });
+let app: TestApp;
+let tabs: string[];
+
+// Opens a note per title (n1, n2, ...) in a vault whose first note sits in a folder whose name
+// holds markup; the first tab is the active one. Answers the tabs' ids.
+async function openTabs(...titles: string[]) {
+  await app.editorStore.closeAllTabs();
+  titles.forEach((title, i) =>
+    app.backend.notes.set(
+      `n${i + 1}`,
+      makeNote(`n${i + 1}`, title, i === 0 ? "notes/<b>daily<b>/today.md" : `${title}.md`),
+    ),
+  );
+  await app.vaultStore.openVault("/v");
+  tabs = [];
+  for (const [i] of titles.entries()) {
+    tabs.push(
+      (await openTab(app, { noteId: `n${i + 1}`, title: titles[i], viewMode: "reading" })).id,
+    );
+  }
+  if (tabs.length > 0) app.editorStore.setActiveTab(tabs[0]);
+  return tabs;
 }
 
 beforeEach(() => {
-  fake.editor = makeEditor();
-  breadcrumbStore.clearTrail();
-  breadcrumbStore.setMode("filepath");
+  app = createTestApp();
+  // The bar shows the navigation trail the breadcrumb plugin declares.
+  app.pluginManager.register(createManifest(app), {});
+  app.breadcrumbStore.clearTrail();
+  app.breadcrumbStore.setMode("filepath");
 });
 afterEach(cleanup);
 
@@ -105,24 +65,26 @@ describe("splitBreadcrumbPath", () => {
 
 describe("TabBar", () => {
   it("closes with the close button without activating, and with the middle button", async () => {
-    openTabs("One", "Two", "Three");
-    render(() => <TabBar onNewNote={() => {}} />);
+    const [t1, t2, t3] = await openTabs("One", "Two", "Three");
+    const closeTab = vi.spyOn(app.editorStore, "closeTab");
+    const setActiveTab = vi.spyOn(app.editorStore, "setActiveTab");
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     const closeButtons = screen.getAllByTitle("Close tab");
     fireEvent.click(closeButtons[1]);
-    expect(fake.editor.closeTab).toHaveBeenCalledWith("t2");
-    expect(fake.editor.setActiveTab).not.toHaveBeenCalled();
-    const third = document.querySelector('[data-tab-id="t3"]')!;
+    expect(closeTab).toHaveBeenCalledWith(t2);
+    expect(setActiveTab).not.toHaveBeenCalled();
+    const third = document.querySelector(`[data-tab-id="${t3}"]`)!;
     const press = new MouseEvent("mousedown", { button: 1, bubbles: true, cancelable: true });
     third.dispatchEvent(press);
     expect(press.defaultPrevented).toBe(true);
-    expect(fake.editor.closeTab).toHaveBeenLastCalledWith("t3");
+    expect(closeTab).toHaveBeenLastCalledWith(t3);
     fireEvent.click(screen.getByText("One"));
-    expect(fake.editor.setActiveTab).toHaveBeenCalledWith("t1");
+    expect(setActiveTab).toHaveBeenCalledWith(t1);
   });
 
-  it("shows titles and paths as text", () => {
-    openTabs("<img src=x onerror=alert(1)>");
-    render(() => <TabBar onNewNote={() => {}} />);
+  it("shows titles and paths as text", async () => {
+    await openTabs("<img src=x onerror=alert(1)>");
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     expect(screen.getByText("<img src=x onerror=alert(1)>").className).toBe("tab-title");
     expect(document.querySelector("img")).toBeNull();
     expect(screen.getByTitle("/notes/<b>daily<b>").textContent).toBe("<b>daily<b>");
@@ -130,8 +92,8 @@ describe("TabBar", () => {
   });
 
   it("shows the scroll buttons while the row overflows on that side", async () => {
-    openTabs("A", "B", "C", "D", "E", "F");
-    render(() => <TabBar onNewNote={() => {}} />);
+    await openTabs("A", "B", "C", "D", "E", "F");
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     const row = document.querySelector<HTMLDivElement>(".tab-row")!;
     const geometry = { scrollWidth: 900, clientWidth: 400, scrollLeft: 0 };
     for (const key of Object.keys(geometry) as (keyof typeof geometry)[]) {
@@ -150,26 +112,26 @@ describe("TabBar", () => {
     ]);
     geometry.scrollWidth = 400;
     geometry.scrollLeft = 0;
-    openTabs("A");
-    await Promise.resolve();
+    await openTabs("A");
     expect([screen.queryByTitle("Scroll left"), screen.queryByTitle("Scroll right")]).toEqual([
       null,
       null,
     ]);
   });
 
-  it("switches the breadcrumb between path and trail and opens the view menu", () => {
-    openTabs("Today");
-    render(() => <TabBar onNewNote={() => {}} />);
+  it("switches the breadcrumb between path and trail and opens the view menu", async () => {
+    const [t1] = await openTabs("Today");
+    const setViewMode = vi.spyOn(app.editorStore, "setViewMode");
+    renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     fireEvent.click(screen.getByTitle("Switch to navigation trail"));
-    expect(breadcrumbStore.mode).toBe("navigation");
+    expect(app.breadcrumbStore.mode).toBe("navigation");
     expect(screen.getByText("No navigation history")).toBeTruthy();
     expect(screen.getByTitle("Switch to editing mode (Ctrl+E)")).toBeTruthy();
 
     fireEvent.click(screen.getByTitle("More options"));
     expect(screen.queryByText("Editor Mode")).toBeNull();
     fireEvent.click(screen.getByText("Editing"));
-    expect(fake.editor.setViewMode).toHaveBeenCalledWith("t1", "editing");
+    expect(setViewMode).toHaveBeenCalledWith(t1, "editing");
     expect(screen.queryByText("View Mode")).toBeNull();
     fireEvent.click(screen.getByTitle("More options"));
     expect(screen.getByText("Editor Mode")).toBeTruthy();

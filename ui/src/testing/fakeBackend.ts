@@ -1,5 +1,6 @@
-// A small in-memory backend for the plugin and root tests: it answers the commands the stores
-// and plugins send, records every call, and fails a command on request.
+// A small in-memory backend for the interface's tests: it answers the commands the stores and
+// plugins send, records every call, fails a command on request, and sends events to the
+// page's listeners when a test emits one; a command's answers can be held back.
 import type { FileTreeNode, Note, NoteSummary } from "../core/types";
 
 export interface Call {
@@ -37,6 +38,8 @@ export function createFakeBackend(initial: Note[] = []) {
   const notes = new Map(initial.map((note) => [note.id, { ...note }]));
   const calls: Call[] = [];
   const failures = new Map<string, string>();
+  // A held command answers only once its hold is released.
+  const holds = new Map<string, Promise<void>>();
   let created = 0;
 
   const tree = (): FileTreeNode =>
@@ -92,6 +95,16 @@ export function createFakeBackend(initial: Note[] = []) {
       notes.set(note.id, note);
       return note;
     },
+    // The folder commands answer the path they name; the tree is the notes' own.
+    create_folder: (a) => a.folderPath,
+    rename_folder: (a) => a.newName,
+    delete_folder: () => null,
+    move_folder: (a) => a.destFolder,
+    move_note: (a) => {
+      const note = notes.get(a.noteId as string);
+      if (!note) throw "Note not found";
+      return note;
+    },
     search_notes: (a) => [
       { noteId: "a", title: "Alpha", snippet: `…${a.query}…`, score: 1.5, extra: true },
     ],
@@ -112,14 +125,32 @@ export function createFakeBackend(initial: Note[] = []) {
     query_notes_by_property: () => [],
   };
 
+  const listeners = new Map<string, Set<(event: { event: string; payload: unknown }) => void>>();
+
+  async function listen<T>(
+    event: string,
+    handler: (event: { event: string; payload: T }) => void,
+  ): Promise<() => void> {
+    const set = listeners.get(event) ?? new Set();
+    listeners.set(event, set);
+    const entry = handler as (event: { event: string; payload: unknown }) => void;
+    set.add(entry);
+    return () => void set.delete(entry);
+  }
+
+  function emit(event: string, payload: unknown): void {
+    for (const handler of [...(listeners.get(event) ?? [])]) handler({ event, payload });
+  }
+
   async function invoke<T>(command: string, args: Record<string, unknown> = {}): Promise<T> {
     calls.push({ command, args });
     await Promise.resolve();
+    await holds.get(command);
     const failure = failures.get(command);
     if (failure !== undefined) throw failure;
     const answer = answers[command];
     if (answer === undefined) throw `unknown command ${command}`;
-    return answer(args) as T;
+    return (await answer(args)) as T;
   }
 
   return {
@@ -127,10 +158,26 @@ export function createFakeBackend(initial: Note[] = []) {
     calls,
     failures,
     invoke,
+    listen,
+    emit,
     commands: () => calls.map((c) => c.command),
+    // Answers `command` with `reply` from now on (a promise answers when it settles).
+    answer(command: string, reply: (args: Record<string, unknown>) => unknown): void {
+      answers[command] = reply;
+    },
+    // Holds every answer to `command` until the returned function is called.
+    hold(command: string): () => void {
+      let release!: () => void;
+      holds.set(command, new Promise<void>((resolve) => (release = resolve)));
+      return () => {
+        holds.delete(command);
+        release();
+      };
+    },
     reset() {
       calls.length = 0;
       failures.clear();
+      holds.clear();
     },
   };
 }

@@ -1,0 +1,22 @@
+// Installs the probe hook when the page address asks for it, and publishes the page-wide
+// stores' probes (core/probes.ts says what each one answers).
+import { installProbeHook, probesRequested, publishProbe } from "../core/probes";
+import type { AppServices } from "./composition";
+
+export function installAppProbes(
+  app: Pick<AppServices, "eventBus" | "breadcrumbStore">,
+  target: Window = window,
+): void {
+  if (!probesRequested(target.location.search)) return;
+  installProbeHook(target);
+  publishProbe("bus", { listenerTotal: () => app.eventBus.totalListeners() }, target);
+  const trail = app.breadcrumbStore;
+  publishProbe(
+    "trail",
+    {
+      items: () => trail.trail.length,
+      sessions: () => new Set(trail.trail.map((item) => item.sessionId)).size,
+    },
+    target,
+  );
+}
