@@ -11,7 +11,7 @@
 
 namespace {
 
-using tessary::vault::MarkdownParser;
+using tessary::parser::MarkdownParser;
 
 const std::vector<std::string>& corpus() {
   static const std::vector<std::string> notes = [] {

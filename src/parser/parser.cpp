@@ -6,7 +6,7 @@
 
 #include "models/unicode.hpp"
 
-namespace tessary::vault {
+namespace tessary::parser {
 
 using models::PropertyValue;
 namespace unicode = models::unicode;
@@ -516,4 +516,4 @@ std::vector<std::string> MarkdownParser::yaml_to_string_vec(const YamlValue& val
   return texts;
 }
 
-}  // namespace tessary::vault
+}  // namespace tessary::parser

@@ -23,7 +23,7 @@
 #include "models/property.hpp"
 #include "parser/parser_yaml.hpp"
 
-namespace tessary::vault {
+namespace tessary::parser {
 
 struct ExtractedLink {
   // What stands between "[[" and the first '|' or "]]", trimmed; may be empty.
@@ -93,4 +93,4 @@ class MarkdownParser {
   static std::vector<std::string> yaml_to_string_vec(const YamlValue& value);
 };
 
-}  // namespace tessary::vault
+}  // namespace tessary::parser

@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-namespace tessary::vault {
+namespace tessary::parser {
 
 YamlValue YamlValue::null() {
   return YamlValue();
@@ -369,4 +369,4 @@ tl::expected<YamlValue, std::string> read_yaml(std::string_view text) {
   }
 }
 
-}  // namespace tessary::vault
+}  // namespace tessary::parser

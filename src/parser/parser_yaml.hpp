@@ -19,7 +19,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
-namespace tessary::vault {
+namespace tessary::parser {
 
 struct YamlEntry;
 
@@ -67,4 +67,4 @@ inline constexpr int kMaxYamlDepth = 128;
 // Reads the first YAML document of the text. An empty document reads as null.
 tl::expected<YamlValue, std::string> read_yaml(std::string_view text);
 
-}  // namespace tessary::vault
+}  // namespace tessary::parser

@@ -61,7 +61,7 @@ std::int32_t clamp_to_int32(std::size_t value) {
 
 // Type, tags and aliases from the parse's frontmatter, when it has one; then the frontmatter
 // and the word count, always.
-void apply_parse(Note& note, const ParsedNote& parsed) {
+void apply_parse(Note& note, const parser::ParsedNote& parsed) {
   if (parsed.frontmatter) {
     const auto& type_text = parsed.frontmatter->note_type;
     note.note_type = type_text
@@ -356,7 +356,7 @@ fs::path VaultManager::full_path(std::string_view relative) const {
 }
 
 Note VaultManager::create_note_from_parsed(std::string content, std::string relative_path,
-                                           const ParsedNote& parsed) const {
+                                           const parser::ParsedNote& parsed) const {
   Note note = Note::create(parsed.title, std::move(content), std::move(relative_path));
   apply_parse(note, parsed);
   return note;
@@ -372,7 +372,7 @@ Note VaultManager::create_scanned_note(ParsedFileData& file) const {
 }
 
 void VaultManager::update_note_from_parsed(Note& note, std::string content,
-                                           const ParsedNote& parsed) const {
+                                           const parser::ParsedNote& parsed) const {
   note.update_content(std::move(content));
   note.title = parsed.title;
   apply_parse(note, parsed);
@@ -436,7 +436,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
       unchanged.push_back(notes.size());
     }
     index_note_keys(note);
-    std::vector<ExtractedLink>& links = file.parsed.links;
+    std::vector<parser::ExtractedLink>& links = file.parsed.links;
     for (std::size_t i = 0; i < links.size(); ++i) {
       pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
                          std::move(links[i].context), clamp_to_int32(links[i].line)});
@@ -531,11 +531,11 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
 }
 
 VaultResult<void> VaultManager::process_note_links(const Note& note) {
-  return write_note_links(note, MarkdownParser::extract_links(note.content));
+  return write_note_links(note, parser::MarkdownParser::extract_links(note.content));
 }
 
 VaultResult<void> VaultManager::write_note_links(const Note& note,
-                                                 const std::vector<ExtractedLink>& links) {
+                                                 const std::vector<parser::ExtractedLink>& links) {
   // One commit for all of the note's link rows, with the outcome of the statements run one by
   // one.
   auto written = db_.write_batch([&]() -> db::DbResult<void> {
@@ -552,7 +552,7 @@ VaultResult<void> VaultManager::write_note_links(const Note& note,
     }
     ResolvedLinks resolved;
     resolved.edges.reserve(links.size());
-    for (const ExtractedLink& link : links) {
+    for (const parser::ExtractedLink& link : links) {
       // A note operation stores an unresolved target as written.
       auto done = resolve_link(note.id, unicode::to_lower(link.target), link.target, link.context,
                                clamp_to_int32(link.line), stored_notes, resolved);
@@ -752,7 +752,7 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
     return tl::unexpected(io_error(written.error()));
   }
 
-  const ParsedNote parsed = MarkdownParser::parse(text, slug);
+  const parser::ParsedNote parsed = parser::MarkdownParser::parse(text, slug);
   Note note = create_note_from_parsed(std::move(text), relative, parsed);
   std::set<std::string> keys = keys_of(note.title, note.aliases);
   keys.insert(path_key(note.file_path));
@@ -829,7 +829,7 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
 VaultResult<Note> VaultManager::store_content(Note note, std::string content,
                                               const fs::path& path) {
   const std::set<std::string> keys_before = keys_of(note.title, note.aliases);
-  const ParsedNote parsed = MarkdownParser::parse(content, fallback_title_of(path));
+  const parser::ParsedNote parsed = parser::MarkdownParser::parse(content, fallback_title_of(path));
   update_note_from_parsed(note, std::move(content), parsed);
   const std::vector<std::string> affected =
       changed_keys(keys_before, keys_of(note.title, note.aliases));

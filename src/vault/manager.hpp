@@ -93,11 +93,11 @@ class VaultManager {
 
   // A new, not yet stored note made from a parse.
   models::Note create_note_from_parsed(std::string content, std::string relative_path,
-                                       const ParsedNote& parsed) const;
+                                       const parser::ParsedNote& parsed) const;
   // Takes the new content and what the parse found into the note; stores nothing. Without
   // frontmatter in the parse the note keeps its type, tags and aliases.
   void update_note_from_parsed(models::Note& note, std::string content,
-                               const ParsedNote& parsed) const;
+                               const parser::ParsedNote& parsed) const;
 
   // ---- Notes ----
 
@@ -199,7 +199,7 @@ class VaultManager {
                                   std::int32_t line, StoredNotes& stored_notes, ResolvedLinks& out);
   // `process_note_links` with the links of the note's content already extracted.
   VaultResult<void> write_note_links(const models::Note& note,
-                                     const std::vector<ExtractedLink>& links);
+                                     const std::vector<parser::ExtractedLink>& links);
   // After a change of the keys `affected` (lowered titles and aliases a note gained or lost)
   // and the reload of the title index as an opening builds it: processes again the links of
   // every note with an unresolved link naming one of them, of every note with an edge into a note

@@ -219,12 +219,12 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
       data.content_hash = models::Note::compute_hash(*content);
       data.links_only = stored_as_is && stored_as_is(data.relative_path, data.content_hash);
       if (data.links_only) {
-        data.parsed.links = MarkdownParser::extract_links(*content);
+        data.parsed.links = parser::MarkdownParser::extract_links(*content);
       } else {
-        data.parsed = MarkdownParser::parse(*content, fallback);
+        data.parsed = parser::MarkdownParser::parse(*content, fallback);
       }
       data.lowered_targets.reserve(data.parsed.links.size());
-      for (const ExtractedLink& link : data.parsed.links) {
+      for (const parser::ExtractedLink& link : data.parsed.links) {
         data.lowered_targets.push_back(models::unicode::to_lower(link.target));
       }
       data.content = std::move(*content);

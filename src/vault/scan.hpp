@@ -28,7 +28,7 @@ namespace tessary::vault::scan {
 struct ParsedFileData {
   std::string relative_path;  // '/'-separated, bytes that are not UTF-8 replaced by U+FFFD
   std::string content;
-  ParsedNote parsed;
+  parser::ParsedNote parsed;
   // Worked out on the pool too, so that the store step does not repeat it on one thread:
   std::string content_hash;                  // `Note::compute_hash` of the content
   std::vector<std::string> lowered_targets;  // each of `parsed.links`' targets, lowered

@@ -20,7 +20,7 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto note = tessary::vault::MarkdownParser::parse(text, "fuzz");
+  const auto note = tessary::parser::MarkdownParser::parse(text, "fuzz");
 
   check(text.ends_with(note.body));
   check(note.frontmatter.has_value() == note.frontmatter_data.has_value());

@@ -12,7 +12,7 @@
 #include "models/json.hpp"
 #include "models/property.hpp"
 
-namespace tessary::vault {
+namespace tessary::parser {
 
 // Readable failure messages.
 void PrintTo(const ExtractedLink& link, std::ostream* os) {
@@ -482,4 +482,4 @@ TEST(MarkdownParser, StaysSafeOnInvalidUtf8) {
 }
 
 }  // namespace
-}  // namespace tessary::vault
+}  // namespace tessary::parser

@@ -86,7 +86,7 @@ Rows reference_rows(const VaultManager& manager, const std::vector<Relinked>& no
   }
   int next_id = 0;
   for (const Relinked& note : notes) {
-    for (const ExtractedLink& link : MarkdownParser::extract_links(note.content)) {
+    for (const parser::ExtractedLink& link : parser::MarkdownParser::extract_links(note.content)) {
       const std::string lowered = models::unicode::to_lower(link.target);
       const std::string id = "reference-" + std::to_string(next_id++);
       const auto line = static_cast<std::int32_t>(link.line);
