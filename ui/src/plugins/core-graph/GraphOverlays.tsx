@@ -4,7 +4,7 @@ import { Show, type JSX } from "solid-js";
 import type { GraphData } from "../../core/types";
 import { pathBarText } from "./drawing";
 import type { GraphFilter } from "./graphFilter";
-import { Icon, ICONS } from "./graphIcons";
+import { Icon } from "../../shared/Icon";
 import { useGraphStore } from "./graphStore";
 
 function matchingCount(data: GraphData | null, filter: string): number {
@@ -45,7 +45,7 @@ export function GraphOverlays(props: { filter: GraphFilter }): JSX.Element {
                 title="Clear"
                 onClick={() => props.filter.input("")}
               >
-                <Icon path={ICONS.clear} />
+                <Icon name="close" strokeWidth={2} />
               </button>
             </Show>
           </div>
@@ -65,7 +65,7 @@ export function GraphOverlays(props: { filter: GraphFilter }): JSX.Element {
             title="Clear path"
             onClick={() => graphStore.clearPath()}
           >
-            <Icon path={ICONS.clear} />
+            <Icon name="close" strokeWidth={2} />
           </button>
         </div>
       </Show>

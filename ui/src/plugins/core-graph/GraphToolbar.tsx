@@ -1,7 +1,7 @@
 // The graph view's toolbar: the mode and depth buttons, then settings, path, export, filter,
 // focus, fit and refresh. Mode, depth and path mode are the graph store's; the rest is the view's.
 import { createSignal, For, Show, type JSX } from "solid-js";
-import { Icon, ICONS } from "./graphIcons";
+import { Icon } from "../../shared/Icon";
 import { useGraphStore } from "./graphStore";
 
 export interface GraphToolbarProps {
@@ -73,7 +73,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           title="Graph settings"
           onClick={() => props.onToggleSettings()}
         >
-          <Icon path={ICONS.settings} />
+          <Icon name="settings" strokeWidth={2} />
         </button>
         <button
           type="button"
@@ -82,7 +82,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           title={state.pathMode === "off" ? "Find path between nodes" : "Clear path"}
           onClick={() => graphStore.togglePathMode()}
         >
-          <Icon path={ICONS.path} />
+          <Icon name="route" strokeWidth={2} />
         </button>
         <div class="graph-export">
           <button
@@ -91,7 +91,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
             title="Export graph"
             onClick={() => setExportOpen(!exportOpen())}
           >
-            <Icon path={ICONS.export} />
+            <Icon name="download" strokeWidth={2} />
           </button>
           <Show when={exportOpen()}>
             <div class="graph-export-menu" role="menu">
@@ -114,7 +114,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           title="Search nodes"
           onClick={() => props.onToggleFilter()}
         >
-          <Icon path={ICONS.search} />
+          <Icon name="magnifier" strokeWidth={2} />
         </button>
         <button
           type="button"
@@ -123,7 +123,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           disabled={props.activeNoteId === null}
           onClick={() => props.onFocus()}
         >
-          <Icon path={ICONS.focus} />
+          <Icon name="target" strokeWidth={2} />
         </button>
         <button
           type="button"
@@ -131,7 +131,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           title="Fit to view"
           onClick={() => props.onFit()}
         >
-          <Icon path={ICONS.fit} />
+          <Icon name="fit" strokeWidth={2} />
         </button>
         <button
           type="button"
@@ -139,7 +139,7 @@ export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
           title="Refresh graph"
           onClick={() => props.onRefresh()}
         >
-          <Icon path={ICONS.refresh} />
+          <Icon name="reload" strokeWidth={2} />
         </button>
       </div>
     </div>
