@@ -7,7 +7,7 @@ import type {
 } from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
 import type { VaultStore } from "../../stores/vaultStore";
-import { FileExplorer } from "../../workspace/panels/FileExplorer";
+import { FileExplorer } from "./FileExplorer";
 import { errorText } from "../../core/errorText";
 import { ICONS } from "../../shared/icons";
 

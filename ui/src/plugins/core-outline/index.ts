@@ -1,7 +1,7 @@
 // Outline: the right-hand outline panel, its toggle command and the outline tool.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { OutlinePanel } from "../../workspace/panels/OutlinePanel";
-import { extractHeadings } from "../../workspace/panels/outline";
+import { OutlinePanel } from "./OutlinePanel";
+import { extractHeadings } from "./outline";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {

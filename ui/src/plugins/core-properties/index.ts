@@ -1,7 +1,7 @@
 // Properties: the right-hand properties panel, its toggle command and the frontmatter tools.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { QueryOperator } from "../../core/types";
-import { PropertiesPanel } from "../../workspace/panels/PropertiesPanel";
+import { PropertiesPanel } from "./PropertiesPanel";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {

@@ -1,7 +1,7 @@
 // Tags: the right-hand tags panel, its toggle command and the two tag tools.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { TagsPanel } from "../../workspace/panels/TagsPanel";
-import { extractTags } from "../../workspace/panels/tags";
+import { TagsPanel } from "./TagsPanel";
+import { extractTags } from "./tags";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {

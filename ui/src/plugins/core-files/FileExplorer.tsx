@@ -9,11 +9,11 @@ import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
 import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
-import { useContextMenu } from "../ContextMenu";
-import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../dragGuard";
+import { useContextMenu } from "../../workspace/ContextMenu";
+import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../workspace/dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
-import { Empty } from "./Empty";
+import { Empty } from "../../workspace/panels/Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";
 import { SortMenu } from "./SortMenu";
 import {
@@ -28,7 +28,7 @@ import {
   visibleRows,
   type TreeRow,
 } from "./fileTree";
-import "../workspace.css";
+import "../../workspace/workspace.css";
 import { errorText } from "../../core/errorText";
 
 export const ROW_HEIGHT = 28;

@@ -6,12 +6,12 @@ import { useEditorStore } from "../../stores/editorStore";
 import { Icon } from "../../shared/Icon";
 import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "./activeText";
-import { Empty } from "./Empty";
+import { createActiveText } from "../../workspace/panels/activeText";
+import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { addPropertyLine } from "../../core/frontmatter";
 import { ACCENT_KEYS, extractProperties, formatDate, type PanelProperty } from "./properties";
-import "../workspace.css";
+import "../../workspace/workspace.css";
 
 function valueText(p: PanelProperty): string {
   switch (p.type) {

@@ -3,11 +3,11 @@ import { createMemo, createSignal, For, Show } from "solid-js";
 import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "./activeText";
-import { Empty } from "./Empty";
+import { createActiveText } from "../../workspace/panels/activeText";
+import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
-import "../workspace.css";
+import "../../workspace/workspace.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
   const { text } = createActiveText();

@@ -13,11 +13,11 @@ import {
 import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "./activeText";
-import { Empty } from "./Empty";
+import { createActiveText } from "../../workspace/panels/activeText";
+import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
-import "../workspace.css";
+import "../../workspace/workspace.css";
 
 function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()): Set<number> {
   for (const node of nodes) {

@@ -1,0 +1,80 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
+import { PAGE_ROWS } from "../../shared/ShowMore";
+import { TagsPanel } from "./TagsPanel";
+
+const texts = (selector: string) =>
+  Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
+
+function listen(name: string) {
+  const seen: unknown[] = [];
+  const handler = (e: Event) => seen.push((e as CustomEvent).detail);
+  window.addEventListener(name, handler);
+  return { seen, stop: () => window.removeEventListener(name, handler) };
+}
+
+let app: TestApp;
+// Opens the note as the active tab; answers the tab's id.
+const showTab = async (seed: { noteId: string; content: string }) => (await openTab(app, seed)).id;
+// Changes the tab's text as typing does.
+const patchTab = (tabId: string, patch: { content: string }) =>
+  app.editorStore.updateContent(tabId, patch.content);
+
+beforeEach(() => {
+  app = createTestApp();
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+});
+
+describe("tags panel", () => {
+  it("draws pills with counts and sources, filters past three tags and asks for a search", async () => {
+    await showTab({
+      noteId: "n",
+      content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
+    });
+    const search = listen("tags:search");
+    renderWithApp(app, () => <TagsPanel />);
+    expect(texts(".ws-tag-name")).toEqual(["#alpha", "#beta", "#delta", "#gamma"]);
+    expect(screen.getByTitle("delta (2 occurrences)").textContent).toBe("#delta2");
+    expect(screen.getByTitle("alpha (2 occurrences)").querySelector(".ws-tag-source")).toBeTruthy();
+    expect(screen.getByText("4 tags in this note")).toBeTruthy();
+    fireEvent.input(screen.getByPlaceholderText("Filter tags..."), { target: { value: "ETA" } });
+    expect(texts(".ws-tag-name")).toEqual(["#beta"]);
+    fireEvent.click(screen.getByText("#beta"));
+    expect(search.seen).toEqual([{ tag: "beta" }]);
+    search.stop();
+  });
+
+  it("draws a page of a note's thousands of tags, the next page on asking, and filters them all", async () => {
+    const many = Array.from(
+      { length: PAGE_ROWS * 2 + 5 },
+      (_, i) => `#t${String(i).padStart(4, "0")}`,
+    );
+    await showTab({ noteId: "n", content: many.join(" ") });
+    renderWithApp(app, () => <TagsPanel />);
+    expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
+    expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
+    fireEvent.click(screen.getByText(`Show more (${PAGE_ROWS + 5})`));
+    expect(document.querySelectorAll(".ws-tag-pill")).toHaveLength(PAGE_ROWS * 2);
+    fireEvent.click(screen.getByText("Show more (5)"));
+    expect(texts(".ws-tag-name")).toEqual(many);
+    expect(screen.queryByText(/^Show more/)).toBeNull();
+    fireEvent.input(screen.getByPlaceholderText("Filter tags..."), { target: { value: "t0404" } });
+    expect(texts(".ws-tag-name")).toEqual(["#t0404"]);
+  });
+
+  it("hides the filter with few tags and says when there are none", async () => {
+    const tab = await showTab({ noteId: "n", content: "#one" });
+    renderWithApp(app, () => <TagsPanel />);
+    expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
+    expect(screen.getByText("1 tag in this note")).toBeTruthy();
+    patchTab(tab, { content: `no tags here ${"x".repeat(200)}` });
+    expect(screen.getByText("Add tags with #tag or in frontmatter")).toBeTruthy();
+  });
+});
