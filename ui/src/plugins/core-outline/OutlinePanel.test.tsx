@@ -3,26 +3,12 @@ import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
+import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 
-const texts = (selector: string) =>
-  Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
-
-function listen(name: string) {
-  const seen: unknown[] = [];
-  const handler = (e: Event) => seen.push((e as CustomEvent).detail);
-  window.addEventListener(name, handler);
-  return { seen, stop: () => window.removeEventListener(name, handler) };
-}
-
 let app: TestApp;
-// Opens the note as the active tab; answers the tab's id.
-const showTab = async (seed: { noteId: string; content: string }) => (await openTab(app, seed)).id;
-// Changes the tab's text as typing does.
-const patchTab = (tabId: string, patch: { content: string }) =>
-  app.editorStore.updateContent(tabId, patch.content);
 
 beforeEach(() => {
   app = createTestApp();
@@ -35,26 +21,26 @@ afterEach(() => {
 
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
-    const tab = await showTab({ noteId: "n", content: "# One" });
+    const tab = await showTab(app, { noteId: "n", content: "# One" });
     renderWithApp(app, () => <OutlinePanel />);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
-    patchTab(tab, { content: "# One\n## Two" });
+    patchTab(app, tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
-    patchTab(tab, { content: "# One\n## Two!" });
+    patchTab(app, tab, { content: "# One\n## Two!" });
     await vi.advanceTimersByTimeAsync(199);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
-    patchTab(tab, { content: `# Big\n${"x".repeat(200)}` });
+    patchTab(app, tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
     // Another note is shown at once, whatever its length.
-    await showTab({ noteId: "m", content: "# Other" });
+    await showTab(app, { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
   });
 
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
-    await showTab({ noteId: "n", content: ["# Big", ...parts].join("\n") });
+    await showTab(app, { noteId: "n", content: ["# Big", ...parts].join("\n") });
     renderWithApp(app, () => <OutlinePanel />);
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
@@ -65,7 +51,7 @@ describe("outline panel", () => {
   });
 
   it("filters with the match highlighted as text and its ancestors open", async () => {
-    await showTab({
+    await showTab(app, {
       noteId: "n",
       content: "# Intro\n## Setup <script>\n### Install\n# Other",
     });
@@ -94,7 +80,7 @@ describe("outline panel", () => {
   });
 
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
-    await showTab({ noteId: "n", content: "# A\n## B\ntext\n## C" });
+    await showTab(app, { noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen("outline:scroll-to-line");
     renderWithApp(app, () => <OutlinePanel />);
     fireEvent.click(screen.getByText("C"));
@@ -111,7 +97,7 @@ describe("outline panel", () => {
     ["no tab", null, "No note open"],
     ["no headings", "just text", "Add headings with # to see the outline"],
   ])("shows its empty state with %s", async (_name, content, expected) => {
-    if (content !== null) await showTab({ noteId: "n", content });
+    if (content !== null) await showTab(app, { noteId: "n", content });
     renderWithApp(app, () => <OutlinePanel />);
     expect(screen.getByText(expected)).toBeTruthy();
   });

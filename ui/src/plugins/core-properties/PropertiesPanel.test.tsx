@@ -3,15 +3,11 @@ import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
+import { texts, showTab } from "../../testing/panelTest";
 import { PropertiesPanel } from "./PropertiesPanel";
 
-const texts = (selector: string) =>
-  Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
-
 let app: TestApp;
-// Opens the note as the active tab; answers the tab's id.
-const showTab = async (seed: { noteId: string; content: string }) => (await openTab(app, seed)).id;
 
 beforeEach(() => {
   app = createTestApp();
@@ -26,7 +22,7 @@ describe("properties panel", () => {
   it("shows typed values, accents the well-known keys and folds long lists", async () => {
     const text =
       "---\ntitle: <b>Plan</b>\ndone: false\ntags: [a, b, c, d]\npair: [x, y]\ncreated: 2024-01-02\n---\n";
-    await showTab({ noteId: "n", content: text });
+    await showTab(app, { noteId: "n", content: text });
     renderWithApp(app, () => <PropertiesPanel />);
     const value = (key: string) =>
       document.querySelector(`[data-property-key="${key}"] .ws-prop-value`)!;
@@ -52,7 +48,7 @@ describe("properties panel", () => {
   });
 
   it("adds a property to the note's frontmatter from the Add button", async () => {
-    const tab = await showTab({ noteId: "n", content: "---\nstatus: draft\n---\nbody" });
+    const tab = await showTab(app, { noteId: "n", content: "---\nstatus: draft\n---\nbody" });
     const updates = vi.spyOn(app.editorStore, "updateContent");
     const [add, setAdd] = createSignal(0);
     renderWithApp(app, () => <PropertiesPanel addRequest={add()} />);
@@ -73,7 +69,7 @@ describe("properties panel", () => {
   });
 
   it("says when there is no frontmatter", async () => {
-    await showTab({ noteId: "n", content: "plain" });
+    await showTab(app, { noteId: "n", content: "plain" });
     renderWithApp(app, () => <PropertiesPanel />);
     expect(screen.getByText("Add YAML frontmatter to see properties")).toBeTruthy();
   });

@@ -2,26 +2,12 @@
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
+import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
+import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 import { TagsPanel } from "./TagsPanel";
 
-const texts = (selector: string) =>
-  Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
-
-function listen(name: string) {
-  const seen: unknown[] = [];
-  const handler = (e: Event) => seen.push((e as CustomEvent).detail);
-  window.addEventListener(name, handler);
-  return { seen, stop: () => window.removeEventListener(name, handler) };
-}
-
 let app: TestApp;
-// Opens the note as the active tab; answers the tab's id.
-const showTab = async (seed: { noteId: string; content: string }) => (await openTab(app, seed)).id;
-// Changes the tab's text as typing does.
-const patchTab = (tabId: string, patch: { content: string }) =>
-  app.editorStore.updateContent(tabId, patch.content);
 
 beforeEach(() => {
   app = createTestApp();
@@ -34,7 +20,7 @@ afterEach(() => {
 
 describe("tags panel", () => {
   it("draws pills with counts and sources, filters past three tags and asks for a search", async () => {
-    await showTab({
+    await showTab(app, {
       noteId: "n",
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
@@ -56,7 +42,7 @@ describe("tags panel", () => {
       { length: PAGE_ROWS * 2 + 5 },
       (_, i) => `#t${String(i).padStart(4, "0")}`,
     );
-    await showTab({ noteId: "n", content: many.join(" ") });
+    await showTab(app, { noteId: "n", content: many.join(" ") });
     renderWithApp(app, () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
     expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
@@ -70,11 +56,11 @@ describe("tags panel", () => {
   });
 
   it("hides the filter with few tags and says when there are none", async () => {
-    const tab = await showTab({ noteId: "n", content: "#one" });
+    const tab = await showTab(app, { noteId: "n", content: "#one" });
     renderWithApp(app, () => <TagsPanel />);
     expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
     expect(screen.getByText("1 tag in this note")).toBeTruthy();
-    patchTab(tab, { content: `no tags here ${"x".repeat(200)}` });
+    patchTab(app, tab, { content: `no tags here ${"x".repeat(200)}` });
     expect(screen.getByText("Add tags with #tag or in frontmatter")).toBeTruthy();
   });
 });

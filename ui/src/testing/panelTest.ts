@@ -1,0 +1,22 @@
+// What the side panels' tests share: the texts of drawn elements, the page-level events a panel
+// raises, and a note opened or edited in the real editor store as a user would.
+import { openTab, type TestApp } from "./testApp";
+
+export const texts = (selector: string) =>
+  Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
+
+// Collects the details of the page-level event `name` until `stop`.
+export function listen(name: string) {
+  const seen: unknown[] = [];
+  const handler = (e: Event) => seen.push((e as CustomEvent).detail);
+  window.addEventListener(name, handler);
+  return { seen, stop: () => window.removeEventListener(name, handler) };
+}
+
+// Opens the note as the active tab; answers the tab's id.
+export const showTab = async (app: TestApp, seed: { noteId: string; content: string }) =>
+  (await openTab(app, seed)).id;
+
+// Changes the tab's text as typing does.
+export const patchTab = (app: TestApp, tabId: string, patch: { content: string }) =>
+  app.editorStore.updateContent(tabId, patch.content);
