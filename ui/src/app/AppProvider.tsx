@@ -15,6 +15,7 @@ import { DocCacheContext } from "../render/docCache";
 import { EditorStoreContext } from "../stores/editorStore";
 import { ThemeStoreContext } from "../stores/themeStore";
 import { CloseQuestionsContext } from "../stores/unloadGuards";
+import { VaultLinksContext } from "../stores/vaultLinks";
 import { VaultStoreContext } from "../stores/vaultStore";
 import { ContextMenuStoreContext } from "../workspace/ContextMenu";
 import { HotkeyDefaultsContext } from "../workspace/settings/hotkeys";
@@ -35,21 +36,23 @@ export function AppProvider(props: { app: AppServices; children: JSX.Element }):
                     <EditorStoreContext.Provider value={app.editorStore}>
                       <GraphStoreContext.Provider value={app.graphStore}>
                         <VaultStoreContext.Provider value={app.vaultStore}>
-                          <ToastStoreContext.Provider value={app.toastStore}>
-                            <BreadcrumbStoreContext.Provider value={app.breadcrumbStore}>
-                              <ThemeStoreContext.Provider value={app.themeStore}>
-                                <I18nStoreContext.Provider value={app.i18nStore}>
-                                  <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
-                                    <ContextMenuStoreContext.Provider value={app.contextMenu}>
-                                      <CloseQuestionsContext.Provider value={app.closeQuestions}>
-                                        {props.children}
-                                      </CloseQuestionsContext.Provider>
-                                    </ContextMenuStoreContext.Provider>
-                                  </HotkeyDefaultsContext.Provider>
-                                </I18nStoreContext.Provider>
-                              </ThemeStoreContext.Provider>
-                            </BreadcrumbStoreContext.Provider>
-                          </ToastStoreContext.Provider>
+                          <VaultLinksContext.Provider value={app.vaultLinks}>
+                            <ToastStoreContext.Provider value={app.toastStore}>
+                              <BreadcrumbStoreContext.Provider value={app.breadcrumbStore}>
+                                <ThemeStoreContext.Provider value={app.themeStore}>
+                                  <I18nStoreContext.Provider value={app.i18nStore}>
+                                    <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
+                                      <ContextMenuStoreContext.Provider value={app.contextMenu}>
+                                        <CloseQuestionsContext.Provider value={app.closeQuestions}>
+                                          {props.children}
+                                        </CloseQuestionsContext.Provider>
+                                      </ContextMenuStoreContext.Provider>
+                                    </HotkeyDefaultsContext.Provider>
+                                  </I18nStoreContext.Provider>
+                                </ThemeStoreContext.Provider>
+                              </BreadcrumbStoreContext.Provider>
+                            </ToastStoreContext.Provider>
+                          </VaultLinksContext.Provider>
                         </VaultStoreContext.Provider>
                       </GraphStoreContext.Provider>
                     </EditorStoreContext.Provider>

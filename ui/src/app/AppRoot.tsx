@@ -13,7 +13,7 @@ import { errorText } from "../core/errorText";
 import { useGraphStore } from "../plugins/core-graph/graphStore";
 import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
 import { useEditorStore } from "../stores/editorStore";
-import { createVaultLinks } from "../stores/vaultLinks";
+import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
@@ -46,7 +46,7 @@ export function AppRoot(props: AppRootProps) {
   const vaultStore = useVaultStore();
   const graphStore = useGraphStore();
   const breadcrumbStore = useBreadcrumbStore();
-  const vaultLinks = createVaultLinks(vaultStore);
+  const vaultLinks = useVaultLinks();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -198,7 +198,8 @@ export function AppRoot(props: AppRootProps) {
       for (const subscription of subscriptions) subscription.unsubscribe();
       window.removeEventListener("keydown", onKeyDown);
     });
-    const plugins = () => builtinPlugins({ editorStore, vaultStore, graphStore, breadcrumbStore });
+    const plugins = () =>
+      builtinPlugins({ editorStore, vaultStore, vaultLinks, graphStore, breadcrumbStore });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))

@@ -35,6 +35,7 @@ import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
 import { createThemeStore, type ThemeStore } from "../stores/themeStore";
 import { createCloseQuestions, type CloseQuestions } from "../stores/unloadGuards";
+import { createVaultLinks, type VaultLinks } from "../stores/vaultLinks";
 import { createVaultStore, type VaultStore } from "../stores/vaultStore";
 import { createHotkeyDefaults, type HotkeyDefaults } from "../workspace/settings/hotkeys";
 import { createContextMenuStore, type ContextMenuStore } from "../workspace/ContextMenu";
@@ -52,6 +53,7 @@ export interface AppServices {
   editorStore: EditorStore;
   graphStore: GraphStore;
   vaultStore: VaultStore;
+  vaultLinks: VaultLinks;
   toastStore: ToastStore;
   breadcrumbStore: BreadcrumbStore;
   themeStore: ThemeStore;
@@ -122,6 +124,7 @@ export function createApp(env: AppEnvironment): AppServices {
       graph: graphStore,
     });
     vault = vaultStore;
+    const vaultLinks = createVaultLinks(vaultStore);
 
     const toastStore = createToastStore(eventBus);
     const breadcrumbStore = createBreadcrumbStore({
@@ -152,6 +155,7 @@ export function createApp(env: AppEnvironment): AppServices {
       editorStore,
       graphStore,
       vaultStore,
+      vaultLinks,
       toastStore,
       breadcrumbStore,
       themeStore,

@@ -2,9 +2,8 @@
 import { createResource, Match, Switch, type JSX } from "solid-js";
 import { useCommandClient } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { useVaultStore } from "../stores/vaultStore";
 import { noteBody } from "../core/frontmatter";
-import { createVaultLinks } from "../stores/vaultLinks";
+import { useVaultLinks } from "../stores/vaultLinks";
 import { useMarkdownRenderer } from "./markdownRenderer";
 import { sanitizeHtml } from "./sanitize";
 
@@ -42,7 +41,7 @@ type Loaded = { note: Note | null } | { failed: true };
 export function LinkPreview(props: LinkPreviewProps): JSX.Element {
   const commandClient = useCommandClient();
   const renderer = useMarkdownRenderer();
-  const vaultLinks = createVaultLinks(useVaultStore());
+  const vaultLinks = useVaultLinks();
   // Placed once, when the popup opens.
   const place = previewPlacement(props.position, {
     width: window.innerWidth,

@@ -1,9 +1,11 @@
-// The link index over the open vault's note list, shared by the editors' link support and by
-// the root, which follows links clicked in rendered notes by the same rule.
+// The link index over the open vault's note list, one for the page: the editors' link support,
+// the link previews and the root, which follows links clicked in rendered notes, all resolve
+// by the same rule over the same index, built once per note list.
 import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
 import type { NoteSummary } from "../core/types";
 import { cachedLinkIndex, resolveTarget, type LinkIndex } from "../core/linkIndex";
+import { serviceContext } from "../core/serviceContext";
 
 export interface VaultNotes {
   state: { readonly notes: readonly NoteSummary[] };
@@ -30,3 +32,6 @@ export function createVaultLinks(vault: VaultNotes): VaultLinks {
     },
   };
 }
+
+export const VaultLinksContext = serviceContext<VaultLinks>("VaultLinks");
+export const useVaultLinks = VaultLinksContext.use;

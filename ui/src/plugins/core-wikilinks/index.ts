@@ -2,7 +2,7 @@
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
-import { createVaultLinks, type VaultLinks, type VaultNotes } from "../../stores/vaultLinks";
+import type { VaultLinks } from "../../stores/vaultLinks";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,
@@ -72,11 +72,11 @@ export async function followWikiLink(
 
 export interface WikiLinksDeps {
   editorStore: EditorStore;
-  vaultStore: VaultNotes;
+  vaultLinks: VaultLinks;
 }
 
 export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
-  const links = createVaultLinks(deps.vaultStore);
+  const links = deps.vaultLinks;
   return {
     async onEnable(api: PluginAPI) {
       api.tools.register({
