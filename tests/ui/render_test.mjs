@@ -476,13 +476,14 @@ try {
         container.getBoundingClientRect().top -
         10;
     });
-    await waitUntil(
-      () => page.evaluate(() => window.__visible.length > 0),
-      "the heading spy",
-    );
+    // Opening the note may report its first heading before the scroll is seen: the last
+    // report is the one that must name the heading now at the top.
     report.check(
       "scrolling tells the outline the heading at the top",
-      await page.evaluate(() => window.__visible.at(-1)),
+      await settled(
+        () => page.evaluate(() => window.__visible.at(-1)),
+        (line) => line === 51,
+      ),
       51,
     );
     await page.screenshot({ path: "/tmp/tessary-render-long.png" });
