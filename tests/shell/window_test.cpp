@@ -141,8 +141,9 @@ void click_at(GtkWidget* widget, double x, double y, guint button, guint state =
   }
 }
 
-// Sends `window` a real press and release of the key `keyval`, from the seat's keyboard.
-void press_key(GtkWidget* window, guint keyval) {
+// Sends `window` a real press and release of the key `keyval`, with the modifiers `state`, from
+// the seat's keyboard.
+void press_key(GtkWidget* window, guint keyval, guint state = 0) {
   // The release may find the window gone (Enter closed it): its GdkWindow is held until then.
   GdkWindow* target = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
   GdkKeymapKey* keys = nullptr;
@@ -155,6 +156,7 @@ void press_key(GtkWidget* window, guint keyval) {
     event->key.window = GDK_WINDOW(g_object_ref(target));
     event->key.time = GDK_CURRENT_TIME;
     event->key.keyval = keyval;
+    event->key.state = state;
     if (count > 0) {
       event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
       event->key.group = static_cast<guint8>(keys[0].group);
@@ -166,11 +168,6 @@ void press_key(GtkWidget* window, guint keyval) {
   g_free(keys);
   g_object_unref(target);
   pump_for(50);
-}
-
-void type_text(GtkWidget* window, const std::string& text) {
-  for (char c : text)
-    press_key(window, gdk_unicode_to_keyval(static_cast<unsigned char>(c)));
 }
 
 // The visible folder chooser, or null.
@@ -330,6 +327,15 @@ class ShellWindow : public ::testing::Test {
   }
 
   static std::string js(const std::string& body) { return js_in(window_->view(), body); }
+
+  // A test stopped with the folder chooser up would leave it holding the window's input for
+  // every test after it.
+  void TearDown() override {
+    if (GtkWidget* dialog = visible_chooser()) {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+      pump_until([] { return visible_chooser() == nullptr; });
+    }
+  }
 
   static json js_json(const std::string& body) {
     const std::string text = js(body);
@@ -708,14 +714,14 @@ TEST_F(ShellWindow, ChooserStartsBesideTheVaultAndTakesATypedFolder) {
   }));
   EXPECT_EQ(fs::path(start), *root_);
 
-  // A typed letter opens the chooser's location field with it. Keys that arrive while the
-  // field is still being shown can be lost on a loaded machine, so the rest of the path is
-  // put into the field once it has the focus, as typing it would.
-  type_text(dialog, "v");
+  // Ctrl+L opens the chooser's location field (a typed letter may start a search instead).
+  // Keys that arrive while the field is still being shown can be lost on a loaded machine, so
+  // the path is put into the field once it has the focus, as typing it would.
+  press_key(dialog, GDK_KEY_l, GDK_CONTROL_MASK);
   GtkWidget* location = nullptr;
   ASSERT_TRUE(pump_until([&] {
     location = gtk_window_get_focus(GTK_WINDOW(dialog));
-    return location != nullptr && GTK_IS_ENTRY(location);
+    return location != nullptr && GTK_IS_ENTRY(location) && !GTK_IS_SEARCH_ENTRY(location);
   }));
   gtk_entry_set_text(GTK_ENTRY(location), "vault");
   gtk_editable_set_position(GTK_EDITABLE(location), -1);
