@@ -23,6 +23,7 @@
 #include "db/error.hpp"
 #include "graph/compact_id.hpp"
 #include "graph/multigraph.hpp"
+#include "graph/records.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
 
@@ -79,8 +80,9 @@ class GraphEngine {
   // the duplicate test looks the new edges up instead of walking the list for each of them.
   void replace_outgoing_edges(std::string_view note_id, const std::vector<models::Edge>& edges);
 
-  // Every node in index order, then every edge in index order.
-  models::GraphData get_graph_data() const;
+  // Every node in index order, then every edge in index order, as views into this engine:
+  // valid until its next change.
+  GraphRecords get_graph_data() const;
   // Appends the JSON text of get_graph_data() without making the records first.
   void write_graph_data_json(std::string& out) const;
   // Every note within `depth` hops of the centre in either direction and every edge between
