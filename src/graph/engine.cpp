@@ -470,23 +470,14 @@ models::GraphEdge GraphEngine::graph_edge(Index edge) const {
 
 GraphRecords GraphEngine::get_graph_data() const {
   GraphRecords records;
-  const std::size_t nodes = graph_.node_count();
-  records.nodes.reserve(nodes);
-  // The edges read their ends' ids at random nodes: from this dense table of views that costs
-  // a cache line or so each once the graph outgrows the caches, where the node records would
-  // cost one each through much more memory.
-  std::vector<std::string_view> ids;
-  ids.reserve(nodes);
-  for (Index node = 0; node < nodes; ++node) {
-    const NodeData& data = graph_.node(node);
-    records.nodes.push_back(NodeRecord{data.id, data.title, data.note_type,
-                                       static_cast<std::int32_t>(link_count(node)), data.domains});
-    ids.push_back(data.id);
+  records.nodes.reserve(graph_.node_count());
+  for (Index node = 0; node < graph_.node_count(); ++node) {
+    records.nodes.emplace_back(graph_.node(node), static_cast<std::int32_t>(link_count(node)));
   }
   records.edges.reserve(graph_.edge_count());
   for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
-    records.edges.push_back(
-        EdgeRecord{ids[graph_.source(edge)], ids[graph_.target(edge)], graph_.edge(edge).relation});
+    records.edges.emplace_back(graph_.node(graph_.source(edge)), graph_.node(graph_.target(edge)),
+                               graph_.edge(edge));
   }
   return records;
 }

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "db/error.hpp"
-#include "graph/compact_id.hpp"
 #include "graph/multigraph.hpp"
+#include "graph/node_data.hpp"
 #include "graph/records.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
@@ -32,20 +32,6 @@ class Database;
 }  // namespace tessary::db
 
 namespace tessary::graph {
-
-// What a node keeps of its note; refreshed whenever the note is added or updated.
-struct NodeData {
-  std::string id;
-  std::string title;
-  std::string note_type;
-  std::vector<std::string> domains;
-};
-
-// What an edge keeps of its stored link.
-struct EdgeData {
-  CompactId id;
-  models::EdgeRelation relation = models::EdgeRelation::LinksTo;
-};
 
 class GraphEngine {
  public:

@@ -24,7 +24,7 @@ using EdgeTriple = std::tuple<std::string, std::string, EdgeRelation>;
 std::vector<EdgeTriple> sorted_edges(const GraphEngine& engine) {
   std::vector<EdgeTriple> edges;
   for (const auto& edge : engine.get_graph_data().edges) {
-    edges.emplace_back(edge.source, edge.target, edge.relation);
+    edges.emplace_back(edge.source(), edge.target(), edge.relation());
   }
   std::sort(edges.begin(), edges.end());
   return edges;
