@@ -6,7 +6,8 @@
 namespace tessary::commands {
 
 models::GraphData get_graph_data(AppState& state) {
-  return state.graph.read()->get_graph_data();
+  // The engine's records are views into it: copied while the read lock is still held.
+  return state.graph.read()->get_graph_data().owned();
 }
 
 std::string get_graph_data_json(AppState& state) {

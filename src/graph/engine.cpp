@@ -20,34 +20,6 @@ constexpr std::size_t kSamplesWanted = 100;
 constexpr std::size_t kMaxAttempts = 300;
 constexpr std::size_t kTopEntries = 5;
 
-// Every node's id in one buffer, in index order. A walk of the edges reads two ids at random
-// nodes per edge: from here that costs a cache line or so each, where through the nodes'
-// records and then each id's own allocation it cost two or three misses once the graph
-// outgrows the caches (about 10,000 notes), which made the walk grow faster than the graph.
-class PackedIds {
- public:
-  explicit PackedIds(const Graph& graph) : begin_(graph.node_count() + 1) {
-    std::size_t size = 0;
-    for (Index node = 0; node < graph.node_count(); ++node) {
-      size += graph.node(node).id.size();
-    }
-    text_.reserve(size);
-    for (Index node = 0; node < graph.node_count(); ++node) {
-      begin_[node] = text_.size();
-      text_ += graph.node(node).id;
-    }
-    begin_[graph.node_count()] = text_.size();
-  }
-
-  std::string_view operator[](Index node) const {
-    return std::string_view(text_).substr(begin_[node], begin_[node + 1] - begin_[node]);
-  }
-
- private:
-  std::string text_;
-  std::vector<std::size_t> begin_;
-};
-
 // Calls visit(neighbour) in walk order: targets of outgoing edges, then sources of incoming
 // edges, each list newest edge first. This order decides which of several equally short
 // paths a search finds.
@@ -496,20 +468,18 @@ models::GraphEdge GraphEngine::graph_edge(Index edge) const {
                            graph_.edge(edge).relation};
 }
 
-models::GraphData GraphEngine::get_graph_data() const {
-  models::GraphData data;
-  data.nodes.reserve(graph_.node_count());
+GraphRecords GraphEngine::get_graph_data() const {
+  GraphRecords records;
+  records.nodes.reserve(graph_.node_count());
   for (Index node = 0; node < graph_.node_count(); ++node) {
-    data.nodes.push_back(graph_node(node));
+    records.nodes.emplace_back(graph_.node(node), static_cast<std::int32_t>(link_count(node)));
   }
-  const PackedIds ids(graph_);
-  data.edges.reserve(graph_.edge_count());
+  records.edges.reserve(graph_.edge_count());
   for (Index edge = 0; edge < graph_.edge_count(); ++edge) {
-    data.edges.push_back(models::GraphEdge{std::string(ids[graph_.source(edge)]),
-                                           std::string(ids[graph_.target(edge)]),
-                                           graph_.edge(edge).relation});
+    records.edges.emplace_back(graph_.node(graph_.source(edge)), graph_.node(graph_.target(edge)),
+                               graph_.edge(edge));
   }
-  return data;
+  return records;
 }
 
 void GraphEngine::write_graph_data_json(std::string& out) const {

@@ -21,8 +21,9 @@
 #include <vector>
 
 #include "db/error.hpp"
-#include "graph/compact_id.hpp"
 #include "graph/multigraph.hpp"
+#include "graph/node_data.hpp"
+#include "graph/records.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
 
@@ -31,20 +32,6 @@ class Database;
 }  // namespace tessary::db
 
 namespace tessary::graph {
-
-// What a node keeps of its note; refreshed whenever the note is added or updated.
-struct NodeData {
-  std::string id;
-  std::string title;
-  std::string note_type;
-  std::vector<std::string> domains;
-};
-
-// What an edge keeps of its stored link.
-struct EdgeData {
-  CompactId id;
-  models::EdgeRelation relation = models::EdgeRelation::LinksTo;
-};
 
 class GraphEngine {
  public:
@@ -79,8 +66,9 @@ class GraphEngine {
   // the duplicate test looks the new edges up instead of walking the list for each of them.
   void replace_outgoing_edges(std::string_view note_id, const std::vector<models::Edge>& edges);
 
-  // Every node in index order, then every edge in index order.
-  models::GraphData get_graph_data() const;
+  // Every node in index order, then every edge in index order, as views into this engine:
+  // valid until its next change.
+  GraphRecords get_graph_data() const;
   // Appends the JSON text of get_graph_data() without making the records first.
   void write_graph_data_json(std::string& out) const;
   // Every note within `depth` hops of the centre in either direction and every edge between

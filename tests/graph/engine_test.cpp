@@ -24,7 +24,7 @@ using EdgeTriple = std::tuple<std::string, std::string, EdgeRelation>;
 std::vector<EdgeTriple> sorted_edges(const GraphEngine& engine) {
   std::vector<EdgeTriple> edges;
   for (const auto& edge : engine.get_graph_data().edges) {
-    edges.emplace_back(edge.source, edge.target, edge.relation);
+    edges.emplace_back(edge.source(), edge.target(), edge.relation());
   }
   std::sort(edges.begin(), edges.end());
   return edges;
@@ -207,8 +207,9 @@ TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
     graph.write_graph_data_json(out);
     return out;
   };
-  EXPECT_EQ(written(engine), models::dump(models::to_json(engine.get_graph_data())));
-  EXPECT_EQ(written(GraphEngine()), models::dump(models::to_json(GraphEngine().get_graph_data())));
+  EXPECT_EQ(written(engine), models::dump(models::to_json(engine.get_graph_data().owned())));
+  EXPECT_EQ(written(GraphEngine()),
+            models::dump(models::to_json(GraphEngine().get_graph_data().owned())));
 }
 
 TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {
@@ -218,7 +219,7 @@ TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {
   EXPECT_FALSE(engine.index_of("stale"));
   EXPECT_EQ(engine.index_of("newest"), 0u);
   EXPECT_EQ(engine.index_of("oldest"), 2u);
-  const auto once = engine.get_graph_data();
+  const auto once = engine.get_graph_data().owned();
   EXPECT_EQ(once.edges.size(), 2u);  // the edge to a missing note is dropped
 
   ASSERT_TRUE(engine.load_from(source));

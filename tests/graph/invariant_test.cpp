@@ -135,7 +135,7 @@ void expect_matches(const GraphEngine& engine, const Model& model, std::mt19937&
   }
   ASSERT_EQ(around_ids, within) << centre << " at depth " << depth;
   std::vector<models::GraphEdge> inner;
-  for (const auto& edge : engine.get_graph_data().edges) {
+  for (const auto& edge : engine.get_graph_data().owned().edges) {
     if (within.contains(edge.source) && within.contains(edge.target)) {
       inner.push_back(edge);
     }

@@ -56,7 +56,7 @@ TEST(GraphQueries, GraphDataListsNodesAndEdgesInIndexOrder) {
   engine.add_node(make_note("b", "Beta"));
   engine.add_edge(make_edge("b", "a"));
   engine.add_edge(make_edge("a", "b", EdgeRelation::AliasOf));
-  const auto data = engine.get_graph_data();
+  const auto data = engine.get_graph_data().owned();
   ASSERT_EQ(data.nodes.size(), 2u);
   EXPECT_EQ(data.nodes[0], (models::GraphNode{"a", "Alpha", "project", 2, {"work"}}));
   EXPECT_EQ(data.nodes[1], (models::GraphNode{"b", "Beta", "note", 2, {}}));
