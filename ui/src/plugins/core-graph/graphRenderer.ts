@@ -16,7 +16,7 @@ import { HoverOverlay } from "./hoverOverlay";
 import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
-import { movePositions } from "./positionUpdate";
+import { PositionUpdate } from "./positionUpdate";
 import {
   drawLabel,
   edgeAttributes,
@@ -63,6 +63,7 @@ export class GraphRenderer {
   private readonly labels: LabelLayer;
   private readonly overlay: HoverOverlay;
   private readonly picker: NodePicker;
+  private readonly positions: PositionUpdate<NodeAttributes, EdgeAttributes>;
   private nodeIds: string[] | null = null;
   // A new graph being built for the renderer.
   private building: SlicedTask | null = null;
@@ -155,9 +156,11 @@ export class GraphRenderer {
       },
       (context, data) => this.drawLayerLabel(context, data as LabelData),
     );
+    this.positions = new PositionUpdate(sigma);
     sigma.on("afterProcess", () => {
       this.nodeIds = null;
       this.picker.invalidate();
+      this.positions.invalidate();
     });
     const canvases = sigma.getCanvases();
     this.overlay = new HoverOverlay({
@@ -487,7 +490,7 @@ export class GraphRenderer {
   // when the renderer is due to re-index anyway, left to that.
   private positionsMoved(): void {
     this.picker.invalidate();
-    if (!movePositions(this.sigma)) this.reindex();
+    if (!this.positions.move()) this.reindex();
   }
 
   // Looks changed everywhere (hover, labels, a restyle): every node and edge is reduced again.

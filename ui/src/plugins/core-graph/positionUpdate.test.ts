@@ -1,7 +1,7 @@
 import { MultiDirectedGraph } from "graphology";
 import type Sigma from "sigma";
 import { describe, expect, it, vi } from "vitest";
-import { movePositions } from "./positionUpdate";
+import { PositionUpdate } from "./positionUpdate";
 
 type Call = { fingerprint: number; slot: number; items: unknown[] };
 
@@ -55,11 +55,11 @@ function moveToSquare(graph: MultiDirectedGraph) {
   graph.mergeNodeAttributes("c", { x: 30, y: 30 });
 }
 
-describe("movePositions", () => {
+describe("PositionUpdate", () => {
   it("rewrites each node and edge in its own slot, framed to the new extent, keeping looks", () => {
     const { graph, state, sigma, nodeCalls, edgeCalls } = indexedRenderer();
     moveToSquare(graph);
-    expect(movePositions(sigma)).toBe(true);
+    expect(new PositionUpdate(sigma).move()).toBe(true);
 
     expect(state.nodeExtent).toEqual({ x: [-10, 30], y: [-10, 30] });
     const node = (fingerprint: number, slot: number, x: number, y: number, size: number) => ({
@@ -88,9 +88,34 @@ describe("movePositions", () => {
     const { graph, state, sigma } = indexedRenderer();
     state.customBBox = { x: [-10, 70], y: [-10, 70] };
     moveToSquare(graph);
-    expect(movePositions(sigma)).toBe(true);
+    expect(new PositionUpdate(sigma).move()).toBe(true);
     expect(state.nodeDataCache.a).toMatchObject({ x: 0, y: 0 });
     expect(state.nodeDataCache.c).toMatchObject({ x: 0.5, y: 0.5 });
+  });
+
+  it("writes the data objects a restyle replaced, and reads the places again after a re-indexing", () => {
+    const { graph, state, sigma, nodeCalls } = indexedRenderer();
+    const update = new PositionUpdate(sigma);
+    expect(update.move()).toBe(true);
+    state.nodeDataCache.b = { x: 0, y: 0, size: 9, type: "bordered" };
+    state.nodeProgramIndex = { a: 0, b: 1, c: 2 };
+    state.nodeIndices = { a: 7, b: 8, c: 9 };
+    moveToSquare(graph);
+    nodeCalls.length = 0;
+    expect(update.move()).toBe(true);
+    expect(nodeCalls[1]).toEqual({
+      fingerprint: 2,
+      slot: 0,
+      items: [{ x: 1, y: 0, size: 9, type: "bordered" }],
+    });
+    update.invalidate();
+    nodeCalls.length = 0;
+    expect(update.move()).toBe(true);
+    expect(nodeCalls.map(({ fingerprint, slot }) => [fingerprint, slot])).toEqual([
+      [7, 0],
+      [8, 1],
+      [9, 2],
+    ]);
   });
 
   const unfit: [string, (r: ReturnType<typeof indexedRenderer>) => void][] = [
@@ -102,7 +127,7 @@ describe("movePositions", () => {
     const renderer = indexedRenderer();
     change(renderer);
     moveToSquare(renderer.graph);
-    expect(movePositions(renderer.sigma)).toBe(false);
+    expect(new PositionUpdate(renderer.sigma).move()).toBe(false);
     expect(renderer.state.scheduleRender).not.toHaveBeenCalled();
   });
 });
