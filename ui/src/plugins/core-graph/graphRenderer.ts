@@ -16,6 +16,7 @@ import { HoverOverlay } from "./hoverOverlay";
 import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
+import { withoutPickingLayer } from "./pickingLayer";
 import { PositionUpdate } from "./positionUpdate";
 import {
   drawLabel,
@@ -90,26 +91,32 @@ export class GraphRenderer {
 
   constructor(container: HTMLElement, options: RendererOptions, callbacks: RendererCallbacks) {
     this.options = options;
-    const nodeProgram = withoutInstancing(
-      createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
-        borders: [
-          {
-            size: { attribute: "borderSize", defaultValue: 0.1 },
-            color: { attribute: "borderColor" },
-          },
-          { size: { fill: true }, color: { attribute: "color" } },
-        ],
-      }),
+    const nodeProgram = withoutPickingLayer(
+      withoutInstancing(
+        createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
+          borders: [
+            {
+              size: { attribute: "borderSize", defaultValue: 0.1 },
+              color: { attribute: "borderColor" },
+            },
+            { size: { fill: true }, color: { attribute: "color" } },
+          ],
+        }),
+      ),
     );
     const settings: Partial<Settings<NodeAttributes, EdgeAttributes>> = {
       defaultNodeType: "bordered",
       defaultEdgeType: "line",
       nodeProgramClasses: { bordered: nodeProgram },
       edgeProgramClasses: {
-        line: withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
-        arrow: EdgeArrowProgram,
-        curved: withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
-        curvedArrow: EdgeCurvedArrowProgram,
+        line: withoutPickingLayer(
+          withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
+        ),
+        arrow: withoutPickingLayer(EdgeArrowProgram),
+        curved: withoutPickingLayer(
+          withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
+        ),
+        curvedArrow: withoutPickingLayer(EdgeCurvedArrowProgram),
       },
       labelFont: LABEL_FONT,
       labelSize: 10,
