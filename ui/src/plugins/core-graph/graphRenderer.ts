@@ -16,6 +16,8 @@ import { HoverOverlay } from "./hoverOverlay";
 import { LabelLayer } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
+import { withoutPickingLayer } from "./pickingLayer";
+import { PositionUpdate } from "./positionUpdate";
 import {
   drawLabel,
   edgeAttributes,
@@ -62,6 +64,7 @@ export class GraphRenderer {
   private readonly labels: LabelLayer;
   private readonly overlay: HoverOverlay;
   private readonly picker: NodePicker;
+  private readonly positions: PositionUpdate<NodeAttributes, EdgeAttributes>;
   private nodeIds: string[] | null = null;
   // A new graph being built for the renderer.
   private building: SlicedTask | null = null;
@@ -88,26 +91,32 @@ export class GraphRenderer {
 
   constructor(container: HTMLElement, options: RendererOptions, callbacks: RendererCallbacks) {
     this.options = options;
-    const nodeProgram = withoutInstancing(
-      createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
-        borders: [
-          {
-            size: { attribute: "borderSize", defaultValue: 0.1 },
-            color: { attribute: "borderColor" },
-          },
-          { size: { fill: true }, color: { attribute: "color" } },
-        ],
-      }),
+    const nodeProgram = withoutPickingLayer(
+      withoutInstancing(
+        createNodeBorderProgram<NodeAttributes, EdgeAttributes>({
+          borders: [
+            {
+              size: { attribute: "borderSize", defaultValue: 0.1 },
+              color: { attribute: "borderColor" },
+            },
+            { size: { fill: true }, color: { attribute: "color" } },
+          ],
+        }),
+      ),
     );
     const settings: Partial<Settings<NodeAttributes, EdgeAttributes>> = {
       defaultNodeType: "bordered",
       defaultEdgeType: "line",
       nodeProgramClasses: { bordered: nodeProgram },
       edgeProgramClasses: {
-        line: withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
-        arrow: EdgeArrowProgram,
-        curved: withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
-        curvedArrow: EdgeCurvedArrowProgram,
+        line: withoutPickingLayer(
+          withSlicedDrawing(withoutInstancing(EdgeRectangleProgram), this.slices),
+        ),
+        arrow: withoutPickingLayer(EdgeArrowProgram),
+        curved: withoutPickingLayer(
+          withSlicedDrawing(withoutInstancing(EdgeCurveProgram), this.slices),
+        ),
+        curvedArrow: withoutPickingLayer(EdgeCurvedArrowProgram),
       },
       labelFont: LABEL_FONT,
       labelSize: 10,
@@ -154,9 +163,11 @@ export class GraphRenderer {
       },
       (context, data) => this.drawLayerLabel(context, data as LabelData),
     );
+    this.positions = new PositionUpdate(sigma);
     sigma.on("afterProcess", () => {
       this.nodeIds = null;
       this.picker.invalidate();
+      this.positions.invalidate();
     });
     const canvases = sigma.getCanvases();
     this.overlay = new HoverOverlay({
@@ -276,10 +287,9 @@ export class GraphRenderer {
   }
 
   // Moves the nodes to a layout job's positions. Only positions change: the looks the
-  // reducers gave stay, and the renderer only re-indexes where the nodes now are.
+  // reducers gave stay, and the drawn items are rewritten in place, without re-indexing.
   // While the user pans or zooms, or a large drawing is still being filled in, the latest
-  // positions wait: each application re-indexes the whole drawing (too much for a frame of a
-  // large graph) and starts its filling over.
+  // positions wait: each application rewrites the whole drawing and starts its filling over.
   setPositions(ids: readonly string[], xs: Float64Array, ys: Float64Array): void {
     if (this.pressed || this.wheelTimer !== undefined || this.drawingIncomplete) {
       this.heldPositions = { ids, xs, ys };
@@ -307,7 +317,7 @@ export class GraphRenderer {
       attributes.x = xs[i];
       attributes.y = ys[i];
     }
-    this.reindex();
+    this.positionsMoved();
   }
 
   // Where a drawn node is on the screen, in pixels from the container's top left corner.
@@ -483,6 +493,13 @@ export class GraphRenderer {
     this.sigma.refresh({ partialGraph: { nodes: [] }, skipIndexation: false, schedule: true });
   }
 
+  // Node attributes took new positions: the drawn items are rewritten where they stand, or,
+  // when the renderer is due to re-index anyway, left to that.
+  private positionsMoved(): void {
+    this.picker.invalidate();
+    if (!this.positions.move()) this.reindex();
+  }
+
   // Looks changed everywhere (hover, labels, a restyle): every node and edge is reduced again.
   // Without a change of size or edge type the renderer keeps its indexes and only rewrites its
   // buffers in place.
@@ -633,7 +650,7 @@ export class GraphRenderer {
 
   // Dragging a node moves it (and only it); the view's frame is held still meanwhile so the
   // other nodes do not jump. While it moves only the node and its edges are redrawn; the
-  // renderer re-indexes once it is let go.
+  // frame is worked out again once it is let go.
   private installDragging(): void {
     const captor = this.sigma.getMouseCaptor();
     this.sigma.on("downNode", ({ node }) => {
@@ -664,7 +681,7 @@ export class GraphRenderer {
       if (this.dragged === null) return;
       this.dragged = null;
       this.sigma.setCustomBBox(null);
-      this.reindex();
+      this.positionsMoved();
     };
     captor.on("mouseup", release);
     captor.on("mouseleave", release);
