@@ -436,7 +436,6 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   if (by_path.empty() && !files.empty()) {
     transaction.defer_indexes();
   }
-  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files, stored_as_is);
   // The new notes' ids, handed out in walk order; files beyond the stored rows' count are the
   // most that can be new (more new ones, where stored files are gone, take ids of their own).
   std::vector<std::string> new_ids =
@@ -444,47 +443,60 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   std::size_t next_new_id = 0;
 
   std::vector<Note> notes;
-  notes.reserve(parsed_files.size());
+  notes.reserve(files.size());
   // Notes kept as stored, read above without their texts.
   std::vector<std::size_t> unchanged;
   std::vector<PendingLink> pending;
-  for (ParsedFileData& file : parsed_files) {
-    auto found = by_path.find(file.relative_path);
-    if (found != by_path.end() && !found->second) {
-      return tl::unexpected(database_error(found->second.error()));
-    }
-    Note note;
-    if (found == by_path.end()) {
-      note =
-          create_scanned_note(file, next_new_id < new_ids.size() ? std::move(new_ids[next_new_id++])
-                                                                 : models::new_uuid());
-      if (auto inserted = db_.insert_note(note); !inserted) {
-        return tl::unexpected(database_error(inserted.error()));
+  std::optional<VaultError> failed;
+  // Each batch is stored while the next one is parsed; the first error ends the storing.
+  const auto store = [&](std::vector<ParsedFileData>& batch) {
+    for (ParsedFileData& file : batch) {
+      auto found = by_path.find(file.relative_path);
+      if (found != by_path.end() && !found->second) {
+        failed = database_error(found->second.error());
+        return false;
       }
-    } else if (!file.links_only) {
-      note = std::move(*found->second);
-      update_note_from_parsed(note, std::move(file.content), file.parsed);
-      if (auto updated = db_.update_note(note); !updated) {
-        return tl::unexpected(database_error(updated.error()));
+      Note note;
+      if (found == by_path.end()) {
+        note = create_scanned_note(file, next_new_id < new_ids.size()
+                                             ? std::move(new_ids[next_new_id++])
+                                             : models::new_uuid());
+        if (auto inserted = db_.insert_note(note); !inserted) {
+          failed = database_error(inserted.error());
+          return false;
+        }
+      } else if (!file.links_only) {
+        note = std::move(*found->second);
+        update_note_from_parsed(note, std::move(file.content), file.parsed);
+        if (auto updated = db_.update_note(note); !updated) {
+          failed = database_error(updated.error());
+          return false;
+        }
+      } else {
+        note = std::move(*found->second);
+        unchanged.push_back(notes.size());
       }
-    } else {
-      note = std::move(*found->second);
-      unchanged.push_back(notes.size());
+      index_note_keys(note);
+      std::vector<parser::ExtractedLink>& links = file.parsed.links;
+      for (std::size_t i = 0; i < links.size(); ++i) {
+        pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
+                           std::move(links[i].context), clamp_to_int32(links[i].line)});
+      }
+      if (as_stored == nullptr) {
+        note.content = std::string();  // written; from here on only the id is needed
+      }
+      notes.push_back(std::move(note));
     }
-    index_note_keys(note);
-    std::vector<parser::ExtractedLink>& links = file.parsed.links;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
-                         std::move(links[i].context), clamp_to_int32(links[i].line)});
-    }
-    if (as_stored == nullptr) {
-      note.content = std::string();  // written; from here on only the id is needed
-    }
-    notes.push_back(std::move(note));
+    batch = {};  // the texts and parses of this batch are written
+    return true;
+  };
+  // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`
+  // takes notes out of: a path is listed once.
+  scan::read_and_parse(vault_path_, files, stored_as_is, store);
+  if (failed) {
+    return tl::unexpected(std::move(*failed));
   }
-  // What is left of the files and the stored rows (the texts of unchanged files) is not needed
-  // for the links.
-  parsed_files = {};
+  // What is left of the stored rows (the texts of unchanged files) is not needed for the links.
   by_path = {};
 
   // Every scanned note's links are stored again, as if its old rows were deleted first.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -193,13 +194,17 @@ std::string error_reading_line(const fs::path& path, std::string_view error) {
   return line;
 }
 
-std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
-                                           const std::vector<fs::path>& files,
-                                           const StoredAsIs& stored_as_is) {
-  std::vector<std::optional<ParsedFileData>> slots(files.size());
-  for_each_range(files.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i != end; ++i) {
-      const fs::path& path = files[i];
+namespace {
+
+// Reads and parses the files [begin, end) in parallel; the results keep their order.
+std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
+                                                 const std::vector<fs::path>& files,
+                                                 std::size_t begin, std::size_t end,
+                                                 const StoredAsIs& stored_as_is) {
+  std::vector<std::optional<ParsedFileData>> slots(end - begin);
+  for_each_range(slots.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t slot = from; slot != to; ++slot) {
+      const fs::path& path = files[begin + slot];
       auto content = read_text_file(path);
       if (!content) {
         // One call per line, so lines from different tasks never interleave.
@@ -228,17 +233,43 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
         data.lowered_targets.push_back(models::unicode::to_lower(link.target));
       }
       data.content = std::move(*content);
-      slots[i] = std::move(data);
+      slots[slot] = std::move(data);
     }
   });
   std::vector<ParsedFileData> results;
-  results.reserve(files.size());
+  results.reserve(slots.size());
   for (auto& slot : slots) {
     if (slot) {
       results.push_back(std::move(*slot));
     }
   }
   return results;
+}
+
+}  // namespace
+
+void read_and_parse(const fs::path& vault, const std::vector<fs::path>& files,
+                    const StoredAsIs& stored_as_is, const StoreBatch& store,
+                    std::size_t batch_size) {
+  batch_size = std::max<std::size_t>(batch_size, 1);
+  const auto parse_from = [&](std::size_t begin) {
+    return std::async(std::launch::async | std::launch::deferred, [&, begin] {
+      return read_and_parse_range(vault, files, begin, std::min(files.size(), begin + batch_size),
+                                  stored_as_is);
+    });
+  };
+  bool storing = true;
+  std::future<std::vector<ParsedFileData>> next;
+  if (!files.empty()) {
+    next = parse_from(0);
+  }
+  for (std::size_t begin = 0; begin < files.size(); begin += batch_size) {
+    std::vector<ParsedFileData> batch = next.get();
+    if (begin + batch_size < files.size()) {
+      next = parse_from(begin + batch_size);
+    }
+    storing = storing && store(batch);
+  }
 }
 
 }  // namespace tessary::vault::scan
