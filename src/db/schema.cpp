@@ -170,6 +170,10 @@ constexpr std::string_view kDeleteProperties = "DELETE FROM note_properties WHER
 constexpr std::string_view kInsertProperty =
     "INSERT OR REPLACE INTO note_properties (note_id, key, value_text, value_number, "
     "value_boolean, value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+// kInsertProperty as a plain INSERT, tried first (see insert_else_replace).
+constexpr std::string_view kInsertNewProperty =
+    "INSERT INTO note_properties (note_id, key, value_text, value_number, value_boolean, "
+    "value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr std::string_view kInsertEdge =
     "INSERT OR REPLACE INTO edges (id, source_id, target_id, relation, context, line_number, "
     "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
@@ -193,8 +197,9 @@ struct EncodedNote {
 
 EncodedNote encode(const models::Note& note) {
   EncodedNote encoded;
-  encoded.domains = json_text([&] { return models::Json(note.domains); });
-  encoded.aliases = json_text([&] { return models::Json(note.aliases); });
+  // The lists' text as `models::dump` writes it, without building the JSON tree.
+  models::append_json_strings(encoded.domains, note.domains);
+  models::append_json_strings(encoded.aliases, note.aliases);
   if (note.frontmatter) {
     encoded.frontmatter = json_text([&] { return models::to_json(*note.frontmatter); });
   }
@@ -406,6 +411,16 @@ DbResult<void> Database::execute(std::string_view sql,
   return statement->run();
 }
 
+DbResult<void> Database::insert_else_replace(std::string_view insert,
+                                             std::string_view insert_or_replace,
+                                             std::initializer_list<SqlValue> params) const {
+  auto inserted = execute(insert, params);
+  if (inserted || (inserted.error().code() & 0xFF) != SQLITE_CONSTRAINT) {
+    return inserted;
+  }
+  return execute(insert_or_replace, params);
+}
+
 DbResult<Statement> Database::prepare(std::string_view sql) const {
   return connection_.prepare(sql);
 }
@@ -511,8 +526,9 @@ DbResult<void> Database::sync_note_properties(std::string_view note_id,
     for (const auto& [key, value] : frontmatter.properties) {
       const PropertyColumns columns = property_columns(value);
       auto inserted =
-          execute(kInsertProperty, {note_id, key, columns.value_text, columns.value_number,
-                                    columns.value_boolean, columns.value_date, columns.value_type});
+          insert_else_replace(kInsertNewProperty, kInsertProperty,
+                              {note_id, key, columns.value_text, columns.value_number,
+                               columns.value_boolean, columns.value_date, columns.value_type});
       if (!inserted) {
         return inserted;
       }

@@ -74,6 +74,13 @@ class Database {
   // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
   // prepared through the same statement cache as the operations below.
   DbResult<void> execute(std::string_view sql, std::initializer_list<SqlValue> params = {}) const;
+  // `insert_or_replace` ("INSERT OR REPLACE ...") with the same parameters, with the effect
+  // and error it has, but first tried as `insert`, the same statement as a plain INSERT of one
+  // row. A REPLACE keeps a copy of every page it changes (the statement journal) in case it
+  // fails after removing the rows it replaces; the plain INSERT needs none, and when it meets
+  // a conflict it fails before writing anything, and the REPLACE runs.
+  DbResult<void> insert_else_replace(std::string_view insert, std::string_view insert_or_replace,
+                                     std::initializer_list<SqlValue> params) const;
   // The cached prepared statement for a text, for callers that need to read rows themselves.
   DbResult<Statement> prepare(std::string_view sql) const;
 
