@@ -189,20 +189,16 @@ std::string json_text(MakeJson make) {
   }
 }
 
-struct EncodedNote {
+// The lists' texts as `models::dump` writes them, without building the JSON tree.
+struct EncodedLists {
   std::string domains;
   std::string aliases;
-  std::optional<std::string> frontmatter;
 };
 
-EncodedNote encode(const models::Note& note) {
-  EncodedNote encoded;
-  // The lists' text as `models::dump` writes it, without building the JSON tree.
+EncodedLists encode_lists(const models::Note& note) {
+  EncodedLists encoded;
   models::append_json_strings(encoded.domains, note.domains);
   models::append_json_strings(encoded.aliases, note.aliases);
-  if (note.frontmatter) {
-    encoded.frontmatter = json_text([&] { return models::to_json(*note.frontmatter); });
-  }
   return encoded;
 }
 
@@ -458,13 +454,30 @@ DbResult<void> Database::write_batch(const std::function<DbResult<void>()>& body
   return batched(body);
 }
 
+std::optional<std::string> Database::frontmatter_json(
+    const std::optional<models::FrontmatterData>& frontmatter) {
+  if (!frontmatter) {
+    return std::nullopt;
+  }
+  return json_text([&] { return models::to_json(*frontmatter); });
+}
+
 DbResult<void> Database::insert_note(const models::Note& note) const {
-  const EncodedNote encoded = encode(note);
+  return insert_note(note, frontmatter_json(note.frontmatter));
+}
+
+DbResult<void> Database::update_note(const models::Note& note) const {
+  return update_note(note, frontmatter_json(note.frontmatter));
+}
+
+DbResult<void> Database::insert_note(const models::Note& note,
+                                     const std::optional<std::string>& frontmatter) const {
+  const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto inserted = execute(kInsertNote, {note.id, note.title, note.content, note.file_path,
                                           note.content_hash, note.created_at, note.updated_at,
                                           note.word_count, models::to_string(note.note_type),
-                                          encoded.domains, encoded.aliases, encoded.frontmatter});
+                                          encoded.domains, encoded.aliases, frontmatter});
     if (!inserted) {
       return inserted;
     }
@@ -478,13 +491,14 @@ DbResult<void> Database::insert_note(const models::Note& note) const {
   });
 }
 
-DbResult<void> Database::update_note(const models::Note& note) const {
-  const EncodedNote encoded = encode(note);
+DbResult<void> Database::update_note(const models::Note& note,
+                                     const std::optional<std::string>& frontmatter) const {
+  const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto updated =
         execute(kUpdateNote, {note.id, note.title, note.content, note.file_path, note.content_hash,
                               note.updated_at, note.word_count, models::to_string(note.note_type),
-                              encoded.domains, encoded.aliases, encoded.frontmatter});
+                              encoded.domains, encoded.aliases, frontmatter});
     if (!updated) {
       return updated;
     }

@@ -91,6 +91,16 @@ class Database {
   // Every column but `created_at`, then the aliases, then the properties from the frontmatter
   // or, when the note has none, the removal of all its properties.
   DbResult<void> update_note(const models::Note& note) const;
+  // The text of the `frontmatter_json` column for a note's frontmatter; none without one. It
+  // touches no connection, so any thread may make it ahead of the write.
+  static std::optional<std::string> frontmatter_json(
+      const std::optional<models::FrontmatterData>& frontmatter);
+  // insert_note and update_note with that text made beforehand.
+  // REQUIRES: `frontmatter` is frontmatter_json(note.frontmatter).
+  DbResult<void> insert_note(const models::Note& note,
+                             const std::optional<std::string>& frontmatter) const;
+  DbResult<void> update_note(const models::Note& note,
+                             const std::optional<std::string>& frontmatter) const;
   // Replaces the note's alias rows: each alias trimmed, empty ones skipped, and a later one
   // equal to an earlier one apart from ASCII case ignored.
   DbResult<void> sync_note_aliases(std::string_view note_id,

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "db/schema.hpp"
 #include "models/note.hpp"
 #include "models/unicode.hpp"
 #include "vault/paths.hpp"
@@ -227,6 +228,7 @@ std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
         data.parsed.links = parser::MarkdownParser::extract_links(*content);
       } else {
         data.parsed = parser::MarkdownParser::parse(*content, fallback);
+        data.frontmatter_json = db::Database::frontmatter_json(data.parsed.frontmatter_data);
       }
       data.lowered_targets.reserve(data.parsed.links.size());
       for (const parser::ExtractedLink& link : data.parsed.links) {

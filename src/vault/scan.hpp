@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -33,6 +34,8 @@ struct ParsedFileData {
   // Worked out on the pool too, so that the store step does not repeat it on one thread:
   std::string content_hash;                  // `Note::compute_hash` of the content
   std::vector<std::string> lowered_targets;  // each of `parsed.links`' targets, lowered
+  // `db::Database::frontmatter_json` of `parsed.frontmatter_data`, the column's text.
+  std::optional<std::string> frontmatter_json;
   // The text was known to be stored as it is, so only its links were read into `parsed`.
   bool links_only = false;
 };
