@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
 #include <future>
 #include <optional>
 #include <system_error>
@@ -254,21 +255,28 @@ void read_and_parse(const fs::path& vault, const std::vector<fs::path>& files,
                     const StoredAsIs& stored_as_is, const StoreBatch& store,
                     std::size_t batch_size) {
   batch_size = std::max<std::size_t>(batch_size, 1);
-  const auto parse_from = [&](std::size_t begin) {
-    return std::async(std::launch::async | std::launch::deferred, [&, begin] {
-      return read_and_parse_range(vault, files, begin, std::min(files.size(), begin + batch_size),
-                                  stored_as_is);
-    });
+  // Batches parsed ahead of the one being stored: more than one keeps the pool busy across the
+  // end of each batch, where a single one would leave threads idle until its slowest file.
+  constexpr std::size_t kAhead = 4;
+  std::deque<std::future<std::vector<ParsedFileData>>> ahead;
+  std::size_t next_begin = 0;
+  const auto parse_next = [&] {
+    const std::size_t begin = next_begin;
+    const std::size_t end = std::min(files.size(), begin + batch_size);
+    next_begin = end;
+    ahead.push_back(std::async(std::launch::async | std::launch::deferred, [&, begin, end] {
+      return read_and_parse_range(vault, files, begin, end, stored_as_is);
+    }));
   };
-  bool storing = true;
-  std::future<std::vector<ParsedFileData>> next;
-  if (!files.empty()) {
-    next = parse_from(0);
+  while (next_begin < files.size() && ahead.size() < kAhead) {
+    parse_next();
   }
-  for (std::size_t begin = 0; begin < files.size(); begin += batch_size) {
-    std::vector<ParsedFileData> batch = next.get();
-    if (begin + batch_size < files.size()) {
-      next = parse_from(begin + batch_size);
+  bool storing = true;
+  while (!ahead.empty()) {
+    std::vector<ParsedFileData> batch = ahead.front().get();
+    ahead.pop_front();
+    if (next_begin < files.size()) {
+      parse_next();
     }
     storing = storing && store(batch);
   }
