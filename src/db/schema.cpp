@@ -110,6 +110,12 @@ constexpr std::string_view kSelectAllNotesWithoutTexts =
     "content_hash, created_at, updated_at, word_count, note_type, domains, aliases, CASE "
     "typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS frontmatter_json "
     "FROM notes ORDER BY updated_at DESC";
+// kSelectAllNotes with the tags and the frontmatter replaced as in kSelectAllNoteSummaries.
+constexpr std::string_view kSelectAllNotesForIndexing =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, CASE typeof(domains) WHEN 'text' THEN '' ELSE domains END AS domains, aliases, "
+    "CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS "
+    "frontmatter_json FROM notes ORDER BY updated_at DESC";
 // The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
 constexpr std::string_view kSelectAllTitleKeys =
     "SELECT id, title, aliases, file_path FROM notes ORDER BY updated_at DESC";
@@ -593,6 +599,10 @@ DbResult<std::int32_t> Database::get_edge_count() const {
 
 DbResult<std::vector<models::Note>> Database::get_all_notes() const {
   return query_all(connection_, kSelectAllNotes, {}, note_from_row);
+}
+
+DbResult<std::vector<models::Note>> Database::get_all_notes_for_indexing() const {
+  return query_all(connection_, kSelectAllNotesForIndexing, {}, note_from_row);
 }
 
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {

@@ -137,6 +137,10 @@ class Database {
   // `get_all_notes`, the same list or the same error, but with every note's content, content
   // hash and frontmatter left empty, for readers that need neither.
   DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // `get_all_notes`, the same list or the same error, but with every note's tags and
+  // frontmatter left empty: all the full-text index takes of a note, without parsing the JSON
+  // it does not use.
+  DbResult<std::vector<models::Note>> get_all_notes_for_indexing() const;
   // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
   // order, without keeping the list. On an error the records before the failing row have been
   // visited.
