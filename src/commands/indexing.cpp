@@ -88,7 +88,9 @@ void run_indexing(const IndexingJob& job) {
       send_complete(*job.events);
       return;
     }
-    auto all = database->get_all_notes();
+    // The notes as `get_all_notes` reads them, but for the tags and frontmatter, which the
+    // index does not take.
+    auto all = database->get_all_notes_for_indexing();
     if (!all) {
       write_line("Failed to read notes for indexing: " + all.error().message());
       job.indexing->finish();

@@ -110,6 +110,12 @@ constexpr std::string_view kSelectAllNotesWithoutTexts =
     "content_hash, created_at, updated_at, word_count, note_type, domains, aliases, CASE "
     "typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS frontmatter_json "
     "FROM notes ORDER BY updated_at DESC";
+// kSelectAllNotes with the tags and the frontmatter replaced as in kSelectAllNoteSummaries.
+constexpr std::string_view kSelectAllNotesForIndexing =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, CASE typeof(domains) WHEN 'text' THEN '' ELSE domains END AS domains, aliases, "
+    "CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS "
+    "frontmatter_json FROM notes ORDER BY updated_at DESC";
 // The same order as kSelectAllNotes: both walk idx_notes_updated backwards.
 constexpr std::string_view kSelectAllTitleKeys =
     "SELECT id, title, aliases, file_path FROM notes ORDER BY updated_at DESC";
@@ -170,6 +176,10 @@ constexpr std::string_view kDeleteProperties = "DELETE FROM note_properties WHER
 constexpr std::string_view kInsertProperty =
     "INSERT OR REPLACE INTO note_properties (note_id, key, value_text, value_number, "
     "value_boolean, value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+// kInsertProperty as a plain INSERT, tried first (see insert_else_replace).
+constexpr std::string_view kInsertNewProperty =
+    "INSERT INTO note_properties (note_id, key, value_text, value_number, value_boolean, "
+    "value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr std::string_view kInsertEdge =
     "INSERT OR REPLACE INTO edges (id, source_id, target_id, relation, context, line_number, "
     "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
@@ -185,19 +195,16 @@ std::string json_text(MakeJson make) {
   }
 }
 
-struct EncodedNote {
+// The lists' texts as `models::dump` writes them, without building the JSON tree.
+struct EncodedLists {
   std::string domains;
   std::string aliases;
-  std::optional<std::string> frontmatter;
 };
 
-EncodedNote encode(const models::Note& note) {
-  EncodedNote encoded;
-  encoded.domains = json_text([&] { return models::Json(note.domains); });
-  encoded.aliases = json_text([&] { return models::Json(note.aliases); });
-  if (note.frontmatter) {
-    encoded.frontmatter = json_text([&] { return models::to_json(*note.frontmatter); });
-  }
+EncodedLists encode_lists(const models::Note& note) {
+  EncodedLists encoded;
+  models::append_json_strings(encoded.domains, note.domains);
+  models::append_json_strings(encoded.aliases, note.aliases);
   return encoded;
 }
 
@@ -406,6 +413,16 @@ DbResult<void> Database::execute(std::string_view sql,
   return statement->run();
 }
 
+DbResult<void> Database::insert_else_replace(std::string_view insert,
+                                             std::string_view insert_or_replace,
+                                             std::initializer_list<SqlValue> params) const {
+  auto inserted = execute(insert, params);
+  if (inserted || (inserted.error().code() & 0xFF) != SQLITE_CONSTRAINT) {
+    return inserted;
+  }
+  return execute(insert_or_replace, params);
+}
+
 DbResult<Statement> Database::prepare(std::string_view sql) const {
   return connection_.prepare(sql);
 }
@@ -443,13 +460,30 @@ DbResult<void> Database::write_batch(const std::function<DbResult<void>()>& body
   return batched(body);
 }
 
+std::optional<std::string> Database::frontmatter_json(
+    const std::optional<models::FrontmatterData>& frontmatter) {
+  if (!frontmatter) {
+    return std::nullopt;
+  }
+  return json_text([&] { return models::to_json(*frontmatter); });
+}
+
 DbResult<void> Database::insert_note(const models::Note& note) const {
-  const EncodedNote encoded = encode(note);
+  return insert_note(note, frontmatter_json(note.frontmatter));
+}
+
+DbResult<void> Database::update_note(const models::Note& note) const {
+  return update_note(note, frontmatter_json(note.frontmatter));
+}
+
+DbResult<void> Database::insert_note(const models::Note& note,
+                                     const std::optional<std::string>& frontmatter) const {
+  const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto inserted = execute(kInsertNote, {note.id, note.title, note.content, note.file_path,
                                           note.content_hash, note.created_at, note.updated_at,
                                           note.word_count, models::to_string(note.note_type),
-                                          encoded.domains, encoded.aliases, encoded.frontmatter});
+                                          encoded.domains, encoded.aliases, frontmatter});
     if (!inserted) {
       return inserted;
     }
@@ -463,13 +497,14 @@ DbResult<void> Database::insert_note(const models::Note& note) const {
   });
 }
 
-DbResult<void> Database::update_note(const models::Note& note) const {
-  const EncodedNote encoded = encode(note);
+DbResult<void> Database::update_note(const models::Note& note,
+                                     const std::optional<std::string>& frontmatter) const {
+  const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto updated =
         execute(kUpdateNote, {note.id, note.title, note.content, note.file_path, note.content_hash,
                               note.updated_at, note.word_count, models::to_string(note.note_type),
-                              encoded.domains, encoded.aliases, encoded.frontmatter});
+                              encoded.domains, encoded.aliases, frontmatter});
     if (!updated) {
       return updated;
     }
@@ -511,8 +546,9 @@ DbResult<void> Database::sync_note_properties(std::string_view note_id,
     for (const auto& [key, value] : frontmatter.properties) {
       const PropertyColumns columns = property_columns(value);
       auto inserted =
-          execute(kInsertProperty, {note_id, key, columns.value_text, columns.value_number,
-                                    columns.value_boolean, columns.value_date, columns.value_type});
+          insert_else_replace(kInsertNewProperty, kInsertProperty,
+                              {note_id, key, columns.value_text, columns.value_number,
+                               columns.value_boolean, columns.value_date, columns.value_type});
       if (!inserted) {
         return inserted;
       }
@@ -563,6 +599,10 @@ DbResult<std::int32_t> Database::get_edge_count() const {
 
 DbResult<std::vector<models::Note>> Database::get_all_notes() const {
   return query_all(connection_, kSelectAllNotes, {}, note_from_row);
+}
+
+DbResult<std::vector<models::Note>> Database::get_all_notes_for_indexing() const {
+  return query_all(connection_, kSelectAllNotesForIndexing, {}, note_from_row);
 }
 
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {

@@ -74,6 +74,13 @@ class Database {
   // A statement of the caller's own (no result rows) with ?1, ?2, ... bound in order,
   // prepared through the same statement cache as the operations below.
   DbResult<void> execute(std::string_view sql, std::initializer_list<SqlValue> params = {}) const;
+  // `insert_or_replace` ("INSERT OR REPLACE ...") with the same parameters, with the effect
+  // and error it has, but first tried as `insert`, the same statement as a plain INSERT of one
+  // row. A REPLACE keeps a copy of every page it changes (the statement journal) in case it
+  // fails after removing the rows it replaces; the plain INSERT needs none, and when it meets
+  // a conflict it fails before writing anything, and the REPLACE runs.
+  DbResult<void> insert_else_replace(std::string_view insert, std::string_view insert_or_replace,
+                                     std::initializer_list<SqlValue> params) const;
   // The cached prepared statement for a text, for callers that need to read rows themselves.
   DbResult<Statement> prepare(std::string_view sql) const;
 
@@ -84,6 +91,16 @@ class Database {
   // Every column but `created_at`, then the aliases, then the properties from the frontmatter
   // or, when the note has none, the removal of all its properties.
   DbResult<void> update_note(const models::Note& note) const;
+  // The text of the `frontmatter_json` column for a note's frontmatter; none without one. It
+  // touches no connection, so any thread may make it ahead of the write.
+  static std::optional<std::string> frontmatter_json(
+      const std::optional<models::FrontmatterData>& frontmatter);
+  // insert_note and update_note with that text made beforehand.
+  // REQUIRES: `frontmatter` is frontmatter_json(note.frontmatter).
+  DbResult<void> insert_note(const models::Note& note,
+                             const std::optional<std::string>& frontmatter) const;
+  DbResult<void> update_note(const models::Note& note,
+                             const std::optional<std::string>& frontmatter) const;
   // Replaces the note's alias rows: each alias trimmed, empty ones skipped, and a later one
   // equal to an earlier one apart from ASCII case ignored.
   DbResult<void> sync_note_aliases(std::string_view note_id,
@@ -120,6 +137,10 @@ class Database {
   // `get_all_notes`, the same list or the same error, but with every note's content, content
   // hash and frontmatter left empty, for readers that need neither.
   DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
+  // `get_all_notes`, the same list or the same error, but with every note's tags and
+  // frontmatter left empty: all the full-text index takes of a note, without parsing the JSON
+  // it does not use.
+  DbResult<std::vector<models::Note>> get_all_notes_for_indexing() const;
   // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
   // order, without keeping the list. On an error the records before the failing row have been
   // visited.

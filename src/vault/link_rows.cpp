@@ -31,6 +31,10 @@ constexpr std::string_view kInsertEdge =
     "INSERT OR REPLACE INTO edges (rowid, id, source_id, target_id, relation, context, "
     "line_number, created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
     "?10)";
+// kInsertEdge as a plain INSERT, tried first (see Database::insert_else_replace).
+constexpr std::string_view kInsertNewEdge =
+    "INSERT INTO edges (rowid, id, source_id, target_id, relation, context, line_number, "
+    "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
 constexpr std::string_view kDeleteUnresolved = "DELETE FROM unresolved_links WHERE rowid = ?1";
 constexpr std::string_view kUpdateUnresolved =
     "UPDATE unresolved_links SET id = ?2, target_title = ?3, context = ?4, line_number = ?5, "
@@ -263,10 +267,11 @@ db::DbResult<void> replace(const db::Database& db, const StoredLinks& stored,
     auto written = kept.contains(rowid)
                        ? db.execute(kUpdateEdge, {rowid, edge->id, edge->context, edge->line_number,
                                                   created_by, edge->confidence, edge->created_at})
-                       : db.execute(kInsertEdge, {rowid, edge->id, edge->source_id, edge->target_id,
-                                                  models::to_string(edge->relation), edge->context,
-                                                  edge->line_number, created_by, edge->confidence,
-                                                  edge->created_at});
+                       : db.insert_else_replace(
+                             kInsertNewEdge, kInsertEdge,
+                             {rowid, edge->id, edge->source_id, edge->target_id,
+                              models::to_string(edge->relation), edge->context, edge->line_number,
+                              created_by, edge->confidence, edge->created_at});
     if (!written) {
       return written;
     }

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "models/ids.hpp"
 #include "models/unicode.hpp"
 #include "vault/atomic_file.hpp"
 #include "vault/link_rows.hpp"
@@ -72,6 +73,33 @@ void apply_parse(Note& note, const parser::ParsedNote& parsed) {
   }
   note.frontmatter = parsed.frontmatter_data;
   note.word_count = clamp_to_int32(parsed.word_count);
+}
+
+// `count` new ids, ascending. Rows keyed by ids handed out in this order go in at the end of
+// each index on the id, where a B-tree insert touches one leaf and fills it, instead of at a
+// random place in it that splits pages all over the index. Each is still a new random id.
+std::vector<std::string> ascending_ids(std::size_t count) {
+  std::vector<std::string> ids;
+  ids.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ids.push_back(models::new_uuid());
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// Gives the rows, in their order, their own new ids sorted ascending (see ascending_ids).
+template <typename Row>
+void sort_ids_in_row_order(std::vector<Row>& rows) {
+  std::vector<std::string> ids;
+  ids.reserve(rows.size());
+  for (Row& row : rows) {
+    ids.push_back(std::move(row.id));
+  }
+  std::sort(ids.begin(), ids.end());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    rows[i].id = std::move(ids[i]);
+  }
 }
 
 // Whether anything, a dangling symbolic link included, is at the path.
@@ -362,9 +390,10 @@ Note VaultManager::create_note_from_parsed(std::string content, std::string rela
   return note;
 }
 
-Note VaultManager::create_scanned_note(ParsedFileData& file) const {
+Note VaultManager::create_scanned_note(ParsedFileData& file, std::string id) const {
   // The content goes in after Note::create, with the hash the scan already took of it.
   Note note = Note::create(file.parsed.title, std::string(), file.relative_path);
+  note.id = std::move(id);
   note.content = std::move(file.content);
   note.content_hash = std::move(file.content_hash);
   apply_parse(note, file.parsed);
@@ -407,48 +436,67 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   if (by_path.empty() && !files.empty()) {
     transaction.defer_indexes();
   }
-  std::vector<ParsedFileData> parsed_files = scan::read_and_parse(vault_path_, files, stored_as_is);
+  // The new notes' ids, handed out in walk order; files beyond the stored rows' count are the
+  // most that can be new (more new ones, where stored files are gone, take ids of their own).
+  std::vector<std::string> new_ids =
+      ascending_ids(files.size() > by_path.size() ? files.size() - by_path.size() : 0);
+  std::size_t next_new_id = 0;
 
   std::vector<Note> notes;
-  notes.reserve(parsed_files.size());
+  notes.reserve(files.size());
   // Notes kept as stored, read above without their texts.
   std::vector<std::size_t> unchanged;
   std::vector<PendingLink> pending;
-  for (ParsedFileData& file : parsed_files) {
-    auto found = by_path.find(file.relative_path);
-    if (found != by_path.end() && !found->second) {
-      return tl::unexpected(database_error(found->second.error()));
-    }
-    Note note;
-    if (found == by_path.end()) {
-      note = create_scanned_note(file);
-      if (auto inserted = db_.insert_note(note); !inserted) {
-        return tl::unexpected(database_error(inserted.error()));
+  std::optional<VaultError> failed;
+  // Each batch is stored while the next one is parsed; the first error ends the storing.
+  const auto store = [&](std::vector<ParsedFileData>& batch) {
+    for (ParsedFileData& file : batch) {
+      auto found = by_path.find(file.relative_path);
+      if (found != by_path.end() && !found->second) {
+        failed = database_error(found->second.error());
+        return false;
       }
-    } else if (!file.links_only) {
-      note = std::move(*found->second);
-      update_note_from_parsed(note, std::move(file.content), file.parsed);
-      if (auto updated = db_.update_note(note); !updated) {
-        return tl::unexpected(database_error(updated.error()));
+      Note note;
+      if (found == by_path.end()) {
+        note = create_scanned_note(file, next_new_id < new_ids.size()
+                                             ? std::move(new_ids[next_new_id++])
+                                             : models::new_uuid());
+        if (auto inserted = db_.insert_note(note, file.frontmatter_json); !inserted) {
+          failed = database_error(inserted.error());
+          return false;
+        }
+      } else if (!file.links_only) {
+        note = std::move(*found->second);
+        update_note_from_parsed(note, std::move(file.content), file.parsed);
+        if (auto updated = db_.update_note(note, file.frontmatter_json); !updated) {
+          failed = database_error(updated.error());
+          return false;
+        }
+      } else {
+        note = std::move(*found->second);
+        unchanged.push_back(notes.size());
       }
-    } else {
-      note = std::move(*found->second);
-      unchanged.push_back(notes.size());
+      index_note_keys(note);
+      std::vector<parser::ExtractedLink>& links = file.parsed.links;
+      for (std::size_t i = 0; i < links.size(); ++i) {
+        pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
+                           std::move(links[i].context), clamp_to_int32(links[i].line)});
+      }
+      if (as_stored == nullptr) {
+        note.content = std::string();  // written; from here on only the id is needed
+      }
+      notes.push_back(std::move(note));
     }
-    index_note_keys(note);
-    std::vector<parser::ExtractedLink>& links = file.parsed.links;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      pending.push_back({notes.size(), std::move(file.lowered_targets[i]),
-                         std::move(links[i].context), clamp_to_int32(links[i].line)});
-    }
-    if (as_stored == nullptr) {
-      note.content = std::string();  // written; from here on only the id is needed
-    }
-    notes.push_back(std::move(note));
+    batch = {};  // the texts and parses of this batch are written
+    return true;
+  };
+  // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`
+  // takes notes out of: a path is listed once.
+  scan::read_and_parse(vault_path_, files, stored_as_is, store);
+  if (failed) {
+    return tl::unexpected(std::move(*failed));
   }
-  // What is left of the files and the stored rows (the texts of unchanged files) is not needed
-  // for the links.
-  parsed_files = {};
+  // What is left of the stored rows (the texts of unchanged files) is not needed for the links.
   by_path = {};
 
   // Every scanned note's links are stored again, as if its old rows were deleted first.
@@ -473,6 +521,8 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
       return tl::unexpected(database_error(done.error()));
     }
   }
+  sort_ids_in_row_order(resolved.edges);
+  sort_ids_in_row_order(resolved.unresolved);
   if (auto written = link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
       !written) {
     return tl::unexpected(database_error(written.error()));

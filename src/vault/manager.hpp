@@ -182,8 +182,8 @@ class VaultManager {
   void index_note_keys(const models::Note& note);
   void index_keys(const std::string& id, std::string_view title,
                   const std::vector<std::string>& aliases);
-  // `create_note_from_parsed` for a scanned file, taking its content and hash.
-  models::Note create_scanned_note(ParsedFileData& file) const;
+  // `create_note_from_parsed` for a scanned file, taking its content and hash, with the id given.
+  models::Note create_scanned_note(ParsedFileData& file, std::string id) const;
   // The link rows to store for some notes, each list in the order of the links.
   struct ResolvedLinks {
     std::vector<models::Edge> edges;

@@ -10,11 +10,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <deque>
+#include <future>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "db/schema.hpp"
 #include "models/note.hpp"
 #include "models/unicode.hpp"
 #include "vault/paths.hpp"
@@ -193,13 +196,17 @@ std::string error_reading_line(const fs::path& path, std::string_view error) {
   return line;
 }
 
-std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
-                                           const std::vector<fs::path>& files,
-                                           const StoredAsIs& stored_as_is) {
-  std::vector<std::optional<ParsedFileData>> slots(files.size());
-  for_each_range(files.size(), [&](std::size_t begin, std::size_t end) {
-    for (std::size_t i = begin; i != end; ++i) {
-      const fs::path& path = files[i];
+namespace {
+
+// Reads and parses the files [begin, end) in parallel; the results keep their order.
+std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
+                                                 const std::vector<fs::path>& files,
+                                                 std::size_t begin, std::size_t end,
+                                                 const StoredAsIs& stored_as_is) {
+  std::vector<std::optional<ParsedFileData>> slots(end - begin);
+  for_each_range(slots.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t slot = from; slot != to; ++slot) {
+      const fs::path& path = files[begin + slot];
       auto content = read_text_file(path);
       if (!content) {
         // One call per line, so lines from different tasks never interleave.
@@ -222,23 +229,57 @@ std::vector<ParsedFileData> read_and_parse(const fs::path& vault,
         data.parsed.links = parser::MarkdownParser::extract_links(*content);
       } else {
         data.parsed = parser::MarkdownParser::parse(*content, fallback);
+        data.frontmatter_json = db::Database::frontmatter_json(data.parsed.frontmatter_data);
       }
       data.lowered_targets.reserve(data.parsed.links.size());
       for (const parser::ExtractedLink& link : data.parsed.links) {
         data.lowered_targets.push_back(models::unicode::to_lower(link.target));
       }
       data.content = std::move(*content);
-      slots[i] = std::move(data);
+      slots[slot] = std::move(data);
     }
   });
   std::vector<ParsedFileData> results;
-  results.reserve(files.size());
+  results.reserve(slots.size());
   for (auto& slot : slots) {
     if (slot) {
       results.push_back(std::move(*slot));
     }
   }
   return results;
+}
+
+}  // namespace
+
+void read_and_parse(const fs::path& vault, const std::vector<fs::path>& files,
+                    const StoredAsIs& stored_as_is, const StoreBatch& store,
+                    std::size_t batch_size) {
+  batch_size = std::max<std::size_t>(batch_size, 1);
+  // Batches parsed ahead of the one being stored: more than one keeps the pool busy across the
+  // end of each batch, where a single one would leave threads idle until its slowest file.
+  constexpr std::size_t kAhead = 4;
+  std::deque<std::future<std::vector<ParsedFileData>>> ahead;
+  std::size_t next_begin = 0;
+  const auto parse_next = [&] {
+    const std::size_t begin = next_begin;
+    const std::size_t end = std::min(files.size(), begin + batch_size);
+    next_begin = end;
+    ahead.push_back(std::async(std::launch::async | std::launch::deferred, [&, begin, end] {
+      return read_and_parse_range(vault, files, begin, end, stored_as_is);
+    }));
+  };
+  while (next_begin < files.size() && ahead.size() < kAhead) {
+    parse_next();
+  }
+  bool storing = true;
+  while (!ahead.empty()) {
+    std::vector<ParsedFileData> batch = ahead.front().get();
+    ahead.pop_front();
+    if (next_begin < files.size()) {
+      parse_next();
+    }
+    storing = storing && store(batch);
+  }
 }
 
 }  // namespace tessary::vault::scan

@@ -9,12 +9,14 @@
 // without a message.
 //
 // Thread-safety: the functions share no state. `read_and_parse` runs its tasks on the oneTBB
-// pool of the calling thread's arena (on plain threads in a ThreadSanitizer build) and returns
-// when all of them have finished.
+// pool (on plain threads in a ThreadSanitizer build), from a thread of its own for each batch,
+// and returns when all of them have finished.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
@@ -32,6 +34,8 @@ struct ParsedFileData {
   // Worked out on the pool too, so that the store step does not repeat it on one thread:
   std::string content_hash;                  // `Note::compute_hash` of the content
   std::vector<std::string> lowered_targets;  // each of `parsed.links`' targets, lowered
+  // `db::Database::frontmatter_json` of `parsed.frontmatter_data`, the column's text.
+  std::optional<std::string> frontmatter_json;
   // The text was known to be stored as it is, so only its links were read into `parsed`.
   bool links_only = false;
 };
@@ -49,13 +53,23 @@ tl::expected<std::string, int> read_file_bytes(const std::filesystem::path& path
 // "stream did not contain valid UTF-8" when the bytes are not UTF-8.
 tl::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
 
-// Reads and parses every file in parallel; the results keep the order of `files`. A file that
-// cannot be read costs one "Error reading " line on standard error and is left out; so is,
-// silently, a file that does not lie under `vault`. Of a file that `stored_as_is` (called on
-// the pool's threads) accepts, only the links are read.
-std::vector<ParsedFileData> read_and_parse(const std::filesystem::path& vault,
-                                           const std::vector<std::filesystem::path>& files,
-                                           const StoredAsIs& stored_as_is = {});
+// Takes one batch of parsed files; false stops the storing (see read_and_parse).
+using StoreBatch = std::function<bool(std::vector<ParsedFileData>& batch)>;
+
+// The files per batch that read_and_parse hands over.
+inline constexpr std::size_t kParseBatch = 256;
+
+// Reads and parses every file in parallel, in batches of `batch_size` files taken in the order
+// of `files`, and hands each batch, in that order and on the calling thread, to `store`, while
+// the pool reads and parses the next batch: storing overlaps parsing. A batch keeps the order
+// of its files. A file that cannot be read costs one "Error reading " line on standard error
+// and is left out; so is, silently, a file that does not lie under `vault`. Of a file that
+// `stored_as_is` (called on the pool's threads) accepts, only the links are read. Once `store`
+// has returned false it is not called again, but every file is still read, so that each
+// unreadable one has its line; the call returns when all batches are done.
+void read_and_parse(const std::filesystem::path& vault,
+                    const std::vector<std::filesystem::path>& files, const StoredAsIs& stored_as_is,
+                    const StoreBatch& store, std::size_t batch_size = kParseBatch);
 
 // The line written for a file that cannot be read, line feed included.
 std::string error_reading_line(const std::filesystem::path& path, std::string_view error);

@@ -122,6 +122,9 @@ TEST_P(WrongKindNoteColumns, FailTheLookupAndTheWholeList) {
   auto without_texts = db().get_all_notes_without_texts();
   ASSERT_FALSE(without_texts);
   EXPECT_EQ(without_texts.error().message(), all.error().message());
+  auto for_indexing = db().get_all_notes_for_indexing();
+  ASSERT_FALSE(for_indexing);
+  EXPECT_EQ(for_indexing.error().message(), all.error().message());
   EXPECT_FALSE(db().get_note_by_path("raw.md"));
   // Summaries read other columns, and the connection keeps working.
   EXPECT_TRUE(db().get_note_by_path("fine.md"));
@@ -170,6 +173,14 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
     note.frontmatter.reset();
   }
   EXPECT_EQ(*without_texts, stripped);
+  auto for_indexing = db().get_all_notes_for_indexing();
+  ASSERT_TRUE(for_indexing) << for_indexing.error().message();
+  std::vector<models::Note> untagged = *all;
+  for (models::Note& note : untagged) {
+    note.domains.clear();
+    note.frontmatter.reset();
+  }
+  EXPECT_EQ(*for_indexing, untagged);
 
   // A text column that a summary leaves out still fails the list when it holds a blob, with
   // the error of the note list.
@@ -186,6 +197,9 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
     auto also_failed = db().get_all_notes_without_texts();
     ASSERT_FALSE(also_failed);
     EXPECT_EQ(also_failed.error().message(), notes.error().message());
+    auto indexing_failed = db().get_all_notes_for_indexing();
+    ASSERT_FALSE(indexing_failed);
+    EXPECT_EQ(indexing_failed.error().message(), notes.error().message());
     exec("DELETE FROM notes WHERE id = ?1", {broken.id});
   }
 }

@@ -282,6 +282,54 @@ TEST_F(StatementsTest, FailedWriteKeepsWhatWasWrittenBeforeTheFailure) {
   }
 }
 
+// A plain insert tried before the REPLACE leaves what the REPLACE alone would: a new row, a
+// replaced row, or the REPLACE's own error with nothing written; inside a transaction, whose
+// earlier writes stay.
+TEST_F(StatementsTest, InsertElseReplaceHasTheReplacesEffect) {
+  models::Note a = store("A", "a.md");
+  models::Note b = store("B", "b.md");
+  constexpr std::string_view kPlain =
+      "INSERT INTO edges (id, source_id, target_id, relation, created_at) VALUES (?1, ?2, ?3, ?4, "
+      "?5)";
+  constexpr std::string_view kReplace =
+      "INSERT OR REPLACE INTO edges (id, source_id, target_id, relation, created_at) VALUES (?1, "
+      "?2, ?3, ?4, ?5)";
+  struct Case {
+    const char* name;
+    const char* id;
+    std::string target;
+    const char* error;  // null: it succeeds
+    std::vector<std::string> ids_after;
+  };
+  const std::vector<Case> cases = {
+      {"new row", "e1", b.id, nullptr, {"e1"}},
+      {"same id: replaces", "e1", a.id, nullptr, {"e1"}},
+      {"same unique key: replaces", "e2", a.id, nullptr, {"e2"}},
+      {"unknown target: fails", "e3", "missing", "FOREIGN KEY constraint failed", {"e2"}},
+  };
+  exec("BEGIN");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto written =
+        db().insert_else_replace(kPlain, kReplace, {c.id, a.id, c.target, "links_to", 1});
+    if (c.error == nullptr) {
+      EXPECT_TRUE(written) << written.error().message();
+    } else {
+      ASSERT_FALSE(written);
+      EXPECT_EQ(written.error().message(), c.error);
+    }
+    auto edges = db().get_all_edges();
+    ASSERT_TRUE(edges);
+    std::vector<std::string> ids;
+    for (const models::Edge& edge : *edges) {
+      ids.push_back(edge.id);
+    }
+    EXPECT_EQ(ids, c.ids_after);
+  }
+  exec("COMMIT");
+  EXPECT_EQ(*db().get_edge_count(), 1);
+}
+
 TEST_F(StatementsTest, WritesJoinATransactionTheCallerOpened) {
   exec("BEGIN");
   models::Note note = store("In transaction", "t.md");
