@@ -34,7 +34,7 @@ gboolean on_key_press(GtkWidget* dialog, GdkEventKey* event, gpointer) {
       event->keyval != GDK_KEY_ISO_Enter) {
     return FALSE;
   }
-  // The search field's Enter stays the chooser's own: it takes the highlighted result.
+  // The search field's Enter stays the chooser's own: it runs the search.
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
   if (focus == nullptr || !GTK_IS_ENTRY(focus) || GTK_IS_SEARCH_ENTRY(focus))
     return FALSE;
