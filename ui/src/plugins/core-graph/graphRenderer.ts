@@ -70,6 +70,9 @@ export class GraphRenderer {
   private building: SlicedTask | null = null;
   private readonly slices: SliceProgress = { pending: false, drawAll: false };
   private drawingIncomplete = false;
+  // The renderer drew a new graph outside an animation frame: its next slice waits a frame.
+  private handedOver = false;
+  private sliceFrame: number | null = null;
   // The pointer is down on the view's background (a pan), or the wheel turned a moment ago.
   private pressed = false;
   private wheelTimer: ReturnType<typeof setTimeout> | undefined;
@@ -180,11 +183,20 @@ export class GraphRenderer {
       this.labels.restart();
       this.drawHoverEdges();
       // A large edge list is drawn a slice per frame: the next frame draws the next slice, and
-      // layout positions wait until the whole drawing is on screen.
+      // layout positions wait until the whole drawing is on screen. A new graph's first slice
+      // is drawn as it is handed over, outside a frame: a slice scheduled from there would go
+      // into the same frame, whose showing would then wait for both to be rasterised.
       this.drawingIncomplete = this.slices.pending;
       this.slices.pending = false;
-      if (this.drawingIncomplete) this.sigma.scheduleRender();
-      else this.applyHeldPositions();
+      const handedOver = this.handedOver;
+      this.handedOver = false;
+      if (!this.drawingIncomplete) this.applyHeldPositions();
+      else if (handedOver)
+        this.sliceFrame = requestAnimationFrame(() => {
+          this.sliceFrame = null;
+          this.sigma.scheduleRender();
+        });
+      else this.sigma.scheduleRender();
     });
 
     this.sigma.on("clickNode", ({ node }) => callbacks.onClickNode(node));
@@ -403,6 +415,7 @@ export class GraphRenderer {
     this.hoverQueued = true;
     this.building?.cancel();
     clearTimeout(this.wheelTimer);
+    if (this.sliceFrame !== null) cancelAnimationFrame(this.sliceFrame);
     this.heldPositions = null;
     this.labels.destroy();
     this.sigma.kill();
@@ -433,7 +446,11 @@ export class GraphRenderer {
     const { nodes, edges } = drawing;
     let added = false;
     let next = 0;
+    let slices = 0;
+    let built = false;
     const slice = (due: () => boolean): boolean => {
+      slices++;
+      if (built) return true;
       for (; next < nodes.length; next++) {
         const node = nodes[next];
         let position: { x: number; y: number };
@@ -459,7 +476,10 @@ export class GraphRenderer {
           return false;
         }
       }
-      return true;
+      // A graph built over several slices is handed over in a task of its own: the renderer's
+      // taking it is the largest piece of the work.
+      built = true;
+      return slices === 1;
     };
     this.building = SlicedTask.start(
       slice,
@@ -483,7 +503,9 @@ export class GraphRenderer {
     else if (this.hover !== null) this.hover = hoverOf(this.graph, this.hover.node);
     this.syncOverlay();
     if (this.dragged !== null && !graph.hasNode(this.dragged)) this.dragged = null;
+    this.handedOver = true;
     this.sigma.setGraph(graph);
+    this.handedOver = false;
     previous.clear();
   }
 

@@ -7,6 +7,10 @@
 
 // Items (edges) drawn per frame: about a tenth of a second of software rasterising.
 export const SLICE_ITEMS = 8_000;
+// Items drawn by the first frame after the items changed. That frame also uploads the whole
+// list and has the software renderer prepare its shaders, which on their own cost about as
+// much as a full slice; a frame that only moved the view draws a full slice at once.
+export const FIRST_SLICE_ITEMS = 1_000;
 
 // Shared by the wrapped programs of one renderer: whether a program has items left to draw (the
 // renderer then draws another frame), and whether the next frame must draw everything (a
@@ -143,6 +147,7 @@ export function withSlicedDrawing<P extends ProgramClass>(program: P, progress: 
     private cursor = 0;
     private accumulator: Accumulator | null = null;
     private frameKey = "";
+    private drawnVersion = -1;
 
     process(index: number, offset: number, a: unknown, b?: unknown, c?: unknown): void {
       this.version++;
@@ -181,13 +186,16 @@ export function withSlicedDrawing<P extends ProgramClass>(program: P, progress: 
       const target = this.accumulator;
       fitAccumulator(gl, target);
       gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
+      let limit = slice;
       if (this.frameKey !== this.drawnKey) {
         this.drawnKey = this.frameKey;
         this.cursor = 0;
+        if (this.version !== this.drawnVersion) limit = FIRST_SLICE_ITEMS * this.VERTICES;
+        this.drawnVersion = this.version;
         gl.clearColor(0, 0, 0, 0);
         gl.clear(gl.COLOR_BUFFER_BIT);
       }
-      const count = progress.drawAll ? total - this.cursor : Math.min(slice, total - this.cursor);
+      const count = progress.drawAll ? total - this.cursor : Math.min(limit, total - this.cursor);
       if (count > 0) gl.drawArrays(method, this.cursor, count);
       this.cursor += count;
       gl.bindFramebuffer(gl.FRAMEBUFFER, null);
