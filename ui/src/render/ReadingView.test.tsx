@@ -374,12 +374,17 @@ describe("ReadingView: clicks never navigate", () => {
     }
   });
 
-  it("leaves task boxes as the note has them", async () => {
-    const { container } = mount("- [ ] open");
+  it("ticks and unticks a task box where it is drawn, and changes no text", async () => {
+    const emitted = vi.spyOn(eventBus, "emit");
+    const { container } = mount("- [ ] open\n- [x] done");
     await flush();
-    const box = container.querySelector<HTMLInputElement>("input.task-checkbox")!;
-    box.click();
-    expect(box.checked).toBe(false);
+    const [open, done] = container.querySelectorAll<HTMLInputElement>("input.task-checkbox");
+    open.click();
+    done.click();
+    expect([open.checked, done.checked]).toEqual([true, false]);
+    open.click();
+    expect(open.checked).toBe(false);
+    expect(emitted).not.toHaveBeenCalled();
   });
 });
 

@@ -381,12 +381,9 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       return;
     }
     if (target.closest(".callout-title") !== null) return;
-    // Task boxes are inert: their numbering is not the note's task order, and a box that
-    // changed its look without changing the note would show a state the note does not have.
-    if (target.closest(".task-checkbox") !== null) {
-      event.preventDefault();
-      return;
-    }
+    // A task box ticks and unticks where it is drawn; the note's text stays as it is (editing
+    // the note is the editors' work).
+    if (target.closest(".task-checkbox") !== null) return;
     const link = target.closest<HTMLAnchorElement>("a");
     if (link === null) return;
     event.preventDefault();
