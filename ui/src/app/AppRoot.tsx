@@ -19,7 +19,8 @@ import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
-import { TabBar } from "../workspace/tabs/TabBar";
+import { closeTabSafely, TabBar } from "../workspace/tabs/TabBar";
+import { useCloseQuestions } from "../stores/unloadGuards";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
@@ -47,6 +48,7 @@ export function AppRoot(props: AppRootProps) {
   const graphStore = useGraphStore();
   const breadcrumbStore = useBreadcrumbStore();
   const vaultLinks = useVaultLinks();
+  const closeQuestions = useCloseQuestions();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -167,8 +169,8 @@ export function AppRoot(props: AppRootProps) {
         case "w": {
           event.preventDefault();
           const tab = editorStore.getActiveTab();
-          // The store's close writes a dirty tab before it goes.
-          if (tab !== undefined) void editorStore.closeTab(tab.id);
+          // The store's close writes a dirty tab before it goes; a failed write asks.
+          if (tab !== undefined) void closeTabSafely(editorStore, closeQuestions.ask, tab.id);
           return;
         }
       }
@@ -199,7 +201,14 @@ export function AppRoot(props: AppRootProps) {
       window.removeEventListener("keydown", onKeyDown);
     });
     const plugins = () =>
-      builtinPlugins({ editorStore, vaultStore, vaultLinks, graphStore, breadcrumbStore });
+      builtinPlugins({
+        editorStore,
+        vaultStore,
+        vaultLinks,
+        graphStore,
+        breadcrumbStore,
+        askToClose: closeQuestions.ask,
+      });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))

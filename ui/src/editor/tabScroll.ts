@@ -1,0 +1,92 @@
+// Each tab keeps its own scroll place in the editor pane. The pane keeps one scroll container
+// per view mode across tab changes, so without this the next note would open where the last
+// one was scrolled. Leaving a tab stores its place in the tab (`setScrollPosition`); the tab
+// shown next opens at its own place, or at its top when it has none (a new tab, or a tab that
+// followed a link to another note, which the store leaves without one).
+import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
+import type { EditorTab } from "../stores/editorStore";
+
+// The scroll containers of the reading view and of both editors.
+export const PANE_SCROLLERS = ".editor-content, .cm-scroller";
+// Frames in which a remembered place is applied again while the note's content is drawn (the
+// reading view draws a long note after a cache lookup).
+export const RESTORE_FRAMES = 20;
+
+export interface TabScrollOptions {
+  pane: () => HTMLElement | undefined;
+  tab: () => Pick<EditorTab, "id" | "noteId" | "scrollPosition"> | undefined;
+  // The pane's view of the tab; a new view brings a new scroll container.
+  view: () => string;
+  setScrollPosition: (tabId: string, position: number) => void;
+  requestFrame?: (work: () => void) => number;
+  cancelFrame?: (handle: number) => void;
+}
+
+// REQUIRES: called while a component is set up; the pane lives as long as that component.
+export function keepTabScroll(options: TabScrollOptions): void {
+  const requestFrame = options.requestFrame ?? ((work) => requestAnimationFrame(work));
+  const cancelFrame = options.cancelFrame ?? ((handle) => cancelAnimationFrame(handle));
+  const scroller = () => options.pane()?.querySelector<HTMLElement>(PANE_SCROLLERS) ?? null;
+  // The place of the tab shown, as its container last reported it: by the time the next tab
+  // is known, the container may already hold the next note and have lost the place.
+  let shown: { tabId: string; noteId: string } | null = null;
+  let top = 0;
+  let frame: number | undefined;
+
+  const stopRestoring = () => {
+    if (frame !== undefined) cancelFrame(frame);
+    frame = undefined;
+  };
+
+  function restore(place: number) {
+    stopRestoring();
+    top = place;
+    let frames = 0;
+    const apply = () => {
+      frame = undefined;
+      const element = scroller();
+      if (element !== null) {
+        element.scrollTop = place;
+        if (Math.abs(element.scrollTop - place) <= 1) return;
+      }
+      if (++frames < RESTORE_FRAMES) frame = requestFrame(apply);
+    };
+    apply();
+  }
+
+  const onScroll = (event: Event) => {
+    const target = event.target as Element | null;
+    if (target instanceof HTMLElement && target.matches(PANE_SCROLLERS)) top = target.scrollTop;
+  };
+
+  onMount(() => {
+    const pane = options.pane();
+    // Scroll events do not bubble; the pane hears its containers' while capturing.
+    pane?.addEventListener("scroll", onScroll, true);
+    onCleanup(() => pane?.removeEventListener("scroll", onScroll, true));
+  });
+  onCleanup(stopRestoring);
+
+  createEffect(
+    on(
+      () => {
+        const tab = options.tab();
+        return tab === undefined ? null : `${tab.id}\n${tab.noteId}`;
+      },
+      () => {
+        const tab = untrack(options.tab);
+        const left = shown;
+        if (left !== null && tab?.id !== left.tabId) {
+          options.setScrollPosition(left.tabId, top);
+        }
+        shown = tab === undefined ? null : { tabId: tab.id, noteId: tab.noteId };
+        if (tab === undefined) return;
+        // The same tab holding another note has no place for it yet.
+        const place = left?.tabId === tab.id ? 0 : (tab.scrollPosition ?? 0);
+        restore(place);
+      },
+    ),
+  );
+
+  createEffect(on(options.view, () => (top = scroller()?.scrollTop ?? 0), { defer: true }));
+}
