@@ -19,8 +19,9 @@ import { CommandPalette } from "../workspace/CommandPalette";
 import { ContextMenu } from "../workspace/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
-import { closeTabSafely, TabBar } from "../workspace/tabs/TabBar";
+import { TabBar } from "../workspace/tabs/TabBar";
 import { useCloseQuestions } from "../stores/unloadGuards";
+import { closeTabAsking } from "../stores/tabClosing";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
@@ -170,7 +171,11 @@ export function AppRoot(props: AppRootProps) {
           event.preventDefault();
           const tab = editorStore.getActiveTab();
           // The store's close writes a dirty tab before it goes; a failed write asks.
-          if (tab !== undefined) void closeTabSafely(editorStore, closeQuestions.ask, tab.id);
+          if (tab !== undefined) {
+            closeTabAsking(editorStore, closeQuestions.ask, tab.id).catch((error) =>
+              console.error("[AppRoot] Failed to close tab:", error),
+            );
+          }
           return;
         }
       }
