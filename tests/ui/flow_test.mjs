@@ -1,7 +1,8 @@
 // What a user's flow through the workspace meets, on a small vault where each shows: the
 // request to open a vault answered, the tree's name order, a task box in the reading view,
 // each note's own scroll place, the focus given back after the palette or a dialog, a tab
-// close whose save fails, and a web link whose address no browser can open.
+// close whose save fails, a web link whose address no browser can open, and notes whose
+// shape (a wide table, a line of thousands of links) must not hold the page.
 import {
   createReporter,
   launchBrowser,
@@ -29,6 +30,19 @@ const longNote = (title, link = "") =>
     ),
   ].join("\n");
 
+// A note of few lines that holds a table of 50,000 cells, and one line of 20,000 links.
+const wideTable = (columns, rows) => {
+  const row = (cell) =>
+    `|${Array.from({ length: columns }, (_, c) => ` ${cell(c)} `).join("|")}|`;
+  return [
+    row((c) => `h${c}`),
+    row(() => "---"),
+    ...Array.from({ length: rows }, (_, r) => row((c) => `${r}.${c}`)),
+  ].join("\n");
+};
+const WIDE = `# Wide\n\n${wideTable(250, 200)}\n\nAfter the table.\n`;
+const LINKS = `# Links\n\n${Array.from({ length: 20000 }, (_, i) => `[[Long ${i % 2 ? "B" : "C"}]]`).join(" ")}\n`;
+
 const TASKS = "# Tasks\n\n- [ ] first\n- [x] second\n";
 const WEB =
   '# Web\n\nFirst line.\n\n[bad](https://x.invalid "a]] onmouseover=pwn()\n';
@@ -43,6 +57,8 @@ const workspace = makeWorkspace({
   "Tasks.md": TASKS,
   "Typing.md": "# Typing\n\nStart",
   "Web.md": WEB,
+  "Wide.md": WIDE,
+  "Links.md": LINKS,
 });
 
 const bridge = await startBridge(bridgePath, distDir);
@@ -341,6 +357,86 @@ try {
           url: page.url() === bridge.address,
         },
         { errors: [], opened: [], url: true },
+      );
+    },
+  );
+
+  await step(
+    "a wide table and a line of links are drawn in pieces",
+    async () => {
+      await openFromTree("Wide.md", "Wide");
+      await toReading();
+      await page.locator(".reading-chunk table").first().waitFor();
+      const wide = await page.evaluate(() => {
+        const chunks = [...document.querySelectorAll(".reading-chunk")];
+        const drawn = chunks.filter((c) => c.innerHTML !== "");
+        const shownHeaders = [
+          ...document.querySelectorAll(".reading-view thead"),
+        ].filter((head) => head.getClientRects().length > 0);
+        return {
+          inPieces: chunks.length > 10 && drawn.length < chunks.length,
+          tables: drawn.every(
+            (c) =>
+              c.querySelector("table") !== null ||
+              c.textContent.includes("After"),
+          ),
+          rawRows: drawn.some((c) =>
+            [...c.querySelectorAll("p")].some((p) =>
+              p.textContent.startsWith("|"),
+            ),
+          ),
+          shownHeaders: shownHeaders.length,
+          firstRow: document.querySelector(".reading-chunk tbody td")
+            ?.textContent,
+        };
+      });
+      report.check(
+        "the table is cut into pieces drawn as they come near, each a table, the header once",
+        wide,
+        {
+          inPieces: true,
+          tables: true,
+          rawRows: false,
+          shownHeaders: 1,
+          firstRow: "0.0",
+        },
+      );
+
+      await openFromTree("Links.md", "Links");
+      await page.locator(".reading-chunk .wikilink").first().waitFor();
+      const links = await page.evaluate(() => {
+        const chunks = [...document.querySelectorAll(".reading-chunk")];
+        return {
+          pieces: chunks.length > 10,
+          // The heading's chunk, the line's first piece, then the rest of the line.
+          continued: chunks
+            .slice(2)
+            .every((c) => c.hasAttribute("data-continues-line")),
+          drawnLinks:
+            document.querySelectorAll(".reading-chunk .wikilink").length <
+            20000,
+        };
+      });
+      report.check("the line of links is drawn in pieces", links, {
+        pieces: true,
+        continued: true,
+        drawnLinks: true,
+      });
+      await page.evaluate(() => {
+        const view = document.querySelector(".editor-content");
+        view.scrollTop = view.scrollHeight;
+      });
+      const last = page
+        .locator(".reading-chunk")
+        .last()
+        .locator(".wikilink")
+        .last();
+      await last.waitFor();
+      const target = await last.getAttribute("data-target");
+      await last.click();
+      await waitUntil(
+        async () => (await activeTitle()) === target,
+        "the link of the last piece",
       );
     },
   );
