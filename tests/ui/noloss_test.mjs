@@ -55,9 +55,20 @@ async function step(name, run) {
   }
 }
 
-// Opens a note from the tree in editing and puts the caret at the end of its text.
+// Opens a note in editing, from the tree or else from the palette by its title, and puts the
+// caret at the end of its text.
 async function editNote(treeName, tabTitle, shownText) {
-  await explorer.getByText(treeName, { exact: true }).first().click();
+  if (treeName === null) {
+    await page.keyboard.press(`${modKey}+o`);
+    await page.locator(".ws-palette-input").fill(tabTitle);
+    await page
+      .locator(".ws-palette-item")
+      .filter({ hasText: tabTitle })
+      .first()
+      .click();
+  } else {
+    await explorer.getByText(treeName, { exact: true }).first().click();
+  }
   await page.locator(".tab").filter({ hasText: tabTitle }).first().waitFor();
   const editor = page.locator(".cm-content").filter({ hasText: shownText });
   const reading = page
@@ -65,7 +76,7 @@ async function editNote(treeName, tabTitle, shownText) {
     .filter({ hasText: shownText });
   await waitUntil(
     async () => (await editor.count()) + (await reading.count()) > 0,
-    "agenda shown",
+    `${tabTitle} shown`,
   );
   if ((await editor.count()) === 0) await page.keyboard.press(`${modKey}+e`);
   await editor.first().waitFor();
@@ -174,7 +185,7 @@ try {
   await step(
     "a save of text the file no longer holds is asked about after another read",
     async () => {
-      await editNote("plan", "Plan", "First draft.");
+      await editNote(null, "Plan", "First draft.");
       ws.write("v1..v2/plan.md", "# Plan\n\nRewritten outside.\n");
       // Another reader (a link preview, say) takes the new file into the records.
       const read = await invokeBridge(bridge.address, "get_note", {
@@ -229,7 +240,7 @@ try {
   await step(
     "a note whose file is gone keeps the typed text as a new note",
     async () => {
-      await editNote("gone", "Gone", "Soon deleted.");
+      await editNote(null, "Gone", "Soon deleted.");
       rmSync(join(ws.vault, "gone.md"));
       await page.keyboard.type("Typed after.");
       await dialog.waitFor();
