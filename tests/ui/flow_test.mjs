@@ -366,7 +366,9 @@ try {
     async () => {
       await openFromTree("Wide.md", "Wide");
       await toReading();
-      await page.locator(".reading-chunk table").first().waitFor();
+      // The chunks near the top are drawn one a frame, the first one first.
+    await page.locator('.reading-chunk[data-chunk-index="0"] table').waitFor();
+    await sleep(500);
       const wide = await page.evaluate(() => {
         const chunks = [...document.querySelectorAll(".reading-chunk")];
         const drawn = chunks.filter((c) => c.innerHTML !== "");
