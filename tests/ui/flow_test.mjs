@@ -43,6 +43,9 @@ const wideTable = (columns, rows) => {
 const WIDE = `# Wide\n\n${wideTable(250, 200)}\n\nAfter the table.\n`;
 const LINKS = `# Links\n\n${Array.from({ length: 20000 }, (_, i) => `[[Long ${i % 2 ? "B" : "C"}]]`).join(" ")}\n`;
 
+// About one line of the editors, in pixels.
+const EDITOR_LINE_PX = 30;
+
 const TASKS = "# Tasks\n\n- [ ] first\n- [x] second\n";
 const WEB =
   '# Web\n\nFirst line.\n\n[bad](https://x.invalid "a]] onmouseover=pwn()\n';
@@ -200,12 +203,15 @@ try {
   await step("each note opens at its own place or its top", async () => {
     await openFromTree("Long A.md", "Long A");
     await toReading();
+    // A tab applies its place for a few frames after it is shown; the user scrolls after.
+    await sleep(300);
     await page.evaluate(
       () => (document.querySelector(".editor-content").scrollTop = 900),
     );
     await sleep(200);
     await openFromTree("Long B.md", "Long B");
     const newTab = await settled(readingTop, (top) => top === 0, 2000);
+    await sleep(300);
     await page.evaluate(
       () => (document.querySelector(".editor-content").scrollTop = 400),
     );
@@ -245,6 +251,41 @@ try {
       "a followed link shows its note at the top",
       { scrolledBefore: before > 0, followed },
       { scrolledBefore: true, followed: 0 },
+    );
+
+    // The same in the editors: each tab's editor back at its own place.
+    const editorTop = () =>
+      page.evaluate(
+        () => document.querySelector(".cm-scroller")?.scrollTop ?? -1,
+      );
+    const scrollEditor = async (top) => {
+      await sleep(300);
+      await page.evaluate(
+        (to) => (document.querySelector(".cm-scroller").scrollTop = to),
+        top,
+      );
+      await sleep(200);
+    };
+    await toEditing();
+    await scrollEditor(700);
+    await page.locator(".tab", { hasText: "Long B" }).click();
+    await waitUntil(
+      async () => (await activeTitle()) === "Long B",
+      "the tab of Long B",
+    );
+    await toEditing();
+    await scrollEditor(300);
+    await page.locator(".tab", { hasText: "Long C" }).click();
+    // An editor measures its wrapped lines as it draws them and keeps its content steady
+    // while it does: its place comes back within a line.
+    const near = (want) => (top) => Math.abs(top - want) <= EDITOR_LINE_PX;
+    const backToC = await settled(editorTop, near(700), 2000);
+    await page.locator(".tab", { hasText: "Long B" }).click();
+    const backToEditorB = await settled(editorTop, near(300), 2000);
+    report.check(
+      "each tab's editor back at its own place, within a line",
+      { backToC: near(700)(backToC), backToEditorB: near(300)(backToEditorB) },
+      { backToC: true, backToEditorB: true },
     );
   });
 
@@ -367,8 +408,10 @@ try {
       await openFromTree("Wide.md", "Wide");
       await toReading();
       // The chunks near the top are drawn one a frame, the first one first.
-    await page.locator('.reading-chunk[data-chunk-index="0"] table').waitFor();
-    await sleep(500);
+      await page
+        .locator('.reading-chunk[data-chunk-index="0"] table')
+        .waitFor();
+      await sleep(500);
       const wide = await page.evaluate(() => {
         const chunks = [...document.querySelectorAll(".reading-chunk")];
         const drawn = chunks.filter((c) => c.innerHTML !== "");

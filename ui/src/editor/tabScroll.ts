@@ -9,8 +9,12 @@ import type { EditorTab } from "../stores/editorStore";
 // The scroll containers of the reading view and of both editors.
 export const PANE_SCROLLERS = ".editor-content, .cm-scroller";
 // Frames in which a remembered place is applied again while the note's content is drawn (the
-// reading view draws a long note after a cache lookup).
+// reading view draws a long note after a cache lookup), and the first of them in which it is
+// applied whatever the container says: an editor measures its lines in the frames after it
+// takes a note and moves its content under the place meanwhile.
 export const RESTORE_FRAMES = 20;
+export const SETTLE_FRAMES = 3;
+const USER_SCROLLS = ["wheel", "touchstart", "pointerdown", "keydown"] as const;
 
 export interface TabScrollOptions {
   pane: () => HTMLElement | undefined;
@@ -45,11 +49,14 @@ export function keepTabScroll(options: TabScrollOptions): void {
     const apply = () => {
       frame = undefined;
       const element = scroller();
+      let reached = false;
       if (element !== null) {
         element.scrollTop = place;
-        if (Math.abs(element.scrollTop - place) <= 1) return;
+        reached = Math.abs(element.scrollTop - place) <= 1;
       }
-      if (++frames < RESTORE_FRAMES) frame = requestFrame(apply);
+      frames += 1;
+      if ((reached && frames > SETTLE_FRAMES) || frames >= RESTORE_FRAMES) return;
+      frame = requestFrame(apply);
     };
     apply();
   }
@@ -63,7 +70,12 @@ export function keepTabScroll(options: TabScrollOptions): void {
     const pane = options.pane();
     // Scroll events do not bubble; the pane hears its containers' while capturing.
     pane?.addEventListener("scroll", onScroll, true);
-    onCleanup(() => pane?.removeEventListener("scroll", onScroll, true));
+    // The user's own scrolling wins over a place still being applied.
+    for (const type of USER_SCROLLS) pane?.addEventListener(type, stopRestoring, true);
+    onCleanup(() => {
+      pane?.removeEventListener("scroll", onScroll, true);
+      for (const type of USER_SCROLLS) pane?.removeEventListener(type, stopRestoring, true);
+    });
   });
   onCleanup(stopRestoring);
 
