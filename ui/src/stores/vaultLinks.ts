@@ -13,7 +13,8 @@ export interface VaultNotes {
 
 export interface VaultLinks {
   index: () => LinkIndex;
-  resolve(target: string): NoteSummary | undefined;
+  // `from`: the note that holds the link, which a bare section ("#Heading") names.
+  resolve(target: string, from?: NoteSummary): NoteSummary | undefined;
   // Calls back after each change of the note list; answers the function that stops it.
   watchNotes(onChange: () => void): () => void;
 }
@@ -23,7 +24,7 @@ export function createVaultLinks(vault: VaultNotes): VaultLinks {
   const index = cachedLinkIndex(() => unwrap(vault.state.notes));
   return {
     index,
-    resolve: (target) => resolveTarget(index(), target),
+    resolve: (target, from) => resolveTarget(index(), target, from),
     watchNotes(onChange) {
       return createRoot((dispose) => {
         createEffect(on(() => vault.state.notes, onChange, { defer: true }));

@@ -45,7 +45,8 @@ export async function followWikiLink(
   // Copied: opening in place gives the same tab another note.
   const tab = editorStore.getActiveTab();
   const source = tab && { noteId: tab.noteId, title: tab.title };
-  const note = links.resolve(target);
+  const from = tab && links.index().sorted.find((summary) => summary.id === tab.noteId);
+  const note = links.resolve(target, from);
   let opened = false;
   try {
     opened = note
