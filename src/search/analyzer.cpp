@@ -54,8 +54,11 @@ enum class Kind {
   Dictionary,  // Thai, Lao: the words ICU's dictionary break finds
 };
 
+// No character before Thai is of these scripts or shared with them.
+constexpr char32_t kFirstUnspacedScript = 0x0E00;
+
 Kind kind_of(char32_t c) {
-  if (c < 0x80)
+  if (c < kFirstUnspacedScript)
     return Kind::Word;
   const auto cp = static_cast<UChar32>(c);
   UErrorCode status = U_ZERO_ERROR;
@@ -88,6 +91,8 @@ Kind kind_of(char32_t c) {
 bool is_word_character(char32_t c) {
   if (unicode::is_alphanumeric(c))
     return true;
+  if (c < kFirstUnspacedScript)
+    return false;
   const auto cp = static_cast<UChar32>(c);
   const auto category = u_charType(cp);
   if (category != U_NON_SPACING_MARK && category != U_COMBINING_SPACING_MARK)
@@ -130,10 +135,12 @@ bool emit_dictionary_words(std::string_view text, std::size_t start, std::size_t
   if (!words)
     return emit(text, start, end, false, buffer, callback, context);
   const std::string_view run = text.substr(start, end - start);
-  const icu::UnicodeString wide =
+  thread_local icu::UnicodeString wide;
+  thread_local std::vector<std::size_t> bytes;
+  wide =
       icu::UnicodeString::fromUTF8(icu::StringPiece(run.data(), static_cast<int32_t>(run.size())));
   // The byte offset in `text` of each UTF-16 offset that starts a character.
-  std::vector<std::size_t> bytes(static_cast<std::size_t>(wide.length()) + 1, end);
+  bytes.assign(static_cast<std::size_t>(wide.length()) + 1, end);
   for (std::size_t pos = start, unit = 0; pos < end;) {
     bytes[unit] = pos;
     unit += unicode::next_code_point(text, pos) > 0xFFFF ? 2 : 1;
@@ -190,18 +197,28 @@ void split(std::string_view text, detail::WordCallback callback, void* context) 
     bool ascii = true;
     while (pos < text.size()) {
       const auto c = static_cast<unsigned char>(text[pos]);
-      Kind here = Kind::Word;
-      std::size_t next = pos + 1;
       if (c < 0x80) {
         if (!is_ascii_alnum(c))
           break;
-      } else {
-        next = pos;
-        const char32_t cp = unicode::next_code_point(text, next);
-        if (!is_word_character(cp))
-          break;
-        here = kind_of(cp);
+        if (kind != Kind::Word && pos > start) {
+          if (!emit_run(text, start, pos, kind, ascii, buffer, callback, context))
+            return;
+          start = pos;
+          ascii = true;
+        }
+        kind = Kind::Word;
+        // The rest of an ASCII stretch at once: it stays one kind.
+        do {
+          ++pos;
+        } while (pos < text.size() && static_cast<unsigned char>(text[pos]) < 0x80 &&
+                 is_ascii_alnum(static_cast<unsigned char>(text[pos])));
+        continue;
       }
+      std::size_t next = pos;
+      const char32_t cp = unicode::next_code_point(text, next);
+      if (!is_word_character(cp))
+        break;
+      const Kind here = kind_of(cp);
       if (here != kind && pos > start) {
         if (!emit_run(text, start, pos, kind, ascii, buffer, callback, context))
           return;
@@ -209,7 +226,7 @@ void split(std::string_view text, detail::WordCallback callback, void* context) 
         ascii = true;
       }
       kind = here;
-      ascii = ascii && c < 0x80;
+      ascii = false;
       pos = next;
     }
     if (!emit_run(text, start, pos, kind, ascii, buffer, callback, context))

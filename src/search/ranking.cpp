@@ -288,23 +288,28 @@ int direct_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, 
   const int rc = api->xPhraseFirst(fts, phrase, &it, &column, &offset);
   if (rc != SQLITE_OK || column < 0)
     return rc;
-  const auto read_varint_at = [end = it.b](const unsigned char*& p) {
-    std::uint32_t value = 0;
-    const int read = read_varint(p, static_cast<int>(end - p), &value);
-    p = read == 0 ? end : p + read;
-    return value;
-  };
-  if (column < columns)
-    ++counts[column];
-  for (const unsigned char* p = it.a; p < it.b;) {
-    if (*p == 0x01) {
+  const unsigned char* const end = it.b;
+  const auto skip_varint = [end](const unsigned char* p) {
+    while (p < end && (*p & 0x80) != 0)
       ++p;
-      column = static_cast<int>(read_varint_at(p));
+    return p < end ? p + 1 : end;
+  };
+  // Instances are counted in a run per column and added when the column changes.
+  std::uint32_t run = 1;
+  for (const unsigned char* p = it.a; p < end; ++run) {
+    if (*p == 0x01) {
+      if (column < columns)
+        counts[column] += run;
+      run = 0;
+      std::uint32_t next = 0;
+      const int read = read_varint(p + 1, static_cast<int>(end - p - 1), &next);
+      p = read == 0 ? end : p + 1 + read;
+      column = static_cast<int>(next);
     }
-    read_varint_at(p);
-    if (column < columns)
-      ++counts[column];
+    p = skip_varint(p);
   }
+  if (column < columns)
+    counts[column] += run;
   return SQLITE_OK;
 }
 

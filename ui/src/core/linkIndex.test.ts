@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import table from "../../../tests/fixtures/link_resolution.json";
-import { buildLinkIndex, resolveTarget } from "./linkIndex";
+import { buildLinkIndex, resolveTarget, sectionLine } from "./linkIndex";
 import type { NoteSummary } from "./types";
 
 // The table the backend's link resolution is checked against, read alike here.
@@ -19,5 +19,21 @@ describe("the page's link lookup", () => {
 
   it.each(table.cases)("names the note of $target", ({ target, note }) => {
     expect(resolveTarget(index, target, from)?.filePath ?? null).toBe(note);
+  });
+});
+
+describe("the place a link's section names", () => {
+  const text = "# Queries\n\n## Examples \ntext ^b-1\n```\n## examples\n```\n## Syntax\r\n";
+  it.each([
+    ["Queries#examples", 3],
+    ["Queries# Syntax ", 8],
+    ["Queries#^b-1", 4],
+    ["Queries^B-1", 4],
+    ["#Examples", 3],
+    ["Queries#Missing", undefined],
+    ["Queries", undefined],
+    ["Queries#", undefined],
+  ])("%s is at line %s", (target, line) => {
+    expect(sectionLine(text, target)).toBe(line);
   });
 });

@@ -95,6 +95,29 @@ export function resolveTarget(
   return named.note === "" ? from : lookUp(index, named.note);
 }
 
+// The 1-based line of the place a link's section names in the linked note's text: a heading
+// whose text equals the section ignoring case ("Note#Heading"), or the line a block id ends
+// ("Note#^id", "Note^id"). None when the link has no section or the text has no such place.
+export function sectionLine(content: string, target: string): number | undefined {
+  const mark = target.search(/[#^]/);
+  if (mark < 0) return undefined;
+  const rest = target.slice(mark);
+  const block = /^#?\^/.exec(rest);
+  const wanted = (block ? rest.slice(block[0].length) : rest.slice(1)).trim().toLowerCase();
+  if (wanted === "") return undefined;
+  const lines = content.split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].replace(/\r$/, "");
+    if (block) {
+      if (line.trimEnd().toLowerCase().endsWith(`^${wanted}`)) return i + 1;
+    } else {
+      const heading = /^\s*#{1,6}\s+(.*?)\s*$/.exec(line);
+      if (heading && heading[1].toLowerCase() === wanted) return i + 1;
+    }
+  }
+  return undefined;
+}
+
 // Whether a link shows as naming a note: it names one, or it points into the note that holds it.
 export function namesANote(index: LinkIndex, target: string): boolean {
   if (resolveTarget(index, target) !== undefined) return true;
