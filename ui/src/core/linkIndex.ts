@@ -80,6 +80,15 @@ function lookUp(index: LinkIndex, name: string): NoteSummary | undefined {
   return index.byTitle.get(key) ?? index.byStem.get(key);
 }
 
+// The lower-cased name by which a target names its note: the whole target when that names a
+// note, else the name before its section.
+export function linkedNameKey(index: LinkIndex, target: string): string {
+  const whole = targetKey(target);
+  if (index.byTitle.has(whole) || index.byStem.has(whole)) return whole;
+  const named = splitLinkTarget(target);
+  return named.hasSection ? targetKey(named.note) : whole;
+}
+
 // The note a target names: a title or alias match before a path match, the whole target before
 // the name ahead of its section. `from`, the note that holds the link, is the one a bare
 // section ("#Heading") names.

@@ -58,10 +58,9 @@ export async function followWikiLink(
   // Copied: opening in place gives the same tab another note.
   const tab = editorStore.getActiveTab();
   const source = tab && { noteId: tab.noteId, title: tab.title };
-  const from = tab && links.index().sorted.find((summary) => summary.id === tab.noteId);
-  const note = links.resolve(target, from);
   let opened = false;
   try {
+    const note = await links.resolveFollowed(source?.noteId, target);
     opened = note
       ? await editorStore.openNoteInPlace(note.id)
       : await editorStore.openNoteByTitleInPlace(target);
