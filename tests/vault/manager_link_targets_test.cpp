@@ -65,8 +65,8 @@ TEST(LinkTargets, NameTheNoteBeforeTheSectionInScansAndSaves) {
       if (c["note"].is_null()) {
         EXPECT_TRUE(linked_paths(manager, from).empty());
         const std::string written = c["unresolved"];
-        EXPECT_EQ(unresolved, std::vector<std::string>{scanned ? models::unicode::to_lower(written)
-                                                               : written});
+        EXPECT_EQ(unresolved,
+                  std::vector<std::string>{scanned ? models::unicode::to_lower(written) : written});
       } else {
         EXPECT_EQ(linked_paths(manager, from), std::vector<std::string>{c["note"]});
         EXPECT_TRUE(unresolved.empty());
