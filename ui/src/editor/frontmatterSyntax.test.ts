@@ -1,8 +1,9 @@
 import { markdownLanguage } from "@codemirror/lang-markdown";
+import type { MarkdownParser } from "@lezer/markdown";
 import { describe, expect, it } from "vitest";
 import { frontmatterSyntax } from "./frontmatterSyntax";
 
-const parser = markdownLanguage.parser.configure([frontmatterSyntax]);
+const parser = (markdownLanguage.parser as MarkdownParser).configure([frontmatterSyntax]);
 
 // The document's top-level blocks as "Name from-to".
 function blocks(doc: string): string[] {
