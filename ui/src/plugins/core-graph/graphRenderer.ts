@@ -361,12 +361,17 @@ export class GraphRenderer {
   }
 
   // Those labels with their boxes on the screen and the colour they were drawn in.
-  visibleLabelLooks(): (LabelBox & { id: string; color: string })[] {
+  visibleLabelLooks(): (LabelBox & { id: string; label: string; color: string })[] {
     if (!this.labelsShown) return [];
     const boxes = this.labels.visibleBoxes();
     return this.labels.visible().map((id, i) => {
       const data = this.sigma.getNodeDisplayData(id) as LabelData | undefined;
-      return { id, ...boxes[i], color: data === undefined ? "" : (this.labelColour(data) ?? "") };
+      return {
+        id,
+        ...boxes[i],
+        label: data?.label ?? "",
+        color: data === undefined ? "" : (this.labelColour(data) ?? ""),
+      };
     });
   }
 
