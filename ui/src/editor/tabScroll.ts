@@ -4,6 +4,7 @@
 // shown next opens at its own place, or at its top when it has none (a new tab, or a tab that
 // followed a link to another note, which the store leaves without one).
 import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
+import { WINDOW_EVENTS } from "../core/eventBus";
 import type { EditorTab } from "../stores/editorStore";
 
 // The scroll containers of the reading view and of both editors.
@@ -70,11 +71,14 @@ export function keepTabScroll(options: TabScrollOptions): void {
     const pane = options.pane();
     // Scroll events do not bubble; the pane hears its containers' while capturing.
     pane?.addEventListener("scroll", onScroll, true);
-    // The user's own scrolling wins over a place still being applied.
+    // The user's own scrolling, and a jump to a line (the outline's, a link's section), win
+    // over a place still being applied.
     for (const type of USER_SCROLLS) pane?.addEventListener(type, stopRestoring, true);
+    window.addEventListener(WINDOW_EVENTS.outlineScrollToLine, stopRestoring);
     onCleanup(() => {
       pane?.removeEventListener("scroll", onScroll, true);
       for (const type of USER_SCROLLS) pane?.removeEventListener(type, stopRestoring, true);
+      window.removeEventListener(WINDOW_EVENTS.outlineScrollToLine, stopRestoring);
     });
   });
   onCleanup(stopRestoring);
