@@ -13,7 +13,6 @@
 
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
-#include "vault/atomic_file.hpp"
 #include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
@@ -301,22 +300,19 @@ class ScanTransaction {
 
 }  // namespace
 
-VaultResult<VaultManager> VaultManager::create(std::string_view path) {
+VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv env) {
   // The system would end the path at a NUL byte and open some other folder.
   if (paths::has_nul(path)) {
     return tl::unexpected(VaultError::invalid_path("Invalid vault path"));
   }
   fs::path vault{std::string(path)};
-  std::error_code ec;
   if (!metadata_readable(vault)) {
-    fs::create_directories(vault, ec);
-    if (ec) {
+    if (auto ec = env.files->create_folders(vault)) {
       return tl::unexpected(io_error(ec));
     }
   }
   const fs::path data_folder = vault / ".corvel";
-  fs::create_directories(data_folder, ec);
-  if (ec) {
+  if (auto ec = env.files->create_folders(data_folder)) {
     return tl::unexpected(io_error(ec));
   }
   auto database = db::Database::open(data_folder / "vault.db");
@@ -329,7 +325,7 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // Listings read every note; a page cache that holds a large vault's notes keeps them from
   // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
   (void)database->execute(kReadingCache);
-  VaultManager manager(std::move(vault), std::move(*database));
+  VaultManager manager(std::move(vault), std::move(*database), std::move(env.files));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
@@ -432,7 +428,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
     auto found = by_path.find(path);
     return found != by_path.end() && found->second && found->second->content_hash == hash;
   };
-  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_);
+  const std::vector<fs::path> files = scan::list_markdown_files(*files_, vault_path_);
   if (by_path.empty() && !files.empty()) {
     transaction.defer_indexes();
   }
@@ -492,7 +488,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   };
   // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`
   // takes notes out of: a path is listed once.
-  scan::read_and_parse(vault_path_, files, stored_as_is, store);
+  scan::read_and_parse(*files_, vault_path_, files, stored_as_is, store);
   if (failed) {
     return tl::unexpected(std::move(*failed));
   }
@@ -691,9 +687,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
   if (!new_path) {
     return tl::unexpected(new_path.error());
   }
-  std::error_code ec;
-  fs::rename(source, target, ec);
-  if (ec) {
+  if (auto ec = files_->rename(source, target)) {
     return tl::unexpected(io_error(ec));
   }
   auto stored = [&]() -> db::DbResult<std::vector<Note>> {
@@ -733,8 +727,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
   }();
   if (!stored) {
     // Disk and database must agree: the entry goes back where the stored paths say it is.
-    std::error_code back;
-    fs::rename(target, source, back);
+    (void)files_->rename(target, source);
     return tl::unexpected(database_error(stored.error()));
   }
   // Links may name the moved notes by their old or their new paths.
@@ -789,16 +782,14 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
     return tl::unexpected(VaultError::invalid_path("Path must be within vault"));
   }
   if (!metadata_readable(path.parent_path())) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
+    if (auto ec = files_->create_folders(path.parent_path())) {
       return tl::unexpected(io_error(ec));
     }
   }
   if (anything_at(path)) {
     return tl::unexpected(VaultError::invalid_path("File already exists: " + relative));
   }
-  if (auto written = atomic_file::write(path, text, atomic_file::Mode::CreateNew); !written) {
+  if (auto written = files_->write_file(path, text, WriteMode::CreateNew); !written) {
     return tl::unexpected(io_error(written.error()));
   }
 
@@ -845,7 +836,7 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   const fs::path path = full_path(note.file_path);
   if (on_change == OnDiskChange::Refuse) {
     // The text another program wrote would be lost; the caller decides.
-    auto on_disk = scan::read_file_bytes(path);
+    auto on_disk = files_->read_file(path);
     if (!on_disk && on_disk.error() != ENOENT && on_disk.error() != ENOTDIR) {
       return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
     }
@@ -853,7 +844,7 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
       return tl::unexpected(VaultError::changed_on_disk(note.file_path));
     }
   }
-  if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
+  if (auto written = files_->write_file(path, content, WriteMode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
   return store_content(std::move(note), std::move(content), path);
@@ -865,7 +856,7 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
     return tl::unexpected(found.error());
   }
   const fs::path path = full_path(found->file_path);
-  auto on_disk = scan::read_text_file(path);
+  auto on_disk = scan::read_text_file(*files_, path);
   if (!on_disk || Note::compute_hash(*on_disk) == found->content_hash) {
     return DiskRefresh{std::move(*found), false};
   }
@@ -912,9 +903,7 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   const Note& note = *found;
   const fs::path path = full_path(note.file_path);
   if (metadata_readable(path)) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec) {
+    if (auto ec = files_->remove_file(path)) {
       return tl::unexpected(io_error(ec));
     }
   }

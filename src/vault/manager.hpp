@@ -21,6 +21,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include "models/note.hpp"
 #include "parser/parser.hpp"
 #include "vault/error.hpp"
+#include "vault/file_system.hpp"
 #include "vault/scan.hpp"
 #include "vault/sort_order.hpp"
 
@@ -71,12 +73,19 @@ struct Relocation {
   std::vector<models::Note> moved;
 };
 
+// What a manager works through. The default is the real file system; tests hand in one that
+// fails chosen operations.
+struct VaultEnv {
+  std::shared_ptr<FileSystem> files = real_file_system();
+};
+
 class VaultManager {
  public:
   // Opens the vault at `path`, creating the folder (with its missing parents) when nothing is
   // there, then the data folder `.corvel` and its `vault.db`, and loads the title index from
-  // the stored notes.
-  static VaultResult<VaultManager> create(std::string_view path);
+  // the stored notes. Every change to the vault's files and folders, and every read of a note
+  // file, goes through `env.files`.
+  static VaultResult<VaultManager> create(std::string_view path, VaultEnv env = {});
 
   VaultManager(VaultManager&&) = default;
   VaultManager& operator=(VaultManager&&) = default;
@@ -158,8 +167,8 @@ class VaultManager {
   const db::Database& db() const { return db_; }
 
  private:
-  VaultManager(std::filesystem::path vault_path, db::Database db)
-      : vault_path_(std::move(vault_path)), db_(std::move(db)) {}
+  VaultManager(std::filesystem::path vault_path, db::Database db, std::shared_ptr<FileSystem> files)
+      : vault_path_(std::move(vault_path)), files_(std::move(files)), db_(std::move(db)) {}
 
   // A wiki link waiting for resolution.
   struct PendingLink {
@@ -218,6 +227,7 @@ class VaultManager {
   std::filesystem::path full_path(std::string_view relative) const;
 
   std::filesystem::path vault_path_;
+  std::shared_ptr<FileSystem> files_;
   TitleIndex title_index_;
   PathIndex path_index_;
   std::vector<std::string> relinked_;

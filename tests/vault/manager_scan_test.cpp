@@ -198,7 +198,7 @@ TEST(VaultScan, ResultsKeepWalkOrder) {
                "# N" + std::to_string(i) + "\n");
   }
   std::vector<std::string> walked;
-  for (const auto& path : scan::list_markdown_files(dir.path())) {
+  for (const auto& path : scan::list_markdown_files(*real_file_system(), dir.path())) {
     walked.push_back(fs::relative(path, dir.path()).string());
   }
   auto manager = open_vault(dir.path());
