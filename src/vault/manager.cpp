@@ -315,7 +315,7 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv e
   if (auto ec = env.files->create_folders(data_folder)) {
     return tl::unexpected(io_error(ec));
   }
-  auto database = db::Database::open(data_folder / "vault.db");
+  auto database = db::Database::open(data_folder / "vault.db", std::move(env.statements));
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }

@@ -73,10 +73,12 @@ struct Relocation {
   std::vector<models::Note> moved;
 };
 
-// What a manager works through. The default is the real file system; tests hand in one that
-// fails chosen operations.
+// What a manager works through. The defaults are the real file system and a database that
+// runs every statement; tests hand in a file system or a statement hook that fails chosen
+// steps.
 struct VaultEnv {
   std::shared_ptr<FileSystem> files = real_file_system();
+  db::StatementHook statements;
 };
 
 class VaultManager {
@@ -84,7 +86,8 @@ class VaultManager {
   // Opens the vault at `path`, creating the folder (with its missing parents) when nothing is
   // there, then the data folder `.corvel` and its `vault.db`, and loads the title index from
   // the stored notes. Every change to the vault's files and folders, and every read of a note
-  // file, goes through `env.files`.
+  // file, goes through `env.files`; every statement of the database is put to
+  // `env.statements` first.
   static VaultResult<VaultManager> create(std::string_view path, VaultEnv env = {});
 
   VaultManager(VaultManager&&) = default;
