@@ -240,6 +240,19 @@ class WriteTransaction {
   bool open_ = false;
 };
 
+// Runs `write` in a transaction of its own: all of it is stored, or nothing.
+template <typename Write>
+db::DbResult<void> atomically(const db::Database& db, Write&& write) {
+  WriteTransaction transaction(db);
+  if (auto begun = transaction.begin(); !begun) {
+    return begun;
+  }
+  if (auto written = write(); !written) {
+    return written;
+  }
+  return transaction.commit();
+}
+
 // The connection's page cache while it reads, and during the scan's transaction. The scan
 // touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
 // transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
@@ -800,7 +813,9 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto inserted = db_.insert_note(note); !inserted) {
+  if (auto inserted = atomically(db_, [&] { return db_.insert_note(note); }); !inserted) {
+    // No row names the new file: it goes, so that the note can be created again.
+    (void)files_->remove_file(path);
     return tl::unexpected(database_error(inserted.error()));
   }
   if (auto loaded = load_title_index(); !loaded) {
@@ -834,10 +849,13 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   }
   Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
+  // What the file holds now: the text another program wrote, and what to put back when the
+  // database does not take the new text.
+  auto on_disk = files_->read_file(path);
+  const bool missing = !on_disk && (on_disk.error() == ENOENT || on_disk.error() == ENOTDIR);
   if (on_change == OnDiskChange::Refuse) {
     // The text another program wrote would be lost; the caller decides.
-    auto on_disk = files_->read_file(path);
-    if (!on_disk && on_disk.error() != ENOENT && on_disk.error() != ENOTDIR) {
+    if (!on_disk && !missing) {
       return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
     }
     if (!on_disk || Note::compute_hash(*on_disk) != note.content_hash) {
@@ -847,7 +865,18 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   if (auto written = files_->write_file(path, content, WriteMode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
-  return store_content(std::move(note), std::move(content), path);
+  bool row_stored = false;
+  auto stored = store_content(std::move(note), std::move(content), path, row_stored);
+  if (!stored && !row_stored) {
+    // The row still holds the hash of what was there, and so must the file: else the next save
+    // of this very text would be refused as a change made on disk.
+    if (on_disk) {
+      (void)files_->write_file(path, *on_disk, WriteMode::Replace);
+    } else if (missing) {
+      (void)files_->remove_file(path);
+    }
+  }
+  return stored;
 }
 
 VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
@@ -860,15 +889,16 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
   if (!on_disk || Note::compute_hash(*on_disk) == found->content_hash) {
     return DiskRefresh{std::move(*found), false};
   }
-  auto stored = store_content(std::move(*found), std::move(*on_disk), path);
+  bool row_stored = false;
+  auto stored = store_content(std::move(*found), std::move(*on_disk), path, row_stored);
   if (!stored) {
     return tl::unexpected(stored.error());
   }
   return DiskRefresh{std::move(*stored), true};
 }
 
-VaultResult<Note> VaultManager::store_content(Note note, std::string content,
-                                              const fs::path& path) {
+VaultResult<Note> VaultManager::store_content(Note note, std::string content, const fs::path& path,
+                                              bool& row_stored) {
   const std::set<std::string> keys_before = keys_of(note.title, note.aliases);
   const parser::ParsedNote parsed = parser::MarkdownParser::parse(content, fallback_title_of(path));
   update_note_from_parsed(note, std::move(content), parsed);
@@ -876,9 +906,10 @@ VaultResult<Note> VaultManager::store_content(Note note, std::string content,
       changed_keys(keys_before, keys_of(note.title, note.aliases));
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto updated = db_.update_note(note); !updated) {
+  if (auto updated = atomically(db_, [&] { return db_.update_note(note); }); !updated) {
     return tl::unexpected(database_error(updated.error()));
   }
+  row_stored = true;
   // Only a changed title or alias changes what links find; the index is then rebuilt as an
   // opening would build it, before this note's own links are resolved.
   if (!affected.empty()) {
@@ -902,11 +933,6 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   }
   const Note& note = *found;
   const fs::path path = full_path(note.file_path);
-  if (metadata_readable(path)) {
-    if (auto ec = files_->remove_file(path)) {
-      return tl::unexpected(io_error(ec));
-    }
-  }
   relinked_.clear();
   // The edges into the note go with its row: their sources are taken first.
   auto backlinks = db_.get_backlink_notes(note.id);
@@ -917,11 +943,27 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   for (const models::NoteSummary& source : *backlinks) {
     sources.push_back(source.id);
   }
+  // A plain file's text, to put back when the row cannot be deleted: a row must not outlive
+  // its file, or the note's open tab would meet a change on disk that nobody made.
+  std::optional<std::string> kept;
+  if (struct stat status{}; ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (auto text = files_->read_file(path)) {
+      kept = std::move(*text);
+    }
+  }
+  if (metadata_readable(path)) {
+    if (auto ec = files_->remove_file(path)) {
+      return tl::unexpected(io_error(ec));
+    }
+  }
   std::set<std::string> keys = keys_of(note.title, note.aliases);
   keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
+    if (kept) {
+      (void)files_->write_file(path, *kept, WriteMode::CreateNew);
+    }
     return tl::unexpected(database_error(deleted.error()));
   }
   if (auto loaded = load_title_index(); !loaded) {

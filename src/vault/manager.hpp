@@ -114,12 +114,15 @@ class VaultManager {
   // ---- Notes ----
 
   // Writes `<folder>/<slug of title>.md` and stores the note. Without content the file holds
-  // a first-level heading of the title. Links of other notes naming it now find it.
+  // a first-level heading of the title. Links of other notes naming it now find it. When the
+  // row cannot be stored, the file goes again.
   VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
                                         std::optional<std::string_view> folder);
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
   // Links of other notes follow a changed title or alias. Unless told to overwrite, a file
-  // changed by another program is left as it is (see OnDiskChange).
+  // changed by another program is left as it is (see OnDiskChange). When the row cannot be
+  // written, the file is put back as it was (removed, when there was none), so that file and
+  // row still agree.
   VaultResult<models::Note> update_note(std::string_view id, std::string content,
                                         OnDiskChange on_change = OnDiskChange::Refuse);
   // The stored note, first brought in step with its file when another program changed the
@@ -128,7 +131,8 @@ class VaultManager {
   // stored note as it is, as a scan would.
   VaultResult<DiskRefresh> refresh_from_disk(std::string_view id);
   // Removes the file (a missing file is no error), the note's keys and its row; links to it
-  // become unresolved (or find another note of that name).
+  // become unresolved (or find another note of that name). When the row cannot be deleted, a
+  // plain file is written back.
   VaultResult<void> delete_note(std::string_view id);
   // Moves the note's file into a vault folder ("" is the top of the vault).
   VaultResult<models::Note> move_note(std::string_view id, std::string_view destination);
@@ -184,9 +188,10 @@ class VaultManager {
   // The stored note with this id; NoteNotFound when there is none.
   VaultResult<models::Note> stored_note(std::string_view id) const;
   // Takes the new text of the note's file (already on disk at `path`) into the note, its row,
-  // its links and the links that follow a changed title or alias.
+  // its links and the links that follow a changed title or alias. The row is written whole or
+  // not at all; `row_stored` tells whether it was (on a failure, whether a later step failed).
   VaultResult<models::Note> store_content(models::Note note, std::string content,
-                                          const std::filesystem::path& path);
+                                          const std::filesystem::path& path, bool& row_stored);
   // Fills the title and path indexes from the stored notes, as an opening does.
   VaultResult<void> load_title_index();
   // The scan; fills `as_stored`, when given, with the scanned notes as stored after it.
