@@ -2,7 +2,8 @@
 //
 // The manager owns the vault folder's path (exactly as given when the vault was opened), the
 // in-memory title index that resolves wiki links (note titles and aliases, lowered by the full
-// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`. It scans
+// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`, and shares
+// the `FileSystem` through which it reads and changes the vault's files (see VaultEnv). It scans
 // the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
 // unresolved links, creates, renames, moves and deletes folders, and builds the file tree.
 // It never touches the link graph or the full-text index. Moving a note or a folder changes

@@ -86,6 +86,7 @@ class Faults {
 class FaultyFileSystem final : public vault::FileSystem {
  public:
   enum class Op { Read, Write, Rename, Remove, RemoveFolder, CreateFolders, ListFolder };
+  static constexpr std::size_t kOps = 7;
 
   // Fails operations of `op` on a path holding `path_part` (for a rename: either path) with
   // the system error number `error`; the empty part matches every path. A failing operation
@@ -154,7 +155,7 @@ class FaultyFileSystem final : public vault::FileSystem {
   }
 
   std::shared_ptr<vault::FileSystem> real_ = vault::real_file_system();
-  mutable detail::Faults<int> faults_[7];
+  mutable detail::Faults<int> faults_[kOps];
 };
 
 // Failures of database statements, handed to a connection as its hook (`hook()`); copies share

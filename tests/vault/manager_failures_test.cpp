@@ -137,17 +137,38 @@ TEST_F(FailingSteps, ADeleteWhoseRowCannotBeDeletedPutsTheFileBack) {
   EXPECT_THAT(testing::texts(manager, "SELECT id FROM notes"), ::testing::IsEmpty());
 }
 
-TEST_F(FailingSteps, AMoveWhoseRowsCannotBeUpdatedMovesTheFileBack) {
+TEST_F(FailingSteps, AMoveWhoseRowsCannotBeUpdatedMovesItBack) {
   const models::Note note = create("Mover", "# Mover\n");
+  ASSERT_TRUE(manager.create_note("Inner", std::nullopt, "box"));
   fs::create_directories(dir.path() / "dest");
-  statements.fail("UPDATE notes SET file_path");
-  ASSERT_FALSE(manager.move_note(note.id, "dest"));
-  EXPECT_TRUE(fs::exists(dir.path() / "mover.md"));
-  EXPECT_FALSE(fs::exists(dir.path() / "dest" / "mover.md"));
-  EXPECT_EQ(stored(note.id).file_path, "mover.md");
+  const struct {
+    const char* name;
+    std::function<VaultResult<std::string>()> run;  // the new path
+    std::string before;                             // a stored path, as it was
+  } moves[] = {
+      {"move_note",
+       [&] { return manager.move_note(note.id, "dest").map(&models::Note::file_path); },
+       "mover.md"},
+      {"rename_folder",
+       [&] { return manager.rename_folder("box", "crate").map(&Relocation::path); },
+       "box/inner.md"},
+      {"move_folder", [&] { return manager.move_folder("box", "dest").map(&Relocation::path); },
+       "box/inner.md"},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.name);
+    statements.fail("UPDATE notes SET file_path");
+    auto failed = move.run();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().to_string(), "Database error: database is locked");
+    EXPECT_TRUE(fs::exists(dir.path() / move.before));
+    EXPECT_THAT(testing::texts(manager, "SELECT file_path FROM notes"),
+                ::testing::Contains(move.before));
+  }
   auto moved = manager.move_note(note.id, "dest");
   ASSERT_TRUE(moved) << moved.error().to_string();
   EXPECT_EQ(moved->file_path, "dest/mover.md");
+  EXPECT_TRUE(fs::exists(dir.path() / "dest" / "mover.md"));
 }
 
 // A failing file step is an IO error and changes neither the files nor the rows.
