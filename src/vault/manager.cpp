@@ -113,6 +113,11 @@ bool metadata_readable(const fs::path& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+// Whether a read's system error number says the file is not there (its folder included).
+bool is_gone(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
 std::string fallback_title_of(const fs::path& file) {
   std::string stem = file.stem().native();
   return unicode::is_valid_utf8(stem) ? stem : std::string("Untitled");
@@ -842,7 +847,8 @@ VaultResult<Note> VaultManager::stored_note(std::string_view id) const {
 }
 
 VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content,
-                                            OnDiskChange on_change) {
+                                            OnDiskChange on_change,
+                                            std::optional<std::string_view> base_hash) {
   auto found = stored_note(id);
   if (!found) {
     return tl::unexpected(found.error());
@@ -852,13 +858,16 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   // What the file holds now: the text another program wrote, and what to put back when the
   // database does not take the new text.
   auto on_disk = files_->read_file(path);
-  const bool missing = !on_disk && (on_disk.error() == ENOENT || on_disk.error() == ENOTDIR);
-  if (on_change == OnDiskChange::Refuse) {
+  const bool missing = !on_disk && is_gone(on_disk.error());
+  if (base_hash || on_change == OnDiskChange::Refuse) {
     // The text another program wrote would be lost; the caller decides.
     if (!on_disk && !missing) {
       return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
     }
-    if (!on_disk || Note::compute_hash(*on_disk) != note.content_hash) {
+    const bool as_expected =
+        on_disk && (base_hash ? Note::compute_hash(*on_disk) == *base_hash || *on_disk == content
+                              : Note::compute_hash(*on_disk) == note.content_hash);
+    if (!as_expected) {
       return tl::unexpected(VaultError::changed_on_disk(note.file_path));
     }
   }
@@ -885,8 +894,21 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
     return tl::unexpected(found.error());
   }
   const fs::path path = full_path(found->file_path);
-  auto on_disk = scan::read_text_file(*files_, path);
-  if (!on_disk || Note::compute_hash(*on_disk) == found->content_hash) {
+  auto on_disk = files_->read_file(path);
+  if (!on_disk) {
+    // The stored text is no version of the file: answering it would pass it off as the disk's.
+    if (is_gone(on_disk.error())) {
+      return tl::unexpected(VaultError::file_gone(found->file_path));
+    }
+    if (on_disk.error() == EISDIR) {
+      return tl::unexpected(VaultError::not_text(found->file_path));
+    }
+    return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
+  }
+  if (!unicode::is_valid_utf8(*on_disk)) {
+    return tl::unexpected(VaultError::not_text(found->file_path));
+  }
+  if (Note::compute_hash(*on_disk) == found->content_hash) {
     return DiskRefresh{std::move(*found), false};
   }
   bool row_stored = false;
