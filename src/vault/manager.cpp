@@ -245,19 +245,6 @@ class WriteTransaction {
   bool open_ = false;
 };
 
-// Runs `write` in a transaction of its own: all of it is stored, or nothing.
-template <typename Write>
-db::DbResult<void> atomically(const db::Database& db, Write&& write) {
-  WriteTransaction transaction(db);
-  if (auto begun = transaction.begin(); !begun) {
-    return begun;
-  }
-  if (auto written = write(); !written) {
-    return written;
-  }
-  return transaction.commit();
-}
-
 // The connection's page cache while it reads, and during the scan's transaction. The scan
 // touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
 // transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
@@ -766,6 +753,29 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
   return Relocation{std::move(*new_path), std::move(*stored)};
 }
 
+template <typename Steps>
+VaultResult<void> VaultManager::all_or_nothing(Steps&& steps) {
+  auto done = [&]() -> VaultResult<void> {
+    WriteTransaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) {
+      return tl::unexpected(database_error(begun.error()));
+    }
+    if (auto stepped = steps(); !stepped) {
+      return stepped;
+    }
+    if (auto committed = transaction.commit(); !committed) {
+      return tl::unexpected(database_error(committed.error()));
+    }
+    return {};
+  }();
+  if (!done) {
+    // The rows are as they were before the steps, and so must be the keys that resolve links.
+    relinked_.clear();
+    (void)load_title_index();
+  }
+  return done;
+}
+
 VaultResult<Note> VaultManager::create_note(std::string_view title,
                                             std::optional<std::string> content,
                                             std::optional<std::string_view> folder) {
@@ -818,19 +828,22 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto inserted = atomically(db_, [&] { return db_.insert_note(note); }); !inserted) {
+  auto stored = all_or_nothing([&]() -> VaultResult<void> {
+    if (auto inserted = db_.insert_note(note); !inserted) {
+      return tl::unexpected(database_error(inserted.error()));
+    }
+    if (auto loaded = load_title_index(); !loaded) {
+      return loaded;
+    }
+    if (auto links = write_note_links(note, parsed.links); !links) {
+      return links;
+    }
+    return relink(note.id, affected, owners_before, {});
+  });
+  if (!stored) {
     // No row names the new file: it goes, so that the note can be created again.
     (void)files_->remove_file(path);
-    return tl::unexpected(database_error(inserted.error()));
-  }
-  if (auto loaded = load_title_index(); !loaded) {
-    return tl::unexpected(loaded.error());
-  }
-  if (auto links = write_note_links(note, parsed.links); !links) {
-    return tl::unexpected(links.error());
-  }
-  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
-    return tl::unexpected(relinked.error());
+    return tl::unexpected(stored.error());
   }
   return note;
 }
@@ -874,9 +887,8 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   if (auto written = files_->write_file(path, content, WriteMode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
-  bool row_stored = false;
-  auto stored = store_content(std::move(note), std::move(content), path, row_stored);
-  if (!stored && !row_stored) {
+  auto stored = store_content(std::move(note), std::move(content), path);
+  if (!stored) {
     // The row still holds the hash of what was there, and so must the file: else the next save
     // of this very text would be refused as a change made on disk.
     if (on_disk) {
@@ -911,16 +923,15 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
   if (Note::compute_hash(*on_disk) == found->content_hash) {
     return DiskRefresh{std::move(*found), false};
   }
-  bool row_stored = false;
-  auto stored = store_content(std::move(*found), std::move(*on_disk), path, row_stored);
+  auto stored = store_content(std::move(*found), std::move(*on_disk), path);
   if (!stored) {
     return tl::unexpected(stored.error());
   }
   return DiskRefresh{std::move(*stored), true};
 }
 
-VaultResult<Note> VaultManager::store_content(Note note, std::string content, const fs::path& path,
-                                              bool& row_stored) {
+VaultResult<Note> VaultManager::store_content(Note note, std::string content,
+                                              const fs::path& path) {
   const std::set<std::string> keys_before = keys_of(note.title, note.aliases);
   const parser::ParsedNote parsed = parser::MarkdownParser::parse(content, fallback_title_of(path));
   update_note_from_parsed(note, std::move(content), parsed);
@@ -928,22 +939,24 @@ VaultResult<Note> VaultManager::store_content(Note note, std::string content, co
       changed_keys(keys_before, keys_of(note.title, note.aliases));
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto updated = atomically(db_, [&] { return db_.update_note(note); }); !updated) {
-    return tl::unexpected(database_error(updated.error()));
-  }
-  row_stored = true;
-  // Only a changed title or alias changes what links find; the index is then rebuilt as an
-  // opening would build it, before this note's own links are resolved.
-  if (!affected.empty()) {
-    if (auto loaded = load_title_index(); !loaded) {
-      return tl::unexpected(loaded.error());
+  auto stored = all_or_nothing([&]() -> VaultResult<void> {
+    if (auto updated = db_.update_note(note); !updated) {
+      return tl::unexpected(database_error(updated.error()));
     }
-  }
-  if (auto links = write_note_links(note, parsed.links); !links) {
-    return tl::unexpected(links.error());
-  }
-  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
-    return tl::unexpected(relinked.error());
+    // Only a changed title or alias changes what links find; the index is then rebuilt as an
+    // opening would build it, before this note's own links are resolved.
+    if (!affected.empty()) {
+      if (auto loaded = load_title_index(); !loaded) {
+        return loaded;
+      }
+    }
+    if (auto links = write_note_links(note, parsed.links); !links) {
+      return links;
+    }
+    return relink(note.id, affected, owners_before, {});
+  });
+  if (!stored) {
+    return tl::unexpected(stored.error());
   }
   return note;
 }

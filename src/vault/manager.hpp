@@ -115,15 +115,15 @@ class VaultManager {
   // ---- Notes ----
 
   // Writes `<folder>/<slug of title>.md` and stores the note. Without content the file holds
-  // a first-level heading of the title. Links of other notes naming it now find it. When the
-  // row cannot be stored, the file goes again.
+  // a first-level heading of the title. Links of other notes naming it now find it. The
+  // database side is stored whole or not at all; when it fails, the file goes again.
   VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
                                         std::optional<std::string_view> folder);
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
   // Links of other notes follow a changed title or alias. Unless told to overwrite, a file
-  // changed by another program is left as it is (see OnDiskChange). When the row cannot be
-  // written, the file is put back as it was (removed, when there was none), so that file and
-  // row still agree.
+  // changed by another program is left as it is (see OnDiskChange). The database side is
+  // stored whole or not at all; when it fails, the file is put back as it was (removed, when
+  // there was none), so that file and row still agree.
   //
   // `base_hash`, when given, is the content hash of the version of the file the caller's text
   // was based on (the text it read or last wrote), and the check is made against it instead
@@ -197,10 +197,14 @@ class VaultManager {
   // The stored note with this id; NoteNotFound when there is none.
   VaultResult<models::Note> stored_note(std::string_view id) const;
   // Takes the new text of the note's file (already on disk at `path`) into the note, its row,
-  // its links and the links that follow a changed title or alias. The row is written whole or
-  // not at all; `row_stored` tells whether it was (on a failure, whether a later step failed).
+  // its links and the links that follow a changed title or alias, all of it or, on a failure,
+  // nothing.
   VaultResult<models::Note> store_content(models::Note note, std::string content,
-                                          const std::filesystem::path& path, bool& row_stored);
+                                          const std::filesystem::path& path);
+  // Runs `steps`, the database side of one note operation, in one transaction: all of it is
+  // stored, or nothing, and then the title index is read again as the rows are.
+  template <typename Steps>
+  VaultResult<void> all_or_nothing(Steps&& steps);
   // Fills the title and path indexes from the stored notes, as an opening does.
   VaultResult<void> load_title_index();
   // The scan; fills `as_stored`, when given, with the scanned notes as stored after it.

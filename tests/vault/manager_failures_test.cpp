@@ -48,42 +48,36 @@ class FailingSteps : public ::testing::Test {
   }
 };
 
-// The statement that fails, and whether the row had taken the new text by then.
-struct DatabaseStep {
-  const char* name;
-  const char* statement;
-  bool row_written;
-};
-
 TEST_F(FailingSteps, ASaveWhoseDatabaseStepFailsLeavesFileAndRowAgreeing) {
-  const DatabaseStep steps[] = {
-      {"begin", "BEGIN IMMEDIATE", false},
-      {"row", "UPDATE notes SET title", false},
-      {"aliases", "DELETE FROM note_aliases", false},
-      {"commit", "COMMIT", false},
-      {"links", "unresolved_links WHERE source_id = ?1", true},
-  };
+  // The statement that fails: each step of the save's database side.
+  const char* const steps[] = {"BEGIN IMMEDIATE", "UPDATE notes SET title",
+                               "DELETE FROM note_aliases", "unresolved_links WHERE source_id = ?1",
+                               "COMMIT"};
   int round = 0;
-  for (const DatabaseStep& step : steps) {
-    SCOPED_TRACE(step.name);
+  for (const char* step : steps) {
+    SCOPED_TRACE(step);
     const std::string old_text = "# N" + std::to_string(round) + "\n\nold [[Elsewhere]]\n";
     const std::string new_text = "# N" + std::to_string(round) + "\n\nnew [[Elsewhere]]\n";
     const models::Note note = create("N" + std::to_string(round++), old_text);
     const fs::path path = dir.path() / note.file_path;
 
-    statements.fail(step.statement, database_locked());
+    statements.fail(step, database_locked());
     auto failed = manager.update_note(note.id, new_text);
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().to_string(), "Database error: database is locked");
-    const std::string kept = step.row_written ? new_text : old_text;
-    EXPECT_EQ(read_file(path), kept);
-    EXPECT_EQ(stored(note.id).content_hash, models::Note::compute_hash(kept));
+    EXPECT_EQ(read_file(path), old_text);
+    EXPECT_EQ(stored(note.id).content_hash, models::Note::compute_hash(old_text));
 
-    // The user's next save of the same text is no change on disk.
-    auto saved = manager.update_note(note.id, new_text);
+    // The tab's next save, of what the user typed on and based on the version it loaded, is
+    // no change on disk.
+    const std::string typed_on = new_text + "typed on\n";
+    auto saved = manager.update_note(note.id, typed_on, OnDiskChange::Refuse,
+                                     models::Note::compute_hash(old_text));
     ASSERT_TRUE(saved) << saved.error().to_string();
-    EXPECT_EQ(read_file(path), new_text);
-    EXPECT_EQ(stored(note.id).content, new_text);
+    EXPECT_EQ(read_file(path), typed_on);
+    EXPECT_EQ(stored(note.id).content, typed_on);
+    // And so is one that names no base.
+    EXPECT_TRUE(manager.update_note(note.id, typed_on + "more\n"));
   }
 }
 
@@ -116,6 +110,7 @@ TEST_F(FailingSteps, ACreateWhoseRowCannotBeStoredLeavesNoFile) {
     EXPECT_EQ(failed.error().to_string(), "Database error: database is locked");
     EXPECT_FALSE(fs::exists(dir.path() / "fresh.md"));
     EXPECT_THAT(testing::texts(manager, "SELECT title FROM notes"), ::testing::IsEmpty());
+    EXPECT_FALSE(manager.resolve("fresh"));
   }
   auto created = manager.create_note("Fresh", std::nullopt, std::nullopt);
   ASSERT_TRUE(created) << created.error().to_string();
