@@ -62,8 +62,17 @@ class MatchCollector {
   std::vector<std::uint32_t> frequencies_;
 };
 
+// What the function keeps for one connection (its table of row lengths); owned by the
+// connection, gone when it closes.
+struct RankingFunction;
+
 // Registers the function on the connection for the FTS5 table `table` (its row lengths are
 // read from the table's "<table>_docsize" shadow table). Fails with SQLite's message.
-tl::expected<void, std::string> register_ranking(sqlite3* db, const std::string& table);
+tl::expected<RankingFunction*, std::string> register_ranking(sqlite3* db, const std::string& table);
+
+// Loads the table of row lengths that the first query with many matches would load, for a table
+// of `columns` indexed columns; false when that fails, and queries then load it themselves.
+// REQUIRES: inside a read transaction of the function's connection, on the thread using it.
+bool load_row_lengths(RankingFunction& function, int columns);
 
 }  // namespace tessary::search
