@@ -71,6 +71,7 @@ class RowLengths {
   }
 
   bool fresh() const { return fresh_; }
+  std::size_t size() const { return rowids_.size(); }
 
   // The length of `rowid`, looked up from where the previous lookup of the query ended: FTS5
   // yields matches in ascending rowid order. REQUIRES: fresh().
@@ -401,6 +402,13 @@ void MatchCollector::reset(bool disjunction) {
   frequencies_.clear();
 }
 
+void MatchCollector::prepare(std::size_t matches) {
+  rowids_.assign(matches, 0);
+  lengths_.assign(matches, 0);
+  frequencies_.assign(matches, 0);
+  reset(false);
+}
+
 std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
   const std::size_t matches = rowids_.size();
   if (!started_ || matches == 0 || limit == 0)
@@ -460,8 +468,10 @@ tl::expected<RankingFunction*, std::string> register_ranking(sqlite3* db,
   return function;
 }
 
-bool load_row_lengths(RankingFunction& function, int columns) {
-  return function.lengths.load(function.db, function.docsize_table, columns);
+std::optional<std::size_t> load_row_lengths(RankingFunction& function, int columns) {
+  if (!function.lengths.load(function.db, function.docsize_table, columns))
+    return std::nullopt;
+  return function.lengths.size();
 }
 
 }  // namespace tessary::search

@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 #include <vector>
@@ -42,6 +43,10 @@ class MatchCollector {
   // count (for its IDF) is counted among the matches rather than by a pass over the phrase's
   // own matches.
   void reset(bool disjunction);
+
+  // Makes room for `matches` matches of a one-word query and writes the memory once, so that
+  // the first query with that many matches does not wait on the system's fresh pages.
+  void prepare(std::size_t matches);
 
   // The best `limit` matches, highest score first, equal scores in rowid order.
   // REQUIRES: the statement that fed the collector is done.
@@ -71,8 +76,9 @@ struct RankingFunction;
 tl::expected<RankingFunction*, std::string> register_ranking(sqlite3* db, const std::string& table);
 
 // Loads the table of row lengths that the first query with many matches would load, for a table
-// of `columns` indexed columns; false when that fails, and queries then load it themselves.
+// of `columns` indexed columns; answers the number of rows, none when that fails, and queries
+// then load it themselves.
 // REQUIRES: inside a read transaction of the function's connection, on the thread using it.
-bool load_row_lengths(RankingFunction& function, int columns);
+std::optional<std::size_t> load_row_lengths(RankingFunction& function, int columns);
 
 }  // namespace tessary::search

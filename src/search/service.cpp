@@ -381,15 +381,16 @@ struct SearchService::State {
   }
 
   // One idle reader with what a first search would otherwise read on first use: the
-  // connection and its statements, and the table of row lengths. A failure leaves that work to
-  // the first search, as without this.
+  // connection and its statements, the table of row lengths and the collector's buffers. A failure
+  // leaves that work to the first search, as without this.
   void warm_up_reader() {
     auto reader = take_reader();
     if (!reader)
       return;
     Reader& r = **reader;
     if (r.db.exec("BEGIN")) {
-      (void)load_row_lengths(*r.ranking, text_column_count());
+      if (const auto rows = load_row_lengths(*r.ranking, text_column_count()))
+        r.collector.prepare(*rows);
       (void)r.db.exec("COMMIT");
     }
     if (!r.db.autocommit())
