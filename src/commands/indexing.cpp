@@ -277,6 +277,8 @@ Answer<void> complete_vault_indexing(AppState& state) {
         unindexed->clear();
         replaced = std::move(*search);
         *search = std::move(*created);
+        // On the service's own thread, beside the graph's loading below.
+        (*search)->warm_up();
       }
     }
   }
