@@ -8,7 +8,7 @@ namespace tessary::vault {
 
 class VaultError {
  public:
-  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath, ChangedOnDisk };
+  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath, ChangedOnDisk, InUse };
 
   static VaultError io(std::string what) { return {Kind::Io, std::move(what)}; }
   static VaultError database(std::string what) { return {Kind::Database, std::move(what)}; }
@@ -22,12 +22,16 @@ class VaultError {
   static VaultError changed_on_disk(std::string path) {
     return {Kind::ChangedOnDisk, std::move(path)};
   }
+  // Another instance of the application (a window or a bridge) has the vault open and alone
+  // writes it. Carries the vault's path.
+  static VaultError in_use(std::string vault) { return {Kind::InUse, std::move(vault)}; }
 
   Kind kind() const { return kind_; }
-  // What the variant carries: the error text, the note id, the path message or the note's path.
+  // What the variant carries: the error text, the note id, the path message, the note's path or
+  // the vault's path.
   const std::string& detail() const { return detail_; }
   // "IO error: ...", "Database error: ...", "Vault not initialized", "Note not found: ...",
-  // "Invalid path: ...", "Note changed on disk: ...".
+  // "Invalid path: ...", "Note changed on disk: ...", "Vault in use: ...".
   std::string to_string() const;
 
   bool operator==(const VaultError&) const = default;

@@ -14,6 +14,7 @@
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
 #include "vault/atomic_file.hpp"
+#include "vault/damaged_database.hpp"
 #include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
@@ -319,7 +320,22 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   if (ec) {
     return tl::unexpected(io_error(ec));
   }
+  // The lock comes before the database: only the instance that writes the vault may set its
+  // database aside.
+  auto lock = VaultLock::acquire(data_folder, path);
+  if (!lock) {
+    return tl::unexpected(lock.error());
+  }
+  std::optional<std::string> set_aside;
   auto database = db::Database::open(data_folder / "vault.db");
+  if (!database && is_damaged_database(database.error())) {
+    auto moved = set_aside_damaged_database(data_folder);
+    if (!moved) {
+      return tl::unexpected(moved.error());
+    }
+    set_aside = ".corvel/" + *moved;
+    database = db::Database::open(data_folder / "vault.db");
+  }
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }
@@ -330,6 +346,8 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
   (void)database->execute(kReadingCache);
   VaultManager manager(std::move(vault), std::move(*database));
+  manager.lock_ = std::move(*lock);
+  manager.set_aside_database_ = std::move(set_aside);
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
