@@ -102,17 +102,17 @@ struct IndexingRun {
 
 // The application state.
 //
-// | part       | holds                                  | guard              | at start   |
-// |------------|----------------------------------------|--------------------|------------|
-// | indexing   | the shared IndexingState               | its own fields     | "idle"     |
-// | vault      | the open vault's VaultManager, if any  | mutex              | absent     |
-// | graph      | the GraphEngine                        | reader-writer lock | empty      |
-// | search     | the commands' SearchService, if any    | mutex              | absent     |
-// | vault_path | the path of the last successful open   | mutex              | absent     |
-// | unindexed  | ids of notes changed while no search   | mutex              | empty      |
-// |            | service was held                       |                    |            |
-// | openings   | nothing: held for a whole "open_vault" | mutex              |            |
-// | indexing_run | the latest opening's indexing thread | mutex              | none       |
+// | part         | holds                                  | guard              | at start |
+// |--------------|----------------------------------------|--------------------|----------|
+// | indexing     | the shared IndexingState               | its own fields     | "idle"   |
+// | vault        | the open vault's VaultManager, if any  | mutex              | absent   |
+// | graph        | the GraphEngine                        | reader-writer lock | empty    |
+// | search       | the commands' SearchService, if any    | mutex              | absent   |
+// | vault_path   | the path of the last successful open   | mutex              | absent   |
+// | unindexed    | ids of notes changed while no search   | mutex              | empty    |
+// |              | service was held                       |                    |          |
+// | openings     | nothing: held for a whole "open_vault" | mutex              |          |
+// | indexing_run | the latest opening's indexing thread   | mutex              | none     |
 //
 // `indexing` is never replaced, so every indexing thread of the process reports into it.
 // `unindexed` is a leaf, taken innermost: a note changed while the vault is still indexing
