@@ -9,6 +9,7 @@
 // large objects), so each erase costs time linear in the object's size.
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
@@ -161,9 +162,8 @@ class IndexedObject {
   friend bool operator==(const IndexedObject& a, const IndexedObject& b) {
     return a.members_ == b.members_;
   }
-  friend bool operator!=(const IndexedObject& a, const IndexedObject& b) { return !(a == b); }
-  friend bool operator<(const IndexedObject& a, const IndexedObject& b) {
-    return a.members_ < b.members_;
+  friend auto operator<=>(const IndexedObject& a, const IndexedObject& b) {
+    return a.members_ <=> b.members_;
   }
 
  private:
