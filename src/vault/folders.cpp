@@ -38,8 +38,8 @@ tl::unexpected<VaultError> io_error(const std::error_code& error) {
 }
 
 // The first checks of creating and deleting a folder: the trimmed path, refused when empty,
-// holding ".." or a NUL, or lying outside the vault once links are followed (a link inside the
-// vault may lead out of it).
+// holding ".." or a NUL, lying outside the vault as written, or leading into a hidden folder of
+// the vault once links are followed (a link inside the vault may lead there).
 VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_view folder_path) {
   std::string trimmed = paths::trim_folder_path(folder_path);
   if (trimmed.empty()) {
@@ -49,8 +49,11 @@ VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_
     return refuse("Invalid folder path");
   }
   const fs::path path = vault / trimmed;
-  if (!paths::starts_with(path, vault) || !paths::resolves_within(path, vault)) {
+  if (!paths::starts_with(path, vault)) {
     return refuse("Path must be within vault");
+  }
+  if (auto refused = paths::write_refusal({path}, vault, "Path must be within vault")) {
+    return refuse(std::move(*refused));
   }
   return trimmed;
 }
@@ -120,9 +123,12 @@ VaultResult<Relocation> VaultManager::rename_folder(std::string_view old_path,
   }
   const fs::path path = vault_path_ / trimmed;
   // The rename acts on the entry itself (a link is renamed, not followed), in its parent.
-  if (!paths::starts_with(path, vault_path_) ||
-      !paths::resolves_within(path.parent_path(), vault_path_)) {
+  if (!paths::starts_with(path, vault_path_)) {
     return refuse("Path must be within vault");
+  }
+  if (auto refused =
+          paths::write_refusal({path.parent_path()}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
   }
   const Kind kind = kind_of(path);
   if (kind == Kind::Missing) {
@@ -170,10 +176,12 @@ VaultResult<Relocation> VaultManager::move_folder(std::string_view source_path,
     return refuse("Destination is not a directory");
   }
   // The source entry moves itself out of its parent; the destination is entered.
-  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_) ||
-      !paths::resolves_within(source.parent_path(), vault_path_) ||
-      !paths::resolves_within(folder, vault_path_)) {
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
     return refuse("Paths must be within vault");
+  }
+  if (auto refused = paths::write_refusal({source.parent_path(), folder}, vault_path_,
+                                          "Paths must be within vault")) {
+    return refuse(std::move(*refused));
   }
   if (paths::starts_with(folder, source)) {
     return refuse("Cannot move folder into itself");
