@@ -237,12 +237,11 @@ struct HttpBridge::Impl {
   std::optional<std::filesystem::path> dist;
   VaultFolder vault_folder;
   GatedServer server;
-  // Declared after the server, so that it stops (its threads serving through the server)
-  // before the server goes.
-  RequestGate gate;
   int port = 0;
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> open_streams{0};
+  // Declared last, so that it stops (its threads serving through everything above) first.
+  RequestGate gate;
 
   Impl(dispatch::CommandInvoker& invoker, EventBroadcast& events, std::string token,
        std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
