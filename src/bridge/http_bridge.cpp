@@ -113,6 +113,10 @@ class GatedServer final : public httplib::Server {
  public:
   void attach(RequestGate& gate) { gate_ = &gate; }
 
+  // The library listens with a backlog of 5; a burst of connections past it would wait for
+  // the system's retries (a second and more each). Listening again only widens it.
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
   // One whole request, read from `buffered` first; whether the connection stays open.
   bool serve_request(int fd, std::string& buffered) {
     BufferedStream stream(fd, buffered);
@@ -478,6 +482,7 @@ std::optional<int> HttpBridge::bind(int port) {
                                : impl_->server.bind_to_port("127.0.0.1", port);
   if (!bound)
     return std::nullopt;
+  impl_->server.widen_backlog();
   if (port != 0)
     impl_->port = port;
   return impl_->port;

@@ -195,9 +195,10 @@ struct RequestGate::Impl {
   int wake_fd = -1;
   std::atomic<bool> stopping{false};
 
-  mutable std::mutex mutex;  // guards `arrivals` and `waiting_count`
-  std::vector<Connection> arrivals;
-  std::size_t waiting_count = 0;
+  std::mutex mutex;  // guards `arrivals`
+  std::vector<Waiting> arrivals;
+  // Connections in `arrivals` and those the reading thread holds.
+  std::atomic<std::size_t> waiting_count{0};
 
   std::unique_ptr<ServerPool> token_pool;
   std::unique_ptr<ServerPool> other_pool;
@@ -221,12 +222,15 @@ struct RequestGate::Impl {
     (void)!::write(wake_fd, &one, sizeof one);
   }
 
-  // From any thread: the connection joins those waiting for their next request.
+  // From any thread: the connection joins those waiting for their next request, which must
+  // arrive whole from now on within the request time.
   void enqueue(Connection connection) {
+    const TimePoint deadline = clock() + limits.request_time;
     {
       std::lock_guard lock(mutex);
       if (!stopping.load()) {
-        arrivals.push_back(std::move(connection));
+        ++waiting_count;
+        arrivals.push_back({std::move(connection), deadline});
         connection.fd = -1;
       }
     }
@@ -235,6 +239,13 @@ struct RequestGate::Impl {
       return;
     }
     wake();
+  }
+
+  // The reading thread lets go of a waiting connection.
+  void release(Waiting& entry, bool close) {
+    if (close)
+      ::close(entry.connection.fd);
+    --waiting_count;
   }
 
   void serve_one(Connection connection) {
@@ -267,7 +278,11 @@ struct RequestGate::Impl {
     if (whole_request_size(connection.buffered, head) == 0)
       return Progress::Incomplete;
     ServerPool& pool = token ? *token_pool : *other_pool;
-    return pool.push(connection) ? Progress::Handed : Progress::Closed;
+    --waiting_count;  // before a server thread can hand the connection back
+    if (pool.push(connection))
+      return Progress::Handed;
+    ++waiting_count;
+    return Progress::Closed;
   }
 
   void read_requests() {
@@ -275,21 +290,21 @@ struct RequestGate::Impl {
     std::vector<pollfd> polled;
     char chunk[16384];
     while (!stopping.load()) {
-      std::vector<Connection> arrived;
+      std::vector<Waiting> arrived;
       {
         std::lock_guard lock(mutex);
         arrived.swap(arrivals);
       }
-      const TimePoint now = clock();
-      for (Connection& connection : arrived) {
-        set_blocking(connection.fd, false);
-        waiting.push_back({std::move(connection), now + limits.request_time});
+      for (Waiting& entry : arrived) {
+        set_blocking(entry.connection.fd, false);
+        waiting.push_back(std::move(entry));
       }
       // The oldest waiters are the nearest to their deadline; past the cap they go first.
       while (waiting.size() > limits.max_waiting) {
-        ::close(waiting.front().connection.fd);
+        release(waiting.front(), true);
         waiting.erase(waiting.begin());
       }
+      const TimePoint now = clock();
       // Bytes that followed a request may already hold the next one.
       std::vector<Waiting> kept;
       kept.reserve(waiting.size());
@@ -298,14 +313,10 @@ struct RequestGate::Impl {
         if (progress == Progress::Incomplete) {
           kept.push_back(std::move(entry));
         } else if (progress == Progress::Closed) {
-          ::close(entry.connection.fd);
+          release(entry, true);
         }
       }
       waiting.swap(kept);
-      {
-        std::lock_guard lock(mutex);
-        waiting_count = waiting.size();
-      }
 
       polled.assign(1, pollfd{wake_fd, POLLIN, 0});
       for (const Waiting& entry : waiting)
@@ -339,7 +350,7 @@ struct RequestGate::Impl {
           }
         }
         if (closed) {
-          ::close(entry.connection.fd);
+          release(entry, true);
         } else {
           open.push_back(std::move(entry));
         }
@@ -347,12 +358,15 @@ struct RequestGate::Impl {
       waiting.swap(open);
     }
     for (Waiting& entry : waiting)
-      ::close(entry.connection.fd);
+      release(entry, true);
+    close_arrivals();
+  }
+
+  void close_arrivals() {
     std::lock_guard lock(mutex);
-    for (Connection& connection : arrivals)
-      ::close(connection.fd);
+    for (Waiting& entry : arrivals)
+      release(entry, true);
     arrivals.clear();
-    waiting_count = 0;
   }
 
   void stop() {
@@ -364,10 +378,7 @@ struct RequestGate::Impl {
     token_pool->stop();
     other_pool->stop();
     // A server thread that finished after the reader left put its connection back here.
-    std::lock_guard lock(mutex);
-    for (Connection& connection : arrivals)
-      ::close(connection.fd);
-    arrivals.clear();
+    close_arrivals();
   }
 
   ~Impl() {
@@ -391,8 +402,7 @@ void RequestGate::stop() {
 }
 
 std::size_t RequestGate::waiting() const {
-  std::lock_guard lock(impl_->mutex);
-  return impl_->waiting_count;
+  return impl_->waiting_count.load();
 }
 
 }  // namespace tessary::bridge

@@ -10,7 +10,7 @@
 // Ownership: the gate owns every connection handed to `admit` (it closes each one), its reading
 // thread and its server threads. Thread-safety: `admit` and `stop` may be called from any
 // thread; `serve` and `carries_token` are called from the server threads and the reading
-// thread, at once.
+// thread, at once, and `clock` from all of them.
 #pragma once
 
 #include <chrono>
@@ -38,7 +38,8 @@ class RequestGate {
     std::size_t token_threads = 32;
     std::size_t other_threads = 4;
     // Connections waiting for their requests; past it, the one that has waited longest goes.
-    std::size_t max_waiting = 1024;
+    // Below the usual limit of 1024 open files, so that accepting never runs out of them.
+    std::size_t max_waiting = 768;
     // Requests without the token waiting for a thread; past it, the new one is closed.
     std::size_t max_queued_others = 256;
     std::size_t max_head_bytes = 64 * 1024;
@@ -58,7 +59,7 @@ class RequestGate {
   // every thread. Connections admitted afterwards are closed at once.
   void stop();
 
-  // How many connections wait for their request, for tests.
+  // How many connections wait for their request (those just handed back included), for tests.
   std::size_t waiting() const;
 
  private:

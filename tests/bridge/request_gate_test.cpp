@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tessary::bridge {
@@ -141,6 +142,11 @@ TEST(RequestGate, ServesWholeRequestsAndClosesWhatDoesNotArriveInTime) {
   kept.send("c");
   ASSERT_TRUE(recorder.wait_served(3));
   slow.send("X");  // a trickle does not put the deadline off
+  // The kept connection waits again, its time counted from its last answer.
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  while (gate.waiting() != 2 && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_EQ(gate.waiting(), 2u);
 
   clock.advance(5001ms);
   EXPECT_EQ(slow.read_until_closed(), "");
@@ -170,10 +176,18 @@ TEST(RequestGate, RequestsWithoutTheTokenWaitOnlyForTheirOwnThreads) {
   EXPECT_TRUE(recorder.wait_served(4));
 }
 
-TEST(RequestGate, OversizedHeadsAndBodiesWithoutTheTokenAreClosed) {
+TEST(RequestGate, ClosesWhatWouldOutgrowIt) {
   Recorder recorder;
-  RequestGate gate([&](int fd, std::string& b) { return recorder.serve(fd, b); }, carries_token,
-                   RequestGate::Limits{.max_head_bytes = 1024, .max_other_body_bytes = 16});
+  RequestGate gate(
+      [&](int fd, std::string& b) { return recorder.serve(fd, b); }, carries_token,
+      RequestGate::Limits{.max_waiting = 3, .max_head_bytes = 1024, .max_other_body_bytes = 16});
+  // Past the number of waiting connections, the one that waited longest goes.
+  Peer oldest(gate);
+  oldest.send("GET /");
+  Peer newer(gate);
+  Peer newest(gate);
+  Peer over(gate);
+  EXPECT_EQ(oldest.read_until_closed(), "");
   Peer endless_head(gate);
   endless_head.send("GET / HTTP/1.1\r\nX: " + std::string(2048, 'a'));
   Peer big_body(gate);
