@@ -92,8 +92,10 @@ void BM_GetNoteWideFrontmatter(benchmark::State& state) {
   fs::remove_all(vault);
 }
 BENCHMARK(BM_GetNoteWideFrontmatter)
-    ->RangeMultiplier(2)
-    ->Range(12500, 100000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -113,8 +115,10 @@ void BM_CommandBodyKeys(benchmark::State& state) {
   state.counters["keys"] = static_cast<double>(keys);
 }
 BENCHMARK(BM_CommandBodyKeys)
-    ->RangeMultiplier(2)
-    ->Range(12500, 100000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
@@ -133,14 +137,18 @@ void BM_ParseObject(benchmark::State& state) {
   }
   state.counters["keys"] = static_cast<double>(keys);
 }
+// 100,000 keys take the library's object about a minute.
 BENCHMARK_TEMPLATE(BM_ParseObject, nlohmann::ordered_json)
-    ->RangeMultiplier(2)
-    ->Range(12500, 100000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_TEMPLATE(BM_ParseObject, Json)
-    ->RangeMultiplier(2)
-    ->Range(12500, 100000)
+    ->Arg(12500)
+    ->Arg(25000)
+    ->Arg(50000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

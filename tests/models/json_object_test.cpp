@@ -46,7 +46,7 @@ TEST(JsonObject, FindsInsertsAndErasesKeepingOrder) {
   reference["key50"] = "back";
   EXPECT_EQ(dump(json), reference.dump());
 
-  EXPECT_EQ(json.at("key37"), reference.at("key37"));
+  EXPECT_EQ(json.at("key37").get<int>(), reference.at("key37").get<int>());
   EXPECT_TRUE(json.contains("key50"));
   EXPECT_FALSE(json.contains("key0"));
   EXPECT_EQ(json.find("key0"), json.end());
