@@ -259,8 +259,8 @@ struct RequestGate::Impl {
     enqueue(std::move(connection));
   }
 
-  // A whole request goes to its pool; false while the request is incomplete, or when it was
-  // refused (the connection is then closed).
+  // Hands a whole request to its pool. Closed: the connection is refused (too large a head,
+  // a body without the token past its limit, or a full queue) and the caller closes it.
   enum class Progress { Incomplete, Handed, Closed };
   Progress hand_over(Waiting& waiting) {
     Connection& connection = waiting.connection;
