@@ -38,8 +38,7 @@ tl::unexpected<VaultError> io_error(const std::error_code& error) {
 }
 
 // The first checks of creating and deleting a folder: the trimmed path, refused when empty,
-// holding ".." or a NUL, lying outside the vault as written, or leading into a hidden folder of
-// the vault once links are followed (a link inside the vault may lead there).
+// holding ".." or a NUL, or lying outside the vault as written.
 VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_view folder_path) {
   std::string trimmed = paths::trim_folder_path(folder_path);
   if (trimmed.empty()) {
@@ -51,9 +50,6 @@ VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_
   const fs::path path = vault / trimmed;
   if (!paths::starts_with(path, vault)) {
     return refuse("Path must be within vault");
-  }
-  if (auto refused = paths::write_refusal({path}, vault, "Path must be within vault")) {
-    return refuse(std::move(*refused));
   }
   return trimmed;
 }
@@ -70,6 +66,10 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
     return refuse(std::string(paths::kHiddenFolderMessage));
   }
   const fs::path path = vault_path_ / trimmed;
+  // A folder on the way may be a link; it must not lead into a hidden folder.
+  if (auto refused = paths::write_refusal({path}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
+  }
   if (kind_of(path) != Kind::Missing) {
     return refuse("Folder already exists: " + trimmed);
   }
@@ -87,6 +87,9 @@ VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) cons
     return tl::unexpected(checked.error());
   }
   const fs::path path = vault_path_ / *checked;
+  if (auto refused = paths::write_refusal({path}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
+  }
   const Kind kind = kind_of(path);
   if (kind == Kind::Missing) {
     return refuse("Folder does not exist");
