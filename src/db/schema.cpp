@@ -357,7 +357,7 @@ DbResult<void> Database::create_secondary_indexes() const {
   return {};
 }
 
-DbResult<Database> Database::open(const std::filesystem::path& path) {
+DbResult<Database> Database::open(const std::filesystem::path& path, StatementHook hook) {
   std::string filename = path.string();
   // URI names are accepted, but a plain relative path that happens to begin with "file:" is
   // still a path.
@@ -370,6 +370,7 @@ DbResult<Database> Database::open(const std::filesystem::path& path) {
   }
   connection->enable_extended_result_codes();
   connection->set_busy_timeout(kBusyTimeoutMs);
+  connection->set_statement_hook(std::move(hook));
   Database database(std::move(*connection));
   if (auto setup = database.initialize(); !setup) {
     return tl::unexpected(setup.error());  // the connection closes with `database`
