@@ -1,18 +1,23 @@
 #include "bridge/http_bridge.hpp"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
 #include <openssl/rand.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "bridge/request_gate.hpp"
 #include "dispatch/dispatcher.hpp"
 #include "models/json.hpp"
 #include "models/text_buffers.hpp"
@@ -24,10 +29,129 @@ namespace tessary::bridge {
 namespace {
 
 constexpr auto kKeepAlive = std::chrono::seconds(15);
-// A connection holds a server thread while it is open: a stream for its whole life, any other
-// also while the library waits for its next request after each answer. Connections past the
-// pool's size wait in its queue, so the streams may take only part of it.
-constexpr std::size_t kServerThreads = 2 * kMaxEventStreams;
+// A whole request holds a server thread while it is served, an event stream for its whole
+// life, so the streams may take only part of the threads for requests with the token.
+constexpr std::size_t kTokenThreads = 2 * kMaxEventStreams;
+// The page's own files and every refusal: a small share, so that connections without the
+// token can never keep the commands waiting.
+constexpr std::size_t kOtherThreads = 4;
+constexpr int kWriteTimeoutMs = 5000;
+
+// Runs each connection the server accepts on the accepting thread, which only hands it to the
+// gate.
+class HandOver final : public httplib::TaskQueue {
+ public:
+  void enqueue(std::function<void()> task) override { task(); }
+  void shutdown() override {}
+};
+
+// One request's connection as the HTTP library reads and writes it: the bytes the gate read
+// first, then the socket itself (whose reads and writes the gate bounded in time).
+class BufferedStream final : public httplib::Stream {
+ public:
+  BufferedStream(int fd, std::string& buffered) : fd_(fd), buffered_(buffered) {}
+
+  // What the request did not read stays for the next one.
+  ~BufferedStream() override { buffered_.erase(0, offset_); }
+
+  bool is_readable() const override { return offset_ < buffered_.size() || ready(POLLIN, 0); }
+  bool is_writable() const override { return ready(POLLOUT, kWriteTimeoutMs); }
+
+  ssize_t read(char* ptr, size_t size) override {
+    if (offset_ < buffered_.size()) {
+      const std::size_t count = std::min(size, buffered_.size() - offset_);
+      std::memcpy(ptr, buffered_.data() + offset_, count);
+      offset_ += count;
+      return static_cast<ssize_t>(count);
+    }
+    return ::recv(fd_, ptr, size, 0);
+  }
+  ssize_t write(const char* ptr, size_t size) override {
+    return ::send(fd_, ptr, size, MSG_NOSIGNAL);
+  }
+
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      describe(address, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+      describe(address, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  bool ready(short events, int timeout_ms) const {
+    pollfd polled{fd_, events, 0};
+    return ::poll(&polled, 1, timeout_ms) > 0 && (polled.revents & events) != 0 &&
+           (polled.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+  }
+  static void describe(const sockaddr_storage& address, std::string& ip, int& port) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+      const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+      ::inet_ntop(AF_INET, &v4.sin_addr, text, sizeof text);
+      port = ntohs(v4.sin_port);
+    } else if (address.ss_family == AF_INET6) {
+      const auto& v6 = reinterpret_cast<const sockaddr_in6&>(address);
+      ::inet_ntop(AF_INET6, &v6.sin6_addr, text, sizeof text);
+      port = ntohs(v6.sin6_port);
+    }
+    ip = text;
+  }
+
+  int fd_;
+  std::string& buffered_;
+  std::size_t offset_ = 0;
+};
+
+// The HTTP library's server with its connections held by a RequestGate between requests,
+// rather than each by a thread of its own from its accepting to its closing.
+class GatedServer final : public httplib::Server {
+ public:
+  void attach(RequestGate& gate) { gate_ = &gate; }
+
+  // The library listens with a backlog of 5; a burst of connections past it would wait for
+  // the system's retries (a second and more each). Listening again only widens it.
+  void widen_backlog() { ::listen(svr_sock_, SOMAXCONN); }
+
+  // One whole request, read from `buffered` first; whether the connection stays open.
+  bool serve_request(int fd, std::string& buffered) {
+    BufferedStream stream(fd, buffered);
+    bool closed = false;
+    const bool answered = process_request(stream, /*close_connection=*/false, closed, {});
+    return answered && !closed;
+  }
+
+ private:
+  bool process_and_close_socket(socket_t sock) override {
+    gate_->admit(sock);
+    return true;
+  }
+
+  RequestGate* gate_ = nullptr;
+};
+
+// Whether the request line's query holds the parameter exactly.
+bool query_holds(std::string_view head, std::string_view parameter) {
+  const std::string_view line = head.substr(0, head.find("\r\n"));
+  const std::size_t start = line.find('?');
+  if (start == std::string_view::npos)
+    return false;
+  std::string_view query = line.substr(start + 1);
+  query = query.substr(0, query.find(' '));
+  while (!query.empty()) {
+    const std::size_t end = std::min(query.find('&'), query.size());
+    if (query.substr(0, end) == parameter)
+      return true;
+    query.remove_prefix(std::min(end + 1, query.size()));
+  }
+  return false;
+}
 
 std::string json_string(const std::string& text) {
   return models::dump(models::Json(text));
@@ -132,10 +256,12 @@ struct HttpBridge::Impl {
   std::string token;
   std::optional<std::filesystem::path> dist;
   VaultFolder vault_folder;
-  httplib::Server server;
+  GatedServer server;
   int port = 0;
   std::atomic<bool> stopping{false};
   std::atomic<std::size_t> open_streams{0};
+  // Declared last, so that it stops (its threads serving through everything above) first.
+  RequestGate gate;
 
   Impl(dispatch::CommandInvoker& invoker, EventBroadcast& events, std::string token,
        std::optional<std::filesystem::path> dist, VaultFolder vault_folder)
@@ -143,7 +269,18 @@ struct HttpBridge::Impl {
         events(events),
         token(std::move(token)),
         dist(std::move(dist)),
-        vault_folder(std::move(vault_folder)) {}
+        vault_folder(std::move(vault_folder)),
+        gate([this](int fd, std::string& buffered) { return server.serve_request(fd, buffered); },
+             [this](std::string_view head) { return head_carries_token(head); },
+             RequestGate::Limits{.token_threads = kTokenThreads, .other_threads = kOtherThreads}) {
+    server.attach(gate);
+  }
+
+  // The token as the handlers accept it, read from a request's head before it is parsed.
+  bool head_carries_token(std::string_view head) const {
+    return head_header(head, "Authorization") == "Bearer " + token ||
+           query_holds(head, "token=" + token);
+  }
 
   // Only this bridge's own loopback address may appear as Host or Origin: a page served from
   // anywhere else (or a rebound DNS name) is refused.
@@ -310,7 +447,7 @@ struct HttpBridge::Impl {
   }
 
   void install_routes() {
-    server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+    server.new_task_queue = [] { return new HandOver(); };
     // The server's default shares the port with any listener already on it (SO_REUSEPORT),
     // so a taken port would seem to work while another program answers half the requests.
     server.set_socket_options([](socket_t sock) {
@@ -363,6 +500,7 @@ std::optional<int> HttpBridge::bind(int port) {
                                : impl_->server.bind_to_port("127.0.0.1", port);
   if (!bound)
     return std::nullopt;
+  impl_->server.widen_backlog();
   if (port != 0)
     impl_->port = port;
   return impl_->port;
@@ -380,6 +518,7 @@ void HttpBridge::stop() {
   impl_->stopping.store(true);
   impl_->events.close_all();
   impl_->server.stop();
+  impl_->gate.stop();
 }
 
 }  // namespace tessary::bridge

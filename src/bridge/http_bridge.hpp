@@ -18,6 +18,12 @@
 //                           without a vault or file, 403 for a path outside it or no image.
 //   GET anything else       the files of the dist folder, index.html for a path naming none.
 //
+// Connections (RequestGate): a request must arrive whole within 5 s of its connection's
+// accepting or last answer, or the connection is closed unanswered; until then it holds no
+// server thread. Requests with the token (in the header or the address) are served by 32
+// threads, all others by 4 of their own, so connections without the token cannot keep the
+// commands waiting.
+//
 // Every answer carries "X-Content-Type-Options: nosniff" and a content-security policy: the
 // vault files' (shell::kLocalFilePolicy) under /vault-file/, the page's own elsewhere, so
 // that the page and its assets are held to it however they are reached.

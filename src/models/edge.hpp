@@ -5,12 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
+
+#include "models/json.hpp"
 
 namespace tessary::models {
 
@@ -91,14 +92,14 @@ struct GraphStatistics {
   bool operator==(const GraphStatistics&) const = default;
 };
 
-nlohmann::ordered_json to_json(EdgeRelation relation);
-nlohmann::ordered_json to_json(EdgeCreatedBy created_by);
-nlohmann::ordered_json to_json(const UnresolvedLink& link);
-nlohmann::ordered_json to_json(const GraphNode& node);
-nlohmann::ordered_json to_json(const GraphEdge& edge);
-nlohmann::ordered_json to_json(const NodeCentrality& centrality);
-nlohmann::ordered_json to_json(const GraphData& data);
-nlohmann::ordered_json to_json(const GraphStatistics& statistics);
+Json to_json(EdgeRelation relation);
+Json to_json(EdgeCreatedBy created_by);
+Json to_json(const UnresolvedLink& link);
+Json to_json(const GraphNode& node);
+Json to_json(const GraphEdge& edge);
+Json to_json(const NodeCentrality& centrality);
+Json to_json(const GraphData& data);
+Json to_json(const GraphStatistics& statistics);
 
 // Appends the same text as dumping `to_json` of the value.
 void write_json(std::string& out, const GraphData& data);

@@ -1,6 +1,8 @@
 // Writing JSON the way every record crosses to the interface: compact, keys in
 // insertion order, floats in shortest round-trip form with a zero fraction when
 // integral, non-finite floats as null, invalid UTF-8 replaced rather than thrown.
+// Json objects keep insertion order and find keys by hash (json_object.hpp), so reading or
+// building an object is linear in its number of keys.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "models/json_object.hpp"
+
 namespace tessary::models {
 
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<IndexedObject>;
 
 std::string dump(const Json& value);
 

@@ -5,13 +5,13 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "models/json.hpp"
 #include "models/property.hpp"
 
 namespace tessary::models {
@@ -86,11 +86,11 @@ struct VaultInfo {
   bool operator==(const VaultInfo&) const = default;
 };
 
-nlohmann::ordered_json to_json(NoteType type);
-nlohmann::ordered_json to_json(const Note& note);
-nlohmann::ordered_json to_json(const NoteSummary& summary);
-nlohmann::ordered_json to_json(const FileTreeNode& node);
-nlohmann::ordered_json to_json(const VaultInfo& info);
+Json to_json(NoteType type);
+Json to_json(const Note& note);
+Json to_json(const NoteSummary& summary);
+Json to_json(const FileTreeNode& node);
+Json to_json(const VaultInfo& info);
 
 // Append the same text as dumping `to_json` of the value (a list as an array in order).
 void write_json(std::string& out, const Note& note);

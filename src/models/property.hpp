@@ -8,13 +8,14 @@
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
 #include <variant>
 #include <vector>
+
+#include "models/json.hpp"
 
 namespace tessary::models {
 
@@ -81,10 +82,10 @@ struct NoteProperty {
   PropertyValue to_property_value() const;
 };
 
-nlohmann::ordered_json to_json(const PropertyValue& value);
-nlohmann::ordered_json to_json(const PropertyMap& properties);
-nlohmann::ordered_json to_json(const FrontmatterData& data);
-nlohmann::ordered_json to_json(const NoteProperty& property);
+Json to_json(const PropertyValue& value);
+Json to_json(const PropertyMap& properties);
+Json to_json(const FrontmatterData& data);
+Json to_json(const NoteProperty& property);
 
 // Readers over JSON text. A duplicated "type" or "value" member is refused, which a parsed
 // nlohmann value could no longer show, so these read the text themselves.

@@ -1,6 +1,7 @@
 #include "parser/parser.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -485,6 +486,10 @@ std::optional<PropertyValue> Frontmatter::yaml_to_property_value(const YamlValue
     case YamlValue::Kind::Integer:
       return PropertyValue::number(static_cast<double>(v.integer));
     case YamlValue::Kind::Float:
+      // JSON has no infinity or not-a-number: such a value keeps its YAML text, so that the
+      // stored frontmatter reads back and every reader answers the same.
+      if (!std::isfinite(v.floating))
+        return PropertyValue::string(v.text);
       return PropertyValue::number(v.floating);
     case YamlValue::Kind::Text:
       return text_property(v.text);

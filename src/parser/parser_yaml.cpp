@@ -296,6 +296,16 @@ class Converter {
   }
 
   tl::expected<YamlValue, std::string> scalar(const YAML::Node& node) {
+    auto value = resolve_scalar(node);
+    if (value) {
+      YamlValue& resolved = value->kind == YamlValue::Kind::Tagged ? value->items[0] : *value;
+      if (resolved.kind == YamlValue::Kind::Float && !std::isfinite(resolved.floating))
+        resolved.text = node.Scalar();
+    }
+    return value;
+  }
+
+  tl::expected<YamlValue, std::string> resolve_scalar(const YAML::Node& node) {
     const std::string& s = node.Scalar();
     if (s.size() > bytes_left_)
       return tl::unexpected(std::string("YAML expands too far"));

@@ -30,7 +30,8 @@ struct YamlValue {
   bool boolean = false;
   std::int64_t integer = 0;
   double floating = 0.0;
-  // Text: the scalar. Tagged: the tag, as written after expansion ("!custom").
+  // Text: the scalar. Tagged: the tag, as written after expansion ("!custom"). Float that is
+  // not finite: the scalar as written (".inf", "-.Inf", "1e999"), which JSON can carry.
   std::string text;
   // Sequence: the elements. Tagged: exactly one element, the tagged value.
   std::vector<YamlValue> items;

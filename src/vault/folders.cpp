@@ -38,8 +38,7 @@ tl::unexpected<VaultError> io_error(const std::error_code& error) {
 }
 
 // The first checks of creating and deleting a folder: the trimmed path, refused when empty,
-// holding ".." or a NUL, or lying outside the vault once links are followed (a link inside the
-// vault may lead out of it).
+// holding ".." or a NUL, or lying outside the vault as written.
 VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_view folder_path) {
   std::string trimmed = paths::trim_folder_path(folder_path);
   if (trimmed.empty()) {
@@ -49,7 +48,7 @@ VaultResult<std::string> checked_folder_path(const fs::path& vault, std::string_
     return refuse("Invalid folder path");
   }
   const fs::path path = vault / trimmed;
-  if (!paths::starts_with(path, vault) || !paths::resolves_within(path, vault)) {
+  if (!paths::starts_with(path, vault)) {
     return refuse("Path must be within vault");
   }
   return trimmed;
@@ -67,6 +66,10 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
     return refuse(std::string(paths::kHiddenFolderMessage));
   }
   const fs::path path = vault_path_ / trimmed;
+  // A folder on the way may be a link; it must not lead into a hidden folder.
+  if (auto refused = paths::write_refusal({path}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
+  }
   if (kind_of(path) != Kind::Missing) {
     return refuse("Folder already exists: " + trimmed);
   }
@@ -82,6 +85,9 @@ VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) cons
     return tl::unexpected(checked.error());
   }
   const fs::path path = vault_path_ / *checked;
+  if (auto refused = paths::write_refusal({path}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
+  }
   const Kind kind = kind_of(path);
   if (kind == Kind::Missing) {
     return refuse("Folder does not exist");
@@ -118,9 +124,12 @@ VaultResult<Relocation> VaultManager::rename_folder(std::string_view old_path,
   }
   const fs::path path = vault_path_ / trimmed;
   // The rename acts on the entry itself (a link is renamed, not followed), in its parent.
-  if (!paths::starts_with(path, vault_path_) ||
-      !paths::resolves_within(path.parent_path(), vault_path_)) {
+  if (!paths::starts_with(path, vault_path_)) {
     return refuse("Path must be within vault");
+  }
+  if (auto refused =
+          paths::write_refusal({path.parent_path()}, vault_path_, "Path must be within vault")) {
+    return refuse(std::move(*refused));
   }
   const Kind kind = kind_of(path);
   if (kind == Kind::Missing) {
@@ -168,10 +177,12 @@ VaultResult<Relocation> VaultManager::move_folder(std::string_view source_path,
     return refuse("Destination is not a directory");
   }
   // The source entry moves itself out of its parent; the destination is entered.
-  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_) ||
-      !paths::resolves_within(source.parent_path(), vault_path_) ||
-      !paths::resolves_within(folder, vault_path_)) {
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
     return refuse("Paths must be within vault");
+  }
+  if (auto refused = paths::write_refusal({source.parent_path(), folder}, vault_path_,
+                                          "Paths must be within vault")) {
+    return refuse(std::move(*refused));
   }
   if (paths::starts_with(folder, source)) {
     return refuse("Cannot move folder into itself");

@@ -869,9 +869,10 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   }
 
   const fs::path path = full_path(relative);
-  // A folder inside the vault may be a link that leads out of it.
-  if (!paths::resolves_within(path.parent_path(), vault_path_)) {
-    return tl::unexpected(VaultError::invalid_path("Path must be within vault"));
+  // A folder inside the vault may be a link; it must not lead into a hidden folder.
+  if (auto refused =
+          paths::write_refusal({path.parent_path()}, vault_path_, "Path must be within vault")) {
+    return tl::unexpected(VaultError::invalid_path(std::move(*refused)));
   }
   if (!metadata_readable(path.parent_path())) {
     if (auto ec = files_->create_folders(path.parent_path())) {
@@ -932,6 +933,10 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   }
   Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
+  if (auto refused =
+          paths::write_refusal({path.parent_path()}, vault_path_, "Path must be within vault")) {
+    return tl::unexpected(VaultError::invalid_path(std::move(*refused)));
+  }
   // What the file holds now: the text another program wrote, and what to put back when the
   // database does not take the new text.
   auto on_disk = files_->read_file(path);
@@ -1032,6 +1037,10 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   }
   const Note& note = *found;
   const fs::path path = full_path(note.file_path);
+  if (auto refused =
+          paths::write_refusal({path.parent_path()}, vault_path_, "Path must be within vault")) {
+    return tl::unexpected(VaultError::invalid_path(std::move(*refused)));
+  }
   relinked_.clear();
   // The edges into the note go with its row: their sources are taken first.
   auto backlinks = db_.get_backlink_notes(note.id);
@@ -1106,11 +1115,13 @@ VaultResult<Note> VaultManager::move_note(std::string_view id, std::string_view 
     return tl::unexpected(VaultError::invalid_path("Destination is not a directory"));
   }
   // The file moves itself out of its folder (a link moves as a link); the destination is
-  // entered, so a link there must not lead out of the vault.
-  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_) ||
-      !paths::resolves_within(source.parent_path(), vault_path_) ||
-      !paths::resolves_within(folder, vault_path_)) {
+  // entered, so a link there must not lead into a hidden folder.
+  if (!paths::starts_with(source, vault_path_) || !paths::starts_with(folder, vault_path_)) {
     return tl::unexpected(VaultError::invalid_path("Paths must be within vault"));
+  }
+  if (auto refused = paths::write_refusal({source.parent_path(), folder}, vault_path_,
+                                          "Paths must be within vault")) {
+    return tl::unexpected(VaultError::invalid_path(std::move(*refused)));
   }
   const auto file_name = paths::last_component(source);
   if (!file_name) {

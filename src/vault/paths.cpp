@@ -143,15 +143,15 @@ bool has_hidden_component(std::string_view text) {
   return false;
 }
 
-bool resolves_within(const std::filesystem::path& path, const std::filesystem::path& root) {
+WriteTarget write_target(const std::filesystem::path& path, const std::filesystem::path& root) {
   namespace fs = std::filesystem;
   if (has_nul(path.native()) || has_nul(root.native())) {
-    return false;
+    return WriteTarget::Unresolved;
   }
   std::error_code ec;
   const fs::path real_root = fs::canonical(root, ec);
   if (ec) {
-    return false;
+    return WriteTarget::Unresolved;
   }
   // The deepest part that exists is resolved; the missing rest can hold no link yet.
   fs::path existing = path;
@@ -161,21 +161,45 @@ bool resolves_within(const std::filesystem::path& path, const std::filesystem::p
     if (!ec) {
       break;
     }
+    if (fs::is_symlink(fs::symlink_status(existing, ec))) {
+      return WriteTarget::Unresolved;  // a link to nothing, or in a loop
+    }
     missing.push_back(existing.filename());
     const fs::path parent = existing.parent_path();
     if (parent == existing) {
-      return false;
+      return WriteTarget::Unresolved;
     }
     existing = parent;
   }
   fs::path real = fs::canonical(existing.empty() ? fs::path(".") : existing, ec);
   if (ec) {
-    return false;
+    return WriteTarget::Unresolved;
   }
   for (auto part = missing.rbegin(); part != missing.rend(); ++part) {
     real /= *part;
   }
-  return starts_with(real, real_root);
+  const auto inside = strip_prefix(real, real_root);
+  if (!inside) {
+    return WriteTarget::Linked;
+  }
+  return has_hidden_component(*inside) ? WriteTarget::Hidden : WriteTarget::Vault;
+}
+
+std::optional<std::string> write_refusal(std::initializer_list<std::filesystem::path> targets,
+                                         const std::filesystem::path& root,
+                                         std::string_view unresolved) {
+  for (const auto& target : targets) {
+    switch (write_target(target, root)) {
+      case WriteTarget::Hidden:
+        return std::string(kLeadsIntoHiddenMessage);
+      case WriteTarget::Unresolved:
+        return std::string(unresolved);
+      case WriteTarget::Vault:
+      case WriteTarget::Linked:
+        break;
+    }
+  }
+  return std::nullopt;
 }
 
 std::string slugify(std::string_view title) {

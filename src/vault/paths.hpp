@@ -3,13 +3,14 @@
 // paths in diagnostic lines.
 //
 // Paths are handled as the bytes the caller wrote: nothing here touches the file system or
-// resolves ".", ".." or symbolic links, except `resolves_within`, which asks the file system
+// resolves ".", ".." or symbolic links, except `write_target`, which asks the file system
 // where a path really leads. All functions are safe from any thread.
 #pragma once
 
 #include <sys/types.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,12 +53,24 @@ bool has_hidden_component(std::string_view text);
 // the vault at its next opening.
 inline constexpr std::string_view kHiddenFolderMessage = "A folder name cannot begin with a dot";
 
-// Whether `path`, with the symbolic links along the part of it that exists resolved, still
-// lies within the real location of `root` (component by component). A joined path that is
-// within the vault as written can still lead out of it through a link inside the vault; the
-// operations that create, move or remove entries check this too. A path or root that cannot
-// be resolved counts as outside.
-bool resolves_within(const std::filesystem::path& path, const std::filesystem::path& root);
+// Where an entry written at `path` would really be, with the symbolic links along the part of
+// the path that exists resolved, measured against the real location of `root`:
+//   Vault    inside the vault, in no hidden folder of it;
+//   Hidden   inside a hidden folder of the vault, its data folder `.corvel` among them, which a
+//            link inside the vault can lead to; no write may go there;
+//   Linked   out of the vault through a link inside it: a linked folder is part of the vault
+//            (the scan reads its notes), so writes there are allowed like any other;
+//   Unresolved  the path or the root cannot be resolved.
+enum class WriteTarget { Vault, Hidden, Linked, Unresolved };
+WriteTarget write_target(const std::filesystem::path& path, const std::filesystem::path& root);
+// The refusal of a path whose write target is Hidden.
+inline constexpr std::string_view kLeadsIntoHiddenMessage =
+    "Path leads into a hidden folder of the vault";
+// The refusal of a write at each of `targets`, or none when all may go ahead: a Hidden target
+// gives kLeadsIntoHiddenMessage, an Unresolved one `unresolved`.
+std::optional<std::string> write_refusal(std::initializer_list<std::filesystem::path> targets,
+                                         const std::filesystem::path& root,
+                                         std::string_view unresolved);
 
 // The file-name slug of a note title: every character that is neither alphanumeric (Unicode
 // classes) nor a blank, '-' or '_' becomes '_'; blanks at both ends are removed; the other

@@ -15,7 +15,7 @@ std::string_view to_string(SortOrder order) {
   return kTexts[static_cast<std::size_t>(order)];
 }
 
-tl::expected<SortOrder, std::string> sort_order_from_json(const nlohmann::ordered_json& value) {
+tl::expected<SortOrder, std::string> sort_order_from_json(const models::Json& value) {
   if (!value.is_string()) {
     return tl::unexpected(std::string("invalid type: expected one of the sort orders"));
   }

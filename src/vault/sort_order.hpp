@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
+
+#include "models/json.hpp"
 
 namespace tessary::vault {
 
@@ -20,6 +21,6 @@ enum class SortOrder : std::uint8_t {
 
 std::string_view to_string(SortOrder order);
 // Exactly one of the six texts, case-sensitive; otherwise an error that lists them.
-tl::expected<SortOrder, std::string> sort_order_from_json(const nlohmann::ordered_json& value);
+tl::expected<SortOrder, std::string> sort_order_from_json(const models::Json& value);
 
 }  // namespace tessary::vault

@@ -1,8 +1,12 @@
 // tessary-bridge as a process: one real session over HTTP, and the refusals of its routes.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -427,6 +431,60 @@ TEST_F(BridgeSession, EventStreamsLeaveThreadsForCommands) {
   EXPECT_EQ(bridge_.stop(), 0);
   for (auto& listener : listeners)
     listener.join();
+}
+
+// Connections that never finish a request hold no server thread: 400 of them, each having
+// sent a request line and then a byte now and then, while commands with the token and the
+// page's own files are answered. The bridge closes every one of them once its time for a
+// whole request has passed, however it trickles.
+TEST_F(BridgeSession, SlowConnectionsLeaveThreadsForCommands) {
+  constexpr int kSlow = 400;
+  std::vector<int> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(bridge_.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << i;
+    const std::string line = "GET / HTTP/1.1\r\n";
+    ASSERT_EQ(::send(fd, line.data(), line.size(), MSG_NOSIGNAL), ssize_t(line.size()));
+    slow.push_back(fd);
+  }
+  // One byte to each, every second, until the commands are through (bounded in rounds).
+  std::atomic<bool> done{false};
+  std::thread trickle([&] {
+    for (int round = 0; round < 150 && !done.load(); ++round) {
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      for (const int fd : slow)
+        (void)::send(fd, "X", 1, MSG_NOSIGNAL);
+    }
+  });
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(ok("get_indexing_status")["phase"], "idle");
+  auto page = httplib::Client("127.0.0.1", bridge_.port()).Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+
+  // Each slow connection ends from the bridge's side, with no answer.
+  const auto give_up = std::chrono::steady_clock::now() + kHangGuard;
+  int closed = 0;
+  for (const int fd : slow) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        give_up - std::chrono::steady_clock::now());
+    pollfd polled{fd, POLLIN, 0};
+    char byte = 0;
+    if (left.count() > 0 && ::poll(&polled, 1, static_cast<int>(left.count())) > 0 &&
+        ::recv(fd, &byte, 1, 0) <= 0) {
+      ++closed;
+    }
+  }
+  done = true;
+  trickle.join();
+  for (const int fd : slow)
+    ::close(fd);
+  EXPECT_EQ(closed, kSlow);
 }
 
 TEST_F(BridgeSession, APortThatIsTakenFailsClearly) {

@@ -74,6 +74,35 @@ TEST_F(VaultCommands, FrontmatterAndProperties) {
   EXPECT_TRUE(h_.ok("get_properties", {{"noteId", "nope"}}).empty());
 }
 
+TEST(FrontmatterCommands, NonFiniteNumberKeepsTheWholeFrontmatter) {
+  TempDir vault;
+  vault.write("rated.md",
+              "---\ntags: [work]\nstatus: draft\nrating: .inf\nlow: -.inf\nodd: .nan\n---\n"
+              "# Rated\n");
+  const Json expected = Json::parse(
+      R"({"low":{"type":"string","value":"-.inf"},"odd":{"type":"string","value":".nan"},)"
+      R"("rating":{"type":"string","value":".inf"},"status":{"type":"string","value":"draft"},)"
+      R"("tags":{"type":"array","value":[{"type":"string","value":"work"}]}})");
+  // The second opening reads what the first stored.
+  for (int opening = 0; opening < 2; ++opening) {
+    Harness h;
+    h.open_and_complete(vault.str());
+    const std::string id = h.ok("get_note_by_title", {{"title", "Rated"}})["id"];
+    const Json frontmatter = h.ok("get_frontmatter", {{"noteId", id}});
+    ASSERT_TRUE(frontmatter.is_object()) << opening;
+    EXPECT_EQ(frontmatter["properties"], expected);
+    EXPECT_EQ(frontmatter["tags"], Json::parse(R"(["work"])"));
+    EXPECT_EQ(h.ok("get_note", {{"id", id}})["frontmatter"], frontmatter);
+    EXPECT_EQ(h.ok("get_property", {{"noteId", id}, {"key", "rating"}}), expected["rating"]);
+    Json rows = Json::object();
+    for (const Json& row : h.ok("get_properties", {{"noteId", id}}))
+      rows[row["key"].get<std::string>()] = Json::array({row["valueType"], row["valueText"]});
+    EXPECT_EQ(rows["rating"], Json::parse(R"(["string",".inf"])"));
+    EXPECT_EQ(rows["odd"], Json::parse(R"(["string",".nan"])"));
+    EXPECT_EQ(rows["status"], Json::parse(R"(["string","draft"])"));
+  }
+}
+
 TEST_F(VaultCommands, PropertyQueries) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(titles(h_.ok("query_notes_by_property", {{"key", "status"}, {"value", "ignored"}})),

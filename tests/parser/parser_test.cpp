@@ -385,21 +385,36 @@ TEST(MarkdownParser, CrlfFrontmatterValuesEndAtTheLineBreak) {
   EXPECT_EQ(split.frontmatter->extra, extra);
 }
 
-TEST(MarkdownParser, InfinityIsANumberWrittenAsNull) {
-  const ParsedNote note = MarkdownParser::parse("---\nx: .inf\ny: -.Inf\nz: .nan\n---\n", "t");
+TEST(MarkdownParser, NonFiniteNumbersKeepTheirYamlText) {
+  const ParsedNote note = MarkdownParser::parse(
+      "---\ntags: [work]\nstatus: draft\nx: .inf\ny: -.Inf\nz: .nan\nbig: 1e999\n"
+      "w: !!float .INF\nlist: [1, .inf]\n---\n",
+      "t");
   ASSERT_TRUE(note.frontmatter_data);
   const auto& properties = note.frontmatter_data->properties;
-  ASSERT_EQ(properties.at("x").type(), PV::Type::Number);
-  EXPECT_EQ(properties.at("x").as_number(), std::numeric_limits<double>::infinity());
-  EXPECT_EQ(properties.at("y").as_number(), -std::numeric_limits<double>::infinity());
-  EXPECT_TRUE(std::isnan(properties.at("z").as_number()));
-  EXPECT_EQ(models::dump(models::to_json(properties.at("x"))), R"({"type":"number","value":null})");
+  EXPECT_EQ(properties.at("x"), PV::string(".inf"));
+  EXPECT_EQ(properties.at("y"), PV::string("-.Inf"));
+  EXPECT_EQ(properties.at("z"), PV::string(".nan"));
+  EXPECT_EQ(properties.at("big"), PV::string("1e999"));
+  EXPECT_EQ(properties.at("w"), PV::string(".INF"));
+  EXPECT_EQ(properties.at("list"), PV::array({PV::number(1), PV::string(".inf")}));
+  EXPECT_EQ(properties.at("status"), PV::string("draft"));
+  // The stored form reads back whole.
+  const auto read =
+      models::frontmatter_from_json(models::dump(models::to_json(*note.frontmatter_data)));
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, *note.frontmatter_data);
 }
 
 TEST(YamlReader, ResolvesPlainScalarsByTheCoreSchema) {
   struct Scalar {
     std::string yaml;
     YamlValue expected;
+  };
+  const auto non_finite = [](double value, std::string text) {
+    YamlValue v = YamlValue::from_float(value);
+    v.text = std::move(text);
+    return v;
   };
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Scalar> scalars = {
@@ -422,8 +437,8 @@ TEST(YamlReader, ResolvesPlainScalarsByTheCoreSchema) {
       {"1.", YamlValue::from_float(1.0)},
       {".5", YamlValue::from_float(0.5)},
       {"-2e3", YamlValue::from_float(-2000.0)},
-      {"1e400", YamlValue::from_float(inf)},
-      {"+.INF", YamlValue::from_float(inf)},
+      {"1e400", non_finite(inf, "1e400")},
+      {"+.INF", non_finite(inf, "+.INF")},
       {"0b101", YamlValue::from_text("0b101")},
       {"1_000", YamlValue::from_text("1_000")},
       {".", YamlValue::from_text(".")},

@@ -1,12 +1,14 @@
 // Hostile path arguments through the real dispatcher, against every command that takes a
 // folder, note or destination path: absolute paths, "..", "./", backslashes, NUL bytes, very
-// long names, names of 255 bytes, line feeds, and symbolic links inside the vault that lead
-// to a folder outside it. Each case names the answer it must get; after every table the
-// folder beside the vault is exactly as it was, and nothing new sits beside the vault.
+// long names, names of 255 bytes, line feeds. Each case names the answer it must get; after
+// every table the folder beside the vault is exactly as it was, and nothing new sits beside
+// the vault. Symbolic links inside the vault: a linked folder outside it is written like any
+// folder of the vault, and a link into a hidden folder of the vault is never written through.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -125,9 +127,6 @@ TEST_F(HostilePaths, CreateFolder) {
       create(k255, std::string(kOk)),
       create(k256, kTooLong),
       create("line\nfeed", std::string(kOk)),
-      create("link", "Invalid path: Path must be within vault"),
-      create("link/new", "Invalid path: Path must be within vault"),
-      create("docs/relative-link/new", "Invalid path: Path must be within vault"),
   });
   EXPECT_TRUE(fs::is_directory(vault_ / k255));
   EXPECT_TRUE(fs::is_directory(vault_ / "line\nfeed"));
@@ -141,9 +140,6 @@ TEST_F(HostilePaths, DeleteFolder) {
   fs::create_directories(vault_ / k255);
   fs::create_directories(vault_ / "line\nfeed");
   run({
-      remove("link/empty", "Invalid path: Path must be within vault"),
-      remove("link", "Invalid path: Path must be within vault"),
-      remove("docs/relative-link", "Invalid path: Path must be within vault"),
       remove(absolute("/empty"), "Invalid path: Path must be within vault"),
       remove("../outside/empty", "Invalid path: Invalid folder path"),
       remove("./../outside/empty", "Invalid path: Invalid folder path"),
@@ -162,8 +158,6 @@ TEST_F(HostilePaths, RenameFolder) {
     return Case{"rename_folder", {{"oldPath", from}, {"newName", name}}, std::move(expected)};
   };
   run({
-      rename("link/empty", "x", "Invalid path: Path must be within vault"),
-      rename("link/sub", "x", "Invalid path: Path must be within vault"),
       rename(absolute("/empty"), "x", "Invalid path: Path must be within vault"),
       rename("../outside/empty", "x", "Invalid path: Invalid folder path"),
       rename("spare", "../escaped", "Invalid path: Invalid folder name"),
@@ -186,10 +180,6 @@ TEST_F(HostilePaths, MoveFolder) {
     return Case{"move_folder", {{"sourcePath", from}, {"destFolder", to}}, std::move(expected)};
   };
   run({
-      move("spare", "link", "Invalid path: Paths must be within vault"),
-      move("spare", "docs/relative-link", "Invalid path: Paths must be within vault"),
-      move("link/empty", "", "Invalid path: Paths must be within vault"),
-      move("link/sub", "spare", "Invalid path: Paths must be within vault"),
       move(absolute("/empty"), "", "Invalid path: Paths must be within vault"),
       move("spare", absolute(), "Invalid path: Paths must be within vault"),
       move("spare", "..", "Invalid path: Invalid path"),
@@ -209,9 +199,6 @@ TEST_F(HostilePaths, MoveNote) {
     return Case{"move_note", {{"noteId", alpha_}, {"destFolder", to}}, std::move(expected)};
   };
   run({
-      move("link", "Invalid path: Paths must be within vault"),
-      move("link/sub", "Invalid path: Paths must be within vault"),
-      move("docs/relative-link", "Invalid path: Paths must be within vault"),
       move(absolute(), "Invalid path: Paths must be within vault"),
       move("..", "Invalid path: Invalid path"),
       move("\\..\\", "Invalid path: Invalid path"),
@@ -231,9 +218,6 @@ TEST_F(HostilePaths, CreateNote) {
     return Case{"create_note", args, std::move(expected)};
   };
   run({
-      create("Escape", "link", "Invalid path: Path must be within vault"),
-      create("Escape", "link/sub", "Invalid path: Path must be within vault"),
-      create("Escape", "docs/relative-link", "Invalid path: Path must be within vault"),
       create("Escape", "../outside", "Invalid path: Invalid folder path"),
       create("Escape", "\\..\\outside", "Invalid path: Invalid folder path"),
       create("Escape", "docs\0/../../outside"s, "Invalid path: Invalid folder path"),
@@ -248,6 +232,102 @@ TEST_F(HostilePaths, CreateNote) {
   EXPECT_TRUE(fs::is_regular_file(vault_ / (std::string(252, 'n') + ".md")));
   EXPECT_TRUE(fs::is_regular_file(vault_ / "docs" / "line_feed.md"));
   EXPECT_TRUE(fs::is_regular_file(vault_ / "______up.md"));
+}
+
+// The id of the note stored at the path, or the empty text.
+std::string id_at(Harness& h, const std::string& file_path) {
+  for (const Json& note : h.ok("list_notes")) {
+    if (note["filePath"] == file_path)
+      return note["id"];
+  }
+  return {};
+}
+
+// A linked folder outside the vault is part of the vault: every command writes through the
+// link as it would in any folder of the vault.
+TEST_F(HostilePaths, LinkedFoldersAreWrittenLikeTheVault) {
+  const std::string keep = id_at(h_, "link/keep.md");
+  ASSERT_FALSE(keep.empty());
+  const std::vector<Case> cases = {
+      {"create_folder", {{"folderPath", "link/new"}}, std::string(kOk)},
+      {"create_folder", {{"folderPath", "docs/relative-link/nested"}}, std::string(kOk)},
+      {"create_note", {{"title", "Linked"}, {"folder", "link"}}, std::string(kOk)},
+      {"update_note", {{"id", keep}, {"content", "# Keep\n\nedited\n"}}, std::string(kOk)},
+      {"rename_folder", {{"oldPath", "link/empty"}, {"newName", "renamed"}}, std::string(kOk)},
+      {"move_folder", {{"sourcePath", "spare"}, {"destFolder", "link"}}, std::string(kOk)},
+      {"move_note", {{"noteId", alpha_}, {"destFolder", "link/sub"}}, std::string(kOk)},
+      {"delete_folder", {{"folderPath", "link/new"}}, std::string(kOk)},
+      {"delete_note", {{"id", keep}}, std::string(kOk)},
+  };
+  for (const Case& c : cases) {
+    auto answer = h_.call(c.command, c.args);
+    EXPECT_TRUE(answer) << c.command << " " << printable(c.args) << ": " << answer.error();
+  }
+  EXPECT_EQ(snapshot(outside_), (std::map<std::string, std::string>{
+                                    {"linked.md", "file # Linked\n\n"},
+                                    {"renamed", "folder"},
+                                    {"spare", "folder"},
+                                    {"sub", "folder"},
+                                    {"sub/alpha.md", "file # Alpha\n\ntext\n"},
+                                    {"sub/deep.md", "file # Deep\n"},
+                                    {"sub/nested", "folder"},
+                                }));
+  EXPECT_EQ(h_.ok("get_note", {{"id", alpha_}})["filePath"], "link/sub/alpha.md");
+  EXPECT_EQ(h_.ok("get_note_by_title", {{"title", "Linked"}})["filePath"], "link/linked.md");
+}
+
+// A link inside the vault may lead into its data folder or another hidden folder of it, which
+// no scan shows and a reset of the records deletes: nothing is written through such a link.
+TEST(HiddenFolderLinks, NoWriteGoesThroughThem) {
+  TempDir vault;
+  vault.write("alpha.md", "# Alpha\n");
+  vault.write(".corvel/planted.md", "# Planted\n");
+  vault.write(".git/objects/keep", "x");
+  fs::create_directories(vault.path() / ".corvel" / "inner");
+  fs::create_directories(vault.path() / "spare");
+  fs::create_directory_symlink(".corvel", vault.path() / "hidlink");
+  fs::create_directory_symlink(".git", vault.path() / "docs-gitlink");
+  fs::create_directory_symlink("nowhere", vault.path() / "dangling");
+  Harness h;
+  h.open_and_complete(vault.str());
+  const std::string alpha = id_at(h, "alpha.md");
+  const std::string planted = id_at(h, "hidlink/planted.md");
+  ASSERT_FALSE(planted.empty()) << "the scan reads the note through the link";
+
+  const std::vector<Case> cases = {
+      {"create_note", {{"title", "Escape"}, {"folder", "hidlink"}}, ""},
+      {"create_note", {{"title", "Escape"}, {"folder", "docs-gitlink/objects"}}, ""},
+      {"create_folder", {{"folderPath", "hidlink/sub"}}, ""},
+      {"create_folder", {{"folderPath", "docs-gitlink/new"}}, ""},
+      {"delete_folder", {{"folderPath", "hidlink/inner"}}, ""},
+      {"rename_folder", {{"oldPath", "hidlink/inner"}, {"newName", "x"}}, ""},
+      {"move_folder", {{"sourcePath", "hidlink/inner"}, {"destFolder", ""}}, ""},
+      {"move_folder", {{"sourcePath", "spare"}, {"destFolder", "hidlink"}}, ""},
+      {"move_note", {{"noteId", alpha}, {"destFolder", "hidlink"}}, ""},
+      {"update_note", {{"id", planted}, {"content", "# Planted\n\nedited\n"}}, ""},
+      {"delete_note", {{"id", planted}}, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(h.error(c.command, c.args),
+              "Invalid path: Path leads into a hidden folder of the vault")
+        << c.command << " " << printable(c.args);
+  }
+  // A link that leads nowhere cannot be judged: nothing is written through it either.
+  EXPECT_EQ(h.error("create_folder", {{"folderPath", "dangling/new"}}),
+            "Invalid path: Path must be within vault");
+  EXPECT_FALSE(fs::exists(vault.path() / "nowhere"));
+  const fs::path data = vault.path() / ".corvel";
+  EXPECT_TRUE(fs::is_directory(data / "inner"));
+  EXPECT_TRUE(fs::is_directory(vault.path() / "spare"));
+  EXPECT_TRUE(fs::is_regular_file(vault.path() / "alpha.md"));
+  for (const char* written : {"escape.md", "sub", "spare", "alpha.md", "x"})
+    EXPECT_FALSE(fs::exists(data / written)) << written;
+  EXPECT_EQ(snapshot(vault.path() / ".git"), (std::map<std::string, std::string>{
+                                                 {"objects", "folder"},
+                                                 {"objects/keep", "file x"},
+                                             }));
+  std::ifstream file(data / "planted.md");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "# Planted\n");
 }
 
 // Opening is the one command whose path may lie anywhere; only its sanity is checked here.
