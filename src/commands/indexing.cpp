@@ -110,6 +110,9 @@ void run_indexing(const IndexingJob& job) {
     if (!service) {
       write_line("Failed to create search service: " + service.error().to_string());
     } else {
+      // Documents of notes the opening's scan removed go first; a failure leaves them until
+      // the next opening, as a note that fails to index is skipped.
+      (void)service->remove_notes_other_than(notes);
       index_notes(*service, notes, job);
       flush_quietly(*service);
     }

@@ -57,9 +57,19 @@ std::optional<std::vector<Entry>> read_folder(const fs::path& folder) {
   return entries;
 }
 
-void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<fs::path>& out) {
+// Whether a failed stat says that nothing is at the path (a broken or looping link, an entry
+// that vanished), rather than that the path could not be looked at.
+bool nothing_there(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
+void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<fs::path>& out,
+          std::vector<fs::path>* unlisted) {
   auto entries = read_folder(folder);
   if (!entries) {
+    if (unlisted != nullptr) {
+      unlisted->push_back(folder);
+    }
     return;
   }
   for (const Entry& entry : *entries) {
@@ -72,7 +82,10 @@ void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<f
     struct stat status {};
     if (entry.type != DT_REG) {
       if (::stat(path.c_str(), &status) != 0) {
-        continue;  // a broken link, or an entry that vanished
+        if (unlisted != nullptr && !nothing_there(errno)) {
+          unlisted->push_back(std::move(path));
+        }
+        continue;
       }
       is_file = S_ISREG(status.st_mode);
       is_folder = S_ISDIR(status.st_mode);
@@ -87,7 +100,7 @@ void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<f
         continue;  // a link back into its own ancestry
       }
       ancestry.push_back(id);
-      walk(path, ancestry, out);
+      walk(path, ancestry, out, unlisted);
       ancestry.pop_back();
     } else if (is_file && has_markdown_extension(entry.name)) {
       out.push_back(std::move(path));
@@ -122,19 +135,17 @@ void for_each_range(std::size_t count, const Body& body) {
 
 }  // namespace
 
-std::vector<fs::path> list_markdown_files(const fs::path& vault) {
+std::vector<fs::path> list_markdown_files(const fs::path& vault, std::vector<fs::path>* unlisted) {
   std::vector<fs::path> files;
-  for (const std::string& component : paths::components(vault)) {
-    if (is_hidden(component)) {
-      return files;  // a vault inside a hidden folder (or written as "./x") holds no notes
-    }
-  }
   struct stat status {};
   if (::stat(vault.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (unlisted != nullptr) {
+      unlisted->push_back(vault);
+    }
     return files;
   }
   std::vector<FolderId> ancestry{{status.st_dev, status.st_ino}};
-  walk(vault, ancestry, files);
+  walk(vault, ancestry, files, unlisted);
   return files;
 }
 
