@@ -3,10 +3,10 @@
 // stores the results on its own thread.
 //
 // Which files count: no component of the path below the vault folder may begin with '.' (the
-// vault folder's own path may run through hidden folders); the path must be a regular file once symbolic links are followed; its
-// extension must be exactly "md" or "markdown". Links to folders are walked into; a link
-// that leads back into its own ancestry, a broken link and an unreadable folder are left out
-// without a message.
+// vault folder's own path may run through hidden folders); the path must be a regular file
+// once symbolic links are followed; its extension must be exactly "md" or "markdown". Links to
+// folders are walked into; a link that leads back into its own ancestry, a broken link and an
+// unreadable folder are left out without a message.
 //
 // Thread-safety: the functions share no state. `read_and_parse` runs its tasks on the oneTBB
 // pool (on plain threads in a ThreadSanitizer build), from a thread of its own for each batch,
