@@ -75,13 +75,17 @@ Answer<models::Note> get_note(AppState& state, const std::string& id) {
 }
 
 Answer<models::Note> update_note(AppState& state, const std::string& id, const std::string& content,
-                                 bool overwrite) {
+                                 bool overwrite, const std::optional<std::string>& base_hash) {
   auto vault = state.vault.lock();
   if (!vault->has_value()) {
     return tl::unexpected(std::string(kVaultNotOpened));
   }
+  std::optional<std::string_view> base;
+  if (base_hash) {
+    base = *base_hash;
+  }
   auto note = (*vault)->update_note(
-      id, content, overwrite ? vault::OnDiskChange::Overwrite : vault::OnDiskChange::Refuse);
+      id, content, overwrite ? vault::OnDiskChange::Overwrite : vault::OnDiskChange::Refuse, base);
   if (!note) {
     return tl::unexpected(note.error().to_string());
   }

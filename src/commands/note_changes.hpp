@@ -14,8 +14,12 @@
 //
 // "get_note" belongs here too: it answers the file's current text, and when another program
 // changed the file it first takes the new text in, bringing the three stores in step as an
-// update does. "update_note" writes nothing over a file another program changed unless told
-// to overwrite it; it then answers "Note changed on disk: " and the note's path.
+// update does; a note whose file is gone or holds no text answers "Note file is gone: " or
+// "Note file is not readable text: " and the note's path, never the stored text. "update_note"
+// writes nothing over a file another program changed unless told to overwrite it; it then
+// answers "Note changed on disk: " and the note's path. Given `base_hash` (the content hash of
+// the version the text was based on), it judges the file against that version instead of the
+// stored hash, which any "get_note" moves on.
 #pragma once
 
 #include <optional>
@@ -30,7 +34,8 @@ Answer<models::Note> create_note(AppState& state, const std::string& title,
                                  const std::optional<std::string>& folder);
 Answer<models::Note> get_note(AppState& state, const std::string& id);
 Answer<models::Note> update_note(AppState& state, const std::string& id, const std::string& content,
-                                 bool overwrite = false);
+                                 bool overwrite = false,
+                                 const std::optional<std::string>& base_hash = std::nullopt);
 Answer<void> delete_note(AppState& state, const std::string& id);
 
 }  // namespace tessary::commands

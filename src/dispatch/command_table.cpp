@@ -142,10 +142,13 @@ const std::array<Entry, 33> kCommands = {{
     {"update_note",
      [](C& c, const A& a) {
        return with_args(
-           [&](std::string id, std::string content, std::optional<bool> overwrite) {
-             return answer(commands::update_note(c.state, id, content, overwrite.value_or(false)));
+           [&](std::string id, std::string content, std::optional<bool> overwrite,
+               std::optional<std::string> base_hash) {
+             return answer(
+                 commands::update_note(c.state, id, content, overwrite.value_or(false), base_hash));
            },
-           a.string("id"), a.string("content"), a.optional_boolean("overwrite"));
+           a.string("id"), a.string("content"), a.optional_boolean("overwrite"),
+           a.optional_string("baseHash"));
      }},
     {"delete_note",
      [](C& c, const A& a) {

@@ -16,6 +16,10 @@ std::string VaultError::to_string() const {
       return "Invalid path: " + detail_;
     case Kind::ChangedOnDisk:
       return "Note changed on disk: " + detail_;
+    case Kind::FileGone:
+      return "Note file is gone: " + detail_;
+    case Kind::NotText:
+      return "Note file is not readable text: " + detail_;
   }
   return detail_;
 }

@@ -8,7 +8,16 @@ namespace tessary::vault {
 
 class VaultError {
  public:
-  enum class Kind { Io, Database, NotInitialized, NoteNotFound, InvalidPath, ChangedOnDisk };
+  enum class Kind {
+    Io,
+    Database,
+    NotInitialized,
+    NoteNotFound,
+    InvalidPath,
+    ChangedOnDisk,
+    FileGone,
+    NotText,
+  };
 
   static VaultError io(std::string what) { return {Kind::Io, std::move(what)}; }
   static VaultError database(std::string what) { return {Kind::Database, std::move(what)}; }
@@ -22,12 +31,19 @@ class VaultError {
   static VaultError changed_on_disk(std::string path) {
     return {Kind::ChangedOnDisk, std::move(path)};
   }
+  // The note's file is no longer there (deleted or moved away by another program), so the
+  // stored text is no version of it. Carries the note's vault-relative path.
+  static VaultError file_gone(std::string path) { return {Kind::FileGone, std::move(path)}; }
+  // The note's file holds bytes that are not UTF-8 text (or is no longer a file). Carries the
+  // note's vault-relative path.
+  static VaultError not_text(std::string path) { return {Kind::NotText, std::move(path)}; }
 
   Kind kind() const { return kind_; }
   // What the variant carries: the error text, the note id, the path message or the note's path.
   const std::string& detail() const { return detail_; }
   // "IO error: ...", "Database error: ...", "Vault not initialized", "Note not found: ...",
-  // "Invalid path: ...", "Note changed on disk: ...".
+  // "Invalid path: ...", "Note changed on disk: ...", "Note file is gone: ...",
+  // "Note file is not readable text: ...".
   std::string to_string() const;
 
   bool operator==(const VaultError&) const = default;

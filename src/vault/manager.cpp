@@ -119,6 +119,11 @@ bool metadata_readable(const fs::path& path) {
   return ::stat(path.c_str(), &status) == 0;
 }
 
+// Whether a read's system error number says the file is not there (its folder included).
+bool is_gone(int error) {
+  return error == ENOENT || error == ENOTDIR;
+}
+
 std::string fallback_title_of(const fs::path& file) {
   std::string stem = file.stem().native();
   return unicode::is_valid_utf8(stem) ? stem : std::string("Untitled");
@@ -933,20 +938,24 @@ VaultResult<Note> VaultManager::stored_note(std::string_view id) const {
 }
 
 VaultResult<Note> VaultManager::update_note(std::string_view id, std::string content,
-                                            OnDiskChange on_change) {
+                                            OnDiskChange on_change,
+                                            std::optional<std::string_view> base_hash) {
   auto found = stored_note(id);
   if (!found) {
     return tl::unexpected(found.error());
   }
   Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
-  if (on_change == OnDiskChange::Refuse) {
+  if (base_hash || on_change == OnDiskChange::Refuse) {
     // The text another program wrote would be lost; the caller decides.
     auto on_disk = scan::read_file_bytes(path);
-    if (!on_disk && on_disk.error() != ENOENT && on_disk.error() != ENOTDIR) {
+    if (!on_disk && !is_gone(on_disk.error())) {
       return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
     }
-    if (!on_disk || Note::compute_hash(*on_disk) != note.content_hash) {
+    const bool as_expected =
+        on_disk && (base_hash ? Note::compute_hash(*on_disk) == *base_hash || *on_disk == content
+                              : Note::compute_hash(*on_disk) == note.content_hash);
+    if (!as_expected) {
       return tl::unexpected(VaultError::changed_on_disk(note.file_path));
     }
   }
@@ -962,8 +971,21 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
     return tl::unexpected(found.error());
   }
   const fs::path path = full_path(found->file_path);
-  auto on_disk = scan::read_text_file(path);
-  if (!on_disk || Note::compute_hash(*on_disk) == found->content_hash) {
+  auto on_disk = scan::read_file_bytes(path);
+  if (!on_disk) {
+    // The stored text is no version of the file: answering it would pass it off as the disk's.
+    if (is_gone(on_disk.error())) {
+      return tl::unexpected(VaultError::file_gone(found->file_path));
+    }
+    if (on_disk.error() == EISDIR) {
+      return tl::unexpected(VaultError::not_text(found->file_path));
+    }
+    return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
+  }
+  if (!unicode::is_valid_utf8(*on_disk)) {
+    return tl::unexpected(VaultError::not_text(found->file_path));
+  }
+  if (Note::compute_hash(*on_disk) == found->content_hash) {
     return DiskRefresh{std::move(*found), false};
   }
   auto stored = store_content(std::move(*found), std::move(*on_disk), path);

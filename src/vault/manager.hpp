@@ -110,12 +110,20 @@ class VaultManager {
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
   // Links of other notes follow a changed title or alias. Unless told to overwrite, a file
   // changed by another program is left as it is (see OnDiskChange).
+  //
+  // `base_hash`, when given, is the content hash of the version of the file the caller's text
+  // was based on (the text it read or last wrote), and the check is made against it instead
+  // of the stored hash, which a read by another caller may have moved on: the file must hold
+  // that version, or already the very text being written; else ChangedOnDisk. With a base,
+  // `on_change` is not consulted.
   VaultResult<models::Note> update_note(std::string_view id, std::string content,
-                                        OnDiskChange on_change = OnDiskChange::Refuse);
+                                        OnDiskChange on_change = OnDiskChange::Refuse,
+                                        std::optional<std::string_view> base_hash = std::nullopt);
   // The stored note, first brought in step with its file when another program changed the
   // file's text: the row, its links and the links that follow a changed title or alias, as
-  // an update would store them. A file that is gone or cannot be read as text leaves the
-  // stored note as it is, as a scan would.
+  // an update would store them. A file that is gone answers FileGone, one whose bytes are not
+  // UTF-8 text (or that is no longer a file) NotText, another read failure Io; the stored
+  // note is then left as it is, as a scan would leave it.
   VaultResult<DiskRefresh> refresh_from_disk(std::string_view id);
   // Removes the file (a missing file is no error), the note's keys and its row; links to it
   // become unresolved (or find another note of that name).

@@ -114,7 +114,16 @@ std::string trim_white_space(std::string_view text) {
 }
 
 bool has_dot_dot(std::string_view text) {
-  return text.find("..") != std::string_view::npos;
+  // A backslash counts as a separator too, so a part is judged as a Windows path would be.
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find_first_of("/\\", start), text.size());
+    if (text.substr(start, end - start) == "..") {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
 }
 
 bool has_nul(std::string_view text) {

@@ -40,7 +40,8 @@ std::string trim_folder_path(std::string_view text);
 std::string trim_slashes(std::string_view text);
 // Unicode white space removed at both ends.
 std::string trim_white_space(std::string_view text);
-// Whether the text holds two dots in a row anywhere.
+// Whether a part of the text between '/' or '\\' separators is exactly ".." (a parent folder);
+// "v1..v2" is an ordinary name.
 bool has_dot_dot(std::string_view text);
 // Whether the text holds a NUL byte, which the system would take as the end of the path.
 bool has_nul(std::string_view text);

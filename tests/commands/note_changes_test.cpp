@@ -234,10 +234,77 @@ TEST_F(NoteChanges, OpeningANoteTakesInWhatAnotherProgramWrote) {
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0]["noteId"], target_);
   h_.ok("update_note", {{"id", target_}, {"content", "# Target\n\nsaved\n"}});
+}
 
-  // A file that is gone leaves the stored note to answer.
-  std::filesystem::remove(vault_.path() / "target.md");
-  EXPECT_EQ(h_.ok("get_note", {{"id", target_}})["content"], "# Target\n\nsaved\n");
+// "get_note" never passes the stored text off as the file's: a file that is gone, that holds
+// bytes that are not text or that became a folder answers so, and the stored note stays as it
+// was, to answer again once the file is back.
+TEST_F(NoteChanges, GettingANoteWhoseFileIsGoneOrNotTextSaysSo) {
+  const auto file = vault_.path() / "target.md";
+  const Json before = h_.ok("get_note", {{"id", target_}});
+  const struct {
+    std::string name;
+    std::function<void()> change;
+    std::string error;
+  } cases[] = {
+      {"deleted", [&] { std::filesystem::remove(file); }, "Note file is gone: target.md"},
+      {"not text", [&] { vault_.write("target.md", std::string("\x89PNG\r\n\x1a\n\xff\x00", 10)); },
+       "Note file is not readable text: target.md"},
+      {"a folder",
+       [&] {
+         std::filesystem::remove(file);
+         std::filesystem::create_directory(file);
+       },
+       "Note file is not readable text: target.md"},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_EQ(h_.error("get_note", {{"id", target_}}), c.error) << c.name;
+    std::filesystem::remove_all(file);
+    vault_.write("target.md", before["content"]);
+    EXPECT_EQ(h_.ok("get_note", {{"id", target_}}), before) << c.name;
+  }
+}
+
+// A save names the version of the file its text was based on. A "get_note" of another caller
+// (a link preview) brings the stored hash in step with the disk while a tab still shows the
+// old text: the save of that text is refused all the same, and the other program's version
+// stays. "Keep mine" names the version the user was asked about, so a third one written
+// meanwhile is asked about again.
+TEST_F(NoteChanges, ASaveBasedOnAnotherVersionThanTheFileIsRefused) {
+  const auto file = vault_.path() / "target.md";
+  const auto save = [&](const std::string& text, const Json& base) {
+    return Json{{"id", target_}, {"content", text}, {"baseHash", base}};
+  };
+  const auto disk_hash = [&] { return h_.ok("get_note", {{"id", target_}})["contentHash"]; };
+  const std::string typed = "# Target\n\ntyped\n";
+  const Json loaded = disk_hash();
+
+  const std::string outside = "# Target\n\nwritten elsewhere\n";
+  vault_.write("target.md", outside);
+  const Json shown = disk_hash();  // another caller's read takes the new text in
+  EXPECT_EQ(h_.error("update_note", save(typed, loaded)), "Note changed on disk: target.md");
+  EXPECT_EQ(read_text(file), outside);
+
+  const std::string third = "# Target\n\na third version\n";
+  vault_.write("target.md", third);
+  EXPECT_EQ(h_.error("update_note", save(typed, shown)), "Note changed on disk: target.md");
+  EXPECT_EQ(read_text(file), third);
+  const Json written = h_.ok("update_note", save(typed, disk_hash()));
+  EXPECT_EQ(read_text(file), typed);
+
+  // Based on what it last wrote, the next save goes through; so does one whose very text the
+  // file already holds, whatever its base.
+  const Json next = h_.ok("update_note", save("# Target\n\nnext\n", written["contentHash"]));
+  vault_.write("target.md", "# Target\n\nsame\n");
+  h_.ok("update_note", save("# Target\n\nsame\n", next["contentHash"]));
+  EXPECT_EQ(h_.ok("get_note", {{"id", target_}})["content"], "# Target\n\nsame\n");
+
+  // A file that is gone is no version of anything.
+  const Json last = disk_hash();
+  std::filesystem::remove(file);
+  EXPECT_EQ(h_.error("update_note", save(typed, last)), "Note changed on disk: target.md");
+  EXPECT_FALSE(std::filesystem::exists(file));
 }
 
 // Changes made before the search service comes up are in the index it serves.

@@ -55,7 +55,7 @@ TEST_F(Folders, CreateFolder) {
   } cases[] = {
       {"///", "Invalid path: Folder path cannot be empty"},
       {"", "Invalid path: Folder path cannot be empty"},
-      {"x..y", "Invalid path: Invalid folder path"},
+      {"x/..", "Invalid path: Invalid folder path"},
       {"a/../../out", "Invalid path: Invalid folder path"},
       {"\\/" + dir.path().parent_path().string() + "/escaped",
        "Invalid path: Path must be within vault"},
@@ -66,6 +66,23 @@ TEST_F(Folders, CreateFolder) {
     EXPECT_EQ(error_text(manager.create_folder(c.path)), c.message) << c.path;
   }
   EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escaped"));
+}
+
+// Only a part that is exactly ".." names a parent folder; another program may well have made
+// a folder such as "v1..v2", and every operation works in it like in any other.
+TEST_F(Folders, DotsInsideANameAreAnOrdinaryName) {
+  EXPECT_EQ(error_text(manager.create_folder("v1..v2")), "ok: v1..v2");
+  EXPECT_EQ(error_text(manager.create_folder("v1..v2/x...")), "ok: v1..v2/x...");
+  auto note = manager.create_note("Plan", std::nullopt, std::string_view("v1..v2"));
+  ASSERT_TRUE(note) << note.error().to_string();
+  EXPECT_EQ(note->file_path, "v1..v2/plan.md");
+  auto moved = manager.move_note(note->id, "v1..v2/x...");
+  ASSERT_TRUE(moved) << moved.error().to_string();
+  EXPECT_EQ(moved->file_path, "v1..v2/x.../plan.md");
+  EXPECT_EQ(error_text(manager.rename_folder("v1..v2/x...", "a..b")), "ok: v1..v2/a..b");
+  EXPECT_EQ(error_text(manager.move_folder("v1..v2/a..b", "")), "ok: a..b");
+  EXPECT_TRUE(fs::exists(dir.path() / "a..b" / "plan.md"));
+  EXPECT_EQ(error_text(manager.delete_folder("v1..v2")), "ok");
 }
 
 TEST_F(Folders, OutsideFormsStayInsideTheVault) {

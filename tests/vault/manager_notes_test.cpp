@@ -86,7 +86,7 @@ TEST_F(NoteOperations, CreateRefusals) {
   } cases[] = {
       {"X", "a/../b", "Invalid path: Invalid folder path"},
       {"X", "..", "Invalid path: Invalid folder path"},
-      {"X", "a..b", "Invalid path: Invalid folder path"},
+      {"X", "a\\..\\b", "Invalid path: Invalid folder path"},
       {"taken", std::nullopt, "Invalid path: File already exists: taken.md"},
       {"   ", std::nullopt, "Invalid path: Note title cannot be empty"},
       {"", "sub", "Invalid path: Note title cannot be empty"},

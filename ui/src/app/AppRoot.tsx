@@ -121,7 +121,7 @@ export function AppRoot(props: AppRootProps) {
     const targetTitle = payload?.targetTitle ?? "";
     try {
       const source = vaultStore.state.notes.find((note) => note.id === payload?.sourceId);
-      const named = vaultLinks.resolve(targetTitle);
+      const named = await vaultLinks.resolveFollowed(payload?.sourceId, targetTitle);
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);

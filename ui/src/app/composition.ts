@@ -124,7 +124,7 @@ export function createApp(env: AppEnvironment): AppServices {
       graph: graphStore,
     });
     vault = vaultStore;
-    const vaultLinks = createVaultLinks(vaultStore);
+    const vaultLinks = createVaultLinks(vaultStore, (noteId) => commandClient.getOutlinks(noteId));
 
     const toastStore = createToastStore(eventBus);
     const breadcrumbStore = createBreadcrumbStore({

@@ -27,6 +27,7 @@ const cases: Case[] = [
   ["createNote without folder", () => commandClient.createNote("T", "c"), "create_note", [["title", "T"], ["content", "c"]]],
   ["getNoteByTitle", () => commandClient.getNoteByTitle("T"), "get_note_by_title", [["title", "T"]]],
   ["updateNote", () => commandClient.updateNote("i", "c"), "update_note", [["id", "i"], ["content", "c"]]],
+  ["updateNote with its base", () => commandClient.updateNote("i", "c", { baseHash: "h" }), "update_note", [["id", "i"], ["content", "c"], ["baseHash", "h"]]],
   ["deleteNote", () => commandClient.deleteNote("i"), "delete_note", [["id", "i"]]],
   ["listNotes", () => commandClient.listNotes(), "list_notes", []],
   ["getFileTree", () => commandClient.getFileTree("modified-desc"), "get_file_tree", [["sortOrder", "modified-desc"]]],

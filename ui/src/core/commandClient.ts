@@ -24,6 +24,15 @@ import type {
 
 export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./shell";
 
+// What a save knows of the file it writes over. `baseHash` is the content hash of the version
+// its text was based on (the one read or last written): the backend refuses the save when the
+// file holds neither that version nor the text being written. Without it the backend judges by
+// its stored hash, and `overwrite` writes whatever the file holds.
+export interface SaveBase {
+  overwrite?: boolean;
+  baseHash?: string;
+}
+
 // Builds the argument object in the given key order, leaving out undefined values.
 function args(entries: [string, unknown][]): Record<string, unknown> {
   const out: Record<string, unknown> = {};
@@ -73,12 +82,12 @@ export function createCommandClient(transport: CommandTransport) {
       ]),
     getNote: (id: string) => call<Note>("get_note", [["id", id]]),
     getNoteByTitle: (title: string) => call<Note | null>("get_note_by_title", [["title", title]]),
-    // `overwrite` writes even when the file changed on disk since it was last read or written.
-    updateNote: (id: string, content: string, overwrite?: boolean) =>
+    updateNote: (id: string, content: string, save: SaveBase = {}) =>
       call<Note>("update_note", [
         ["id", id],
         ["content", content],
-        ["overwrite", overwrite],
+        ["overwrite", save.overwrite],
+        ["baseHash", save.baseHash],
       ]),
     deleteNote: (id: string) => call<null>("delete_note", [["id", id]]),
     listNotes: () => call<NoteSummary[]>("list_notes"),

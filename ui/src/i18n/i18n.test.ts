@@ -43,11 +43,11 @@ describe("translation tables", () => {
   it("has the full key set in en, ar and hi and the partial set in the others", () => {
     const full = keysOf(TRANSLATIONS.en);
     // The Part's 118 keys, editorView.saveFailed for the status bar's failed-save text, and
-    // the 11 of the two questions that keep typed text (a note changed on disk, closing with
+    // the 15 of the two questions that keep typed text (a note changed on disk, closing with
     // unsaved notes), which every table translates.
-    expect(full).toHaveLength(130);
+    expect(full).toHaveLength(134);
     const partial = full.filter(PARTIAL);
-    expect(partial).toHaveLength(86);
+    expect(partial).toHaveLength(90);
     for (const code of ["ar", "hi"] as const) {
       expect(keysOf(TRANSLATIONS[code]).sort(), code).toEqual([...full].sort());
     }

@@ -1,7 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
+import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { createEditorStore, toggleTaskInText } from "./editorStore";
+import { conflictCopyText, createEditorStore, toggleTaskInText } from "./editorStore";
+
+// The fake backend's content hash: any function of the text will do.
+const hashOf = (text: string) => `hash:${text}`;
 
 function note(id: string, content: string): Note {
   return {
@@ -9,7 +13,7 @@ function note(id: string, content: string): Note {
     title: `Title ${id}`,
     content,
     filePath: `${id}.md`,
-    contentHash: "",
+    contentHash: hashOf(content),
     createdAt: 0,
     updatedAt: 0,
     wordCount: 0,
@@ -27,13 +31,23 @@ interface SaveCall {
   reject(error: string): void;
 }
 
-// An editor store over fake commands. Saves wait until the test answers them, unless
-// `autoAnswer` is set; `disk` holds the last text each answered save wrote.
+// An editor store over fake commands that judge a save as the backend does. Saves wait until
+// the test answers them, unless `autoAnswer` is set; `disk` holds each note file's text (null
+// once it is gone), as the last answered save or another program wrote it.
 function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamma" }) {
   const saves: SaveCall[] = [];
-  const disk: Record<string, string> = { ...notes };
-  // Notes whose file another program changed since the store last read or wrote them.
-  const changedOutside = new Set<string>();
+  const disk: Record<string, string | null> = { ...notes };
+  // The backend's stored hash of each note, which every read brings in step with the file.
+  const stored: Record<string, string> = Object.fromEntries(
+    Object.entries(notes).map(([id, text]) => [id, hashOf(text)]),
+  );
+  const unchanged = (id: string, content: string, save: SaveBase) => {
+    const onDisk = disk[id];
+    if (save.baseHash !== undefined) {
+      return onDisk != null && (hashOf(onDisk) === save.baseHash || onDisk === content);
+    }
+    return save.overwrite === true || (onDisk != null && hashOf(onDisk) === stored[id]);
+  };
   // Files made by createNote, by vault path.
   const files: Record<string, string> = {};
   let autoAnswer: "ok" | string | null = null;
@@ -42,27 +56,29 @@ function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamm
   const commands = {
     getNote: vi.fn(async (id: string) => {
       if (!(id in disk)) throw `Note not found: ${id}`;
-      changedOutside.delete(id);
-      return note(id, disk[id]);
+      const text = disk[id];
+      if (text === null) throw `Note file is gone: ${id}.md`;
+      stored[id] = hashOf(text);
+      return note(id, text);
     }),
     getNoteByTitle: vi.fn(async (title: string) => {
       const id = Object.keys(disk).find((k) => `Title ${k}` === title);
-      return id === undefined ? null : note(id, disk[id]);
+      return id === undefined ? null : note(id, disk[id] ?? "");
     }),
     updateNote: vi.fn(
-      (id: string, content: string, overwrite?: boolean) =>
+      (id: string, content: string, save: SaveBase = {}) =>
         new Promise<Note>((resolve, reject) => {
-          if (changedOutside.has(id) && overwrite !== true) {
+          if (!unchanged(id, content, save)) {
             reject(`Note changed on disk: ${id}.md`);
             return;
           }
-          changedOutside.delete(id);
           const call: SaveCall = {
             id,
             content,
             at: Date.now(),
             resolve: () => {
               disk[id] = content;
+              stored[id] = hashOf(content);
               resolve(note(id, content));
             },
             reject,
@@ -94,9 +110,9 @@ function setup(notes: Record<string, string> = { a: "alpha", b: "beta", c: "gamm
     saves,
     disk,
     files,
-    editOutside(id: string, text: string) {
+    // Another program writes the note's file (null: removes it).
+    editOutside(id: string, text: string | null) {
       disk[id] = text;
-      changedOutside.add(id);
     },
     emit: (event: string, payload: unknown) => handlers.get(event)?.(payload),
     answerSaves(mode: "ok" | string | null) {
@@ -131,6 +147,7 @@ describe("opening notes", () => {
         isDirty: false,
         viewMode: "reading",
         editingMode: "live-preview",
+        baseHash: hashOf("alpha"),
       },
     ]);
     await store.openNote("b");
@@ -361,6 +378,7 @@ describe("opening in place", () => {
       isDirty: false,
       viewMode: "editing",
       editingMode: "source",
+      baseHash: hashOf("beta"),
     });
   });
 
@@ -527,7 +545,9 @@ describe("a note changed on disk under typed text", () => {
   it("keep mine writes the typed text over the file", async () => {
     const { store, commands, tab, disk } = await conflicted();
     expect(await store.keepMine("daily/plans")).toBe(true);
-    expect(commands.updateNote).toHaveBeenLastCalledWith("daily/plans", "typed", true);
+    expect(commands.updateNote).toHaveBeenLastCalledWith("daily/plans", "typed", {
+      baseHash: hashOf("from disk\nappended outside"),
+    });
     expect(disk["daily/plans"]).toBe("typed");
     expect(tab("tab-1").isDirty).toBe(false);
     expect(tab("tab-1").saveError).toBeUndefined();
@@ -563,5 +583,103 @@ describe("a note changed on disk under typed text", () => {
       changedOnDisk: "daily/plans.md",
       saveError: "IO error: Read-only file system",
     });
+  });
+});
+
+describe("saves name the version of the file they were based on", () => {
+  it("refuses the old text after another reader took the new file in, asking about that file", async () => {
+    const { store, commands, tab, disk, answerSaves, editOutside } = setup({ t: "# T\n\nold" });
+    answerSaves("ok");
+    await store.openNote("t");
+    editOutside("t", "# T\n\nfrom elsewhere");
+    await commands.getNote("t"); // a link preview brings the backend's record in step
+    store.updateContent("tab-1", "# T\n\nold, typed");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(disk.t).toBe("# T\n\nfrom elsewhere");
+    expect(tab("tab-1")).toMatchObject({
+      content: "# T\n\nold, typed",
+      isDirty: true,
+      changedOnDisk: "t.md",
+      diskHash: hashOf("# T\n\nfrom elsewhere"),
+    });
+
+    // A third version written while the question was up is asked about again.
+    editOutside("t", "# T\n\na third");
+    expect(await store.keepMine("t")).toBe(false);
+    expect(disk.t).toBe("# T\n\na third");
+    expect(tab("tab-1")).toMatchObject({
+      changedOnDisk: "t.md",
+      diskHash: hashOf("# T\n\na third"),
+    });
+    expect(await store.keepMine("t")).toBe(true);
+    expect(disk.t).toBe("# T\n\nold, typed");
+
+    // The next save is based on what was written.
+    store.updateContent("tab-1", "# T\n\nnext");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(commands.updateNote).toHaveBeenLastCalledWith("t", "# T\n\nnext", {
+      baseHash: hashOf("# T\n\nold, typed"),
+    });
+    expect(tab("tab-1")).toMatchObject({ isDirty: false, baseHash: hashOf("# T\n\nnext") });
+  });
+
+  it("offers only what can be done for a file that is gone, keeping the typed text", async () => {
+    const { store, commands, tab, disk, files, answerSaves, editOutside } = setup({
+      "notes/t": "# T\n\nold",
+    });
+    answerSaves("ok");
+    await store.openNote("notes/t");
+    editOutside("notes/t", null);
+    store.updateContent("tab-1", "# T\n\ntyped");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(tab("tab-1")).toMatchObject({
+      changedOnDisk: "notes/t.md",
+      diskError: "Note file is gone: notes/t.md",
+    });
+    expect(tab("tab-1").diskHash).toBeUndefined();
+    // Nothing to load: the typed text stays, dirty, and the question stays.
+    expect(await store.keepDiskVersion("notes/t")).toBeNull();
+    expect(tab("tab-1")).toMatchObject({ content: "# T\n\ntyped", isDirty: true });
+    expect(files).toEqual({});
+
+    const copy = await store.keepAsNewNote("notes/t");
+    expect(copy?.filePath).toBe("notes/t conflict.md");
+    expect(files).toEqual({ "notes/t conflict.md": "# T (conflict)\n\ntyped" });
+    expect(tab("tab-1")).toMatchObject({
+      noteId: copy?.id,
+      content: "# T (conflict)\n\ntyped",
+      isDirty: false,
+    });
+    expect(store.notesChangedOnDisk()).toEqual([]);
+    expect(disk["notes/t"]).toBeNull();
+    expect(commands.updateNote).toHaveBeenCalledTimes(1);
+  });
+
+  it("keep mine writes a file that is gone back", async () => {
+    const { store, commands, disk, answerSaves, editOutside } = setup({ t: "old" });
+    answerSaves("ok");
+    await store.openNote("t");
+    editOutside("t", null);
+    store.updateContent("tab-1", "typed");
+    await vi.advanceTimersByTimeAsync(2000);
+    expect(await store.keepMine("t")).toBe(true);
+    expect(commands.updateNote).toHaveBeenLastCalledWith("t", "typed", { overwrite: true });
+    expect(disk.t).toBe("typed");
+  });
+
+  it.each([
+    ["a first heading", "# Plan\n\ntext", 1, "# Plan (conflict)\n\ntext"],
+    ["a later copy, CRLF", "# Plan  \r\nx", 2, "# Plan (conflict 2)  \r\nx"],
+    ["a tag line is the backend's heading too", "#plan\n# Plan", 1, "#plan (conflict)\n# Plan"],
+    ["a first heading of level 2 gives no title", "## Plan\n# Later", 1, "## Plan\n# Later"],
+    ["no heading", "text only", 1, "text only"],
+    [
+      "a frontmatter title wins",
+      "---\ntitle: Plan\n---\n# Heading",
+      1,
+      "---\ntitle: Plan (conflict)\n---\n# Heading",
+    ],
+  ])("retitles the conflict copy: %s", (_name, text, n, expected) => {
+    expect(conflictCopyText(text, n)).toBe(expected);
   });
 });

@@ -9,18 +9,25 @@
 // error and is tried again at the next edit or save. Closing a dirty tab (or switching it to
 // another note) writes its text first; when that write fails the tab stays.
 //
-// When a save is refused because the file changed on disk since it was last read or written,
-// the note is marked changed on disk and nothing more is sent for it until the user chooses:
-// `keepMine` writes the typed text over the file, `keepDiskVersion` keeps the typed text as a
-// new note beside it and shows the file's text. Until then the typed text stays in its tabs.
+// Every save names the version of the file its text was based on (the content hash the note
+// was loaded with or last saved as), so the backend refuses it when another program wrote the
+// file since, whatever else has read the file meanwhile. When a save is refused, the store
+// reads what the file holds now and marks the note changed on disk; nothing more is sent for it
+// until the user chooses: `keepMine` writes the typed text over the version the user was asked
+// about (a newer one is asked about again), `keepDiskVersion` keeps the typed text as a new note
+// beside it and shows the file's text, and where the file is gone or holds no text,
+// `keepAsNewNote` moves the typed text into a new note beside it. Until then the typed text
+// stays in its tabs.
 //
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command.
 import { batch } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
 import { serviceContext } from "../core/serviceContext";
+import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
 import { errorText } from "../core/errorText";
+import { frontmatterFields, inferPropertyValue, setPropertyValue } from "../core/frontmatter";
 
 export type ViewMode = "reading" | "editing";
 export type EditingMode = "live-preview" | "source";
@@ -45,6 +52,13 @@ export interface EditorTab {
   // Set, to the note's vault path as the refusal named it, while the note's file changed on
   // disk under the typed text: saves wait for the user's choice.
   changedOnDisk?: string;
+  // The content hash of the version of the note's file the text is based on: the one it was
+  // loaded with or last saved as. Saves name it.
+  baseHash?: string;
+  // While `changedOnDisk` is set: the content hash of the version on disk the user is asked
+  // about, or, when there is none to load (the file is gone or holds no text), why not.
+  diskHash?: string;
+  diskError?: string;
 }
 
 // A note whose typed text is not written, by its first tab: for asking before it is left.
@@ -75,7 +89,7 @@ export interface EditorStoreDeps {
   commands: {
     getNote(id: string): Promise<Note>;
     getNoteByTitle(title: string): Promise<Note | null>;
-    updateNote(id: string, content: string, overwrite?: boolean): Promise<Note>;
+    updateNote(id: string, content: string, save?: SaveBase): Promise<Note>;
     createNote(title: string, content?: string, folder?: string): Promise<Note>;
   };
   bus: {
@@ -108,6 +122,33 @@ export function toggleTaskInText(text: string, taskIndex: number, checked: boole
 export function conflictCopyTitle(filePath: string, n: number): string {
   const name = filePath.slice(filePath.lastIndexOf("/") + 1).replace(/\.md$/i, "");
   return n === 1 ? `${name} conflict` : `${name} conflict ${n}`;
+}
+
+// A heading line as the backend reads one: blanks, a run of one to six '#', and some text.
+const HEADING_LINE = /^\s*(#+)([\s\S]*)$/;
+
+// The typed text of copy number `n`, retitled so that the copy names a note of its own and
+// takes no link from the original: the title the backend reads from it (a frontmatter "title",
+// else a first heading of level 1) gets " (conflict)" added. A text without either is titled
+// by the copy's own file name, and is kept as typed.
+export function conflictCopyText(text: string, n: number): string {
+  const mark = n === 1 ? " (conflict)" : ` (conflict ${n})`;
+  const title = frontmatterFields(text)?.title;
+  if (title !== undefined && title !== "") {
+    const value = inferPropertyValue(title).value;
+    return setPropertyValue(text, "title", { type: "string", value: `${String(value)}${mark}` });
+  }
+  const lines = text.split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const heading = HEADING_LINE.exec(line);
+    if (heading === null || heading[1].length > 6 || heading[2].trim() === "") continue;
+    if (heading[1].length !== 1) return text;
+    const end = line.length - (line.length - line.trimEnd().length);
+    lines[i] = line.slice(0, end) + mark + line.slice(end);
+    return lines.join("\n");
+  }
+  return text;
 }
 
 function folderOf(filePath: string): string | undefined {
@@ -174,45 +215,71 @@ export function createEditorStore(deps: EditorStoreDeps) {
     });
   }
 
-  // Sends the note's current text now; nothing while the note waits for the user's choice
-  // about a change on disk, unless `overwrite` is that choice. REQUIRES: no save of the note in
-  // flight, except from `flushNow` (the page is going away and waiting is no option).
-  function sendNow(noteId: string, overwrite = false): Promise<void> {
+  // What the file holds now, for a note whose save was refused: the version to ask about, or
+  // why there is none to load.
+  async function probeDisk(noteId: string): Promise<Pick<EditorTab, "diskHash" | "diskError">> {
+    try {
+      const disk = await deps.commands.getNote(noteId);
+      return { diskHash: disk.contentHash, diskError: undefined };
+    } catch (error) {
+      return { diskHash: undefined, diskError: errorText(error) };
+    }
+  }
+
+  // Sends the note's current text now, based on the version it was loaded or saved as; nothing
+  // while the note waits for the user's choice about a change on disk, unless `keepMine` is
+  // that choice: the text then goes over the version the user was asked about, or over
+  // whatever is there when there was none to load. REQUIRES: no save of the note in flight,
+  // except from `flushNow` (the page is going away and waiting is no option; its save then
+  // names no base, as the text in flight would be the file's by the time it arrives).
+  function sendNow(noteId: string, keepMine = false): Promise<void> {
     const entry = saves.get(noteId) ?? { inFlight: null, queued: null };
     const holder = state.tabs.find((t) => t.noteId === noteId && t.isDirty);
-    if (holder === undefined || (holder.changedOnDisk !== undefined && !overwrite)) {
+    if (holder === undefined || (holder.changedOnDisk !== undefined && !keepMine)) {
       dropIfIdle(noteId, entry);
       return Promise.resolve();
+    }
+    let base: SaveBase = {};
+    if (keepMine) {
+      base = holder.diskHash !== undefined ? { baseHash: holder.diskHash } : { overwrite: true };
+    } else if (entry.inFlight === null && holder.baseHash) {
+      base = { baseHash: holder.baseHash };
     }
     saves.set(noteId, entry);
     cancelTimer(noteId);
     const text = holder.content;
-    let request: Promise<unknown>;
+    let request: Promise<Note>;
     try {
-      request = overwrite
-        ? deps.commands.updateNote(noteId, text, true)
-        : deps.commands.updateNote(noteId, text);
+      request = deps.commands.updateNote(noteId, text, base);
     } catch (error) {
       request = Promise.reject(error);
     }
     const settled: Promise<void> = request
       .then(
-        () => {
+        (saved) => {
+          const written = {
+            saveError: undefined,
+            changedOnDisk: undefined,
+            baseHash: saved?.contentHash || undefined,
+            diskHash: undefined,
+            diskError: undefined,
+          };
           updateTabsOfNote(noteId, (tab) =>
-            tab.content === text
-              ? { isDirty: false, saveError: undefined, changedOnDisk: undefined }
-              : { saveError: undefined, changedOnDisk: undefined },
+            tab.content === text ? { ...written, isDirty: false } : written,
           );
         },
-        (error) => {
+        async (error) => {
           console.error("[EditorStore] Failed to save note:", error);
           const message = errorText(error);
-          const changedOnDisk = message.startsWith(CHANGED_ON_DISK_PREFIX)
-            ? message.slice(CHANGED_ON_DISK_PREFIX.length)
-            : undefined;
-          updateTabsOfNote(noteId, (tab) => ({
+          if (!message.startsWith(CHANGED_ON_DISK_PREFIX)) {
+            updateTabsOfNote(noteId, () => ({ saveError: message }));
+            return;
+          }
+          const disk = await probeDisk(noteId);
+          updateTabsOfNote(noteId, () => ({
             saveError: message,
-            changedOnDisk: changedOnDisk ?? tab.changedOnDisk,
+            changedOnDisk: message.slice(CHANGED_ON_DISK_PREFIX.length),
+            ...disk,
           }));
         },
       )
@@ -314,6 +381,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
       isDirty: false,
       viewMode: "reading",
       editingMode: "live-preview",
+      baseHash: note.contentHash || undefined,
     };
   }
 
@@ -386,14 +454,18 @@ export function createEditorStore(deps: EditorStoreDeps) {
       isDirty: sibling?.isDirty ?? false,
       saveError: sibling?.saveError,
       changedOnDisk: sibling?.changedOnDisk,
+      baseHash: sibling ? sibling.baseHash : note.contentHash || undefined,
+      diskHash: sibling?.diskHash,
+      diskError: sibling?.diskError,
       cursorPosition: undefined,
       scrollPosition: undefined,
     });
     return true;
   }
 
-  // The user's choice for a note changed on disk: write the typed text over the file. True
-  // once it is written.
+  // The user's choice for a note changed on disk: write the typed text over the version the
+  // user was asked about. True once it is written; false when it was refused again (a newer
+  // version came meanwhile, to be asked about) or failed.
   async function keepMine(noteId: string): Promise<boolean> {
     await saves.get(noteId)?.inFlight;
     if (!state.tabs.some((t) => t.noteId === noteId && t.changedOnDisk !== undefined))
@@ -403,14 +475,15 @@ export function createEditorStore(deps: EditorStoreDeps) {
     return flushNote(noteId);
   }
 
-  // Creates a note beside the file at `filePath` holding `text`, under the first free copy
-  // name; create_note never replaces a file, so a taken name only moves on to the next.
+  // Creates a note beside the file at `filePath` holding `text` retitled as a copy, under the
+  // first free copy name; create_note never replaces a file, so a taken name only moves on to
+  // the next.
   async function createCopy(filePath: string, text: string): Promise<Note> {
     for (let n = 1; ; n++) {
       try {
         return await deps.commands.createNote(
           conflictCopyTitle(filePath, n),
-          text,
+          conflictCopyText(text, n),
           folderOf(filePath),
         );
       } catch (error) {
@@ -419,15 +492,30 @@ export function createEditorStore(deps: EditorStoreDeps) {
     }
   }
 
+  function dropCachedNote(noteId: string): void {
+    deps.cache
+      .invalidate(noteId)
+      .catch((error) => console.error("[EditorStore] Failed to invalidate cached note:", error));
+  }
+
   // The user's choice for a note changed on disk: keep the typed text as a new note beside it,
   // then show the file's text in the note's tabs. Answers the new note, or null when either
-  // step failed (the typed text then stays where it was, and the failure in `saveError`).
+  // step failed (the typed text then stays where it was, and the failure in `saveError`). A
+  // file that turns out gone or not text is shown nowhere: the typed text stays, and the
+  // question comes back offering what can be done.
   async function keepDiskVersion(noteId: string): Promise<Note | null> {
     const tab = state.tabs.find((t) => t.noteId === noteId && t.changedOnDisk !== undefined);
     if (tab === undefined) return null;
     const typed = tab.content;
+    let disk: Note;
     try {
-      const disk = await deps.commands.getNote(noteId);
+      disk = await deps.commands.getNote(noteId);
+    } catch (error) {
+      console.error("[EditorStore] Failed to load the disk version:", error);
+      updateTabsOfNote(noteId, () => ({ diskHash: undefined, diskError: errorText(error) }));
+      return null;
+    }
+    try {
       const copy = await createCopy(disk.filePath, typed);
       // Text typed while the copy was made is in no copy: it stays, and the choice comes again.
       if (state.tabs.some((t) => t.noteId === noteId && t.content !== typed)) return copy;
@@ -438,13 +526,44 @@ export function createEditorStore(deps: EditorStoreDeps) {
         isDirty: false,
         saveError: undefined,
         changedOnDisk: undefined,
+        baseHash: disk.contentHash || undefined,
+        diskHash: undefined,
+        diskError: undefined,
       }));
-      deps.cache
-        .invalidate(noteId)
-        .catch((error) => console.error("[EditorStore] Failed to invalidate cached note:", error));
+      dropCachedNote(noteId);
       return copy;
     } catch (error) {
       console.error("[EditorStore] Failed to keep the typed text beside the note:", error);
+      updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
+      return null;
+    }
+  }
+
+  // The user's choice for a note whose file is gone or holds no text: the typed text becomes a
+  // new note beside it, which the note's tabs then show. Answers the new note, or null when it
+  // could not be made (the typed text then stays where it was, and the failure in `saveError`).
+  async function keepAsNewNote(noteId: string): Promise<Note | null> {
+    const tab = state.tabs.find((t) => t.noteId === noteId && t.changedOnDisk !== undefined);
+    if (tab === undefined) return null;
+    const typed = tab.content;
+    try {
+      const copy = await createCopy(tab.changedOnDisk!, typed);
+      if (state.tabs.some((t) => t.noteId === noteId && t.content !== typed)) return copy;
+      cancelTimer(noteId);
+      updateTabsOfNote(noteId, () => ({
+        noteId: copy.id,
+        title: copy.title,
+        content: copy.content,
+        isDirty: false,
+        saveError: undefined,
+        changedOnDisk: undefined,
+        baseHash: copy.contentHash || undefined,
+        diskHash: undefined,
+        diskError: undefined,
+      }));
+      return copy;
+    } catch (error) {
+      console.error("[EditorStore] Failed to keep the typed text as a new note:", error);
       updateTabsOfNote(noteId, () => ({ saveError: errorText(error) }));
       return null;
     }
@@ -465,6 +584,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
 
     keepMine,
     keepDiskVersion,
+    keepAsNewNote,
 
     unsavedNotes(): UnsavedNote[] {
       const seen = new Set<string>();

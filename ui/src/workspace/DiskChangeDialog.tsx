@@ -1,6 +1,8 @@
 // Asks what to do with a note whose file changed on disk under typed text: load the disk's
-// text (the typed text kept as a new note beside it) or keep the typed text over the file. One
-// note at a time; the editor sends nothing for it until the user chooses.
+// text (the typed text kept as a new note beside it) or keep the typed text over the file.
+// Where the file is gone or holds no text there is nothing to load: the typed text becomes a
+// new note, or is written to the file. One note at a time; the editor sends nothing for it
+// until the user chooses.
 import { createSignal, onMount, Show } from "solid-js";
 import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
@@ -14,12 +16,14 @@ export function DiskChangeDialog() {
   const changed = () => editorStore.notesChangedOnDisk()[0];
   const [busy, setBusy] = createSignal(false);
 
-  async function choose(noteId: string, keep: "disk" | "mine") {
+  async function choose(noteId: string, keep: "disk" | "copy" | "mine") {
     setBusy(true);
     try {
       if (keep === "mine") {
         await editorStore.keepMine(noteId);
-      } else if ((await editorStore.keepDiskVersion(noteId)) !== null) {
+      } else if (keep === "disk" && (await editorStore.keepDiskVersion(noteId)) !== null) {
+        await vaultStore.refreshNotes();
+      } else if (keep === "copy" && (await editorStore.keepAsNewNote(noteId)) !== null) {
         await vaultStore.refreshNotes();
       }
     } finally {
@@ -38,7 +42,13 @@ export function DiskChangeDialog() {
         return (
           <AlertDialog id="ws-disk-change" title={t("diskChange.title")} noteId={tab.noteId}>
             <p class="ws-dialog-text">
-              {t("diskChange.message", { name: tab.title, path: tab.changedOnDisk ?? "" })}
+              {tab.diskError === undefined
+                ? t("diskChange.message", { name: tab.title, path: tab.changedOnDisk ?? "" })
+                : t("diskChange.goneMessage", {
+                    name: tab.title,
+                    path: tab.changedOnDisk ?? "",
+                    reason: tab.diskError,
+                  })}
             </p>
             <Show when={failure()}>
               {(error) => (
@@ -48,16 +58,32 @@ export function DiskChangeDialog() {
               )}
             </Show>
             <div class="ws-dialog-choices">
-              <button
-                ref={first}
-                class="ws-dialog-choice"
-                data-choice="disk"
-                disabled={busy()}
-                onClick={() => void choose(tab.noteId, "disk")}
+              <Show
+                when={tab.diskError === undefined}
+                fallback={
+                  <button
+                    ref={first}
+                    class="ws-dialog-choice"
+                    data-choice="copy"
+                    disabled={busy()}
+                    onClick={() => void choose(tab.noteId, "copy")}
+                  >
+                    <span class="ws-dialog-choice-label">{t("diskChange.keepAsNew")}</span>
+                    <span class="ws-dialog-choice-hint">{t("diskChange.keepAsNewHint")}</span>
+                  </button>
+                }
               >
-                <span class="ws-dialog-choice-label">{t("diskChange.loadDisk")}</span>
-                <span class="ws-dialog-choice-hint">{t("diskChange.loadDiskHint")}</span>
-              </button>
+                <button
+                  ref={first}
+                  class="ws-dialog-choice"
+                  data-choice="disk"
+                  disabled={busy()}
+                  onClick={() => void choose(tab.noteId, "disk")}
+                >
+                  <span class="ws-dialog-choice-label">{t("diskChange.loadDisk")}</span>
+                  <span class="ws-dialog-choice-hint">{t("diskChange.loadDiskHint")}</span>
+                </button>
+              </Show>
               <button
                 class="ws-dialog-choice"
                 data-choice="mine"
@@ -65,7 +91,13 @@ export function DiskChangeDialog() {
                 onClick={() => void choose(tab.noteId, "mine")}
               >
                 <span class="ws-dialog-choice-label">{t("diskChange.keepMine")}</span>
-                <span class="ws-dialog-choice-hint">{t("diskChange.keepMineHint")}</span>
+                <span class="ws-dialog-choice-hint">
+                  {t(
+                    tab.diskError === undefined
+                      ? "diskChange.keepMineHint"
+                      : "diskChange.keepMineGoneHint",
+                  )}
+                </span>
               </button>
             </div>
           </AlertDialog>

@@ -163,6 +163,10 @@ export const ar: TranslationTable = {
     loadDiskHint: "يُحتفظ بما كتبته في ملاحظة جديدة بجانبها.",
     keepMine: "الاحتفاظ بنسختي",
     keepMineHint: "ما كتبته يحل محل الملف على القرص.",
+    goneMessage: "لم يعد بالإمكان قراءة «{name}» ({path}) كملاحظة: {reason}. ما كتبته لم يُحفظ بعد.",
+    keepAsNew: "الاحتفاظ كملاحظة جديدة",
+    keepAsNewHint: "يصبح ما كتبته ملاحظة جديدة بجانبها.",
+    keepMineGoneHint: "يُكتب ما كتبته في ملف الملاحظة.",
   },
   closeGuard: {
     title: "بعض الملاحظات غير محفوظة",

@@ -106,6 +106,11 @@ export const de: TranslationTable = {
     loadDiskHint: "Ihre Eingabe bleibt als neue Notiz daneben erhalten.",
     keepMine: "Meine behalten",
     keepMineHint: "Ihre Eingabe ersetzt die Datei auf dem Datenträger.",
+    goneMessage:
+      "„{name}“ ({path}) kann nicht mehr als Notiz gelesen werden: {reason}. Ihre Eingabe ist noch nicht gespeichert.",
+    keepAsNew: "Als neue Notiz behalten",
+    keepAsNewHint: "Ihre Eingabe wird zu einer neuen Notiz daneben.",
+    keepMineGoneHint: "Ihre Eingabe wird in die Datei der Notiz geschrieben.",
   },
   closeGuard: {
     title: "Einige Notizen sind nicht gespeichert",

@@ -165,6 +165,11 @@ export const en: TranslationTable = {
     loadDiskHint: "What you typed is kept as a new note beside it.",
     keepMine: "Keep mine",
     keepMineHint: "What you typed replaces the file on disk.",
+    goneMessage:
+      "“{name}” ({path}) can no longer be read as a note: {reason}. What you typed is not saved yet.",
+    keepAsNew: "Keep as a new note",
+    keepAsNewHint: "What you typed becomes a new note beside it.",
+    keepMineGoneHint: "What you typed is written to the note's file.",
   },
   closeGuard: {
     title: "Some notes are not saved",

@@ -107,6 +107,11 @@ export const es: TranslationTable = {
     loadDiskHint: "Lo que escribió se guarda como una nota nueva a su lado.",
     keepMine: "Conservar la mía",
     keepMineHint: "Lo que escribió reemplaza el archivo en el disco.",
+    goneMessage:
+      "«{name}» ({path}) ya no se puede leer como nota: {reason}. Lo que escribió aún no está guardado.",
+    keepAsNew: "Conservar como nota nueva",
+    keepAsNewHint: "Lo que escribió se convierte en una nota nueva a su lado.",
+    keepMineGoneHint: "Lo que escribió se escribe en el archivo de la nota.",
   },
   closeGuard: {
     title: "Algunas notas no están guardadas",

@@ -106,6 +106,11 @@ export const fr: TranslationTable = {
     loadDiskHint: "Votre saisie est conservée dans une nouvelle note à côté.",
     keepMine: "Garder la mienne",
     keepMineHint: "Votre saisie remplace le fichier sur le disque.",
+    goneMessage:
+      "« {name} » ({path}) ne peut plus être lue comme une note : {reason}. Votre saisie n’est pas encore enregistrée.",
+    keepAsNew: "Garder comme nouvelle note",
+    keepAsNewHint: "Votre saisie devient une nouvelle note à côté.",
+    keepMineGoneHint: "Votre saisie est écrite dans le fichier de la note.",
   },
   closeGuard: {
     title: "Des notes ne sont pas enregistrées",

@@ -164,6 +164,11 @@ export const hi: TranslationTable = {
     loadDiskHint: "आपका लिखा उसके बगल में एक नए नोट के रूप में रखा जाता है।",
     keepMine: "मेरा रखें",
     keepMineHint: "आपका लिखा डिस्क पर फ़ाइल को बदल देता है।",
+    goneMessage:
+      "“{name}” ({path}) को अब नोट के रूप में पढ़ा नहीं जा सकता: {reason}। आपका लिखा अभी सहेजा नहीं गया है।",
+    keepAsNew: "नए नोट के रूप में रखें",
+    keepAsNewHint: "आपका लिखा इसके पास एक नया नोट बन जाता है।",
+    keepMineGoneHint: "आपका लिखा नोट की फ़ाइल में लिखा जाता है।",
   },
   closeGuard: {
     title: "कुछ नोट सहेजे नहीं गए",

@@ -105,6 +105,11 @@ export const ja: TranslationTable = {
     loadDiskHint: "入力した内容は隣の新しいノートとして残ります。",
     keepMine: "自分の版を残す",
     keepMineHint: "入力した内容でディスク上のファイルを置き換えます。",
+    goneMessage:
+      "「{name}」（{path}）はノートとして読み込めなくなりました: {reason}。入力した内容はまだ保存されていません。",
+    keepAsNew: "新しいノートとして残す",
+    keepAsNewHint: "入力した内容を隣の新しいノートにします。",
+    keepMineGoneHint: "入力した内容をノートのファイルに書き込みます。",
   },
   closeGuard: {
     title: "保存されていないノートがあります",

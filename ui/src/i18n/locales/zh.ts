@@ -103,6 +103,10 @@ export const zh: TranslationTable = {
     loadDiskHint: "您输入的内容将作为旁边的新笔记保留。",
     keepMine: "保留我的",
     keepMineHint: "您输入的内容将替换磁盘上的文件。",
+    goneMessage: "“{name}”（{path}）已无法作为笔记读取：{reason}。您输入的内容尚未保存。",
+    keepAsNew: "保留为新笔记",
+    keepAsNewHint: "您输入的内容将成为旁边的一条新笔记。",
+    keepMineGoneHint: "您输入的内容将写入该笔记的文件。",
   },
   closeGuard: {
     title: "部分笔记未保存",

@@ -45,9 +45,9 @@ export async function followWikiLink(
   // Copied: opening in place gives the same tab another note.
   const tab = editorStore.getActiveTab();
   const source = tab && { noteId: tab.noteId, title: tab.title };
-  const note = links.resolve(target);
   let opened = false;
   try {
+    const note = await links.resolveFollowed(source?.noteId, target);
     opened = note
       ? await editorStore.openNoteInPlace(note.id)
       : await editorStore.openNoteByTitleInPlace(target);
