@@ -636,6 +636,15 @@ DbResult<std::int32_t> Database::get_edge_count() const {
   return count(connection_, kCountEdges);
 }
 
+DbResult<std::int32_t> Database::parse_rules_version() const {
+  return count(connection_, "PRAGMA user_version");
+}
+
+DbResult<void> Database::set_parse_rules_version(std::int32_t version) const {
+  // A pragma takes no parameters; the number is the program's own.
+  return connection_.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
 // ---- Lists ----
 
 DbResult<std::vector<models::Note>> Database::get_all_notes() const {

@@ -129,6 +129,10 @@ class Database {
                                                                   std::string_view key) const;
   DbResult<std::int32_t> get_note_count() const;
   DbResult<std::int32_t> get_edge_count() const;
+  // The version of the note parser's rules the stored notes were read by: the file's user
+  // version, 0 for a file no scan has marked.
+  DbResult<std::int32_t> parse_rules_version() const;
+  DbResult<void> set_parse_rules_version(std::int32_t version) const;
 
   // ---- Lists: collected whole; a row that does not convert fails the whole list. ----
 

@@ -359,7 +359,100 @@ Frontmatter frontmatter_of(const YamlValue& root) {
   return frontmatter;
 }
 
+// The frontmatter split off the text, and where the block ends (0 without a usable block).
+struct SplitWithEnd {
+  FrontmatterSplit split;
+  std::size_t block_end = 0;
+};
+
+SplitWithEnd split_frontmatter(std::string_view text) {
+  SplitWithEnd result;
+  FrontmatterSplit& split = result.split;
+  const auto match = match_frontmatter(text);
+  if (!match) {
+    split.body = std::string(text);
+    return result;
+  }
+  // In a note with CRLF line breaks the block ends in the carriage return of the line break
+  // before the closing "---"; the YAML reader would keep it in the last value.
+  std::string_view yaml_text = match->raw;
+  if (yaml_text.ends_with('\r'))
+    yaml_text.remove_suffix(1);
+  auto yaml = read_yaml(yaml_text);
+  if (!yaml) {
+    split.body = std::string(text);
+    return result;
+  }
+  split.raw = std::string(match->raw);
+  split.body = std::string(trim_start(text.substr(match->end)));
+  split.frontmatter = frontmatter_of(*yaml);
+  result.block_end = match->end;
+  return result;
+}
+
+// A fence line opens or closes a fenced code block: three or more backticks or tildes after any
+// white space. An opening backtick fence's info string holds no backtick; a closing fence is of
+// the opening's character, at least as long, with nothing but white space after it.
+struct Fence {
+  char mark = 0;
+  std::size_t length = 0;
+};
+
+std::optional<Fence> fence_of(std::string_view rest) {
+  if (rest.empty() || (rest[0] != '`' && rest[0] != '~'))
+    return std::nullopt;
+  const char mark = rest[0];
+  const std::size_t length = std::min(rest.find_first_not_of(mark), rest.size());
+  if (length < 3)
+    return std::nullopt;
+  if (mark == '`' && rest.find('`', length) != std::string_view::npos)
+    return std::nullopt;
+  return Fence{mark, length};
+}
+
+bool closes(const Fence& open, std::string_view rest) {
+  const std::size_t length = std::min(rest.find_first_not_of(open.mark), rest.size());
+  return length >= open.length && trim(rest.substr(length)).empty();
+}
+
+// The headings of the lines that start at or after `from`, outside fenced code blocks; a block
+// that is never closed runs to the end of the text.
+std::vector<Heading> headings_from(std::string_view text, std::size_t from) {
+  std::vector<Heading> headings;
+  std::optional<Fence> open_fence;
+  for_each_line(text, [&](std::string_view line, std::size_t number) {
+    if (static_cast<std::size_t>(line.data() - text.data()) < from)
+      return;
+    const std::string_view rest = trim_start(line);
+    if (open_fence) {
+      if (closes(*open_fence, rest))
+        open_fence.reset();
+      return;
+    }
+    if ((open_fence = fence_of(rest)))
+      return;
+    const std::size_t run = std::min(rest.find_first_not_of('#'), rest.size());
+    if (run == 0 || run > 6)
+      return;
+    std::size_t after = run;
+    if (after < rest.size() && !is_white_space(next_char(rest, after)))
+      return;  // "#tag" or "#+BEGIN": no blank after the run
+    const std::string_view words = trim(rest.substr(run));
+    if (words.empty())
+      return;
+    headings.push_back(Heading{std::string(words), number, static_cast<std::uint8_t>(run)});
+  });
+  return headings;
+}
+
 }  // namespace
+
+LinkTarget split_link_target(std::string_view target) {
+  const std::size_t mark = target.find_first_of("#^");
+  if (mark == std::string_view::npos)
+    return LinkTarget{trim(target), {}, false};
+  return LinkTarget{trim(target.substr(0, mark)), target.substr(mark + 1), true};
+}
 
 models::FrontmatterData Frontmatter::to_frontmatter_data(std::string_view raw) const {
   models::FrontmatterData data;
@@ -419,10 +512,11 @@ std::optional<PropertyValue> Frontmatter::yaml_to_property_value(const YamlValue
 }
 
 ParsedNote MarkdownParser::parse(std::string_view text, std::string_view fallback_title) {
-  FrontmatterSplit split = parse_frontmatter_with_raw(text);
+  SplitWithEnd split_with_end = split_frontmatter(text);
+  FrontmatterSplit& split = split_with_end.split;
   ParsedNote note;
   note.links = extract_links(text);
-  note.headings = extract_headings(text);
+  note.headings = headings_from(text, split_with_end.block_end);
   note.word_count = count_words(split.body);
 
   std::optional<std::string> title;
@@ -445,26 +539,7 @@ ParsedNote MarkdownParser::parse(std::string_view text, std::string_view fallbac
 }
 
 FrontmatterSplit MarkdownParser::parse_frontmatter_with_raw(std::string_view text) {
-  FrontmatterSplit split;
-  const auto match = match_frontmatter(text);
-  if (!match) {
-    split.body = std::string(text);
-    return split;
-  }
-  // In a note with CRLF line breaks the block ends in the carriage return of the line break
-  // before the closing "---"; the YAML reader would keep it in the last value.
-  std::string_view yaml_text = match->raw;
-  if (yaml_text.ends_with('\r'))
-    yaml_text.remove_suffix(1);
-  auto yaml = read_yaml(yaml_text);
-  if (!yaml) {
-    split.body = std::string(text);
-    return split;
-  }
-  split.raw = std::string(match->raw);
-  split.body = std::string(trim_start(text.substr(match->end)));
-  split.frontmatter = frontmatter_of(*yaml);
-  return split;
+  return split_frontmatter(text).split;
 }
 
 std::vector<ExtractedLink> MarkdownParser::extract_links(std::string_view text) {
@@ -489,18 +564,7 @@ std::vector<ExtractedLink> MarkdownParser::extract_links(std::string_view text) 
 }
 
 std::vector<Heading> MarkdownParser::extract_headings(std::string_view text) {
-  std::vector<Heading> headings;
-  for_each_line(text, [&](std::string_view line, std::size_t number) {
-    const std::string_view rest = trim_start(line);
-    const std::size_t run = std::min(rest.find_first_not_of('#'), rest.size());
-    if (run == 0 || run > 6)
-      return;
-    const std::string_view words = trim(rest.substr(run));
-    if (words.empty())
-      return;
-    headings.push_back(Heading{std::string(words), number, static_cast<std::uint8_t>(run)});
-  });
-  return headings;
+  return headings_from(text, split_frontmatter(text).block_end);
 }
 
 std::vector<std::string> MarkdownParser::yaml_to_string_vec(const YamlValue& value) {

@@ -2,10 +2,11 @@
 // wiki links with line numbers and context, headings, body, word count, title).
 //
 // The parser holds no state: every operation is a pure function of its arguments and may run on
-// any number of threads at once. It recognises only two constructs, a leading frontmatter block
-// and wiki links; there is no markdown grammar behind them, so a link inside a code block or
-// inside the frontmatter is a link like any other. It never fails: frontmatter that cannot be
-// read is treated as absent. It is memory-safe on any bytes and runs in time linear in the text.
+// any number of threads at once. It recognises a leading frontmatter block, wiki links, headings
+// and fenced code blocks; there is no further markdown grammar behind them, so a link inside a
+// code block or inside the frontmatter is a link like any other, while a heading is one only
+// outside both. It never fails: frontmatter that cannot be read is treated as absent. It is
+// memory-safe on any bytes and runs in time linear in the text.
 //
 // Lines: the text is split at each line feed; a carriage return just before a line feed belongs
 // to the line break; a final line without a line feed is a line; the empty text has no lines.
@@ -37,6 +38,16 @@ struct ExtractedLink {
 
   bool operator==(const ExtractedLink&) const = default;
 };
+
+// A link target read as a note and a place in it: "Note#Heading", "Note#^block" and "Note^block"
+// name the note before the first '#' or '^' (trimmed), and the section after it stays with the
+// link. `note` is empty for a link into the note that holds it ("#Heading").
+struct LinkTarget {
+  std::string_view note;
+  std::string_view section;  // after the '#' or '^'; empty without one
+  bool has_section = false;
+};
+LinkTarget split_link_target(std::string_view target);
 
 struct Heading {
   std::string text;  // trimmed, never empty
@@ -74,7 +85,7 @@ struct FrontmatterSplit {
 struct ParsedNote {
   std::string title;
   std::vector<ExtractedLink> links;  // of the whole text, frontmatter included
-  std::vector<Heading> headings;     // of the whole text, frontmatter included
+  std::vector<Heading> headings;     // outside the frontmatter and fenced code blocks
   std::string body;
   std::optional<Frontmatter> frontmatter;
   std::optional<models::FrontmatterData> frontmatter_data;  // present exactly with frontmatter
@@ -83,11 +94,18 @@ struct ParsedNote {
 
 class MarkdownParser {
  public:
+  // Raised whenever a change of these rules can give a stored note another title, headings or
+  // fields from the same text: notes parsed under an older version are parsed again.
+  static constexpr int kRulesVersion = 1;
+
   // The title is the frontmatter's "title" text, else the first heading when it has level 1,
   // else the fallback title.
   static ParsedNote parse(std::string_view text, std::string_view fallback_title);
   static FrontmatterSplit parse_frontmatter_with_raw(std::string_view text);
   static std::vector<ExtractedLink> extract_links(std::string_view text);
+  // A heading is a line whose first characters after any white space are one to six '#'
+  // followed by white space or the line's end, with words after them; lines inside the
+  // frontmatter block (when it reads as YAML) and inside fenced code blocks are none.
   static std::vector<Heading> extract_headings(std::string_view text);
   // A text as a one-element list; a sequence as its text elements; anything else as nothing.
   static std::vector<std::string> yaml_to_string_vec(const YamlValue& value);

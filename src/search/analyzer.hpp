@@ -1,9 +1,15 @@
 // The word analyzer shared by the index and the query side: text is brought to Unicode
-// normal form C, split at every character that is not a letter or digit, words of 40 bytes
-// or more are dropped, and the rest are lower-cased with the full Unicode mapping.
+// normal form C and split at every character that is not a letter or digit. A run of letters
+// and digits is cut where it passes between three kinds of script: runs of Han, Hiragana,
+// Katakana and Hangul become overlapping two-character units (the one character of a run of
+// one), as these scripts put no spaces between words; Thai and Lao runs, which have none
+// either, become the words of ICU's dictionary-based word break; any other run is one word.
+// Words of 40 bytes or more are dropped, and the rest are lower-cased with the full Unicode
+// mapping. A query's run of Han or kana is so matched as the phrase of its units.
 //
 // Normalising first keeps a word written with a combining accent (decomposed form) equal to
-// the same word written with the precomposed letter. Stateless and thread-safe.
+// the same word written with the precomposed letter. Thread-safe: each thread keeps its own
+// word-break iterator, made on first use.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +30,10 @@ struct AnalyzedWord {
   std::size_t start = 0;
   std::size_t end = 0;
 };
+
+// Whether the character belongs to a script written without spaces between words (Han, kana,
+// Hangul, Thai, Lao), where a word may begin at any character.
+bool is_written_without_spaces(char32_t c);
 
 // The input in normal form C; invalid UTF-8 bytes become U+FFFD. Returns the input
 // unchanged (copied) when it is already normalised.

@@ -42,21 +42,27 @@ int read_varint(const unsigned char* p, int size, std::uint32_t* value) {
   return 0;
 }
 
-// The sum of a docsize blob's `columns` lengths; none when the blob is not one.
-std::optional<int> total_length(const unsigned char* blob, int size, int columns) {
+// A docsize blob's `columns` lengths, appended to `out`; false, with nothing appended, when the
+// blob is not one.
+bool read_column_lengths(const unsigned char* blob, int size, int columns,
+                         std::vector<std::uint32_t>& out) {
   int offset = 0;
-  int total = 0;
+  const std::size_t before = out.size();
   for (int column = 0; column < columns; ++column) {
     std::uint32_t value = 0;
     const int read = read_varint(blob + offset, size - offset, &value);
-    if (read == 0)
-      return std::nullopt;
+    if (read == 0) {
+      out.resize(before);
+      return false;
+    }
     offset += read;
-    total += static_cast<int>(value);
+    out.push_back(value);
   }
-  if (offset != size)
-    return std::nullopt;
-  return total;
+  if (offset != size) {
+    out.resize(before);
+    return false;
+  }
+  return true;
 }
 
 // The length of every row, read in one pass over the docsize table by the first query that
@@ -72,9 +78,9 @@ class RowLengths {
 
   bool fresh() const { return fresh_; }
 
-  // The length of `rowid`, looked up from where the previous lookup of the query ended: FTS5
-  // yields matches in ascending rowid order. REQUIRES: fresh().
-  std::optional<int> find(std::int64_t rowid) {
+  // The column lengths of `rowid` (`columns` of them), looked up from where the previous lookup
+  // of the query ended: FTS5 yields matches in ascending rowid order. REQUIRES: fresh().
+  const std::uint32_t* find(std::int64_t rowid) {
     std::size_t step = 1;
     std::size_t low = cursor_;
     std::size_t high = cursor_;
@@ -88,8 +94,8 @@ class RowLengths {
                                      rowids_.begin() + static_cast<std::ptrdiff_t>(high), rowid);
     cursor_ = static_cast<std::size_t>(it - rowids_.begin());
     if (it == rowids_.end() || *it != rowid)
-      return std::nullopt;
-    return lengths_[cursor_];
+      return nullptr;
+    return lengths_.data() + cursor_ * columns_;
   }
 
   // Reads every row's length of `table` (a docsize table of `columns` columns); false, with
@@ -110,11 +116,9 @@ class RowLengths {
     int rc = SQLITE_ROW;
     while ((rc = sqlite3_step(raw)) == SQLITE_ROW) {
       const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(raw, 1));
-      const auto length = total_length(blob, sqlite3_column_bytes(raw, 1), columns);
-      if (!length)
+      if (!read_column_lengths(blob, sqlite3_column_bytes(raw, 1), columns, lengths_))
         break;
       rowids_.push_back(sqlite3_column_int64(raw, 0));
-      lengths_.push_back(*length);
     }
     if (rc != SQLITE_DONE) {
       rowids_.clear();
@@ -124,6 +128,7 @@ class RowLengths {
     rowids_.shrink_to_fit();
     lengths_.shrink_to_fit();
     version_ = *version;
+    columns_ = static_cast<std::size_t>(columns);
     loaded_ = fresh_ = true;
     cursor_ = 0;
     return true;
@@ -141,8 +146,9 @@ class RowLengths {
   bool fresh_ = false;
   unsigned version_ = 0;
   std::size_t cursor_ = 0;
-  std::vector<std::int64_t> rowids_;  // ascending
-  std::vector<int> lengths_;
+  std::size_t columns_ = 0;
+  std::vector<std::int64_t> rowids_;    // ascending
+  std::vector<std::uint32_t> lengths_;  // `columns_` per row, in the order of `rowids_`
 };
 
 // What the function keeps per connection.
@@ -165,6 +171,7 @@ struct QueryData {
   bool sizes_failed = false;
   std::size_t lookups = 0;  // lengths looked up one by one
   std::vector<Counting> counting;
+  std::vector<std::uint32_t> lengths;  // the current match's, when not from the table
 
   ~QueryData() {
     if (sizes != nullptr)
@@ -192,13 +199,18 @@ struct CollectorAccess {
   static int start(MatchCollector& c, const Fts5ExtensionApi* api, Fts5Context* fts) {
     c.started_ = true;
     c.phrases_ = static_cast<std::size_t>(api->xPhraseCount(fts));
-    sqlite3_int64 tokens = 0;
+    c.columns_ = static_cast<std::size_t>(api->xColumnCount(fts));
     int rc = api->xRowCount(fts, &c.rows_);
-    if (rc == SQLITE_OK)
-      rc = api->xColumnTotalSize(fts, -1, &tokens);
     if (rc != SQLITE_OK)
       return rc;
-    c.average_length_ = static_cast<double>(tokens) / static_cast<double>(c.rows_);
+    c.average_lengths_.clear();
+    for (std::size_t column = 0; column < c.columns_; ++column) {
+      sqlite3_int64 tokens = 0;
+      rc = api->xColumnTotalSize(fts, static_cast<int>(column), &tokens);
+      if (rc != SQLITE_OK)
+        return rc;
+      c.average_lengths_.push_back(static_cast<double>(tokens) / static_cast<double>(c.rows_));
+    }
     c.idf_.clear();
     for (std::size_t i = 0; !c.disjunction_ && i < c.phrases_; ++i) {
       sqlite3_int64 hits = 0;
@@ -212,13 +224,17 @@ struct CollectorAccess {
 
   static bool started(const MatchCollector& c) { return c.started_; }
   static std::size_t phrases(const MatchCollector& c) { return c.phrases_; }
+  static std::size_t columns(const MatchCollector& c) { return c.columns_; }
 
-  static void add(MatchCollector& c, std::int64_t rowid, int length) {
-    c.rowids_.push_back(rowid);
-    c.lengths_.push_back(static_cast<std::uint32_t>(length));
+  // The current match's place for its `phrases` x `columns` counts, zeroed.
+  static std::uint32_t* add_frequencies(MatchCollector& c) {
+    const std::size_t at = c.frequencies_.size();
+    c.frequencies_.resize(at + c.phrases_ * c.columns_, 0);
+    return c.frequencies_.data() + at;
   }
-  static void add_frequency(MatchCollector& c, std::uint32_t frequency) {
-    c.frequencies_.push_back(frequency);
+  static void add(MatchCollector& c, std::int64_t rowid, const std::uint32_t* lengths) {
+    c.rowids_.push_back(rowid);
+    c.lengths_.insert(c.lengths_.end(), lengths, lengths + c.columns_);
   }
 };
 
@@ -245,17 +261,18 @@ int query_data(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function
   return SQLITE_OK;
 }
 
-// The instances of the phrase in the current row, as FTS5's xPhraseFirst / xPhraseNext would
-// iterate them.
-int iterated_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
-                       std::uint32_t* count) {
+// The instances of the phrase in the current row per column (`columns` counts, added to), as
+// FTS5's xPhraseFirst / xPhraseNext would iterate them.
+int iterated_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, int columns,
+                       std::uint32_t* counts) {
   Fts5PhraseIter it;
   int column = 0;
   int offset = 0;
-  *count = 0;
   int rc = api->xPhraseFirst(fts, phrase, &it, &column, &offset);
-  for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset))
-    ++*count;
+  for (; rc == SQLITE_OK && column >= 0; api->xPhraseNext(fts, &it, &column, &offset)) {
+    if (column < columns)
+      ++counts[column];
+  }
   return rc;
 }
 
@@ -263,49 +280,64 @@ int iterated_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase
 // iterator's two pointers after the first instance. In FTS5's position-list format an instance
 // is one varint (its offset from the one before, plus 2) and a change of column is the varint 1
 // followed by the column's number and the varint of the column's first instance.
-int direct_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase,
-                     std::uint32_t* count) {
+int direct_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, int columns,
+                     std::uint32_t* counts) {
   Fts5PhraseIter it;
   int column = 0;
   int offset = 0;
-  *count = 0;
   const int rc = api->xPhraseFirst(fts, phrase, &it, &column, &offset);
   if (rc != SQLITE_OK || column < 0)
     return rc;
-  const auto skip_varint = [end = it.b](const unsigned char* p) {
+  const unsigned char* const end = it.b;
+  const auto skip_varint = [end](const unsigned char* p) {
     while (p < end && (*p & 0x80) != 0)
       ++p;
     return p < end ? p + 1 : end;
   };
-  std::uint32_t instances = 1;
-  for (const unsigned char* p = it.a; p < it.b; ++instances) {
-    if (*p == 0x01)
-      p = skip_varint(p + 1);
+  // Instances are counted in a run per column and added when the column changes.
+  std::uint32_t run = 1;
+  for (const unsigned char* p = it.a; p < end; ++run) {
+    if (*p == 0x01) {
+      if (column < columns)
+        counts[column] += run;
+      run = 0;
+      std::uint32_t next = 0;
+      const int read = read_varint(p + 1, static_cast<int>(end - p - 1), &next);
+      p = read == 0 ? end : p + 1 + read;
+      column = static_cast<int>(next);
+    }
     p = skip_varint(p);
   }
-  *count = instances;
+  if (column < columns)
+    counts[column] += run;
   return SQLITE_OK;
 }
 
-// Counts directly once a row with instances showed that the direct count agrees with FTS5's.
-int count_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, Counting& counting,
-                    std::uint32_t* count) {
+// Counts directly once a row with instances showed that the direct count agrees with FTS5's,
+// column for column.
+int count_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, int columns,
+                    Counting& counting, std::uint32_t* counts) {
   if (counting == Counting::Direct)
-    return direct_instances(api, fts, phrase, count);
-  const int rc = iterated_instances(api, fts, phrase, count);
-  if (rc != SQLITE_OK || counting == Counting::Iterated || *count == 0)
+    return direct_instances(api, fts, phrase, columns, counts);
+  const int rc = iterated_instances(api, fts, phrase, columns, counts);
+  if (rc != SQLITE_OK || counting == Counting::Iterated)
     return rc;
-  std::uint32_t direct = 0;
-  if (const int direct_rc = direct_instances(api, fts, phrase, &direct); direct_rc != SQLITE_OK)
+  std::vector<std::uint32_t> direct(static_cast<std::size_t>(columns), 0);
+  if (std::all_of(counts, counts + columns, [](std::uint32_t n) { return n == 0; }))
+    return rc;
+  if (const int direct_rc = direct_instances(api, fts, phrase, columns, direct.data());
+      direct_rc != SQLITE_OK) {
     return direct_rc;
-  counting = direct == *count ? Counting::Direct : Counting::Iterated;
+  }
+  counting =
+      std::equal(direct.begin(), direct.end(), counts) ? Counting::Direct : Counting::Iterated;
   return SQLITE_OK;
 }
 
-// The row's length in tokens over all columns, read from the docsize row through the query's
+// The row's length in tokens in each column, read from the docsize row through the query's
 // blob handle; false when that is not possible (the caller then asks FTS5).
-bool row_length_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const Function& function,
-                          QueryData& data, int* length) {
+bool row_lengths_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const Function& function,
+                           QueryData& data, std::vector<std::uint32_t>& lengths) {
   if (data.sizes_failed)
     return false;
   const sqlite3_int64 rowid = api->xRowid(fts);
@@ -325,30 +357,38 @@ bool row_length_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const F
   const int size = sqlite3_blob_bytes(data.sizes);
   if (size > kMaxSizeBlob || sqlite3_blob_read(data.sizes, blob, size, 0) != SQLITE_OK)
     return false;
-  const auto total = total_length(blob, size, api->xColumnCount(fts));
-  if (!total)
-    return false;
-  *length = *total;
-  return true;
+  lengths.clear();
+  return read_column_lengths(blob, size, api->xColumnCount(fts), lengths);
 }
 
 // The current row's length: from the table of all lengths when it is fresh, or once this
 // query has looked up enough rows one by one to make loading it worth while (tried once per
 // query); otherwise through the blob handle, and from FTS5 itself when neither serves.
-int row_length(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function, QueryData& data,
-               int* length) {
+int row_lengths(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function, QueryData& data,
+                const std::uint32_t** out) {
   RowLengths& lengths = function.lengths;
   if (!lengths.fresh() && ++data.lookups == kLookupsBeforeLoading)
     lengths.load(function.db, function.docsize_table, api->xColumnCount(fts));
   if (lengths.fresh()) {
-    if (const auto found = lengths.find(api->xRowid(fts))) {
-      *length = *found;
+    if (const std::uint32_t* found = lengths.find(api->xRowid(fts))) {
+      *out = found;
       return SQLITE_OK;
     }
   }
-  if (row_length_from_blob(api, fts, function, data, length))
+  if (row_lengths_from_blob(api, fts, function, data, data.lengths)) {
+    *out = data.lengths.data();
     return SQLITE_OK;
-  return api->xColumnSize(fts, -1, length);
+  }
+  const int columns = api->xColumnCount(fts);
+  data.lengths.assign(static_cast<std::size_t>(columns), 0);
+  *out = data.lengths.data();
+  for (int column = 0; column < columns; ++column) {
+    int length = 0;
+    if (const int rc = api->xColumnSize(fts, column, &length); rc != SQLITE_OK)
+      return rc;
+    data.lengths[static_cast<std::size_t>(column)] = static_cast<std::uint32_t>(length);
+  }
+  return SQLITE_OK;
 }
 
 // tessary_collect(fts, collector): records the current match in the collector; always false.
@@ -366,20 +406,20 @@ void collect(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* con
   QueryData* data = nullptr;
   int rc = query_data(api, fts, function, *collector, &data);
   const std::size_t phrases = CollectorAccess::phrases(*collector);
+  const int columns = static_cast<int>(CollectorAccess::columns(*collector));
+  std::uint32_t* counts = rc == SQLITE_OK ? CollectorAccess::add_frequencies(*collector) : nullptr;
   for (std::size_t i = 0; rc == SQLITE_OK && i < phrases; ++i) {
-    std::uint32_t count = 0;
-    rc = count_instances(api, fts, static_cast<int>(i), data->counting[i], &count);
-    if (rc == SQLITE_OK)
-      CollectorAccess::add_frequency(*collector, count);
+    rc = count_instances(api, fts, static_cast<int>(i), columns, data->counting[i],
+                         counts + i * static_cast<std::size_t>(columns));
   }
-  int length = 0;
+  const std::uint32_t* lengths = nullptr;
   if (rc == SQLITE_OK)
-    rc = row_length(api, fts, function, *data, &length);
+    rc = row_lengths(api, fts, function, *data, &lengths);
   if (rc != SQLITE_OK) {
     sqlite3_result_error_code(context, rc);
     return;
   }
-  CollectorAccess::add(*collector, api->xRowid(fts), length);
+  CollectorAccess::add(*collector, api->xRowid(fts), lengths);
   sqlite3_result_int(context, 0);
 }
 
@@ -389,7 +429,8 @@ void MatchCollector::reset(bool disjunction) {
   disjunction_ = disjunction;
   started_ = false;
   phrases_ = 0;
-  average_length_ = 0;
+  columns_ = 0;
+  average_lengths_.clear();
   rows_ = 0;
   idf_.clear();
   rowids_.clear();
@@ -406,8 +447,10 @@ std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
     idf.clear();
     for (std::size_t i = 0; i < phrases_; ++i) {
       sqlite3_int64 hits = 0;
-      for (std::size_t m = 0; m < matches; ++m)
-        hits += frequencies_[m * phrases_ + i] > 0 ? 1 : 0;
+      for (std::size_t m = 0; m < matches; ++m) {
+        const std::uint32_t* counts = frequencies_.data() + (m * phrases_ + i) * columns_;
+        hits += std::any_of(counts, counts + columns_, [](std::uint32_t n) { return n > 0; });
+      }
       idf.push_back(inverse_document_frequency(rows_, hits));
     }
   }
@@ -419,14 +462,20 @@ std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
   std::vector<RankedMatch> best;
   best.reserve(kept);
   for (std::size_t m = 0; m < matches; ++m) {
-    // Operation for operation as FTS5's bm25(), so that the doubles are identical.
-    const double d = static_cast<double>(static_cast<int>(lengths_[m]));
+    // Each column's instances against that column's length and average length; a column
+    // without instances adds nothing.
     double score = 0.0;
     for (std::size_t i = 0; i < phrases_; ++i) {
-      const double f = static_cast<double>(frequencies_[m * phrases_ + i]);
-      const double num = f * (kK1 + 1.0);
-      const double den = f + kK1 * (1 - kB + kB * d / average_length_);
-      score += idf[i] * (num / den);
+      for (std::size_t column = 0; column < columns_; ++column) {
+        const std::uint32_t count = frequencies_[(m * phrases_ + i) * columns_ + column];
+        if (count == 0)
+          continue;
+        const double f = static_cast<double>(count);
+        const double d = static_cast<double>(lengths_[m * columns_ + column]);
+        const double num = f * (kK1 + 1.0);
+        const double den = f + kK1 * (1 - kB + kB * d / average_lengths_[column]);
+        score += idf[i] * (num / den);
+      }
     }
     const RankedMatch match{rowids_[m], score};
     if (best.size() < kept) {

@@ -1,19 +1,25 @@
-// Ranking of full-text matches by BM25 (k1 = 1.2, b = 0.75, every column weighted 1): the same
-// scores as FTS5's built-in bm25(), bit for bit, and the same order as sorting the matches by
-// score, highest first, with equal scores in the order FTS5 yields the matches (by rowid).
+// Ranking of full-text matches by BM25 over fields (k1 = 1.2, b = 0.75, every column weighted 1):
+// a match's score is the sum, over the query's phrases and the columns that hold them, of
+//   idf(phrase) * f * (k1 + 1) / (f + k1 * (1 - b + b * length / average length))
+// where f is the phrase's instances in that column, length the column's length in the row and
+// average length the column's average over the index, so a word in a one-word title outranks
+// the same word in a longer title whatever the bodies hold (FTS5's built-in bm25() normalises
+// by the whole row). idf(phrase) = ln((rows - hits + 0.5) / (hits + 0.5)), at least 1e-6, with
+// hits the rows holding the phrase, as bm25() counts them. Matches are ordered by score,
+// highest first, with equal scores in the order FTS5 yields the matches (by rowid).
 //
 // A query collects instead of sorting in SQL: its WHERE clause calls the FTS5 auxiliary function
 // "tessary_collect" with a `MatchCollector` bound as a pointer, and the function records every
-// match's rowid, length and number of instances of each phrase, returning false so that no row
-// leaves the statement. Once the statement is done, `MatchCollector::best` scores the matches and
-// keeps the best N. Per match that costs a count over the phrase's position list and a lookup
+// match's rowid, column lengths and instances of each phrase per column, returning false so that no
+// row leaves the statement. Once the statement is done, `MatchCollector::best` scores the matches
+// and keeps the best N. Per match that costs a count over the phrase's position list and a lookup
 // in the connection's table of row lengths, where bm25() runs an SQL statement per row and SQL
 // sorts every match.
 //
 // Registered per connection, like the tokenizer; the connection must outlive its statements.
-// Each connection keeps the row lengths it loaded (12 bytes a row) until a commit changes the
+// Each connection keeps the row lengths it loaded (16 bytes a row) until a commit changes the
 // database. A collector serves one statement at a time, on one thread; it keeps its buffers
-// (16 bytes or so a match) from one statement to the next.
+// (24 bytes or so a match and phrase) from one statement to the next.
 #pragma once
 
 #include <cstddef>
@@ -53,10 +59,12 @@ class MatchCollector {
   bool disjunction_ = false;
   bool started_ = false;
   std::size_t phrases_ = 0;
-  double average_length_ = 0;
-  long long rows_ = 0;       // documents in the index
-  std::vector<double> idf_;  // per phrase; for a disjunction only once `best` runs
-  // Per match, in the order FTS5 yields them: rowid, length in tokens, and `phrases_` counts.
+  std::size_t columns_ = 0;
+  std::vector<double> average_lengths_;  // per column
+  long long rows_ = 0;                   // documents in the index
+  std::vector<double> idf_;              // per phrase; for a disjunction only once `best` runs
+  // Per match, in the order FTS5 yields them: rowid, `columns_` lengths in tokens, and
+  // `phrases_` x `columns_` instance counts (phrase-major).
   std::vector<std::int64_t> rowids_;
   std::vector<std::uint32_t> lengths_;
   std::vector<std::uint32_t> frequencies_;

@@ -32,11 +32,12 @@ namespace fs = std::filesystem;
 // On-disk layout of an index folder.
 constexpr const char* kIndexFile = "index.sqlite3";
 constexpr const char* kLockFile = "writer.lock";
-// Bumped whenever the tables or the analyzer change in a way old indexes cannot follow.
-// Version 1 lacked the digests and numbered documents in the order they were added; such an
-// index is emptied and rebuilt by the next indexing of the vault.
-constexpr int kFormatVersion = 2;
-constexpr int kRebuiltFormatVersion = 1;
+// Bumped whenever the tables or the analyzer change in a way old indexes cannot follow. An
+// index of an earlier version is emptied and rebuilt by the next indexing of the vault:
+// version 1 lacked the digests and numbered documents in the order they were added, and
+// version 2 kept Han, kana and Hangul runs as whole words and Thai and Lao words cut at marks.
+constexpr int kFormatVersion = 3;
+constexpr int kOldestRebuiltFormatVersion = 1;
 
 // The writer's page cache, in KiB (SQLite's unit for a negative cache_size).
 constexpr long kMemoryBudgetBytes = 50'000'000;
@@ -205,9 +206,8 @@ tl::expected<SqliteDb, std::string> open_index(const fs::path& index_file, const
     }();
     if (!found)
       return tl::make_unexpected(found.error());
-    if (*found == kRebuiltFormatVersion) {
-      // The earlier format numbered documents in the order they were added and kept no
-      // digests: empty it, and the opening's rebuild fills it again.
+    if (*found >= kOldestRebuiltFormatVersion && *found < kFormatVersion) {
+      // Empty it, and the opening's rebuild fills it again.
       if (auto ok = db->exec("BEGIN IMMEDIATE; DROP TABLE IF EXISTS " + std::string(kFtsTable) +
                              "; DROP TABLE IF EXISTS " + kDocsTable + "; " +
                              create_tables_sql(schema) + " COMMIT;");

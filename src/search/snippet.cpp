@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "models/unicode.hpp"
+#include "search/analyzer.hpp"
 
 namespace tessary::search {
 
@@ -39,17 +40,17 @@ std::size_t char_boundary(std::string_view text, std::size_t cut) {
   return cut;
 }
 
-// The text from its first white-space character on, without the leading white space; empty
-// when it holds none.
+// The text from the first word that starts in it: after white space, or at a character of a
+// script written without spaces, where any character may start one; empty when none does.
 std::string_view from_first_whole_word(std::string_view window) {
   std::size_t pos = 0;
   bool seen_space = false;
   while (pos < window.size()) {
     const std::size_t here = pos;
-    const bool space = unicode::is_white_space(unicode::next_code_point(window, pos));
-    if (space) {
+    const char32_t c = unicode::next_code_point(window, pos);
+    if (unicode::is_white_space(c)) {
       seen_space = true;
-    } else if (seen_space) {
+    } else if (seen_space || is_written_without_spaces(c)) {
       return window.substr(here);
     }
   }

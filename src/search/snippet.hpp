@@ -15,8 +15,9 @@ inline constexpr std::size_t kSnippetAfter = 150;
 // they stand (operators, quotes and field prefixes included). The window runs from 50 bytes
 // before the earliest occurrence of any word (the start of the content when none occurs) to
 // 150 bytes after it, each cut moved back to the first byte of the character it falls in. A
-// window that does not start the content begins with "..." and its first whole word; "..." is
-// appended when the content goes on past the window.
+// window that does not start the content begins with "..." and its first whole word (one that
+// follows white space, or any character of Han, kana, Hangul, Thai or Lao); "..." is appended
+// when the content goes on past the window.
 std::string make_snippet(std::string_view content, std::string_view query);
 
 }  // namespace tessary::search

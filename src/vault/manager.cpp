@@ -474,6 +474,11 @@ void VaultManager::update_note_from_parsed(Note& note, std::string content,
   apply_parse(note, parsed);
 }
 
+void VaultManager::reapply_parse(Note& note, const parser::ParsedNote& parsed) const {
+  note.title = parsed.title;
+  apply_parse(note, parsed);
+}
+
 VaultResult<std::vector<Note>> VaultManager::scan_vault() {
   std::vector<Note> notes;
   if (auto scanned = scan(&notes); !scanned) {
@@ -494,8 +499,17 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
     return tl::unexpected(database_error(stored_notes_by_path.error()));
   }
   NotesByPath& by_path = *stored_notes_by_path;
+  // Notes read by older parser rules are read again, unchanged files included.
+  auto rules_version = db_.parse_rules_version();
+  if (!rules_version) {
+    return tl::unexpected(database_error(rules_version.error()));
+  }
+  const bool reparse = *rules_version < parser::MarkdownParser::kRulesVersion;
   // A file whose text is stored as it is keeps its row, so only its links are needed.
   const scan::StoredAsIs stored_as_is = [&](const std::string& path, const std::string& hash) {
+    if (reparse) {
+      return false;
+    }
     auto found = by_path.find(path);
     return found != by_path.end() && found->second && found->second->content_hash == hash;
   };
@@ -541,7 +555,13 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
       } else if (!file.links_only) {
         ++stored_scanned;
         note = std::move(*found->second);
-        update_note_from_parsed(note, std::move(file.content), file.parsed);
+        if (note.content_hash == file.content_hash) {
+          // The same text read by newer rules; the row was read without its text.
+          note.content = std::move(file.content);
+          reapply_parse(note, file.parsed);
+        } else {
+          update_note_from_parsed(note, std::move(file.content), file.parsed);
+        }
         if (auto updated = db_.update_note(note, file.frontmatter_json); !updated) {
           failed = database_error(updated.error());
           return false;
@@ -628,6 +648,11 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
       !written) {
     return tl::unexpected(database_error(written.error()));
   }
+  if (reparse) {
+    if (auto marked = db_.set_parse_rules_version(parser::MarkdownParser::kRulesVersion); !marked) {
+      return tl::unexpected(database_error(marked.error()));
+    }
+  }
   if (auto committed = transaction.commit(); !committed) {
     return tl::unexpected(database_error(committed.error()));
   }
@@ -648,14 +673,11 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   return {};
 }
 
-db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
-                                              const std::string& lowered_target,
-                                              const std::string& stored_target, std::string context,
-                                              std::int32_t line, StoredNotes& stored_notes,
-                                              ResolvedLinks& out) {
+db::DbResult<std::optional<std::string>> VaultManager::find_stored(const std::string& lowered_name,
+                                                                   StoredNotes& stored_notes) {
   // A title or alias first, then a vault path.
   for (auto* index : {&title_index_, &path_index_}) {
-    auto key = index->find(lowered_target);
+    auto key = index->find(lowered_name);
     if (key == index->end()) {
       continue;
     }
@@ -664,18 +686,42 @@ db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
       return tl::unexpected(exists.error());
     }
     if (*exists) {
-      models::Edge edge =
-          models::Edge::create(source_id, key->second, models::EdgeRelation::LinksTo);
-      edge.context = std::move(context);
-      edge.line_number = line;
-      out.edges.push_back(std::move(edge));
-      return {};
+      return key->second;
     }
     // A key can outlive its note (an old title of a deleted note). Such a key is no match:
     // drop it, and look further.
     index->erase(key);
   }
-  models::UnresolvedLink unresolved = models::UnresolvedLink::create(source_id, stored_target);
+  return std::nullopt;
+}
+
+db::DbResult<void> VaultManager::resolve_link(const std::string& source_id,
+                                              const std::string& lowered_target,
+                                              const std::string& stored_target, std::string context,
+                                              std::int32_t line, StoredNotes& stored_notes,
+                                              ResolvedLinks& out) {
+  // The whole target first, so a note whose title holds a '#' is still found by it.
+  auto found = find_stored(lowered_target, stored_notes);
+  if (!found) {
+    return tl::unexpected(found.error());
+  }
+  const parser::LinkTarget named = parser::split_link_target(lowered_target);
+  if (!*found && named.has_section) {
+    if (named.note.empty()) {
+      found = std::optional<std::string>(source_id);
+    } else if (found = find_stored(std::string(named.note), stored_notes); !found) {
+      return tl::unexpected(found.error());
+    }
+  }
+  if (*found) {
+    models::Edge edge = models::Edge::create(source_id, **found, models::EdgeRelation::LinksTo);
+    edge.context = std::move(context);
+    edge.line_number = line;
+    out.edges.push_back(std::move(edge));
+    return {};
+  }
+  models::UnresolvedLink unresolved = models::UnresolvedLink::create(
+      source_id, std::string(parser::split_link_target(stored_target).note));
   unresolved.context = std::move(context);
   unresolved.line_number = line;
   out.unresolved.push_back(std::move(unresolved));

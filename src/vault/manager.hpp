@@ -194,6 +194,8 @@ class VaultManager {
                   const std::vector<std::string>& aliases);
   // `create_note_from_parsed` for a scanned file, taking its content and hash, with the id given.
   models::Note create_scanned_note(ParsedFileData& file, std::string id) const;
+  // A stored note's fields from a new parse of its unchanged text: content, hash and times stay.
+  void reapply_parse(models::Note& note, const parser::ParsedNote& parsed) const;
   // The link rows to store for some notes, each list in the order of the links.
   struct ResolvedLinks {
     std::vector<models::Edge> edges;
@@ -202,11 +204,16 @@ class VaultManager {
   // Which note ids name stored notes (defined with the manager's code).
   class StoredNotes;
   // Adds the link to `out`: an edge when its lowered target names a stored note (a title or
-  // alias before another note's path), else an unresolved link with `stored_target`. A key
-  // whose note is gone is dropped on the way.
+  // alias before another note's path), or else when the part before a '#' or '^' does (the
+  // note that holds the link when that part is empty); otherwise an unresolved link with what
+  // `stored_target` names before such a mark. A key whose note is gone is dropped on the way.
   db::DbResult<void> resolve_link(const std::string& source_id, const std::string& lowered_target,
                                   const std::string& stored_target, std::string context,
                                   std::int32_t line, StoredNotes& stored_notes, ResolvedLinks& out);
+  // The stored note a lowered name names, by title or alias before path; none when no key
+  // names a stored note.
+  db::DbResult<std::optional<std::string>> find_stored(const std::string& lowered_name,
+                                                       StoredNotes& stored_notes);
   // `process_note_links` with the links of the note's content already extracted.
   VaultResult<void> write_note_links(const models::Note& note,
                                      const std::vector<parser::ExtractedLink>& links);

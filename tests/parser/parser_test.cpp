@@ -161,10 +161,9 @@ std::vector<Case> cases() {
        .body = "Text\n",
        .word_count = 1,
        .frontmatter = data("related: \"[[Other Note]]\"", {{"related", PV::link("Other Note")}})});
-  all.push_back({.name = "YAML comment line is the first heading and the title",
+  all.push_back({.name = "a YAML comment line is no heading",
                  .text = "---\n# Comment\nfoo: bar\n---\nText",
-                 .title = "Comment",
-                 .headings = {{"Comment", 2, 1}},
+                 .title = kFallback,
                  .body = "Text",
                  .word_count = 1,
                  .frontmatter = data("# Comment\nfoo: bar", {{"foo", PV::string("bar")}})});
@@ -235,7 +234,7 @@ std::vector<Case> cases() {
   all.push_back({.name = "headings: seven hashes, lone hash, indented, no blank",
                  .text = "####### Seven\n#\n  ## Two  \n#Word\n###### Six",
                  .title = kFallback,
-                 .headings = {{"Two", 3, 2}, {"Word", 4, 1}, {"Six", 5, 6}},
+                 .headings = {{"Two", 3, 2}, {"Six", 5, 6}},
                  .body = "####### Seven\n#\n  ## Two  \n#Word\n###### Six",
                  .word_count = 3});
   all.push_back({.name = "line breaks: CRLF and a lone CR",
@@ -309,6 +308,53 @@ TEST(MarkdownParser, ParsesTheTableOfNotes) {
     } else {
       EXPECT_EQ(note.frontmatter_data.has_value(), c.frontmatter.has_value());
     }
+  }
+}
+
+// What is a heading, and so what titles a note: the lines of real vaults that look like one.
+TEST(MarkdownParser, HeadingsNeedABlankAndStayOutOfCodeAndFrontmatter) {
+  struct HeadingCase {
+    const char* name;
+    std::string text;
+    std::string title;
+    std::vector<Heading> headings;
+  };
+  const std::vector<HeadingCase> table = {
+      {"a tag line", "#project\nbody", kFallback, {}},
+      {"block markers",
+       "#+BEGIN_EXAMPLE\nx\n#+END_EXAMPLE\n# Queries",
+       "Queries",
+       {{"Queries", 4, 1}}},
+      {"a heading inside a backtick fence",
+       "```sh\n# install the tools\n```\n## Usage",
+       kFallback,
+       {{"Usage", 4, 2}}},
+      {"a tilde fence, closed only by a long enough run of tildes",
+       "~~~~\n# a\n~~~\n# b\n~~~~~ \n# Real",
+       "Real",
+       {{"Real", 6, 1}}},
+      {"a backtick run with a backtick after it opens no fence",
+       "``` a ` b\n# Title",
+       "Title",
+       {{"Title", 2, 1}}},
+      {"a fence never closed runs to the end", "    ```\n# hidden", kFallback, {}},
+      {"a YAML comment", "---\n# a comment\ntags: [x]\n---\n# Body", "Body", {{"Body", 5, 1}}},
+      {"frontmatter the YAML reader refuses is text",
+       "---\n# Seen\n: : [\n---\n",
+       "Seen",
+       {{"Seen", 2, 1}}},
+      {"hashes without text", "##\n## \t\n#\tTab", "Tab", {{"Tab", 3, 1}}},
+      {"a hash and a blank with text",
+       "# Zebra crossing",
+       "Zebra crossing",
+       {{"Zebra crossing", 1, 1}}},
+  };
+  for (const HeadingCase& c : table) {
+    SCOPED_TRACE(c.name);
+    const ParsedNote note = MarkdownParser::parse(c.text, kFallback);
+    EXPECT_EQ(note.title, c.title);
+    EXPECT_THAT(note.headings, ::testing::ElementsAreArray(c.headings));
+    EXPECT_THAT(MarkdownParser::extract_headings(c.text), ::testing::ElementsAreArray(c.headings));
   }
 }
 

@@ -47,6 +47,35 @@ TEST(AnalyzerTest, SplitsAtNonAlphanumericsAndLowerCases) {
   }
 }
 
+// Scripts written without spaces: Han, kana and Hangul as overlapping pairs, Thai and Lao as
+// dictionary words, each run cut from the letters of other scripts around it.
+TEST(AnalyzerTest, CutsScriptsWithoutSpacesIntoUnits) {
+  std::string long_han;
+  for (int i = 0; i < 20; ++i)
+    long_han += "\u538B";  // 60 bytes in one run
+  const std::vector<SplitCase> cases = {
+      {"\u538B\u7F29\u5DE5\u5177", {"\u538B\u7F29", "\u7F29\u5DE5", "\u5DE5\u5177"}},
+      {"\u538B \u7F29", {"\u538B", "\u7F29"}},
+      // The prolonged sound mark belongs to kana, which joins Han in one run.
+      {"\u6771\u4EAC\u30BF\u30EF\u30FC",
+       {"\u6771\u4EAC", "\u4EAC\u30BF", "\u30BF\u30EF", "\u30EF\u30FC"}},
+      {"\uC555\uCD95\uC744 \uD480\uB2E4", {"\uC555\uCD95", "\uCD95\uC744", "\uD480\uB2E4"}},
+      {"Tar\u5DE5\u5177v2 ok", {"tar", "\u5DE5\u5177", "v2", "ok"}},
+      {"\u3001\u538B\u7F29\u3002", {"\u538B\u7F29"}},
+      {long_han, std::vector<std::string>(19, "\u538B\u538B")},
+      // Thai "compress file" (squeeze, press, file), its marks kept with their words, and Lao
+      // "Lao language".
+      {"\u0E1A\u0E35\u0E1A\u0E2D\u0E31\u0E14\u0E44\u0E1F\u0E25\u0E4C",
+       {"\u0E1A\u0E35\u0E1A", "\u0E2D\u0E31\u0E14", "\u0E44\u0E1F\u0E25\u0E4C"}},
+      {"zip\u0E44\u0E1F\u0E25\u0E4C", {"zip", "\u0E44\u0E1F\u0E25\u0E4C"}},
+      {"\u0E9E\u0EB2\u0EAA\u0EB2\u0EA5\u0EB2\u0EA7",
+       {"\u0E9E\u0EB2\u0EAA\u0EB2", "\u0EA5\u0EB2\u0EA7"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(words(c.text), c.expected) << c.text;
+  }
+}
+
 TEST(AnalyzerTest, LengthLimitCountsBytesBeforeLowerCasing) {
   // 20 two-byte letters are 40 bytes: dropped; 19 are kept.
   std::string twenty;

@@ -1,13 +1,15 @@
 // The service ranks every match itself (instances counted from the position lists, row lengths
-// from a table kept per connection, a bounded top-N); FTS5's built-in bm25() with its rank
-// ordering is the reference. Both must give the same hits, order, scores and snippets on a
-// corpus with many ties, common words and varied lengths, before and after the index changes.
+// from a table kept per connection, a bounded top-N). The reference is BM25 with per-field
+// lengths written plainly on FTS5's own instance and size calls, ordered in SQL. Both must give
+// the same hits, order, scores and snippets on a corpus with many ties, common words and varied
+// lengths, before and after the index changes.
 #include "search/ranking.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -25,14 +27,64 @@ namespace fs = std::filesystem;
 
 constexpr const char* kReferenceSearch =
     "SELECT d.id, f.title, f.content, h.score FROM "
-    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "(SELECT rowid, reference_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
+    "ORDER BY score DESC, rowid LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC";
+    "ORDER BY h.score DESC, h.rowid";
 constexpr const char* kReferenceQuick =
     "SELECT d.id, f.title, d.file_path, h.score FROM "
-    "(SELECT rowid, -bm25(fts) AS score FROM fts WHERE fts MATCH ?1 ORDER BY rank LIMIT ?2) AS h "
+    "(SELECT rowid, reference_bm25(fts) AS score FROM fts WHERE fts MATCH ?1 "
+    "ORDER BY score DESC, rowid LIMIT ?2) AS h "
     "JOIN docs AS d ON d.rowid = h.rowid JOIN fts AS f ON f.rowid = h.rowid "
-    "ORDER BY h.score DESC";
+    "ORDER BY h.score DESC, h.rowid";
+
+// reference_bm25(fts): for each phrase and each column that holds it,
+//   idf * f * (k1 + 1) / (f + k1 * (1 - b + b * column length / average column length))
+// summed, with idf = ln((N - n + 0.5) / (n + 0.5)) (at least 1e-6) over the N rows and the n
+// rows that hold the phrase; k1 = 1.2, b = 0.75. Terms are added phrase by phrase and column
+// by column, as the service adds them, so the doubles agree exactly.
+void reference_bm25(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* context, int,
+                    sqlite3_value**) {
+  constexpr double k1 = 1.2;
+  constexpr double b = 0.75;
+  const int phrases = api->xPhraseCount(fts);
+  const int columns = api->xColumnCount(fts);
+  sqlite3_int64 rows = 0;
+  api->xRowCount(fts, &rows);
+  std::vector<std::vector<int>> counts(phrases, std::vector<int>(columns, 0));
+  int instances = 0;
+  api->xInstCount(fts, &instances);
+  for (int i = 0; i < instances; ++i) {
+    int phrase = 0;
+    int column = 0;
+    int offset = 0;
+    api->xInst(fts, i, &phrase, &column, &offset);
+    ++counts[phrase][column];
+  }
+  double score = 0.0;
+  for (int p = 0; p < phrases; ++p) {
+    sqlite3_int64 hits = 0;
+    api->xQueryPhrase(fts, p, &hits, [](const Fts5ExtensionApi*, Fts5Context*, void* n) {
+      ++*static_cast<sqlite3_int64*>(n);
+      return SQLITE_OK;
+    });
+    double idf = std::log((rows - hits + 0.5) / (hits + 0.5));
+    if (idf <= 0.0)
+      idf = 1e-6;
+    for (int c = 0; c < columns; ++c) {
+      if (counts[p][c] == 0)
+        continue;
+      int length = 0;
+      sqlite3_int64 total = 0;
+      api->xColumnSize(fts, c, &length);
+      api->xColumnTotalSize(fts, c, &total);
+      const double average = static_cast<double>(total) / static_cast<double>(rows);
+      const double f = counts[p][c];
+      score += idf * (f * (k1 + 1.0) / (f + k1 * (1 - b + b * length / average)));
+    }
+  }
+  sqlite3_result_double(context, score);
+}
 
 class RankingTest : public ::testing::Test {
  protected:
@@ -55,6 +107,10 @@ class RankingTest : public ::testing::Test {
                                 SQLITE_OPEN_READONLY, nullptr),
                 SQLITE_OK);
       EXPECT_TRUE(register_tokenizer(db_));
+      auto api = fts5_api_of(db_);
+      EXPECT_TRUE(api);
+      EXPECT_EQ((*api)->xCreateFunction(*api, "reference_bm25", nullptr, reference_bm25, nullptr),
+                SQLITE_OK);
     }
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db_);
@@ -169,7 +225,7 @@ void RankingTest::expect_same_as_reference(SearchService& service) {
   }
 }
 
-TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
+TEST_F(RankingTest, SameHitsOrderAndScoresAsTheReference) {
   auto created = SearchService::create(root_ / "search");
   ASSERT_TRUE(created) << created.error().to_string();
   SearchService service = std::move(*created);
@@ -179,7 +235,7 @@ TEST_F(RankingTest, SameHitsOrderAndScoresAsFts5Bm25) {
 
 // The readers keep the row lengths they loaded; after notes are replaced (new lengths, new
 // document counts) and removed, the same readers must rank as the reference does.
-TEST_F(RankingTest, RanksAsFts5Bm25AfterTheIndexChanges) {
+TEST_F(RankingTest, RanksAsTheReferenceAfterTheIndexChanges) {
   auto created = SearchService::create(root_ / "search");
   ASSERT_TRUE(created) << created.error().to_string();
   SearchService service = std::move(*created);
@@ -190,6 +246,51 @@ TEST_F(RankingTest, RanksAsFts5Bm25AfterTheIndexChanges) {
   for (std::string id : {"n1", "n2", "n13", "n400"})
     ASSERT_TRUE(service.remove_note(id));
   expect_same_as_reference(service);
+}
+
+// Each field is normalised by its own length: a match in a one-word title outranks the same
+// match in a longer title, however long the bodies are.
+TEST_F(RankingTest, AShortTitleOutranksALongerOneWhateverTheBodies) {
+  auto created = SearchService::create(root_ / "search");
+  ASSERT_TRUE(created) << created.error().to_string();
+  SearchService service = std::move(*created);
+  auto add = [&](std::string id, std::string title, std::string content) {
+    models::Note note;
+    note.id = id;
+    note.title = std::move(title);
+    note.content = std::move(content);
+    note.file_path = id + ".md";
+    ASSERT_TRUE(service.index_note(note));
+  };
+  std::string long_body;
+  while (long_body.size() < 54'000)
+    long_body += "stripes on the plain, grazing at dusk. ";
+  add("zebra", "Zebra", long_body);
+  add("guide", "Zebra crossing guide", "Cross here.");
+  add("okapi", "Okapi", "A relative of the giraffe, striped like a zebra.");
+  add("tar", "tar", long_body);
+  add("rustup", "rustup target", "Lists targets.");
+  add("git", "git get-tar-commit-id", "Reads the id.");
+  ASSERT_TRUE(service.flush());
+
+  struct Ranked {
+    bool quick;
+    std::string query;
+    std::vector<std::string> titles;
+  };
+  const std::vector<Ranked> table = {
+      {true, "zebra", {"Zebra", "Zebra crossing guide"}},
+      {false, "title:zebra", {"Zebra", "Zebra crossing guide"}},
+      {true, "tar", {"tar", "rustup target", "git get-tar-commit-id"}},
+  };
+  for (const Ranked& r : table) {
+    auto found = r.quick ? service.quick_search(r.query, 10) : service.search(r.query, 10);
+    ASSERT_TRUE(found) << found.error().to_string();
+    std::vector<std::string> titles;
+    for (const NoteSearchResult& hit : *found)
+      titles.push_back(hit.title);
+    EXPECT_EQ(titles, r.titles) << (r.quick ? "quick " : "") << r.query;
+  }
 }
 
 // The ranking function reads row lengths through a blob handle; a reused reader must still see

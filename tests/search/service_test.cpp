@@ -149,24 +149,29 @@ TEST_F(SearchServiceTest, TheTimerCommitsAnAdditionFiveSecondsAfterIt) {
   ASSERT_TRUE(service.index_note(note("n2", "Beta", "pending")));
 }
 
-// An index of the earlier format (documents numbered in the order they were added, no
-// digests) is emptied at its opening and then filled again like a new one.
-TEST_F(SearchServiceTest, AnIndexOfTheEarlierFormatIsEmptiedAndRebuilt) {
-  {
-    SearchService service = open();
-    ASSERT_TRUE(service.index_note(note("n1", "Alpha", "kept words")));
-    ASSERT_TRUE(service.flush());
-  }
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open((folder_ / "index.sqlite3").c_str(), &raw), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
+// An index of an earlier format (documents numbered in the order they were added, no digests;
+// or words of the earlier analyzer) is emptied at its opening and then filled again like a new
+// one.
+TEST_F(SearchServiceTest, AnIndexOfAnEarlierFormatIsEmptiedAndRebuilt) {
+  for (const char* version : {"1", "2"}) {
+    SCOPED_TRACE(version);
+    {
+      SearchService service = open();
+      ASSERT_TRUE(service.index_note(note("n1", "Alpha", "kept words")));
+      ASSERT_TRUE(service.flush());
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open((folder_ / "index.sqlite3").c_str(), &raw), SQLITE_OK);
+    const std::string mark = std::string("PRAGMA user_version = ") + version;
+    EXPECT_EQ(sqlite3_exec(raw, mark.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
 
-  SearchService upgraded = open();
-  EXPECT_EQ(hits(upgraded, "kept"), 0u);
-  ASSERT_TRUE(upgraded.index_note(note("n1", "Alpha", "kept words")));
-  ASSERT_TRUE(upgraded.flush());
-  EXPECT_EQ(hits(upgraded, "kept"), 1u);
+    SearchService upgraded = open();
+    EXPECT_EQ(hits(upgraded, "kept"), 0u);
+    ASSERT_TRUE(upgraded.index_note(note("n1", "Alpha", "kept words")));
+    ASSERT_TRUE(upgraded.flush());
+    EXPECT_EQ(hits(upgraded, "kept"), 1u);
+  }
 }
 
 TEST_F(SearchServiceTest, OneWriterPerFolder) {

@@ -69,6 +69,16 @@ TEST(SnippetTest, WindowWithoutWhiteSpaceIsOnlyEllipses) {
   EXPECT_EQ(make_snippet(ends, "needle"), "...");
 }
 
+// Scripts written without spaces start a word at any character, so their windows keep text.
+TEST(SnippetTest, WindowsOfTextWithoutSpacesStartAtACharacter) {
+  std::string han;
+  for (int i = 0; i < 40; ++i)
+    han += "\u6587";  // 3 bytes each
+  const std::string content = "ab" + han + "\u538B\u7F29" + han + han;
+  // The match is at byte 122; the cuts at 72 and 272 move back to the characters' starts.
+  EXPECT_EQ(make_snippet(content, "\u538B\u7F29"), "..." + content.substr(71, 272 - 71) + "...");
+}
+
 TEST(SnippetTest, CutsInsideMultiByteCharactersMoveBackToWholeCharacters) {
   // Two-byte and three-byte letters everywhere, so the cuts land inside them.
   for (const std::string unit : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {

@@ -2,7 +2,8 @@
 // layer: the page from the built-in asset table, commands through the native bridge, events
 // from worker and indexing threads while a vault opens, frames kept off the bridge, local
 // image files confined to the vault, the folder dialog, the page kept in place, closing the
-// window after the page has written its edits, and a screenshot.
+// window after the page has written its edits, a file dragged in from the desktop, and a
+// screenshot.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -26,6 +27,10 @@
 #include "shell/builtin_assets.hpp"
 #include "shell/main_window.hpp"
 #include "shell/window_icon.hpp"
+
+// Last: the X headers define short macros (None, Status, True) that must not reach the others.
+#include <X11/extensions/XTest.h>
+#include <gdk/gdkx.h>
 
 namespace tessary::shell {
 const AssetTableData& fixture_asset_table();
@@ -769,6 +774,97 @@ TEST_F(ShellWindow, WebLinksGoToTheDesktopAndThePageStays) {
     EXPECT_EQ(opened_externally_.back(), click.address);
     EXPECT_EQ(js("return [window.stayed, location.href]"), R"([43,"tessary://app/index.html"])");
   }
+}
+
+// A desktop application offering a file to drag: a small window of its own, beside the main
+// one, whose drag carries the file's address as the desktop's file managers send it.
+class DesktopFileSource {
+ public:
+  explicit DesktopFileSource(const fs::path& file) : uri_("file://" + file.string()) {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWidget* box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(box), gtk_label_new("file"));
+    gtk_container_add(GTK_CONTAINER(window_), box);
+    GtkTargetEntry target{const_cast<gchar*>("text/uri-list"), 0, 0};
+    gtk_drag_source_set(box, GDK_BUTTON1_MASK, &target, 1, GDK_ACTION_COPY);
+    g_signal_connect(box, "drag-data-get", G_CALLBACK(&DesktopFileSource::give_uri), this);
+    gtk_window_set_default_size(GTK_WINDOW(window_), 100, 100);
+    gtk_window_move(GTK_WINDOW(window_), kLeft, kTop);
+    gtk_widget_show_all(window_);
+    pump_for(300);
+  }
+  ~DesktopFileSource() { gtk_widget_destroy(window_); }
+
+  static void give_uri(GtkWidget*, GdkDragContext*, GtkSelectionData* data, guint, guint,
+                       gpointer self) {
+    gchar* uris[] = {const_cast<gchar*>(static_cast<DesktopFileSource*>(self)->uri_.c_str()),
+                     nullptr};
+    gtk_selection_data_set_uris(data, uris);
+  }
+  DesktopFileSource(const DesktopFileSource&) = delete;
+  DesktopFileSource& operator=(const DesktopFileSource&) = delete;
+
+  // Drags the file with the display's own pointer, as a person would, from this window to
+  // (x, y) of the screen, lingers there and lets go.
+  void drag_to(int x, int y) {
+    Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    auto move = [&](int to_x, int to_y) {
+      XTestFakeMotionEvent(display, -1, to_x, to_y, CurrentTime);
+      XFlush(display);
+      pump_for(30);
+    };
+    move(kLeft + 50, kTop + 50);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XFlush(display);
+    pump_for(100);
+    const int steps = 40;
+    for (int i = 1; i <= steps; ++i)
+      move(kLeft + 50 + (x - kLeft - 50) * i / steps, kTop + 50 + (y - kTop - 50) * i / steps);
+    for (int i = 0; i < 10; ++i)
+      move(x + i % 2, y);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    pump_for(1000);
+  }
+
+ private:
+  static constexpr int kLeft = 1450;
+  static constexpr int kTop = 40;
+  GtkWidget* window_ = nullptr;
+  std::string uri_;
+};
+
+// A file dragged from the desktop over a file row of the tree and let go there: the page sees
+// the drag, refuses it (no row's handler lets it go by unrefused) and stays where it is.
+TEST_F(ShellWindow, AFileDraggedFromTheDesktopOntoTheTreeNeverMovesThePage) {
+  const fs::path dropped = *root_ / "outside" / "dropped.md";
+  std::ofstream(dropped) << "# Dropped\n";
+  json row = js_json(R"(
+    window.stayed = 44;
+    window.fileDrags = [];
+    // Read once every handler has run: whether the page refused the drag it was offered.
+    for (const type of ["dragover", "drop"])
+      window.addEventListener(type, (e) => {
+        const types = [...(e.dataTransfer?.types ?? [])];
+        const files = types.includes("Files") || types.includes("text/uri-list");
+        const row = e.target.closest?.(".ws-tree-row")?.getAttribute("data-path") ?? null;
+        setTimeout(() => window.fileDrags.push([type, files, row, e.defaultPrevented]), 0);
+      }, true);
+    const target = [...document.querySelectorAll(".ws-tree-row")]
+      .find((e) => e.getAttribute("data-path") === "first.md");
+    const r = target.getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];)");
+  ASSERT_TRUE(row.is_array()) << row.dump();
+  {
+    DesktopFileSource source(dropped);
+    source.drag_to(static_cast<int>(row[0].get<double>()), static_cast<int>(row[1].get<double>()));
+  }
+  json drags = js_json(R"(return window.fileDrags.filter(([, files, row]) =>
+                            files && row === "first.md");)");
+  ASSERT_FALSE(drags.empty()) << "no drag of the file reached the row";
+  for (const auto& drag : drags)
+    EXPECT_TRUE(drag[3].get<bool>()) << drag.dump();
+  EXPECT_EQ(js("return [window.stayed, location.href]"), R"([44,"tessary://app/index.html"])");
 }
 
 TEST_F(ShellWindow, Screenshot) {

@@ -213,18 +213,34 @@ try {
         "the layout to settle",
       );
       // Zooming out step by step brings the nodes closer on screen until the labels fade:
-      // at every zoom before that, each drawn node shows its label.
+      // at every zoom before that, labels are drawn where they have room, none covering
+      // another.
       const probe = () =>
         page.evaluate(() => ({
           zoom: window.tessaryProbes.graph.zoom(),
           drawn: window.tessaryProbes.graph.drawnNodeCount(),
           labelled: window.tessaryProbes.graph.visibleLabels().length,
+          boxes: window.tessaryProbes.graph.labelLooks(),
         }));
+      const covering = (boxes) =>
+        boxes.flatMap((a, i) =>
+          boxes
+            .slice(i + 1)
+            .filter(
+              (b) =>
+                a.left < b.left + b.width &&
+                b.left < a.left + a.width &&
+                a.top < b.top + b.height &&
+                b.top < a.top + a.height,
+            )
+            .map((b) => `${a.label} and ${b.label} at zoom`),
+        );
       const settled = async () => {
         let last = await probe();
         return waitUntil(async () => {
           const now = await probe();
-          const still = now.zoom === last.zoom;
+          const still =
+            now.zoom === last.zoom && now.labelled === last.labelled;
           last = now;
           return still && now;
         }, "the camera to rest");
@@ -240,16 +256,14 @@ try {
         const state = await settled();
         if (state.labelled === 0) break;
         shownSteps += 1;
-        if (state.labelled !== state.drawn)
-          missing.push(
-            `${state.labelled} of ${state.drawn} at zoom ${state.zoom.toFixed(2)}`,
-          );
+        for (const pair of covering(state.boxes))
+          missing.push(`${pair} ${state.zoom.toFixed(2)}`);
         await page.mouse.wheel(0, 120);
       }
       report.check(
-        "above the fade threshold every drawn node shows its label",
-        { missing, zoomedOut: shownSteps > 1 },
-        { missing: [], zoomedOut: true },
+        "above the fade threshold labels are drawn, none covering another",
+        { covering: missing, zoomedOut: shownSteps > 1 },
+        { covering: [], zoomedOut: true },
       );
       await page.getByTitle("Fit to view").click();
 

@@ -3,6 +3,8 @@
 // runs, navigates the page, reaches outside the app's origin or changes a file).
 //
 // Run: node render_test.mjs BRIDGE DIST UI_DIR
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import {
   createReporter,
   invokeBridge,
@@ -19,9 +21,14 @@ import {
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
 
-// The renderer's version (RENDERER_VERSION in ui/src/render/text.ts) and its fingerprint of a
-// text (version, length and two 32-bit hashes), to plant a record in the rendered-note cache.
-const RENDERER_VERSION = 2;
+// The renderer's version (read from ui/src/render/text.ts, which the interface was built from)
+// and its fingerprint of a text (version, length and two 32-bit hashes), to plant a record in
+// the rendered-note cache.
+const RENDERER_VERSION = Number(
+  /export const RENDERER_VERSION = (\d+);/.exec(
+    readFileSync(join(uiDir, "src/render/text.ts"), "utf8"),
+  )[1],
+);
 function fingerprint(text) {
   let h = 5381;
   let f = 0x811c9dc5;

@@ -459,5 +459,32 @@ TEST(VaultScan, OpeningFindsEveryKindOfOutsideChange) {
   }
 }
 
+// A database whose notes were read by older rules gets them read again at the next scan, an
+// unchanged file included, without its text or times changing; once marked, a scan reads
+// unchanged files no more.
+TEST(VaultScan, NotesReadByOlderRulesAreReadAgain) {
+  TempDir dir;
+  const std::string text = "#+BEGIN_QUERY\nq\n#+END_QUERY\n# Queries\n";
+  write_file(dir.path() / "Queries.md", text);
+  {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.scan_vault());
+    // As an older parser left it: a title from a block marker, and no rules version.
+    ASSERT_TRUE(manager.db().execute("UPDATE notes SET title = '+END_QUERY', updated_at = 7"));
+    ASSERT_TRUE(manager.db().set_parse_rules_version(0));
+  }
+  auto manager = open_vault(dir.path());
+  ASSERT_TRUE(manager.scan_vault());
+  EXPECT_THAT(texts(manager, "SELECT title || '|' || updated_at || '|' || content FROM notes"),
+              ElementsAre("Queries|7|" + text));
+  auto version = manager.db().parse_rules_version();
+  ASSERT_TRUE(version);
+  EXPECT_EQ(*version, parser::MarkdownParser::kRulesVersion);
+
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET title = 'kept'"));
+  ASSERT_TRUE(manager.scan_vault());
+  EXPECT_THAT(texts(manager, "SELECT title FROM notes"), ElementsAre("kept"));
+}
+
 }  // namespace
 }  // namespace tessary::vault

@@ -12,6 +12,7 @@ import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
 import { useGraphStore } from "../plugins/core-graph/graphStore";
 import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
+import { revealLinkedSection } from "../plugins/core-wikilinks";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
@@ -125,6 +126,7 @@ export function AppRoot(props: AppRootProps) {
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);
+      if (opened) revealLinkedSection(editorStore, targetTitle);
       if (!opened || source === undefined) return;
       const target =
         named ??

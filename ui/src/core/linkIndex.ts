@@ -1,7 +1,9 @@
 // Which wiki-link targets name a note, by the rule the backend stores links with: a target
 // names a note when, ignoring case and the blanks around it, it equals the note's title, one of
 // its aliases, or its vault path without a final ".md"; a title or alias wins over another
-// note's path. A name several notes share names the last of them in the note list (the least
+// note's path. A target that names no note so but holds a '#' or '^' names the note given
+// before the first of them, the section after it staying with the link; nothing before it
+// names the note that holds the link. A name several notes share names the last of them in the note list (the least
 // recently updated), as the backend's title index has it.
 //
 // The index is built once per note list (lower-cased names and path stems in maps, the notes
@@ -60,10 +62,76 @@ export function buildLinkIndex(notes: readonly NoteSummary[]): LinkIndex {
   return { sorted, lowerTitles, lowerStems, lowerAliases, byTitle, byStem, allByTitle };
 }
 
-// The note a target names: a title or alias match before a path match.
-export function resolveTarget(index: LinkIndex, target: string): NoteSummary | undefined {
-  const key = targetKey(target);
+export interface LinkTarget {
+  note: string;
+  section: string;
+  hasSection: boolean;
+}
+
+// "Note#Heading", "Note#^block" and "Note^block" as the note's name (trimmed) and the section.
+export function splitLinkTarget(target: string): LinkTarget {
+  const mark = target.search(/[#^]/);
+  if (mark < 0) return { note: target.trim(), section: "", hasSection: false };
+  return { note: target.slice(0, mark).trim(), section: target.slice(mark + 1), hasSection: true };
+}
+
+function lookUp(index: LinkIndex, name: string): NoteSummary | undefined {
+  const key = targetKey(name);
   return index.byTitle.get(key) ?? index.byStem.get(key);
+}
+
+// The lower-cased name by which a target names its note: the whole target when that names a
+// note, else the name before its section.
+export function linkedNameKey(index: LinkIndex, target: string): string {
+  const whole = targetKey(target);
+  if (index.byTitle.has(whole) || index.byStem.has(whole)) return whole;
+  const named = splitLinkTarget(target);
+  return named.hasSection ? targetKey(named.note) : whole;
+}
+
+// The note a target names: a title or alias match before a path match, the whole target before
+// the name ahead of its section. `from`, the note that holds the link, is the one a bare
+// section ("#Heading") names.
+export function resolveTarget(
+  index: LinkIndex,
+  target: string,
+  from?: NoteSummary,
+): NoteSummary | undefined {
+  const whole = lookUp(index, target);
+  if (whole !== undefined) return whole;
+  const named = splitLinkTarget(target);
+  if (!named.hasSection) return undefined;
+  return named.note === "" ? from : lookUp(index, named.note);
+}
+
+// The 1-based line of the place a link's section names in the linked note's text: a heading
+// whose text equals the section ignoring case ("Note#Heading"), or the line a block id ends
+// ("Note#^id", "Note^id"). None when the link has no section or the text has no such place.
+export function sectionLine(content: string, target: string): number | undefined {
+  const mark = target.search(/[#^]/);
+  if (mark < 0) return undefined;
+  const rest = target.slice(mark);
+  const block = /^#?\^/.exec(rest);
+  const wanted = (block ? rest.slice(block[0].length) : rest.slice(1)).trim().toLowerCase();
+  if (wanted === "") return undefined;
+  const lines = content.split("\n");
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i].replace(/\r$/, "");
+    if (block) {
+      if (line.trimEnd().toLowerCase().endsWith(`^${wanted}`)) return i + 1;
+    } else {
+      const heading = /^\s*#{1,6}\s+(.*?)\s*$/.exec(line);
+      if (heading && heading[1].toLowerCase() === wanted) return i + 1;
+    }
+  }
+  return undefined;
+}
+
+// Whether a link shows as naming a note: it names one, or it points into the note that holds it.
+export function namesANote(index: LinkIndex, target: string): boolean {
+  if (resolveTarget(index, target) !== undefined) return true;
+  const named = splitLinkTarget(target);
+  return named.hasSection && named.note === "";
 }
 
 // An index that follows a note list, rebuilt only when the list itself is replaced.

@@ -9,7 +9,8 @@
 // - `trail.items()`, `trail.sessions()`: the navigation trail's length and its number of
 //   sessions, for checks that the trail stays capped.
 // - `graph` (only while the graph view is shown): `drawnNodeCount()`, `nodePosition(id)` (a
-//   node's place on the screen), `visibleLabels()`, `zoom()`, `layoutRunning()`.
+//   node's place on the screen), `visibleLabels()`, `labelLooks()` (the drawn labels' boxes and
+//   colours), `zoom()`, `layoutRunning()`.
 
 export const PROBES_PARAM = "probes";
 

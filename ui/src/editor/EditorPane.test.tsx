@@ -20,9 +20,9 @@ import { EditorPane } from "./EditorPane";
 const shown = () =>
   document.querySelector(".fake-reading")
     ? "reading"
-    : document.querySelector(".cm-frontmatter-fold-gutter")
+    : document.querySelector(".source-editor .cm-editor")
       ? "source"
-      : document.querySelector(".cm-editor")
+      : document.querySelector(".live-preview-editor .cm-editor")
         ? "live-preview"
         : "empty";
 

@@ -5,10 +5,18 @@ import { useEditorStore, type EditorTab } from "../stores/editorStore";
 import { EditorHost, type EditorParts } from "./EditorHost";
 import { EmptyState } from "./EmptyState";
 import { editorExtensions } from "./editorBase";
+import { frontmatterExtension } from "./frontmatterExtension";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
+// The frontmatter block stays source (the live-preview plugin leaves its lines alone) and looks
+// as it does in the source editor: coloured as YAML, foldable from its first line.
 export const livePreviewExtensions = (parts: EditorParts) =>
-  editorExtensions(parts, [cursorLineField, livePreviewPlugin, renderedLineTheme]);
+  editorExtensions(parts, [
+    frontmatterExtension,
+    cursorLineField,
+    livePreviewPlugin,
+    renderedLineTheme,
+  ]);
 
 // Places the cursor where the tab left it (clamped to the document) and focuses the editor.
 export function restoreCursor(view: EditorView, tab: EditorTab): void {

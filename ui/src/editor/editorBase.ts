@@ -12,6 +12,7 @@ import {
 } from "@codemirror/view";
 import type { EditorParts } from "./EditorHost";
 import { editorTheme } from "./editorTheme";
+import { frontmatterSyntax } from "./frontmatterSyntax";
 import { wrapShortLines } from "./lineWrapping";
 import { longLineSyntax } from "./longLineSyntax";
 import { markdownBlockTags, markdownHighlighting } from "./markdownHighlight";
@@ -25,7 +26,7 @@ export function editorExtensions(parts: EditorParts, own: readonly Extension[]):
     history(),
     markdown({
       base: markdownLanguage,
-      extensions: [wikiLinkSyntax, longLineSyntax, markdownBlockTags],
+      extensions: [frontmatterSyntax, wikiLinkSyntax, longLineSyntax, markdownBlockTags],
     }),
     markdownHighlighting,
     editorTheme,

@@ -10,7 +10,7 @@ const mermaid = vi.hoisted(() => ({
 }));
 vi.mock("mermaid", () => ({ default: mermaid }));
 
-import { enhanceRendered, withoutActorMenus } from "./enhance";
+import { enhanceRendered } from "./enhance";
 
 // Records observed elements; `reveal` makes them intersect.
 class FakeObserver {
@@ -183,29 +183,6 @@ describe("enhanceRendered: diagrams", () => {
     await enhanceRendered(host(diagrams("graph TD; X-->Y")));
     expect(mermaid.initialize).toHaveBeenCalledTimes(1);
     document.documentElement.removeAttribute("data-theme");
-  });
-});
-
-describe("withoutActorMenus", () => {
-  it.each([
-    [
-      "drops menu statements of sequence diagrams, keeping the line breaks",
-      "sequenceDiagram\n  A->>B: hi\n  link A: Evil @ javascript:x\n  LINKS A: {}\n  details A: id\nA->>B: end",
-      "sequenceDiagram\n  A->>B: hi\n\n\n\nA->>B: end",
-    ],
-    [
-      "reads statements ended by a semicolon",
-      "sequenceDiagram; A->>B: hi; link A: X @ javascript:y; A->>B: ok",
-      "sequenceDiagram; A->>B: hi;; A->>B: ok",
-    ],
-    [
-      "keeps words that only begin with a keyword, and messages naming it",
-      "sequenceDiagram\n  linker->>B: link A: x\n  detailsA->>B: y",
-      "sequenceDiagram\n  linker->>B: link A: x\n  detailsA->>B: y",
-    ],
-    ["leaves other diagrams alone", "graph TD\n  link --> B", "graph TD\n  link --> B"],
-  ])("%s", (_, source, expected) => {
-    expect(withoutActorMenus(source)).toBe(expected);
   });
 });
 

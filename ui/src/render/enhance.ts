@@ -3,6 +3,7 @@
 // The diagram library is loaded on first use, in its own script chunk.
 import katex from "katex";
 import "katex/dist/katex.min.css";
+import { diagramSource } from "./diagramSource";
 import { sanitizeGraphic } from "./sanitize";
 
 export const LAZY_MATH_THRESHOLD = 10;
@@ -190,21 +191,6 @@ function typesetInSlices(elements: readonly Element[]): (() => void) | null {
   return next < elements.length ? () => clearTimeout(timer) : null;
 }
 
-// Sequence diagrams' actor menus ("link", "links", "details" statements) are dropped before
-// drawing: the library would give each menu an inline click handler, and "details" reads an
-// element of the page by its id. Statements end at a line break or ";", as the library reads them.
-const MENU_STATEMENT = /^\s*(?:links?|details)\b/i;
-
-export function withoutActorMenus(source: string): string {
-  if (!/\bsequenceDiagram\b/i.test(source)) return source;
-  return source
-    .split(/(?<=[\n;])/)
-    .map((statement) =>
-      MENU_STATEMENT.test(statement) ? statement.replace(/[^\n;]+/, "") : statement,
-    )
-    .join("");
-}
-
 async function drawDiagram(element: Element): Promise<void> {
   if (element.classList.contains("mermaid-rendered")) return;
   let source = element.getAttribute("data-mermaid") ?? "";
@@ -212,7 +198,7 @@ async function drawDiagram(element: Element): Promise<void> {
     source = decodeURIComponent(source);
     const renderer = await loadDiagramRenderer();
     const id = `mermaid-diagram-${Date.now()}-${diagramCounter++}`;
-    const { svg } = await renderer.render(id, withoutActorMenus(source));
+    const { svg } = await renderer.render(id, diagramSource(source));
     element.innerHTML = sanitizeGraphic(svg);
     for (const menu of Array.from(element.querySelectorAll(".actorPopupMenu"))) menu.remove();
     element.classList.add("mermaid-rendered");

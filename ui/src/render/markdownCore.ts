@@ -147,6 +147,8 @@ function createEngine(): Engine {
       const token = tokens[idx];
       const lines = sourceLines(token, envOf(env));
       if (keepOnlyTag) token.attrs = null;
+      // Each block takes its direction from its own text, whatever the page's direction.
+      token.attrSet("dir", "auto");
       if (lines !== null) {
         if (editable) token.attrJoin("class", "editable-block");
         token.attrSet("data-source-line", String(lines[0]));
@@ -159,6 +161,12 @@ function createEngine(): Engine {
   md.renderer.rules.list_item_open = withLines(false, false);
   md.renderer.rules.blockquote_open = withLines(true, false);
   md.renderer.rules.table_open = withLines(true, false);
+  const ownDirection: RendererRule = (tokens, idx, options, _env, self) => {
+    tokens[idx].attrSet("dir", "auto");
+    return self.renderToken(tokens, idx, options);
+  };
+  md.renderer.rules.bullet_list_open = ownDirection;
+  md.renderer.rules.ordered_list_open = ownDirection;
 
   md.renderer.rules.fence = (tokens, idx, _options, env) => {
     const token = tokens[idx];

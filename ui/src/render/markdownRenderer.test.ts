@@ -53,6 +53,15 @@ describe("renderMarkdown: blocks and source lines", () => {
     expect(attr(root, "table", "data-source-line")).toBe("10");
   });
 
+  it("lets every block take its direction from its own text", () => {
+    const root = view("# Head\n\npara\n\n- a\n\n1. b\n\n> quote\n\n| a |\n|---|\n| 1 |");
+    const blocks = [...root.querySelectorAll("h1, p, ul, ol, li, blockquote, table")];
+    expect(blocks.map((block) => `${block.tagName} ${block.getAttribute("dir")}`)).toEqual(
+      blocks.map((block) => `${block.tagName} auto`),
+    );
+    expect(blocks.length).toBeGreaterThanOrEqual(9);
+  });
+
   it("counts the lines of the note as written across comments and formulas", () => {
     const root = view("%% one\ntwo\nthree %%\n\n$$\na\nb\n$$\n\nafter");
     const after = [...root.querySelectorAll("p")].find((p) => p.textContent === "after")!;

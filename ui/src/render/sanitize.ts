@@ -66,6 +66,7 @@ const ALLOWED_ATTR = [
   "disabled",
   "colspan",
   "rowspan",
+  "dir",
   "allow",
   "allowfullscreen",
   "frameborder",

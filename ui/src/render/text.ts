@@ -3,7 +3,7 @@
 
 // Bumped whenever the renderer's HTML changes shape, so HTML stored by an older build is never
 // taken for this build's output.
-export const RENDERER_VERSION = 2;
+export const RENDERER_VERSION = 3;
 
 // 32-bit hash of the UTF-16 code units in base 36: h = ((h << 5) + h) ^ c from 5381, the sum
 // wrapped to 32 bits before the XOR. "" gives "45h", "abc" gives "375fut".

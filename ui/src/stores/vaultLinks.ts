@@ -8,7 +8,7 @@
 import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
 import type { NoteSummary } from "../core/types";
-import { cachedLinkIndex, resolveTarget, targetKey, type LinkIndex } from "../core/linkIndex";
+import { cachedLinkIndex, linkedNameKey, resolveTarget, type LinkIndex } from "../core/linkIndex";
 import { serviceContext } from "../core/serviceContext";
 
 export interface VaultNotes {
@@ -20,7 +20,8 @@ export type StoredOutlinks = (noteId: string) => Promise<readonly NoteSummary[]>
 
 export interface VaultLinks {
   index: () => LinkIndex;
-  resolve(target: string): NoteSummary | undefined;
+  // `from`: the note that holds the link, which a bare section ("#Heading") names.
+  resolve(target: string, from?: NoteSummary): NoteSummary | undefined;
   // The note a link in the note `sourceId` leads to when followed.
   resolveFollowed(sourceId: string | undefined, target: string): Promise<NoteSummary | undefined>;
   // Calls back after each change of the note list; answers the function that stops it.
@@ -30,14 +31,15 @@ export interface VaultLinks {
 export function createVaultLinks(vault: VaultNotes, outlinks?: StoredOutlinks): VaultLinks {
   // The store replaces the note list whole on every reload, so its identity marks a change.
   const index = cachedLinkIndex(() => unwrap(vault.state.notes));
-  const resolve = (target: string) => resolveTarget(index(), target);
+  const resolve = (target: string, from?: NoteSummary) => resolveTarget(index(), target, from);
   return {
     index,
     resolve,
     async resolveFollowed(sourceId, target) {
-      const sharing = index().allByTitle.get(targetKey(target));
+      const from = index().sorted.find((note) => note.id === sourceId);
+      const sharing = index().allByTitle.get(linkedNameKey(index(), target));
       if (outlinks === undefined || sourceId === undefined || (sharing?.length ?? 0) < 2) {
-        return resolve(target);
+        return resolve(target, from);
       }
       try {
         const linked = new Set((await outlinks(sourceId)).map((note) => note.id));
@@ -46,7 +48,7 @@ export function createVaultLinks(vault: VaultNotes, outlinks?: StoredOutlinks): 
       } catch (error) {
         console.error("[VaultLinks] Failed to read the stored links:", error);
       }
-      return resolve(target);
+      return resolve(target, from);
     },
     watchNotes(onChange) {
       return createRoot((dispose) => {

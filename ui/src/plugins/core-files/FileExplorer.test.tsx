@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FileTreeNode, Note } from "../../core/types";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { TREE_DRAG_TYPE } from "../../workspace/dragGuard";
+import { installWindowDropGuard, TREE_DRAG_TYPE } from "../../workspace/dragGuard";
 import { FileExplorer } from "./FileExplorer";
 
 let app: TestApp;
@@ -372,6 +372,25 @@ describe("drag and drop", () => {
     expect(over).toBe(true);
     await Promise.resolve();
     expect(vaultStore.moveFolder).not.toHaveBeenCalled();
+  });
+
+  it("lets files from the desktop reach the window's drop guard over every row", () => {
+    const removeGuard = installWindowDropGuard(window);
+    try {
+      for (const path of ["Projects/plan.md", "Archive", ""]) {
+        const files = transfer({ Files: "" });
+        const refused = [
+          fireEvent.dragEnter(row(path)!, { dataTransfer: files }),
+          fireEvent.dragOver(row(path)!, { dataTransfer: files }),
+          fireEvent.drop(row(path)!, { dataTransfer: files }),
+        ].map((dispatched) => !dispatched);
+        expect([path, refused.slice(1)]).toEqual([path, [true, true]]);
+      }
+    } finally {
+      removeGuard();
+    }
+    expect(vaultStore.moveFolder).not.toHaveBeenCalled();
+    expect(vaultStore.moveNote).not.toHaveBeenCalled();
   });
 
   it("does not make the row being renamed draggable", () => {

@@ -262,19 +262,28 @@ export function FileExplorer() {
           setDragging(null);
           setDropTarget(null);
         }}
-        onDragEnter={(e) => (node.isDirectory ? acceptDrag(e, node.path) : e.stopPropagation())}
+        // A file row takes no tree item, also not through the area below the rows; anything
+        // else (files from the desktop) goes on to the window's drop guard.
+        onDragEnter={(e) => {
+          if (node.isDirectory) acceptDrag(e, node.path);
+          else if (carriesTreeItem(e.dataTransfer)) e.stopPropagation();
+        }}
         onDragOver={(e) => {
           if (node.isDirectory) acceptDrag(e, node.path);
-          else {
-            // A file row takes no drop, also not through the area below the rows.
+          else if (carriesTreeItem(e.dataTransfer)) {
             e.stopPropagation();
             if (dropTarget() !== null) setDropTarget(null);
           }
         }}
         onDragLeave={(e) => node.isDirectory && leaveDrag(e, node.path)}
         onDrop={(e) => {
-          e.stopPropagation();
-          if (node.isDirectory) void drop(e, node.path, true);
+          if (node.isDirectory) {
+            e.stopPropagation();
+            void drop(e, node.path, true);
+          } else if (carriesTreeItem(e.dataTransfer)) {
+            e.preventDefault();
+            e.stopPropagation();
+          }
         }}
         onClick={() => {
           if (editing()) return;

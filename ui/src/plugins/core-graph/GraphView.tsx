@@ -100,6 +100,7 @@ export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX
       nodePosition: (id) => shown.renderer()?.viewportPosition(id) ?? null,
       drawnNodeCount: () => shown.renderer()?.nodeCount() ?? drawing()?.nodes.length ?? 0,
       visibleLabels: () => shown.renderer()?.visibleLabels() ?? [],
+      labelLooks: () => shown.renderer()?.visibleLabelLooks() ?? [],
       zoom: () => shown.renderer()?.zoomFactor() ?? 1,
       layoutRunning: () => shown.layoutRunning(),
     });

@@ -6,6 +6,15 @@ export interface GraphViewProbe {
   nodePosition(id: string): { x: number; y: number } | null;
   drawnNodeCount(): number;
   visibleLabels(): string[];
+  // The labels drawn: their boxes on the screen and their colours.
+  labelLooks(): {
+    id: string;
+    left: number;
+    top: number;
+    width: number;
+    height: number;
+    color: string;
+  }[];
   zoom(): number;
   layoutRunning(): boolean;
 }

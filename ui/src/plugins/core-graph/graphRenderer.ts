@@ -13,7 +13,7 @@ import { labelFontSize, type Drawing } from "./drawing";
 import { withoutInstancing } from "./flatPrograms";
 import { hoverEdgeLook, hoverNodeLook, hoverOf, type HoverState } from "./hoverLooks";
 import { HoverOverlay } from "./hoverOverlay";
-import { LabelLayer } from "./labelLayer";
+import { LabelLayer, type LabelBox } from "./labelLayer";
 import type { LayoutInput } from "./layout";
 import { NodePicker } from "./nodePicker";
 import { withoutPickingLayer } from "./pickingLayer";
@@ -21,8 +21,11 @@ import { PositionUpdate } from "./positionUpdate";
 import {
   drawLabel,
   edgeAttributes,
+  fadedLabelColour,
   HIGHLIGHT_EDGE_COLOUR,
   LABEL_FONT,
+  labelBox,
+  labelFont,
   nodeAttributes,
   type EdgeAttributes,
   type LabelData,
@@ -66,6 +69,11 @@ export class GraphRenderer {
   private readonly picker: NodePicker;
   private readonly positions: PositionUpdate<NodeAttributes, EdgeAttributes>;
   private nodeIds: string[] | null = null;
+  // The drawn nodes in the order their labels claim room: undimmed before dimmed, larger
+  // before smaller. Kept until the nodes or their looks change.
+  private labelRanking: string[] | null = null;
+  // Label text widths at 10 px, measured once per text.
+  private readonly labelWidths = new Map<string, number>();
   // A new graph being built for the renderer.
   private building: SlicedTask | null = null;
   private readonly slices: SliceProgress = { pending: false, drawAll: false };
@@ -159,6 +167,8 @@ export class GraphRenderer {
     this.labels = new LabelLayer(
       {
         ...view,
+        nodeIds: () => this.labelOrder(),
+        labelBox: (data) => this.labelBoxOf(data as LabelData, labelContext),
         width: () => sigma.getDimensions().width,
         height: () => sigma.getDimensions().height,
         context: () => labelContext,
@@ -249,6 +259,7 @@ export class GraphRenderer {
       if (attributes.type !== next.type) reindex = true;
       Object.assign(attributes, next);
     }
+    this.labelRanking = null;
     this.refreshLooks(reindex);
     done(false);
   }
@@ -347,6 +358,21 @@ export class GraphRenderer {
   visibleLabels(): string[] {
     if (!this.labelsShown) return [];
     return [...this.labels.visible()];
+  }
+
+  // Those labels with their boxes on the screen and the colour they were drawn in.
+  visibleLabelLooks(): (LabelBox & { id: string; label: string; color: string })[] {
+    if (!this.labelsShown) return [];
+    const boxes = this.labels.visibleBoxes();
+    return this.labels.visible().map((id, i) => {
+      const data = this.sigma.getNodeDisplayData(id) as LabelData | undefined;
+      return {
+        id,
+        ...boxes[i],
+        label: data?.label ?? "",
+        color: data === undefined ? "" : (this.labelColour(data) ?? ""),
+      };
+    });
   }
 
   // The nodes of the drawing shown (a drawing still being built is not).
@@ -498,6 +524,7 @@ export class GraphRenderer {
   private show(graph: Graph, previous: Graph): void {
     this.graph = graph;
     this.nodeIds = null;
+    this.labelRanking = null;
     this.picker.invalidate();
     if (this.hover !== null && !graph.hasNode(this.hover.node)) this.hover = null;
     else if (this.hover !== null) this.hover = hoverOf(this.graph, this.hover.node);
@@ -560,13 +587,57 @@ export class GraphRenderer {
     });
   }
 
+  // The order in which labels claim room: the hovered node and its neighbours first (their
+  // later places then find their own boxes taken), then the ranking.
+  private labelOrder(): readonly string[] {
+    const ranking = (this.labelRanking ??= this.rankLabels());
+    const hover = this.hover;
+    return hover === null ? ranking : [hover.node, ...hover.neighbours, ...ranking];
+  }
+
+  private rankLabels(): string[] {
+    const graph = this.graph;
+    const ids = graph.nodes();
+    const rank = new Float64Array(ids.length);
+    ids.forEach((id, i) => {
+      const attributes = graph.getNodeAttributes(id);
+      rank[i] = (attributes.labelOpacity < 1 ? 0 : 1000) + attributes.size;
+    });
+    return Array.from(ids.keys())
+      .sort((a, b) => rank[b] - rank[a] || a - b)
+      .map((i) => ids[i]);
+  }
+
+  // A label's colour: the hover's when it gave one (transparent: none), else the theme's at
+  // its node's dimming.
+  private labelColour(data: LabelData): string | null {
+    if (data.labelColor === "transparent") return null;
+    return data.labelColor ?? fadedLabelColour(this.options.labelColor, data.labelOpacity ?? 1);
+  }
+
+  private labelBoxOf(data: LabelData, context: CanvasRenderingContext2D): LabelBox | null {
+    if (!data.label || this.labelColour(data) === null) return null;
+    let width = this.labelWidths.get(data.label);
+    if (width === undefined) {
+      context.font = labelFont(500, 10);
+      width = context.measureText(data.label).width;
+      if (this.labelWidths.size >= 200_000) this.labelWidths.clear();
+      this.labelWidths.set(data.label, width);
+    }
+    const size = data.labelSize ?? this.labelSize;
+    // A bold label (the hovered node's) runs a little wider.
+    const scale = (size / 10) * ((data.labelWeight ?? 500) > 500 ? 1.06 : 1);
+    return labelBox({ ...data, labelSize: size }, width * scale);
+  }
+
   // A label of the label layer: faded out below the threshold, hidden when the hover dims its
-  // node, else in the look the hover gave it or the zoom's.
+  // node, else in the look the hover gave it or the zoom's, at its node's dimming.
   private drawLayerLabel(context: CanvasRenderingContext2D, data: LabelData): void {
-    if (data.labelColor === "transparent") return;
+    const color = this.labelColour(data);
+    if (color === null) return;
     drawLabel(context, {
       ...data,
-      labelColor: data.labelColor ?? this.options.labelColor,
+      labelColor: color,
       labelSize: data.labelSize ?? this.labelSize,
     });
   }

@@ -13,6 +13,8 @@ export interface NodeAttributes {
   color: string;
   borderColor: string;
   borderSize: number;
+  // The node's dimming, which its label takes too.
+  labelOpacity: number;
   labelColor?: string;
   labelSize?: number;
   labelWeight?: number;
@@ -37,21 +39,54 @@ export const HIGHLIGHT_EDGE_COLOUR = "rgba(139, 92, 246, 0.6)";
 export const HIGHLIGHT_EDGE = premultiplied(HIGHLIGHT_EDGE_COLOUR);
 export const DIM_EDGE = premultiplied("rgba(161, 161, 170, 0.04)");
 export type LabelData = PartialButFor<NodeDisplayData, "x" | "y" | "size" | "label" | "color"> & {
+  labelOpacity?: number;
   labelColor?: string;
   labelSize?: number;
   labelWeight?: number;
 };
 
 // Labels sit under their node, 6 px down; a transparent label is not drawn at all.
+const LABEL_OFFSET = 6;
+
 export function drawLabel(context: CanvasRenderingContext2D, data: LabelData): void {
   const color = data.labelColor;
   if (!data.label || color === undefined || color === "transparent") return;
   const size = data.labelSize ?? 10;
   context.fillStyle = color;
-  context.font = `${data.labelWeight ?? 500} ${size}px ${LABEL_FONT}`;
+  context.font = labelFont(data.labelWeight ?? 500, size);
   context.textAlign = "center";
   context.textBaseline = "top";
-  context.fillText(data.label, data.x, data.y + data.size + 6);
+  context.fillText(data.label, data.x, data.y + data.size + LABEL_OFFSET);
+}
+
+export const labelFont = (weight: number, size: number) => `${weight} ${size}px ${LABEL_FONT}`;
+
+// Where `drawLabel` puts a label whose text is `textWidth` pixels wide at its size.
+export function labelBox(
+  data: LabelData,
+  textWidth: number,
+): { left: number; top: number; width: number; height: number } {
+  const size = data.labelSize ?? 10;
+  return {
+    left: data.x - textWidth / 2,
+    top: data.y + data.size + LABEL_OFFSET,
+    width: textWidth,
+    height: size * 1.2,
+  };
+}
+
+// A label colour at a node's dimming, for the canvas (not premultiplied); worked out once.
+const fadedColours = new Map<string, string>();
+
+export function fadedLabelColour(color: string, opacity: number): string {
+  if (opacity >= 1) return color;
+  const key = `${color}|${opacity}`;
+  let faded = fadedColours.get(key);
+  if (faded === undefined) {
+    faded = withOpacity(color, opacity);
+    fadedColours.set(key, faded);
+  }
+  return faded;
 }
 
 export function edgeType(curved: boolean, arrow: boolean): EdgeType {
@@ -80,6 +115,7 @@ export function nodeAttributes(node: DrawnNode, x: number, y: number): NodeAttri
     color: blendColour(node.fill, node.opacity),
     borderColor: blendColour(node.stroke, node.opacity),
     borderSize: Math.min(0.5, node.lineWidth / node.size),
+    labelOpacity: node.opacity,
   };
 }
 

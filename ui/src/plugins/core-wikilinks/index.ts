@@ -1,6 +1,8 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { dispatchWindowEvent } from "../../core/eventBus";
+import { sectionLine } from "../../core/linkIndex";
 import type { EditorStore } from "../../stores/editorStore";
 import type { VaultLinks } from "../../stores/vaultLinks";
 import {
@@ -34,6 +36,17 @@ export const manifest: PluginManifest = {
   ],
 };
 
+// After a link opened its note in the active tab, shows the heading or block its section
+// names, once the view has drawn the note; nothing when the note has no such place.
+export function revealLinkedSection(editorStore: EditorStore, target: string): void {
+  const tab = editorStore.getActiveTab();
+  const line = tab && sectionLine(tab.content, target);
+  if (line === undefined) return;
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => dispatchWindowEvent("outline:scroll-to-line", { line })),
+  );
+}
+
 // Opens a link's target in the active tab: the note the marks showed as resolved by its id,
 // any other target by title; a followed link is reported to the navigation trail.
 export async function followWikiLink(
@@ -59,6 +72,7 @@ export async function followWikiLink(
     console.warn(`Note not found: ${target}`);
     return;
   }
+  revealLinkedSection(editorStore, target);
   const reached = editorStore.getActiveTab();
   if (source === undefined || reached === undefined) return;
   await api.events.emit("navigation:link-followed", {

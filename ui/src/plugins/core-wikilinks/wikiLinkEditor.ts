@@ -17,7 +17,7 @@ import {
 } from "@codemirror/view";
 import { refreshRenderedLines, renderedLineProcessors } from "../../editor/livePreview";
 import { WIKI_LINK } from "../../render/wikiLinkPattern";
-import { resolveTarget, type LinkIndex } from "../../core/linkIndex";
+import { namesANote, type LinkIndex } from "../../core/linkIndex";
 
 export const MAX_COMPLETIONS = 20;
 
@@ -69,7 +69,7 @@ function decorate(view: EditorView, index: LinkIndex): DecorationSet {
         builder.add(
           span.from,
           span.to,
-          resolveTarget(index, span.target) ? resolvedMark : unresolvedMark,
+          namesANote(index, span.target) ? resolvedMark : unresolvedMark,
         );
       }
       lastLine = number;
@@ -218,6 +218,6 @@ export function unresolvedLinkPostProcessor(index: () => LinkIndex) {
   return (element: HTMLElement): void => {
     const target = element.getAttribute("data-target");
     if (target === null || !element.classList.contains("wikilink")) return;
-    if (resolveTarget(index(), target) === undefined) element.classList.add("wikilink-unresolved");
+    if (!namesANote(index(), target)) element.classList.add("wikilink-unresolved");
   };
 }
