@@ -395,7 +395,7 @@ DbResult<void> register_functions(const Connection& connection) {
 
 }  // namespace
 
-DbResult<Database> Database::open(const std::filesystem::path& path) {
+DbResult<Database> Database::open(const std::filesystem::path& path, StatementHook hook) {
   std::string filename = path.string();
   // URI names are accepted, but a plain relative path that happens to begin with "file:" is
   // still a path.
@@ -411,6 +411,7 @@ DbResult<Database> Database::open(const std::filesystem::path& path) {
   if (auto registered = register_functions(*connection); !registered) {
     return tl::unexpected(registered.error());
   }
+  connection->set_statement_hook(std::move(hook));
   Database database(std::move(*connection));
   if (auto setup = database.initialize(); !setup) {
     return tl::unexpected(setup.error());  // the connection closes with `database`

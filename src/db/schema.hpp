@@ -47,8 +47,9 @@ struct NoteTitleKeys {
 class Database {
  public:
   // Opens (creating when missing) the database file and sets it up. On any failure the
-  // connection is closed and SQLite's error is returned.
-  static DbResult<Database> open(const std::filesystem::path& path);
+  // connection is closed and SQLite's error is returned. `hook`, when given, is asked about every
+  // statement of the connection, those of the set-up included (tests make steps fail with it).
+  static DbResult<Database> open(const std::filesystem::path& path, StatementHook hook = {});
 
   Database(Database&&) noexcept;
   Database& operator=(Database&&) noexcept;

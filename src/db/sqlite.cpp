@@ -39,7 +39,8 @@ const char* kind_name(int type) {
 
 // ---- Statement ----
 
-Statement::Statement(Statement&& other) noexcept : stmt_(other.stmt_), slot_(other.slot_) {
+Statement::Statement(Statement&& other) noexcept
+    : stmt_(other.stmt_), slot_(other.slot_), hook_(other.hook_) {
   other.stmt_ = nullptr;
   other.slot_ = nullptr;
 }
@@ -49,6 +50,7 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     release();
     stmt_ = other.stmt_;
     slot_ = other.slot_;
+    hook_ = other.hook_;
     other.stmt_ = nullptr;
     other.slot_ = nullptr;
   }
@@ -146,6 +148,11 @@ tl::expected<void, DbError> Statement::bind_borrowed(std::initializer_list<SqlVa
 }
 
 tl::expected<bool, DbError> Statement::step() {
+  if (hook_ != nullptr && sqlite3_stmt_busy(stmt_) == 0) {
+    if (auto failure = (*hook_)(sqlite3_sql(stmt_))) {
+      return tl::unexpected(std::move(*failure));
+    }
+  }
   int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) {
     return true;
@@ -277,7 +284,10 @@ tl::expected<Connection, DbError> Connection::open(const std::string& filename, 
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : db_(other.db_), cache_(std::move(other.cache_)), use_clock_(other.use_clock_) {
+    : db_(other.db_),
+      hook_(std::move(other.hook_)),
+      cache_(std::move(other.cache_)),
+      use_clock_(other.use_clock_) {
   other.db_ = nullptr;
   other.cache_.clear();
 }
@@ -286,6 +296,7 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   if (this != &other) {
     close();
     db_ = other.db_;
+    hook_ = std::move(other.hook_);
     cache_ = std::move(other.cache_);
     use_clock_ = other.use_clock_;
     other.db_ = nullptr;
@@ -314,6 +325,11 @@ DbError Connection::last_error() const {
 }
 
 tl::expected<void, DbError> Connection::exec(const std::string& sql) {
+  if (hook_) {
+    if (auto failure = (*hook_)(sql)) {
+      return tl::unexpected(std::move(*failure));
+    }
+  }
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     return tl::unexpected(last_error());
   }
@@ -327,7 +343,7 @@ tl::expected<Statement, DbError> Connection::prepare(std::string_view sql) {
     Statement::CacheSlot& slot = *found->second;
     slot.in_use = true;
     slot.last_used = use_clock_;
-    return Statement(slot.stmt, &slot);
+    return Statement(slot.stmt, &slot, hook_.get());
   }
 
   bool cacheable = found == cache_.end();
@@ -343,7 +359,7 @@ tl::expected<Statement, DbError> Connection::prepare(std::string_view sql) {
     return tl::unexpected(DbError::sqlite(SQLITE_MISUSE, "not an SQL statement"));
   }
   if (!cacheable) {
-    return Statement(stmt, nullptr);
+    return Statement(stmt, nullptr, hook_.get());
   }
 
   if (cache_.size() >= kCacheCapacity) {
@@ -355,7 +371,7 @@ tl::expected<Statement, DbError> Connection::prepare(std::string_view sql) {
       }
     }
     if (oldest == cache_.end()) {
-      return Statement(stmt, nullptr);
+      return Statement(stmt, nullptr, hook_.get());
     }
     sqlite3_finalize(oldest->second->stmt);
     cache_.erase(oldest);
@@ -364,13 +380,18 @@ tl::expected<Statement, DbError> Connection::prepare(std::string_view sql) {
   slot->stmt = stmt;
   slot->in_use = true;
   slot->last_used = use_clock_;
-  Statement handle(stmt, slot.get());
+  Statement handle(stmt, slot.get(), hook_.get());
   cache_.emplace(std::string(sql), std::move(slot));
   return handle;
 }
 
 bool Connection::in_transaction() const {
   return sqlite3_get_autocommit(db_) == 0;
+}
+
+void Connection::set_statement_hook(StatementHook hook) {
+  // Statements handed out before keep the old hook's address: none may be alive.
+  hook_ = hook ? std::make_unique<const StatementHook>(std::move(hook)) : nullptr;
 }
 
 void Connection::set_busy_timeout(int milliseconds) {

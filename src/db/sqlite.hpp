@@ -7,10 +7,13 @@
 // cache (reset and unbound when the handle goes away) or owned outright (finalised).
 // Thread-safety: none. A connection and its statements are used by one thread at a time;
 // the caller provides that exclusion (connections are opened without SQLite's own mutex).
+//
+// Tests make chosen statements fail through a connection's `StatementHook`.
 #pragma once
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -32,6 +35,12 @@ namespace tessary::db {
 // Safe to call from any thread, any number of times; `Connection::open` calls it. Has no
 // effect on the statistics setting if SQLite was already initialised by someone else.
 void sqlite_global_init();
+
+// A seam for tests: asked with a statement's text just before the statement runs (a text run by
+// `Connection::exec`, or a prepared statement's first step since it was reset); an error it
+// returns is that statement's outcome, and the statement does not run. Called on the
+// connection's thread. A connection without one runs every statement.
+using StatementHook = std::function<std::optional<DbError>(std::string_view sql)>;
 
 // One value bound to a numbered parameter. Texts are held as views: the text must outlive
 // the call that binds it.
@@ -105,14 +114,16 @@ class Statement {
     bool in_use = false;
     std::uint64_t last_used = 0;
   };
-  Statement(sqlite3_stmt* stmt, CacheSlot* slot) : stmt_(stmt), slot_(slot) {}
+  Statement(sqlite3_stmt* stmt, CacheSlot* slot, const StatementHook* hook)
+      : stmt_(stmt), slot_(slot), hook_(hook) {}
   void release();
   DbError error(int code) const;
   DbError wrong_kind(int column, std::string_view expected) const;
   tl::expected<void, DbError> bind_value(int index, const SqlValue& value, bool copy);
 
   sqlite3_stmt* stmt_ = nullptr;
-  CacheSlot* slot_ = nullptr;  // null when this handle owns the statement
+  CacheSlot* slot_ = nullptr;            // null when this handle owns the statement
+  const StatementHook* hook_ = nullptr;  // the connection's, owned by it
 };
 
 class Connection {
@@ -138,6 +149,10 @@ class Connection {
   // True while an explicit transaction is open on this connection.
   bool in_transaction() const;
 
+  // From now on every statement run on this connection is first put to `hook` (none: no
+  // hook). REQUIRES: no `Statement` of this connection is alive.
+  void set_statement_hook(StatementHook hook);
+
   void set_busy_timeout(int milliseconds);
   void enable_extended_result_codes();
 
@@ -158,6 +173,8 @@ class Connection {
   };
 
   sqlite3* db_ = nullptr;
+  // On the heap, so that statements keep pointing at it when the connection moves.
+  std::unique_ptr<const StatementHook> hook_;
   std::unordered_map<std::string, std::unique_ptr<Statement::CacheSlot>, TextHash, std::equal_to<>>
       cache_;
   std::uint64_t use_clock_ = 0;

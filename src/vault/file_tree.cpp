@@ -80,29 +80,23 @@ std::optional<Entry> read_entry(int folder_fd, std::string name, unsigned char t
 
 // The entries the tree shows of one folder, in the order; the system's error when the folder
 // cannot be listed.
-tl::expected<std::vector<Entry>, std::error_code> read_folder(const fs::path& path,
+tl::expected<std::vector<Entry>, std::error_code> read_folder(const FileSystem& file_system,
+                                                              const fs::path& path,
                                                               SortOrder order) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
-  if (dir == nullptr) {
-    const std::error_code error(errno, std::system_category());
-    if (fd >= 0) {
-      ::close(fd);
-    }
-    return tl::unexpected(error);
+  auto listing = file_system.list_folder(path);
+  if (!listing) {
+    return tl::unexpected(listing.error());
   }
   std::vector<Entry> entries;
   const bool with_times = orders_by_time(order);
-  while (const dirent* raw = ::readdir(dir)) {
-    std::string_view entry_name = raw->d_name;
-    if (entry_name.front() == '.') {
-      continue;  // hidden entries, the data folder among them, never show; so do "." and ".."
+  while (auto raw = listing->next()) {
+    if (raw->name.front() == '.') {
+      continue;  // hidden entries, the data folder among them, never show
     }
-    if (auto entry = read_entry(::dirfd(dir), std::string(entry_name), raw->d_type, with_times)) {
+    if (auto entry = read_entry(listing->fd(), std::string(raw->name), raw->type, with_times)) {
       entries.push_back(std::move(*entry));
     }
   }
-  ::closedir(dir);
   // Stable, so that entries that compare equal keep the listing's order. Leaving the other
   // files out before sorting keeps the order of those shown.
   std::stable_sort(entries.begin(), entries.end(), [order](const Entry& a, const Entry& b) {
@@ -116,8 +110,8 @@ tl::expected<std::vector<Entry>, std::error_code> read_folder(const fs::path& pa
 template <typename Sink>
 class Walk {
  public:
-  Walk(const fs::path& vault, SortOrder order, Sink& sink)
-      : vault_(vault), order_(order), sink_(sink) {}
+  Walk(const FileSystem& file_system, const fs::path& vault, SortOrder order, Sink& sink)
+      : file_system_(file_system), vault_(vault), order_(order), sink_(sink) {}
 
   // `relative` is the node's path below the vault as bytes, none when it lies elsewhere;
   // `known` what the folder above already read of the node (its folder identity, or none when
@@ -137,7 +131,7 @@ class Walk {
                relative ? models::unicode::to_valid_utf8(*relative) : std::string(),
                folder.has_value());
     if (folder && walk_into) {
-      auto entries = read_folder(path, order_);
+      auto entries = read_folder(file_system_, path, order_);
       if (!entries) {
         return tl::unexpected(entries.error());
       }
@@ -181,6 +175,7 @@ class Walk {
                 std::optional<std::optional<FolderId>>(std::in_place, entry.folder_id));
   }
 
+  const FileSystem& file_system_;
   const fs::path& vault_;
   SortOrder order_;
   Sink& sink_;
@@ -268,10 +263,11 @@ bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order) {
   return false;
 }
 
-tl::expected<models::FileTreeNode, std::error_code> build(const fs::path& path, std::string name,
+tl::expected<models::FileTreeNode, std::error_code> build(const FileSystem& file_system,
+                                                          const fs::path& path, std::string name,
                                                           SortOrder order, const fs::path& vault) {
   RecordSink sink;
-  Walk walk(vault, order, sink);
+  Walk walk(file_system, vault, order, sink);
   if (auto walked =
           walk.node(path, std::move(name), paths::strip_prefix(path, vault), true, std::nullopt);
       !walked) {
@@ -280,12 +276,12 @@ tl::expected<models::FileTreeNode, std::error_code> build(const fs::path& path, 
   return sink.take();
 }
 
-tl::expected<void, std::error_code> write_json(const fs::path& path, std::string name,
-                                               SortOrder order, const fs::path& vault,
-                                               std::string& out) {
+tl::expected<void, std::error_code> write_json(const FileSystem& file_system, const fs::path& path,
+                                               std::string name, SortOrder order,
+                                               const fs::path& vault, std::string& out) {
   const std::size_t start = out.size();
   JsonSink sink(out);
-  Walk walk(vault, order, sink);
+  Walk walk(file_system, vault, order, sink);
   auto walked =
       walk.node(path, std::move(name), paths::strip_prefix(path, vault), true, std::nullopt);
   if (!walked) {

@@ -16,6 +16,7 @@
 #include <tl/expected.hpp>
 
 #include "models/note.hpp"
+#include "vault/file_system.hpp"
 #include "vault/sort_order.hpp"
 
 namespace tessary::vault::file_tree {
@@ -40,14 +41,16 @@ struct EntryKey {
 bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order);
 
 // The node of `path` (a folder or a file) named `name`, its "path" relative to `vault` (the
-// empty text when it does not lie below it). Fails with the system's error when a folder
-// cannot be listed.
-tl::expected<models::FileTreeNode, std::error_code> build(const std::filesystem::path& path,
+// empty text when it does not lie below it). Folders are listed through `file_system`. Fails
+// with the system's error when a folder cannot be listed.
+tl::expected<models::FileTreeNode, std::error_code> build(const FileSystem& file_system,
+                                                          const std::filesystem::path& path,
                                                           std::string name, SortOrder order,
                                                           const std::filesystem::path& vault);
 // Appends the JSON text of `build`'s node as the walk goes, without making the records; the
 // same text, or the same error with `out` left as it was.
-tl::expected<void, std::error_code> write_json(const std::filesystem::path& path, std::string name,
+tl::expected<void, std::error_code> write_json(const FileSystem& file_system,
+                                               const std::filesystem::path& path, std::string name,
                                                SortOrder order, const std::filesystem::path& vault,
                                                std::string& out);
 

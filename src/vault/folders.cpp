@@ -70,9 +70,7 @@ VaultResult<std::string> VaultManager::create_folder(std::string_view folder_pat
   if (kind_of(path) != Kind::Missing) {
     return refuse("Folder already exists: " + trimmed);
   }
-  std::error_code ec;
-  fs::create_directories(path, ec);
-  if (ec) {
+  if (auto ec = files_->create_folders(path)) {
     return io_error(ec);
   }
   return trimmed;
@@ -92,8 +90,8 @@ VaultResult<void> VaultManager::delete_folder(std::string_view folder_path) cons
     return refuse("Path is not a directory");
   }
   // Only an empty folder goes; the file system refuses any other.
-  if (::rmdir(path.c_str()) != 0) {
-    return io_error(std::error_code(errno, std::system_category()));
+  if (auto ec = files_->remove_folder(path)) {
+    return io_error(ec);
   }
   return {};
 }
@@ -212,7 +210,7 @@ VaultResult<void> VaultManager::write_file_tree_json(std::optional<SortOrder> or
   if (auto count = db_.get_note_count(); count && *count > 0) {
     models::reserve_text(out, static_cast<std::size_t>(*count) * kTypicalEntry);
   }
-  auto written = file_tree::write_json(vault_path_, root_name(vault_path_),
+  auto written = file_tree::write_json(*files_, vault_path_, root_name(vault_path_),
                                        order.value_or(SortOrder::NameAsc), vault_path_, out);
   if (!written) {
     return io_error(written.error());
@@ -223,7 +221,7 @@ VaultResult<void> VaultManager::write_file_tree_json(std::optional<SortOrder> or
 VaultResult<models::FileTreeNode> VaultManager::build_file_tree(const fs::path& path,
                                                                 std::string name,
                                                                 SortOrder order) const {
-  auto tree = file_tree::build(path, std::move(name), order, vault_path_);
+  auto tree = file_tree::build(*files_, path, std::move(name), order, vault_path_);
   if (!tree) {
     return io_error(tree.error());
   }

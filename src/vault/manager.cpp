@@ -13,7 +13,6 @@
 
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
-#include "vault/atomic_file.hpp"
 #include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
@@ -368,25 +367,22 @@ class ScanTransaction {
 
 }  // namespace
 
-VaultResult<VaultManager> VaultManager::create(std::string_view path) {
+VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv env) {
   // The system would end the path at a NUL byte and open some other folder.
   if (paths::has_nul(path)) {
     return tl::unexpected(VaultError::invalid_path("Invalid vault path"));
   }
   fs::path vault{std::string(path)};
-  std::error_code ec;
   if (!metadata_readable(vault)) {
-    fs::create_directories(vault, ec);
-    if (ec) {
+    if (auto ec = env.files->create_folders(vault)) {
       return tl::unexpected(io_error(ec));
     }
   }
   const fs::path data_folder = vault / ".corvel";
-  fs::create_directories(data_folder, ec);
-  if (ec) {
+  if (auto ec = env.files->create_folders(data_folder)) {
     return tl::unexpected(io_error(ec));
   }
-  auto database = db::Database::open(data_folder / "vault.db");
+  auto database = db::Database::open(data_folder / "vault.db", std::move(env.statements));
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }
@@ -396,7 +392,7 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path) {
   // Listings read every note; a page cache that holds a large vault's notes keeps them from
   // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
   (void)database->execute(kReadingCache);
-  VaultManager manager(std::move(vault), std::move(*database));
+  VaultManager manager(std::move(vault), std::move(*database), std::move(env.files));
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }
@@ -514,7 +510,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
     return found != by_path.end() && found->second && found->second->content_hash == hash;
   };
   std::vector<fs::path> unlisted;
-  const std::vector<fs::path> files = scan::list_markdown_files(vault_path_, &unlisted);
+  const std::vector<fs::path> files = scan::list_markdown_files(*files_, vault_path_, &unlisted);
   if (by_path.empty() && !files.empty()) {
     transaction.defer_indexes();
   }
@@ -587,7 +583,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   };
   // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`
   // takes notes out of: a path is listed once.
-  scan::read_and_parse(vault_path_, files, stored_as_is, store);
+  scan::read_and_parse(*files_, vault_path_, files, stored_as_is, store);
   if (failed) {
     return tl::unexpected(std::move(*failed));
   }
@@ -839,9 +835,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
   if (!new_path) {
     return tl::unexpected(new_path.error());
   }
-  std::error_code ec;
-  fs::rename(source, target, ec);
-  if (ec) {
+  if (auto ec = files_->rename(source, target)) {
     return tl::unexpected(io_error(ec));
   }
   auto stored = [&]() -> db::DbResult<std::vector<Note>> {
@@ -881,8 +875,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
   }();
   if (!stored) {
     // Disk and database must agree: the entry goes back where the stored paths say it is.
-    std::error_code back;
-    fs::rename(target, source, back);
+    (void)files_->rename(target, source);
     return tl::unexpected(database_error(stored.error()));
   }
   // Links may name the moved notes by their old or their new paths.
@@ -901,6 +894,29 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
     return tl::unexpected(relinked.error());
   }
   return Relocation{std::move(*new_path), std::move(*stored)};
+}
+
+template <typename Steps>
+VaultResult<void> VaultManager::all_or_nothing(Steps&& steps) {
+  auto done = [&]() -> VaultResult<void> {
+    WriteTransaction transaction(db_);
+    if (auto begun = transaction.begin(); !begun) {
+      return tl::unexpected(database_error(begun.error()));
+    }
+    if (auto stepped = steps(); !stepped) {
+      return stepped;
+    }
+    if (auto committed = transaction.commit(); !committed) {
+      return tl::unexpected(database_error(committed.error()));
+    }
+    return {};
+  }();
+  if (!done) {
+    // The rows are as they were before the steps, and so must be the keys that resolve links.
+    relinked_.clear();
+    (void)load_title_index();
+  }
+  return done;
 }
 
 VaultResult<Note> VaultManager::create_note(std::string_view title,
@@ -937,16 +953,14 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
     return tl::unexpected(VaultError::invalid_path("Path must be within vault"));
   }
   if (!metadata_readable(path.parent_path())) {
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    if (ec) {
+    if (auto ec = files_->create_folders(path.parent_path())) {
       return tl::unexpected(io_error(ec));
     }
   }
   if (anything_at(path)) {
     return tl::unexpected(VaultError::invalid_path("File already exists: " + relative));
   }
-  if (auto written = atomic_file::write(path, text, atomic_file::Mode::CreateNew); !written) {
+  if (auto written = files_->write_file(path, text, WriteMode::CreateNew); !written) {
     return tl::unexpected(io_error(written.error()));
   }
 
@@ -957,17 +971,22 @@ VaultResult<Note> VaultManager::create_note(std::string_view title,
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto inserted = db_.insert_note(note); !inserted) {
-    return tl::unexpected(database_error(inserted.error()));
-  }
-  if (auto loaded = load_title_index(); !loaded) {
-    return tl::unexpected(loaded.error());
-  }
-  if (auto links = write_note_links(note, parsed.links); !links) {
-    return tl::unexpected(links.error());
-  }
-  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
-    return tl::unexpected(relinked.error());
+  auto stored = all_or_nothing([&]() -> VaultResult<void> {
+    if (auto inserted = db_.insert_note(note); !inserted) {
+      return tl::unexpected(database_error(inserted.error()));
+    }
+    if (auto loaded = load_title_index(); !loaded) {
+      return loaded;
+    }
+    if (auto links = write_note_links(note, parsed.links); !links) {
+      return links;
+    }
+    return relink(note.id, affected, owners_before, {});
+  });
+  if (!stored) {
+    // No row names the new file: it goes, so that the note can be created again.
+    (void)files_->remove_file(path);
+    return tl::unexpected(stored.error());
   }
   return note;
 }
@@ -992,10 +1011,13 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
   }
   Note note = std::move(*found);
   const fs::path path = full_path(note.file_path);
+  // What the file holds now: the text another program wrote, and what to put back when the
+  // database does not take the new text.
+  auto on_disk = files_->read_file(path);
+  const bool missing = !on_disk && is_gone(on_disk.error());
   if (base_hash || on_change == OnDiskChange::Refuse) {
     // The text another program wrote would be lost; the caller decides.
-    auto on_disk = scan::read_file_bytes(path);
-    if (!on_disk && !is_gone(on_disk.error())) {
+    if (!on_disk && !missing) {
       return tl::unexpected(io_error(std::error_code(on_disk.error(), std::system_category())));
     }
     const bool as_expected =
@@ -1005,10 +1027,20 @@ VaultResult<Note> VaultManager::update_note(std::string_view id, std::string con
       return tl::unexpected(VaultError::changed_on_disk(note.file_path));
     }
   }
-  if (auto written = atomic_file::write(path, content, atomic_file::Mode::Replace); !written) {
+  if (auto written = files_->write_file(path, content, WriteMode::Replace); !written) {
     return tl::unexpected(io_error(written.error()));
   }
-  return store_content(std::move(note), std::move(content), path);
+  auto stored = store_content(std::move(note), std::move(content), path);
+  if (!stored) {
+    // The row still holds the hash of what was there, and so must the file: else the next save
+    // of this very text would be refused as a change made on disk.
+    if (on_disk) {
+      (void)files_->write_file(path, *on_disk, WriteMode::Replace);
+    } else if (missing) {
+      (void)files_->remove_file(path);
+    }
+  }
+  return stored;
 }
 
 VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
@@ -1017,7 +1049,7 @@ VaultResult<DiskRefresh> VaultManager::refresh_from_disk(std::string_view id) {
     return tl::unexpected(found.error());
   }
   const fs::path path = full_path(found->file_path);
-  auto on_disk = scan::read_file_bytes(path);
+  auto on_disk = files_->read_file(path);
   if (!on_disk) {
     // The stored text is no version of the file: answering it would pass it off as the disk's.
     if (is_gone(on_disk.error())) {
@@ -1050,21 +1082,24 @@ VaultResult<Note> VaultManager::store_content(Note note, std::string content,
       changed_keys(keys_before, keys_of(note.title, note.aliases));
   const auto owners_before = owners_of(affected);
   relinked_.clear();
-  if (auto updated = db_.update_note(note); !updated) {
-    return tl::unexpected(database_error(updated.error()));
-  }
-  // Only a changed title or alias changes what links find; the index is then rebuilt as an
-  // opening would build it, before this note's own links are resolved.
-  if (!affected.empty()) {
-    if (auto loaded = load_title_index(); !loaded) {
-      return tl::unexpected(loaded.error());
+  auto stored = all_or_nothing([&]() -> VaultResult<void> {
+    if (auto updated = db_.update_note(note); !updated) {
+      return tl::unexpected(database_error(updated.error()));
     }
-  }
-  if (auto links = write_note_links(note, parsed.links); !links) {
-    return tl::unexpected(links.error());
-  }
-  if (auto relinked = relink(note.id, affected, owners_before, {}); !relinked) {
-    return tl::unexpected(relinked.error());
+    // Only a changed title or alias changes what links find; the index is then rebuilt as an
+    // opening would build it, before this note's own links are resolved.
+    if (!affected.empty()) {
+      if (auto loaded = load_title_index(); !loaded) {
+        return loaded;
+      }
+    }
+    if (auto links = write_note_links(note, parsed.links); !links) {
+      return links;
+    }
+    return relink(note.id, affected, owners_before, {});
+  });
+  if (!stored) {
+    return tl::unexpected(stored.error());
   }
   return note;
 }
@@ -1076,13 +1111,6 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   }
   const Note& note = *found;
   const fs::path path = full_path(note.file_path);
-  if (metadata_readable(path)) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    if (ec) {
-      return tl::unexpected(io_error(ec));
-    }
-  }
   relinked_.clear();
   // The edges into the note go with its row: their sources are taken first.
   auto backlinks = db_.get_backlink_notes(note.id);
@@ -1093,11 +1121,27 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   for (const models::NoteSummary& source : *backlinks) {
     sources.push_back(source.id);
   }
+  // A plain file's text, to put back when the row cannot be deleted: a row must not outlive
+  // its file, or the note's open tab would meet a change on disk that nobody made.
+  std::optional<std::string> kept;
+  if (struct stat status{}; ::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    if (auto text = files_->read_file(path)) {
+      kept = std::move(*text);
+    }
+  }
+  if (metadata_readable(path)) {
+    if (auto ec = files_->remove_file(path)) {
+      return tl::unexpected(io_error(ec));
+    }
+  }
   std::set<std::string> keys = keys_of(note.title, note.aliases);
   keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
   if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
+    if (kept) {
+      (void)files_->write_file(path, *kept, WriteMode::CreateNew);
+    }
     return tl::unexpected(database_error(deleted.error()));
   }
   if (auto loaded = load_title_index(); !loaded) {

@@ -2,7 +2,8 @@
 //
 // The manager owns the vault folder's path (exactly as given when the vault was opened), the
 // in-memory title index that resolves wiki links (note titles and aliases, lowered by the full
-// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`. It scans
+// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`, and shares
+// the `FileSystem` through which it reads and changes the vault's files (see VaultEnv). It scans
 // the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
 // unresolved links, creates, renames, moves and deletes folders, and builds the file tree.
 // It never touches the link graph or the full-text index. Moving a note or a folder changes
@@ -21,6 +22,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +35,7 @@
 #include "models/note.hpp"
 #include "parser/parser.hpp"
 #include "vault/error.hpp"
+#include "vault/file_system.hpp"
 #include "vault/scan.hpp"
 #include "vault/sort_order.hpp"
 
@@ -71,12 +74,22 @@ struct Relocation {
   std::vector<models::Note> moved;
 };
 
+// What a manager works through. The defaults are the real file system and a database that
+// runs every statement; tests hand in a file system or a statement hook that fails chosen
+// steps.
+struct VaultEnv {
+  std::shared_ptr<FileSystem> files = real_file_system();
+  db::StatementHook statements;
+};
+
 class VaultManager {
  public:
   // Opens the vault at `path`, creating the folder (with its missing parents) when nothing is
   // there, then the data folder `.corvel` and its `vault.db`, and loads the title index from
-  // the stored notes.
-  static VaultResult<VaultManager> create(std::string_view path);
+  // the stored notes. Every change to the vault's files and folders, and every read of a note
+  // file, goes through `env.files`; every statement of the database is put to
+  // `env.statements` first.
+  static VaultResult<VaultManager> create(std::string_view path, VaultEnv env = {});
 
   VaultManager(VaultManager&&) = default;
   VaultManager& operator=(VaultManager&&) = default;
@@ -104,12 +117,15 @@ class VaultManager {
   // ---- Notes ----
 
   // Writes `<folder>/<slug of title>.md` and stores the note. Without content the file holds
-  // a first-level heading of the title. Links of other notes naming it now find it.
+  // a first-level heading of the title. Links of other notes naming it now find it. The
+  // database side is stored whole or not at all; when it fails, the file goes again.
   VaultResult<models::Note> create_note(std::string_view title, std::optional<std::string> content,
                                         std::optional<std::string_view> folder);
   // Writes the content to the note's file (even when unchanged), then the row, then its links.
   // Links of other notes follow a changed title or alias. Unless told to overwrite, a file
-  // changed by another program is left as it is (see OnDiskChange).
+  // changed by another program is left as it is (see OnDiskChange). The database side is
+  // stored whole or not at all; when it fails, the file is put back as it was (removed, when
+  // there was none), so that file and row still agree.
   //
   // `base_hash`, when given, is the content hash of the version of the file the caller's text
   // was based on (the text it read or last wrote), and the check is made against it instead
@@ -126,7 +142,8 @@ class VaultManager {
   // note is then left as it is, as a scan would leave it.
   VaultResult<DiskRefresh> refresh_from_disk(std::string_view id);
   // Removes the file (a missing file is no error), the note's keys and its row; links to it
-  // become unresolved (or find another note of that name).
+  // become unresolved (or find another note of that name). When the row cannot be deleted, a
+  // plain file is written back.
   VaultResult<void> delete_note(std::string_view id);
   // Moves the note's file into a vault folder ("" is the top of the vault).
   VaultResult<models::Note> move_note(std::string_view id, std::string_view destination);
@@ -168,8 +185,8 @@ class VaultManager {
   const db::Database& db() const { return db_; }
 
  private:
-  VaultManager(std::filesystem::path vault_path, db::Database db)
-      : vault_path_(std::move(vault_path)), db_(std::move(db)) {}
+  VaultManager(std::filesystem::path vault_path, db::Database db, std::shared_ptr<FileSystem> files)
+      : vault_path_(std::move(vault_path)), files_(std::move(files)), db_(std::move(db)) {}
 
   // A wiki link waiting for resolution.
   struct PendingLink {
@@ -182,9 +199,14 @@ class VaultManager {
   // The stored note with this id; NoteNotFound when there is none.
   VaultResult<models::Note> stored_note(std::string_view id) const;
   // Takes the new text of the note's file (already on disk at `path`) into the note, its row,
-  // its links and the links that follow a changed title or alias.
+  // its links and the links that follow a changed title or alias, all of it or, on a failure,
+  // nothing.
   VaultResult<models::Note> store_content(models::Note note, std::string content,
                                           const std::filesystem::path& path);
+  // Runs `steps`, the database side of one note operation, in one transaction: all of it is
+  // stored, or nothing, and then the title index is read again as the rows are.
+  template <typename Steps>
+  VaultResult<void> all_or_nothing(Steps&& steps);
   // Fills the title and path indexes from the stored notes, as an opening does.
   VaultResult<void> load_title_index();
   // The scan; fills `as_stored`, when given, with the scanned notes as stored after it.
@@ -235,6 +257,7 @@ class VaultManager {
   std::filesystem::path full_path(std::string_view relative) const;
 
   std::filesystem::path vault_path_;
+  std::shared_ptr<FileSystem> files_;
   TitleIndex title_index_;
   PathIndex path_index_;
   std::vector<std::string> relinked_;

@@ -40,20 +40,16 @@ struct Entry {
 };
 
 // The folder's entries in listing order, or none when it cannot be read.
-std::optional<std::vector<Entry>> read_folder(const fs::path& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) {
+std::optional<std::vector<Entry>> read_folder(const FileSystem& file_system,
+                                              const fs::path& folder) {
+  auto listing = file_system.list_folder(folder);
+  if (!listing) {
     return std::nullopt;
   }
   std::vector<Entry> entries;
-  while (const dirent* entry = ::readdir(dir)) {
-    std::string_view name = entry->d_name;
-    if (name == "." || name == "..") {
-      continue;
-    }
-    entries.push_back({std::string(name), entry->d_type});
+  while (auto entry = listing->next()) {
+    entries.push_back({std::string(entry->name), entry->type});
   }
-  ::closedir(dir);
   return entries;
 }
 
@@ -63,9 +59,9 @@ bool nothing_there(int error) {
   return error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
-void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<fs::path>& out,
-          std::vector<fs::path>* unlisted) {
-  auto entries = read_folder(folder);
+void walk(const FileSystem& file_system, const fs::path& folder, std::vector<FolderId>& ancestry,
+          std::vector<fs::path>& out, std::vector<fs::path>* unlisted) {
+  auto entries = read_folder(file_system, folder);
   if (!entries) {
     if (unlisted != nullptr) {
       unlisted->push_back(folder);
@@ -100,7 +96,7 @@ void walk(const fs::path& folder, std::vector<FolderId>& ancestry, std::vector<f
         continue;  // a link back into its own ancestry
       }
       ancestry.push_back(id);
-      walk(path, ancestry, out, unlisted);
+      walk(file_system, path, ancestry, out, unlisted);
       ancestry.pop_back();
     } else if (is_file && has_markdown_extension(entry.name)) {
       out.push_back(std::move(path));
@@ -135,7 +131,8 @@ void for_each_range(std::size_t count, const Body& body) {
 
 }  // namespace
 
-std::vector<fs::path> list_markdown_files(const fs::path& vault, std::vector<fs::path>* unlisted) {
+std::vector<fs::path> list_markdown_files(const FileSystem& file_system, const fs::path& vault,
+                                          std::vector<fs::path>* unlisted) {
   std::vector<fs::path> files;
   struct stat status {};
   if (::stat(vault.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
@@ -145,50 +142,13 @@ std::vector<fs::path> list_markdown_files(const fs::path& vault, std::vector<fs:
     return files;
   }
   std::vector<FolderId> ancestry{{status.st_dev, status.st_ino}};
-  walk(vault, ancestry, files, unlisted);
+  walk(file_system, vault, ancestry, files, unlisted);
   return files;
 }
 
-tl::expected<std::string, int> read_file_bytes(const fs::path& path) {
-  // Non-blocking, so that a file swapped for a pipe after the listing cannot stall the scan.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    return tl::unexpected(errno);
-  }
-  struct stat status {};
-  std::string content;
-  int error = 0;
-  if (::fstat(fd, &status) != 0) {
-    error = errno;
-  } else if (S_ISDIR(status.st_mode)) {
-    error = EISDIR;
-  } else {
-    content.reserve(static_cast<std::size_t>(status.st_size));
-    char buffer[65536];
-    for (;;) {
-      const ssize_t got = ::read(fd, buffer, sizeof buffer);
-      if (got < 0) {
-        if (errno == EINTR) {
-          continue;
-        }
-        error = errno;
-        break;
-      }
-      if (got == 0) {
-        break;
-      }
-      content.append(buffer, static_cast<std::size_t>(got));
-    }
-  }
-  ::close(fd);
-  if (error != 0) {
-    return tl::unexpected(error);
-  }
-  return content;
-}
-
-tl::expected<std::string, std::string> read_text_file(const fs::path& path) {
-  auto content = read_file_bytes(path);
+tl::expected<std::string, std::string> read_text_file(const FileSystem& file_system,
+                                                      const fs::path& path) {
+  auto content = file_system.read_file(path);
   if (!content) {
     return tl::unexpected(system_error_text(content.error()));
   }
@@ -210,7 +170,8 @@ std::string error_reading_line(const fs::path& path, std::string_view error) {
 namespace {
 
 // Reads and parses the files [begin, end) in parallel; the results keep their order.
-std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
+std::vector<ParsedFileData> read_and_parse_range(const FileSystem& file_system,
+                                                 const fs::path& vault,
                                                  const std::vector<fs::path>& files,
                                                  std::size_t begin, std::size_t end,
                                                  const StoredAsIs& stored_as_is) {
@@ -218,7 +179,7 @@ std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
   for_each_range(slots.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t slot = from; slot != to; ++slot) {
       const fs::path& path = files[begin + slot];
-      auto content = read_text_file(path);
+      auto content = read_text_file(file_system, path);
       if (!content) {
         // One call per line, so lines from different tasks never interleave.
         const std::string line = error_reading_line(path, content.error());
@@ -262,9 +223,9 @@ std::vector<ParsedFileData> read_and_parse_range(const fs::path& vault,
 
 }  // namespace
 
-void read_and_parse(const fs::path& vault, const std::vector<fs::path>& files,
-                    const StoredAsIs& stored_as_is, const StoreBatch& store,
-                    std::size_t batch_size) {
+void read_and_parse(const FileSystem& file_system, const fs::path& vault,
+                    const std::vector<fs::path>& files, const StoredAsIs& stored_as_is,
+                    const StoreBatch& store, std::size_t batch_size) {
   batch_size = std::max<std::size_t>(batch_size, 1);
   // Batches parsed ahead of the one being stored: more than one keeps the pool busy across the
   // end of each batch, where a single one would leave threads idle until its slowest file.
@@ -276,7 +237,7 @@ void read_and_parse(const fs::path& vault, const std::vector<fs::path>& files,
     const std::size_t end = std::min(files.size(), begin + batch_size);
     next_begin = end;
     ahead.push_back(std::async(std::launch::async | std::launch::deferred, [&, begin, end] {
-      return read_and_parse_range(vault, files, begin, end, stored_as_is);
+      return read_and_parse_range(file_system, vault, files, begin, end, stored_as_is);
     }));
   };
   while (next_begin < files.size() && ahead.size() < kAhead) {

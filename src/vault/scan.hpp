@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "parser/parser.hpp"
+#include "vault/file_system.hpp"
 
 namespace tessary::vault::scan {
 
@@ -45,17 +46,18 @@ using StoredAsIs = std::function<bool(const std::string& relative_path, const st
 
 // The markdown files under the vault folder, in the order the walk meets them (each folder's
 // entries in the order the folder listing gives them, a sub-folder walked when it is met).
-// When `unlisted` is given it receives the places the walk could not look into: the vault
-// folder or a folder below it that could not be listed, and an entry whose kind could not be
-// read. A broken or looping link is no such place: nothing is there.
+// Folders are listed through `file_system`. When `unlisted` is given it receives the places the
+// walk could not look into: the vault folder or a folder below it that could not be listed, and
+// an entry whose kind could not be read. A broken or looping link is no such place: nothing is
+// there.
 std::vector<std::filesystem::path> list_markdown_files(
-    const std::filesystem::path& vault, std::vector<std::filesystem::path>* unlisted = nullptr);
+    const FileSystem& file_system, const std::filesystem::path& vault,
+    std::vector<std::filesystem::path>* unlisted = nullptr);
 
-// The whole file's bytes. Fails with the system's error number.
-tl::expected<std::string, int> read_file_bytes(const std::filesystem::path& path);
-// The whole file as text. Fails with the system's error text, or with
+// The whole file as text, read through `file_system`. Fails with the system's error text, or with
 // "stream did not contain valid UTF-8" when the bytes are not UTF-8.
-tl::expected<std::string, std::string> read_text_file(const std::filesystem::path& path);
+tl::expected<std::string, std::string> read_text_file(const FileSystem& file_system,
+                                                      const std::filesystem::path& path);
 
 // Takes one batch of parsed files; false stops the storing (see read_and_parse).
 using StoreBatch = std::function<bool(std::vector<ParsedFileData>& batch)>;
@@ -63,15 +65,15 @@ using StoreBatch = std::function<bool(std::vector<ParsedFileData>& batch)>;
 // The files per batch that read_and_parse hands over.
 inline constexpr std::size_t kParseBatch = 256;
 
-// Reads and parses every file in parallel, in batches of `batch_size` files taken in the order
-// of `files`, and hands each batch, in that order and on the calling thread, to `store`, while
-// the pool reads and parses the next batch: storing overlaps parsing. A batch keeps the order
-// of its files. A file that cannot be read costs one "Error reading " line on standard error
-// and is left out; so is, silently, a file that does not lie under `vault`. Of a file that
-// `stored_as_is` (called on the pool's threads) accepts, only the links are read. Once `store`
-// has returned false it is not called again, but every file is still read, so that each
+// Reads (through `file_system`) and parses every file in parallel, in batches of `batch_size`
+// files taken in the order of `files`, and hands each batch, in that order and on the calling
+// thread, to `store`, while the pool reads and parses the next batch: storing overlaps parsing. A
+// batch keeps the order of its files. A file that cannot be read costs one "Error reading " line on
+// standard error and is left out; so is, silently, a file that does not lie under `vault`. Of a
+// file that `stored_as_is` (called on the pool's threads) accepts, only the links are read. Once
+// `store` has returned false it is not called again, but every file is still read, so that each
 // unreadable one has its line; the call returns when all batches are done.
-void read_and_parse(const std::filesystem::path& vault,
+void read_and_parse(const FileSystem& file_system, const std::filesystem::path& vault,
                     const std::vector<std::filesystem::path>& files, const StoredAsIs& stored_as_is,
                     const StoreBatch& store, std::size_t batch_size = kParseBatch);
 

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "db_test_support.hpp"
+#include "support/faults.hpp"
 
 namespace tessary::db::testing {
 namespace {
@@ -160,17 +160,25 @@ TEST(DatabaseOpen, NotADatabaseFileIsLeftUnchanged) {
   EXPECT_EQ(contents, std::string(4096, 'x'));
 }
 
-TEST(DatabaseOpen, ReadOnlyFolderFailsToCreateTheFile) {
-  if (geteuid() == 0) {
-    GTEST_SKIP() << "permissions do not bind the superuser";
-  }
+TEST(DatabaseOpen, AFailingSetUpStepFailsTheOpeningWithItsError) {
+  // What a file that cannot be written answers at the set-up's first write.
+  const DbError read_only =
+      DbError::sqlite(SQLITE_READONLY, "attempt to write a readonly database");
   TempDir dir;
-  std::filesystem::permissions(
-      dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  auto db = Database::open(dir.db_path());
+  tessary::testing::StatementFaults faults;
+  faults.fail("CREATE TABLE IF NOT EXISTS notes", read_only);
+  auto db = Database::open(dir.db_path(), faults.hook());
   ASSERT_FALSE(db);
-  EXPECT_EQ(db.error().code() & 0xff, SQLITE_CANTOPEN);
-  EXPECT_EQ(db.error().message(), "unable to open database file");
+  EXPECT_EQ(db.error(), read_only);
+  // The failed connection is closed: nothing holds the file, and the next opening sets it up.
+  auto again = Database::open(dir.db_path());
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_TRUE(again->get_note_count());
+
+  // The step that adds the frontmatter column to older files never fails the set-up.
+  TempDir other;
+  faults.fail("ALTER TABLE notes ADD COLUMN frontmatter_json", read_only);
+  EXPECT_TRUE(Database::open(other.db_path(), faults.hook()));
 }
 
 TEST(DatabaseOpen, ConcurrentFirstOpeningsOfANewFileAllSucceed) {

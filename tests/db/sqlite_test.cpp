@@ -25,6 +25,36 @@ class ConnectionTest : public ::testing::Test {
   std::optional<Connection> connection_;
 };
 
+TEST_F(ConnectionTest, AHookIsAskedOnceForEachRunAndItsErrorStopsTheStatement) {
+  std::vector<std::string> asked;
+  std::optional<DbError> answer;
+  connection_->set_statement_hook([&](std::string_view sql) {
+    asked.emplace_back(sql);
+    return answer;
+  });
+  ASSERT_TRUE(connection_->exec("INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);"));
+  {
+    auto select = connection_->prepare("SELECT v FROM t");
+    ASSERT_TRUE(select);
+    ASSERT_TRUE(*select->step());
+    ASSERT_TRUE(*select->step());
+    ASSERT_FALSE(*select->step());
+    ASSERT_TRUE(*select->step());  // stepped again when done: a second run
+  }
+  EXPECT_EQ(asked, (std::vector<std::string>{"INSERT INTO t VALUES (1); INSERT INTO t VALUES (2);",
+                                             "SELECT v FROM t", "SELECT v FROM t"}));
+
+  answer = DbError::sqlite(SQLITE_BUSY, "database is locked");
+  auto insert = connection_->prepare("INSERT INTO t VALUES (3)");
+  ASSERT_TRUE(insert);
+  EXPECT_EQ(insert->run().error(), *answer);
+  EXPECT_EQ(connection_->exec("INSERT INTO t VALUES (4)").error(), *answer);
+  answer.reset();
+  auto count = connection_->prepare("SELECT COUNT(*) FROM t");
+  ASSERT_TRUE(count && *count->step());
+  EXPECT_EQ(*count->int64(0), 2);
+}
+
 TEST_F(ConnectionTest, ACachedStatementComesBackResetAndUnbound) {
   {
     auto insert = connection_->prepare("INSERT INTO t (v) VALUES (?1)");

@@ -6,7 +6,10 @@
 // every note is found again, and the search index opens (or is rebuilt) and answers.
 //
 // Bounds: TESSARY_CRASH_NOTES notes (default 2000) and TESSARY_CRASH_ROUNDS kills in each
-// of the three phases (default 2); raise them to run longer by hand.
+// of the three phases (default 2); raise them to run longer by hand. The kill points and the
+// updates' texts come from one seed, printed at the start and with every failure; set
+// TESSARY_CRASH_SEED to it to run the same schedule again (the kills land where the machine's
+// timing puts those delays).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <random>
@@ -68,7 +72,12 @@ bool is_sqlite_file(const fs::path& file) {
 
 class CrashSafety : public ::testing::Test {
  protected:
-  CrashSafety() : notes_(env_count("TESSARY_CRASH_NOTES", 2000)), random_(std::random_device{}()) {
+  CrashSafety()
+      : notes_(env_count("TESSARY_CRASH_NOTES", 2000)),
+        seed_(static_cast<unsigned>(env_count("TESSARY_CRASH_SEED", std::random_device{}()))),
+        random_(seed_) {
+    std::cout << "crash schedule seed " << seed_ << " (TESSARY_CRASH_SEED=" << seed_
+              << " replays it)" << std::endl;
     bench::generate_vault(vault_.path(), notes_);
     for (std::size_t i = 0; i < notes_; ++i) {
       bench::GeneratedNote note = bench::generated_note(i, notes_);
@@ -136,12 +145,14 @@ class CrashSafety : public ::testing::Test {
 
   TempDir vault_;
   const std::size_t notes_;
+  const unsigned seed_;
   std::mt19937 random_;
   std::mutex versions_mutex_;
   std::map<std::string, std::set<std::string>> versions_;
 };
 
 TEST_F(CrashSafety, KillsDuringOpeningIndexingAndUpdatesLoseNothing) {
+  SCOPED_TRACE("TESSARY_CRASH_SEED=" + std::to_string(seed_));
   const std::size_t rounds = env_count("TESSARY_CRASH_ROUNDS", 2);
   // The first opening scans every file; later ones find them stored. Both are bounds for
   // the kill points of the opening.
@@ -184,7 +195,7 @@ TEST_F(CrashSafety, KillsDuringOpeningIndexingAndUpdatesLoseNothing) {
       std::vector<std::thread> writers;
       for (unsigned w = 0; w < 4; ++w) {
         writers.emplace_back([&, w] {
-          std::mt19937 local(static_cast<unsigned>(round * 100 + w));
+          std::mt19937 local(static_cast<unsigned>(seed_ + round * 100 + w));
           for (unsigned n = 0; !stop; ++n) {
             const auto& [id, path] = notes[local() % notes.size()];
             std::string content =

@@ -1,11 +1,10 @@
 // Test support for the vault manager: a temporary vault folder removed afterwards, file
-// helpers, and raw reads of the note database through the manager's own connection.
+// helpers, and raw reads of the note database through the manager's own connection. Failures
+// of the file system or the database are injected (support/faults.hpp).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -33,13 +32,6 @@ class TempDir {
   }
   ~TempDir() {
     std::error_code ignored;
-    // Folders a test made unreadable must be opened again before they can be removed.
-    for (auto it = fs::recursive_directory_iterator(path_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored)) {
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
-      }
-    }
     fs::remove_all(path_, ignored);
   }
   TempDir(const TempDir&) = delete;
@@ -63,12 +55,16 @@ inline std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline bool running_as_root() {
-  return ::geteuid() == 0;
+// The environment of a manager working through these (see support/faults.hpp).
+inline VaultEnv env_of(std::shared_ptr<FileSystem> files, db::StatementHook statements = {}) {
+  VaultEnv env;
+  env.files = std::move(files);
+  env.statements = std::move(statements);
+  return env;
 }
 
-inline VaultManager open_vault(const fs::path& path) {
-  auto manager = VaultManager::create(path.string());
+inline VaultManager open_vault(const fs::path& path, VaultEnv env = {}) {
+  auto manager = VaultManager::create(path.string(), std::move(env));
   if (!manager) {
     throw std::runtime_error("cannot open vault: " + manager.error().to_string());
   }

@@ -9,12 +9,14 @@
 
 #include "manager_fixture.hpp"
 #include "models/json.hpp"
+#include "support/faults.hpp"
 #include "vault/file_tree.hpp"
 
 namespace tessary::vault {
 namespace {
 
 namespace fs = std::filesystem;
+using tessary::testing::FaultyFileSystem;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::open_vault;
@@ -24,7 +26,8 @@ using testing::write_file;
 class Folders : public ::testing::Test {
  protected:
   TempDir dir;
-  VaultManager manager = open_vault(dir.path());
+  std::shared_ptr<FaultyFileSystem> files = std::make_shared<FaultyFileSystem>();
+  VaultManager manager = open_vault(dir.path(), testing::env_of(files));
 };
 
 std::vector<std::string> child_names(const models::FileTreeNode& node) {
@@ -319,13 +322,11 @@ TEST_F(Folders, FileTreeStopsAtALinkBackToAFolderAbove) {
 }
 
 TEST_F(Folders, FileTreeOfAVanishedRootAndAnUnreadableFolder) {
-  if (!testing::running_as_root()) {
-    fs::create_directories(dir.path() / "locked");
-    fs::permissions(dir.path() / "locked", fs::perms::none);
-    auto tree = manager.get_file_tree(std::nullopt);
-    ASSERT_FALSE(tree);
-    EXPECT_EQ(tree.error().kind(), VaultError::Kind::Io);
-  }
+  fs::create_directories(dir.path() / "locked");
+  files->fail(FaultyFileSystem::Op::ListFolder, "/locked", EACCES);
+  auto locked = manager.get_file_tree(std::nullopt);
+  ASSERT_FALSE(locked);
+  EXPECT_EQ(locked.error().to_string(), "IO error: Permission denied");
   TempDir other;
   auto gone = open_vault(other.path() / "v");
   fs::remove_all(other.path() / "v");
@@ -382,15 +383,12 @@ TEST_F(Folders, FileTreeEntryKindsAndTheTextOfEveryOrder) {
 
 TEST_F(Folders, FileTreeTextOfAFailedWalkAndAVanishedRoot) {
   std::string out = "kept";
-  if (!testing::running_as_root()) {
-    fs::create_directories(dir.path() / "a" / "locked");
-    fs::permissions(dir.path() / "a" / "locked", fs::perms::none);
-    auto written = manager.write_file_tree_json(std::nullopt, out);
-    ASSERT_FALSE(written);
-    EXPECT_EQ("error: " + written.error().to_string(), records_text(manager, std::nullopt));
-    EXPECT_EQ(out, "kept");
-    fs::permissions(dir.path() / "a" / "locked", fs::perms::owner_all);
-  }
+  fs::create_directories(dir.path() / "a" / "locked");
+  files->fail(FaultyFileSystem::Op::ListFolder, "/a/locked", EACCES, {.times = 2});
+  auto written = manager.write_file_tree_json(std::nullopt, out);
+  ASSERT_FALSE(written);
+  EXPECT_EQ("error: " + written.error().to_string(), records_text(manager, std::nullopt));
+  EXPECT_EQ(out, "kept");
   TempDir other;
   auto gone = open_vault(other.path() / "v");
   fs::remove_all(other.path() / "v");

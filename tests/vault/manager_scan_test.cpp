@@ -10,12 +10,14 @@
 
 #include "manager_fixture.hpp"
 #include "models/unicode.hpp"
+#include "support/faults.hpp"
 #include "vault/scan.hpp"
 
 namespace tessary::vault {
 namespace {
 
 namespace fs = std::filesystem;
+using tessary::testing::FaultyFileSystem;
 using testing::edge_titles;
 using ::testing::ElementsAre;
 using testing::find_by_path;
@@ -124,27 +126,22 @@ TEST(VaultScan, BadInputFixture) {
   fs::create_directory_symlink(vault, vault / "loop" / "back");
   fs::create_symlink(vault / "missing.md", vault / "broken.md");
   write_file(vault / "locked" / "secret.md", "# Secret\n");
-  fs::permissions(vault / "locked", fs::perms::none);
   write_file(vault / "with blank \"quote\" 'single'.md", "# Quoted\n");
   write_file(vault / "Ärger über Straße.md", "plain body");
   write_file(vault / "shout.MD", "# Shout\n");
 
-  auto manager = open_vault(vault);
+  // A folder that cannot be listed is left out without a message.
+  const auto files = std::make_shared<FaultyFileSystem>();
+  files->fail(FaultyFileSystem::Op::ListFolder, "/locked", EACCES, {.times = 0});
+  auto manager = open_vault(vault, testing::env_of(files));
   ::testing::internal::CaptureStderr();
   auto notes = manager.scan_vault();
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(notes) << notes.error().to_string();
 
-  std::vector<std::string> expected = {"empty.md",
-                                       "big.md",
-                                       "one-line.md",
-                                       "loop/inside.md",
-                                       "with blank \"quote\" 'single'.md",
-                                       "Ärger über Straße.md"};
-  if (testing::running_as_root()) {
-    expected.push_back("locked/secret.md");  // permissions do not stop root
-  }
-  EXPECT_THAT(paths_of(*notes), ::testing::UnorderedElementsAreArray(expected));
+  EXPECT_THAT(paths_of(*notes),
+              UnorderedElementsAre("empty.md", "big.md", "one-line.md", "loop/inside.md",
+                                   "with blank \"quote\" 'single'.md", "Ärger über Straße.md"));
   EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
   EXPECT_THAT(errors, HasSubstr("Error reading \"" + (vault / "binary.md").string() +
                                 "\": stream did not contain valid UTF-8\n"));
@@ -179,19 +176,20 @@ TEST(VaultScan, ErrorLineQuotesAndEscapesThePath) {
 }
 
 TEST(VaultScan, UnreadableFileIsReportedAndSkipped) {
-  if (testing::running_as_root()) {
-    GTEST_SKIP() << "permissions do not stop root";
-  }
   TempDir dir;
   write_file(dir.path() / "closed.md", "# Closed\n");
-  fs::permissions(dir.path() / "closed.md", fs::perms::none);
-  auto manager = open_vault(dir.path());
+  write_file(dir.path() / "open.md", "# Open\n[[Closed]]\n");
+  const auto files = std::make_shared<FaultyFileSystem>();
+  files->fail(FaultyFileSystem::Op::Read, "closed.md", EACCES);
+  auto manager = open_vault(dir.path(), testing::env_of(files));
   ::testing::internal::CaptureStderr();
   auto notes = manager.scan_vault();
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(notes);
-  EXPECT_TRUE(notes->empty());
-  EXPECT_THAT(errors, HasSubstr("closed.md\": Permission denied"));
+  EXPECT_THAT(paths_of(*notes), ElementsAre("open.md"));
+  EXPECT_EQ(errors,
+            "Error reading \"" + (dir.path() / "closed.md").string() + "\": Permission denied\n");
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("closed"));
 }
 
 // A folder the walk cannot list is no proof that its notes are gone. A path longer than the
@@ -236,7 +234,7 @@ TEST(VaultScan, ResultsKeepWalkOrder) {
                "# N" + std::to_string(i) + "\n");
   }
   std::vector<std::string> walked;
-  for (const auto& path : scan::list_markdown_files(dir.path())) {
+  for (const auto& path : scan::list_markdown_files(*real_file_system(), dir.path())) {
     walked.push_back(fs::relative(path, dir.path()).string());
   }
   auto manager = open_vault(dir.path());

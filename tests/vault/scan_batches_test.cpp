@@ -34,7 +34,7 @@ std::vector<std::vector<std::string>> batches_of(const fs::path& vault,
                                                  std::size_t batch_size, std::size_t stop_after) {
   std::vector<std::vector<std::string>> batches;
   scan::read_and_parse(
-      vault, files, {},
+      *real_file_system(), vault, files, {},
       [&](std::vector<scan::ParsedFileData>& batch) {
         std::vector<std::string> paths;
         for (const scan::ParsedFileData& file : batch) {
@@ -82,7 +82,7 @@ TEST(ScanBatches, LinksResolveAcrossBatches) {
   for (std::size_t i = 0; i < count; ++i) {
     write_file(vault / ("n" + std::to_string(i) + ".md"), "plain\n");
   }
-  const std::vector<fs::path> walk = scan::list_markdown_files(vault);
+  const std::vector<fs::path> walk = scan::list_markdown_files(*real_file_system(), vault);
   ASSERT_EQ(walk.size(), count);
   write_file(walk.front(), "[[" + walk.back().stem().string() + "]] [[Twin]]\n");
   write_file(walk[1], "# Twin\n");
