@@ -12,6 +12,11 @@ opening left. Times are wall-clock milliseconds from the moment "open_vault" is 
   searchable_ms  the completion event arrived
   ready_ms       "complete_vault_indexing" answered (search service up, graph loaded)
 
+then the first "search_notes" of a word nearly every generated note holds and the fastest of
+the three next searches of the same word:
+
+  first_search_ms, next_search_ms
+
 and, after that, the fastest of three answers of each listing the interface asks for after
 every change to the vault, from sending the request to the last byte of the answer:
 
@@ -34,6 +39,8 @@ import urllib.parse
 
 COMPLETE_EVENT = "vault:indexing-complete"
 DATA_FOLDER = ".corvel"
+# One of the generator's words, which nearly every note holds: the most matches to rank.
+SEARCH_WORD = "graph"
 
 
 class BridgeError(RuntimeError):
@@ -188,12 +195,17 @@ def measure_opening(binary, vault, fresh, timeout=600.0):
         searchable = bridge.wait_for(COMPLETE_EVENT, timeout)
         bridge.invoke("complete_vault_indexing", {}, timeout)
         ready = time.monotonic()
+        searches = {
+            "first_search_ms": bridge.time_answer("search_notes", {"query": SEARCH_WORD}, 1),
+            "next_search_ms": bridge.time_answer("search_notes", {"query": SEARCH_WORD}),
+        }
         listings = {
             "list_notes_ms": bridge.time_answer("list_notes", {}),
             "file_tree_ms": bridge.time_answer("get_file_tree", {}),
             "graph_data_ms": bridge.time_answer("get_graph_data", {}),
         }
         return {
+            **searches,
             **listings,
             "notes": info.get("noteCount") if isinstance(info, dict) else None,
             "open_ms": (opened - start) * 1e3,

@@ -8,12 +8,14 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "dispatch/dispatcher.hpp"
 #include "models/json.hpp"
+#include "models/text_buffers.hpp"
 #include "shell/local_files.hpp"
 #include "shell/mime.hpp"
 
@@ -41,6 +43,20 @@ void send_json(httplib::Response& response, int status, std::string body) {
   response.body = std::move(body);
   response.headers.erase("Content-Type");
   response.set_header("Content-Type", "application/json; charset=utf-8");
+}
+
+// A long answer is sent from its own buffer, which goes back to the pool once the answer is
+// out, so that the next long answer is written into memory already mapped.
+void send_long_json(httplib::Response& response, std::string body) {
+  auto text = std::make_shared<std::string>(std::move(body));
+  const std::size_t size = text->size();
+  response.status = 200;
+  response.set_content_provider(
+      size, "application/json; charset=utf-8",
+      [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(text->data() + offset, std::min(length, text->size() - offset));
+      },
+      [text](bool) { models::give_back_text_buffer(std::move(*text)); });
 }
 
 std::string content_type(const std::filesystem::path& file) {
@@ -182,7 +198,9 @@ struct HttpBridge::Impl {
       answer->set_value(std::move(result));
     });
     dispatch::CommandResult result = answered.get();  // the dispatcher answers every request once
-    if (result) {
+    if (result && result->capacity() >= models::kKeptTextMinimum) {
+      send_long_json(response, std::move(*result));
+    } else if (result) {
       send_json(response, 200, std::move(*result));
     } else {
       send_json(response, 400, json_string(result.error()));

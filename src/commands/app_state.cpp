@@ -1,5 +1,6 @@
 #include "commands/app_state.hpp"
 
+#include <chrono>
 #include <utility>
 
 namespace tessary::commands {
@@ -48,6 +49,18 @@ IndexingStatus IndexingState::snapshot() const {
   status.progress = progress_.load();
   status.total = total_.load();
   return status;
+}
+
+bool IndexingRun::running() const {
+  return finished.valid() &&
+         finished.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void IndexingRun::stop() {
+  if (thread.joinable()) {
+    thread.request_stop();
+    thread.join();
+  }
 }
 
 AppState::AppState()

@@ -14,12 +14,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <tl/expected.hpp>
 
 #include "commands/guarded.hpp"
@@ -80,22 +83,46 @@ class IndexingState {
   std::atomic<bool> is_indexing_{false};
 };
 
+// The indexing thread of the latest successful opening. The thread stops at its next note or
+// phase when asked to (the next opening asks, then joins it); a stopped thread leaves the
+// indexing status to the opening that stopped it and sends only its completion event.
+struct IndexingRun {
+  std::jthread thread;
+  // Ready once the thread has released the index folder; invalid before the first opening.
+  std::shared_future<void> finished;
+  // Run before each note is indexed, with the thread's stop token; empty in the application.
+  // A seam for tests that need an indexing that is still running. Each opening's thread takes
+  // the step set when it starts.
+  std::function<void(std::stop_token)> before_each_note;
+
+  bool running() const;
+  // Asks the thread to stop and waits for it; nothing when no thread runs.
+  void stop();
+};
+
 // The application state.
 //
-// | part       | holds                                  | guard              | at start   |
-// |------------|----------------------------------------|--------------------|------------|
-// | indexing   | the shared IndexingState               | its own fields     | "idle"     |
-// | vault      | the open vault's VaultManager, if any  | mutex              | absent     |
-// | graph      | the GraphEngine                        | reader-writer lock | empty      |
-// | search     | the commands' SearchService, if any    | mutex              | absent     |
-// | vault_path | the path of the last successful open   | mutex              | absent     |
-// | unindexed  | ids of notes changed while no search   | mutex              | empty      |
-// |            | service was held                       |                    |            |
+// | part         | holds                                  | guard              | at start |
+// |--------------|----------------------------------------|--------------------|----------|
+// | indexing     | the shared IndexingState               | its own fields     | "idle"   |
+// | vault        | the open vault's VaultManager, if any  | mutex              | absent   |
+// | graph        | the GraphEngine                        | reader-writer lock | empty    |
+// | search       | the commands' SearchService, if any    | mutex              | absent   |
+// | vault_path   | the path of the last successful open   | mutex              | absent   |
+// | unindexed    | ids of notes changed while no search   | mutex              | empty    |
+// |              | service was held                       |                    |          |
+// | openings     | nothing: held for a whole "open_vault" | mutex              |          |
+// | indexing_run | the latest opening's indexing thread   | mutex              | none     |
 //
 // `indexing` is never replaced, so every indexing thread of the process reports into it.
 // `unindexed` is a leaf, taken innermost: a note changed while the vault is still indexing
 // may be missed by the indexing thread, so "complete_vault_indexing" brings these notes into
 // the new index before it stores the service.
+//
+// `openings` runs one opening at a time, so no opening's scan waits on another's transaction.
+// `indexing_run` comes before every other part: an opening stops and joins the thread of the
+// one before under it, and "complete_vault_indexing" creates its search service under it once
+// that thread has ended, so the index folder always has one writer of this instance at most.
 struct AppState {
   AppState();
   AppState(const AppState&) = delete;
@@ -110,6 +137,9 @@ struct AppState {
   Guarded<std::optional<search::SearchService>> search;
   Guarded<std::optional<std::string>> vault_path;
   Guarded<std::set<std::string>> unindexed;
+  std::mutex openings;
+  // Last, so that it is destroyed first: its thread is stopped and joined.
+  Guarded<IndexingRun> indexing_run;
 };
 
 // The note's document in the commands' search service, or, with no service held, its id

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "models/text_buffers.hpp"
+
 namespace tessary::commands {
 
 models::GraphData get_graph_data(AppState& state) {
@@ -11,7 +13,7 @@ models::GraphData get_graph_data(AppState& state) {
 }
 
 std::string get_graph_data_json(AppState& state) {
-  std::string out;
+  std::string out = models::take_text_buffer();
   state.graph.read()->write_graph_data_json(out);
   return out;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <future>
 #include <iostream>
 #include <limits>
 #include <set>
@@ -55,15 +57,24 @@ struct IndexingJob {
   std::filesystem::path index_folder;
   std::shared_ptr<IndexingState> indexing;
   std::uint32_t total = 0;
+  std::function<void(std::stop_token)> before_each_note;
+  std::promise<void> finished;
 };
 
-void index_notes(search::SearchService& service, const std::vector<models::Note>& notes,
-                 const IndexingJob& job) {
+// False when the thread was asked to stop before all notes were in.
+bool index_notes(search::SearchService& service, const std::vector<models::Note>& notes,
+                 const IndexingJob& job, const std::stop_token& stop) {
   const std::size_t n = notes.size();
   // Nothing searches this service while it indexes, so the notes go in the order that the
   // index takes fastest; the progress counts notes as before.
   const std::vector<std::size_t> order = search::SearchService::indexing_order(notes);
   for (std::size_t i = 0; i < n; ++i) {
+    if (job.before_each_note) {
+      job.before_each_note(stop);
+    }
+    if (stop.stop_requested()) {
+      return false;
+    }
     (void)service.index_note_in_bulk(notes[order[i]]);  // a note that fails to index is skipped
     if (i % 10 == 0 || i == n - 1) {
       const auto done = static_cast<std::uint32_t>(
@@ -72,10 +83,16 @@ void index_notes(search::SearchService& service, const std::vector<models::Note>
       send_status(*job.events, *job.indexing);
     }
   }
+  return true;
 }
 
-void run_indexing(const IndexingJob& job) {
+// Everything but the completion event. A stopped run returns at its next step and leaves the
+// indexing status alone: it belongs to the opening that stopped it.
+void run_indexing(const IndexingJob& job, const std::stop_token& stop) {
   release_freed_memory();  // what the scan parsed and wrote
+  if (stop.stop_requested()) {
+    return;
+  }
   job.indexing->set_phase("reading");
   send_status(*job.events, *job.indexing);
 
@@ -85,7 +102,6 @@ void run_indexing(const IndexingJob& job) {
     if (!database) {
       write_line("Failed to open database for indexing: " + database.error().message());
       job.indexing->finish();
-      send_complete(*job.events);
       return;
     }
     // The notes as `get_all_notes` reads them, but for the tags and frontmatter, which the
@@ -94,16 +110,19 @@ void run_indexing(const IndexingJob& job) {
     if (!all) {
       write_line("Failed to read notes for indexing: " + all.error().message());
       job.indexing->finish();
-      send_complete(*job.events);
       return;
     }
     notes = std::move(*all);
   }  // the connection closes before the indexing starts
+  if (stop.stop_requested()) {
+    return;
+  }
 
   job.indexing->set_phase("indexing");
   job.indexing->store_progress(0);
   send_status(*job.events, *job.indexing);
 
+  bool indexed_all = true;
   {
     auto service =
         search::SearchService::create(job.index_folder, {}, search::DamagedIndex::StartAfresh);
@@ -113,33 +132,56 @@ void run_indexing(const IndexingJob& job) {
       // Documents of notes the opening's scan removed go first; a failure leaves them until
       // the next opening, as a note that fails to index is skipped.
       (void)service->remove_notes_other_than(notes);
-      index_notes(*service, notes, job);
-      flush_quietly(*service);
+      // A stopped run's additions need no commit: the opening that stopped it indexes every
+      // note again.
+      indexed_all = index_notes(*service, notes, job, stop);
+      if (indexed_all) {
+        flush_quietly(*service);
+      }
     }
   }  // the service releases the index folder before the completion event
   notes.clear();
   notes.shrink_to_fit();
   release_freed_memory();
+  if (!indexed_all) {
+    return;
+  }
 
   job.indexing->set_phase("complete");
   job.indexing->store_progress(job.total);
   job.indexing->finish();
   send_status(*job.events, *job.indexing);
-  send_complete(*job.events);
 }
 
 // The thread's whole life: an unexpected failure still ends the indexing and tells the
-// interface, so nothing waits for a completion that never comes.
-void indexing_thread(IndexingJob job) {
+// interface, so nothing waits for a completion that never comes. Every run, stopped or not,
+// ends with its completion event, sent once the index folder is free.
+void indexing_thread(std::stop_token stop, IndexingJob job) {
   try {
-    run_indexing(job);
+    run_indexing(job, stop);
   } catch (const std::exception& error) {
     write_line(std::string("Indexing stopped: ") + error.what());
     job.indexing->finish();
-    send_complete(*job.events);
   } catch (...) {
     job.indexing->finish();
-    send_complete(*job.events);
+  }
+  job.finished.set_value();
+  send_complete(*job.events);
+}
+
+// The latest opening's indexing run, locked, once its thread has ended: until then the index
+// folder is the thread's. Waits with no lock held.
+auto lock_ended_run(AppState& state) {
+  for (;;) {
+    std::shared_future<void> finished;
+    {
+      auto run = state.indexing_run.lock();
+      if (!run->running()) {
+        return run;
+      }
+      finished = run->finished;
+    }
+    finished.wait();
   }
 }
 
@@ -189,9 +231,11 @@ void send_status(EventSink& events, const IndexingState& indexing) {
 
 Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink> events,
                                      const std::string& path) {
-  // The slow work first, with no lock held, while the open vault keeps answering: a folder
-  // that cannot be opened or scanned leaves the open vault, its index and its status as they
-  // were.
+  // One opening at a time: two scans of one vault would wait on each other's transaction.
+  std::lock_guard one_opening(state.openings);
+  // The slow work first, with no vault part held, while the open vault keeps answering: a
+  // folder that cannot be opened or scanned leaves the open vault, its index and its status
+  // as they were.
   auto manager = vault::VaultManager::create(path);
   if (!manager) {
     return tl::unexpected(manager.error().to_string());
@@ -203,6 +247,12 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
   if (!info) {
     return tl::unexpected(info.error().to_string());
   }
+  info->records_rebuilt = manager->set_aside_database();
+
+  // The previous opening's indexing thread stops before this one's starts: it may be
+  // indexing this very vault, and an index folder has one writer.
+  auto run = state.indexing_run.lock();
+  run->stop();
 
   // Then the open vault closes: the path is recorded and the manager stored as one step, so
   // that of two overlapping openings the same one wins both. The commands' search service
@@ -227,14 +277,24 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
     }
   }  // the previous manager, its connection and its search service close here, outside the locks
 
+  // Rebuilt records gave every note a new id; the index, keyed by the old ones, starts afresh
+  // (the thread indexes every note again anyway).
+  if (info->records_rebuilt) {
+    std::error_code ignored;
+    std::filesystem::remove_all(index_folder(path), ignored);
+  }
+
   // The status, its event and the indexing thread.
   const std::uint32_t total = note_total(info->note_count);
   state.indexing->start("preparing", total);
   send_status(*events, *state.indexing);
 
-  IndexingJob job{events, database_file(path), index_folder(path), state.indexing, total};
+  IndexingJob job{
+      events, database_file(path), index_folder(path), state.indexing, total, run->before_each_note,
+      {}};
+  run->finished = job.finished.get_future().share();
   try {
-    std::thread(indexing_thread, std::move(job)).detach();
+    run->thread = std::jthread(indexing_thread, std::move(job));
   } catch (const std::system_error& error) {
     // Without a thread nothing indexes; end the indexing as a failed one so the interface
     // completes the opening.
@@ -246,6 +306,9 @@ Answer<models::VaultInfo> open_vault(AppState& state, std::shared_ptr<EventSink>
 }
 
 Answer<void> complete_vault_indexing(AppState& state) {
+  // The service is created only once the latest opening's thread has left the index folder,
+  // and before the next opening can start another; the graph loads under the same hold.
+  auto run = lock_ended_run(state);
   std::string path;
   {
     auto recorded = state.vault_path.lock();
@@ -280,6 +343,8 @@ Answer<void> complete_vault_indexing(AppState& state) {
         unindexed->clear();
         replaced = std::move(*search);
         *search = std::move(*created);
+        // On the service's own thread, beside the graph's loading below.
+        (*search)->warm_up();
       }
     }
   }

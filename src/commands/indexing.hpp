@@ -12,13 +12,25 @@
 // An index that cannot be opened (a disk fault, a bad copy) is moved aside and started
 // afresh: it holds nothing that the opening's rebuild does not write again.
 //
-// Locks: "open_vault" opens and scans with no lock held, then records the vault path and
+// One instance writes a vault: the opening takes the vault's lock file before it touches
+// anything of it, and a vault open in another instance is refused with "Vault in use: ..."
+// while the vault open here stays open. A reopening of the open vault keeps its lock. A
+// database that SQLite finds damaged is set aside and rebuilt from the files; that opening's
+// answer says so once ("recordsRebuilt").
+//
+// Openings run one at a time, and each stops and joins the indexing thread of the one before
+// it before starting its own, so no opening meets an earlier one's hold on the database or
+// the index folder.
+//
+// Locks: "open_vault" opens and scans with no vault part held, then records the vault path and
 // stores its manager (dropping the search service of the vault that was open) in one step, so
-// the recorded path and the stored manager always come from the same opening. The vault-path
-// part is then outermost, then vault, then search. "complete_vault_indexing" stores its
+// the recorded path and the stored manager always come from the same opening. The indexing
+// run is then outermost, then the vault-path part, then vault, then search.
+// "complete_vault_indexing" waits for the latest opening's thread to end, then stores its
 // service in the same order, after bringing into it the notes changed while the vault was
-// indexing (recorded in `unindexed` by the commands that change notes). The indexing thread takes
-// no lock of the state; it holds the shared IndexingState and the event sink by reference count.
+// indexing (recorded in `unindexed` by the commands that change notes). The indexing thread
+// takes no lock of the state; it holds the shared IndexingState and the event sink by
+// reference count.
 #pragma once
 
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "models/text_buffers.hpp"
+
 namespace tessary::commands {
 
 tl::expected<QueryOperator, std::string> query_operator_from_str(std::string_view text) {
@@ -90,7 +92,7 @@ Answer<models::FileTreeNode> get_file_tree(AppState& state,
 
 Answer<std::string> list_notes_json(AppState& state) {
   return with_vault(state, [](vault::VaultManager& m) -> Answer<std::string> {
-    std::string out;
+    std::string out = models::take_text_buffer();
     if (auto written = m.write_note_list_json(out); !written) {
       return tl::unexpected(written.error().to_string());
     }
@@ -101,7 +103,7 @@ Answer<std::string> list_notes_json(AppState& state) {
 Answer<std::string> get_file_tree_json(AppState& state,
                                        std::optional<vault::SortOrder> sort_order) {
   return with_vault(state, [&](vault::VaultManager& m) -> Answer<std::string> {
-    std::string out;
+    std::string out = models::take_text_buffer();
     if (auto written = m.write_file_tree_json(sort_order, out); !written) {
       return tl::unexpected(written.error().to_string());
     }

@@ -240,6 +240,9 @@ Json to_json(const VaultInfo& info) {
   json["name"] = info.name;
   json["noteCount"] = info.note_count;
   json["edgeCount"] = info.edge_count;
+  if (info.records_rebuilt) {
+    json["recordsRebuilt"] = *info.records_rebuilt;
+  }
   return json;
 }
 

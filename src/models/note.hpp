@@ -78,6 +78,10 @@ struct VaultInfo {
   std::string name;
   std::int32_t note_count = 0;
   std::int32_t edge_count = 0;
+  // Only in the answer of the opening that found the database damaged and rebuilt it from the
+  // files: where the damaged file was kept, relative to the vault folder. Left out of the JSON
+  // when absent.
+  std::optional<std::string> records_rebuilt;
 
   bool operator==(const VaultInfo&) const = default;
 };

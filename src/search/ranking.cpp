@@ -77,6 +77,7 @@ class RowLengths {
   }
 
   bool fresh() const { return fresh_; }
+  std::size_t size() const { return rowids_.size(); }
 
   // The column lengths of `rowid` (`columns` of them), looked up from where the previous lookup
   // of the query ended: FTS5 yields matches in ascending rowid order. REQUIRES: fresh().
@@ -151,12 +152,16 @@ class RowLengths {
   std::vector<std::uint32_t> lengths_;  // `columns_` per row, in the order of `rowids_`
 };
 
+}  // namespace
+
 // What the function keeps per connection.
-struct Function {
+struct RankingFunction {
   sqlite3* db = nullptr;
   std::string docsize_table;
   RowLengths lengths;
 };
+
+namespace {
 
 // How a phrase's instances are counted in a query.
 enum class Counting : unsigned char {
@@ -240,7 +245,7 @@ struct CollectorAccess {
 
 namespace {
 
-int query_data(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function,
+int query_data(const Fts5ExtensionApi* api, Fts5Context* fts, RankingFunction& function,
                MatchCollector& collector, QueryData** out) {
   *out = static_cast<QueryData*>(api->xGetAuxdata(fts, 0));
   if (*out != nullptr)
@@ -336,8 +341,9 @@ int count_instances(const Fts5ExtensionApi* api, Fts5Context* fts, int phrase, i
 
 // The row's length in tokens in each column, read from the docsize row through the query's
 // blob handle; false when that is not possible (the caller then asks FTS5).
-bool row_lengths_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const Function& function,
-                           QueryData& data, std::vector<std::uint32_t>& lengths) {
+bool row_lengths_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts,
+                           const RankingFunction& function, QueryData& data,
+                           std::vector<std::uint32_t>& lengths) {
   if (data.sizes_failed)
     return false;
   const sqlite3_int64 rowid = api->xRowid(fts);
@@ -364,8 +370,8 @@ bool row_lengths_from_blob(const Fts5ExtensionApi* api, Fts5Context* fts, const 
 // The current row's length: from the table of all lengths when it is fresh, or once this
 // query has looked up enough rows one by one to make loading it worth while (tried once per
 // query); otherwise through the blob handle, and from FTS5 itself when neither serves.
-int row_lengths(const Fts5ExtensionApi* api, Fts5Context* fts, Function& function, QueryData& data,
-                const std::uint32_t** out) {
+int row_lengths(const Fts5ExtensionApi* api, Fts5Context* fts, RankingFunction& function,
+                QueryData& data, const std::uint32_t** out) {
   RowLengths& lengths = function.lengths;
   if (!lengths.fresh() && ++data.lookups == kLookupsBeforeLoading)
     lengths.load(function.db, function.docsize_table, api->xColumnCount(fts));
@@ -402,7 +408,7 @@ void collect(const Fts5ExtensionApi* api, Fts5Context* fts, sqlite3_context* con
     sqlite3_result_error(context, "tessary_collect() needs a match collector", -1);
     return;
   }
-  auto& function = *static_cast<Function*>(api->xUserData(fts));
+  auto& function = *static_cast<RankingFunction*>(api->xUserData(fts));
   QueryData* data = nullptr;
   int rc = query_data(api, fts, function, *collector, &data);
   const std::size_t phrases = CollectorAccess::phrases(*collector);
@@ -436,6 +442,13 @@ void MatchCollector::reset(bool disjunction) {
   rowids_.clear();
   lengths_.clear();
   frequencies_.clear();
+}
+
+void MatchCollector::prepare(std::size_t matches, std::size_t columns) {
+  rowids_.assign(matches, 0);
+  lengths_.assign(matches * columns, 0);
+  frequencies_.assign(matches * columns, 0);
+  reset(false);
 }
 
 std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
@@ -491,16 +504,24 @@ std::vector<RankedMatch> MatchCollector::best(std::size_t limit) const {
   return best;
 }
 
-tl::expected<void, std::string> register_ranking(sqlite3* db, const std::string& table) {
+tl::expected<RankingFunction*, std::string> register_ranking(sqlite3* db,
+                                                             const std::string& table) {
   auto api = fts5_api_of(db);
   if (!api)
     return tl::make_unexpected(api.error());
-  auto* function = new Function{db, table + "_docsize", {}};
-  if ((*api)->xCreateFunction(*api, kCollectFunctionName, function, collect,
-                              [](void* p) { delete static_cast<Function*>(p); }) != SQLITE_OK) {
+  auto* function = new RankingFunction{db, table + "_docsize", {}};
+  if ((*api)->xCreateFunction(*api, kCollectFunctionName, function, collect, [](void* p) {
+        delete static_cast<RankingFunction*>(p);
+      }) != SQLITE_OK) {
     return tl::make_unexpected(std::string(sqlite3_errmsg(db)));
   }
-  return {};
+  return function;
+}
+
+std::optional<std::size_t> load_row_lengths(RankingFunction& function, int columns) {
+  if (!function.lengths.load(function.db, function.docsize_table, columns))
+    return std::nullopt;
+  return function.lengths.size();
 }
 
 }  // namespace tessary::search

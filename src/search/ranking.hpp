@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tl/expected.hpp>
 #include <vector>
@@ -49,6 +50,11 @@ class MatchCollector {
   // own matches.
   void reset(bool disjunction);
 
+  // Makes room for `matches` matches of a one-word query over `columns` columns and writes the
+  // memory once, so that the first query with that many matches does not wait on the system's
+  // fresh pages.
+  void prepare(std::size_t matches, std::size_t columns);
+
   // The best `limit` matches, highest score first, equal scores in rowid order.
   // REQUIRES: the statement that fed the collector is done.
   std::vector<RankedMatch> best(std::size_t limit) const;
@@ -70,8 +76,18 @@ class MatchCollector {
   std::vector<std::uint32_t> frequencies_;
 };
 
+// What the function keeps for one connection (its table of row lengths); owned by the
+// connection, gone when it closes.
+struct RankingFunction;
+
 // Registers the function on the connection for the FTS5 table `table` (its row lengths are
 // read from the table's "<table>_docsize" shadow table). Fails with SQLite's message.
-tl::expected<void, std::string> register_ranking(sqlite3* db, const std::string& table);
+tl::expected<RankingFunction*, std::string> register_ranking(sqlite3* db, const std::string& table);
+
+// Loads the table of row lengths that the first query with many matches would load, for a table
+// of `columns` indexed columns; answers the number of rows, none when that fails, and queries
+// then load it themselves.
+// REQUIRES: inside a read transaction of the function's connection, on the thread using it.
+std::optional<std::size_t> load_row_lengths(RankingFunction& function, int columns);
 
 }  // namespace tessary::search

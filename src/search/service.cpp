@@ -115,6 +115,13 @@ SearchError engine(std::string message) {
   return SearchError::engine(std::move(message));
 }
 
+// The columns of the full-text table: the schema's text fields.
+int text_column_count() {
+  static const int count = static_cast<int>(std::ranges::count(
+      SearchService::build_schema().fields, FieldKind::Text, &SchemaField::kind));
+  return count;
+}
+
 std::string create_tables_sql(const Schema& schema) {
   std::string docs = std::string("CREATE TABLE ") + kDocsTable + "(rowid INTEGER PRIMARY KEY";
   std::string fts = std::string("CREATE VIRTUAL TABLE ") + kFtsTable + " USING fts5(";
@@ -153,6 +160,7 @@ struct Reader {
   SqliteStatement matches;
   SqliteStatement search_row;
   SqliteStatement quick_row;
+  RankingFunction* ranking = nullptr;  // owned by `db`
   MatchCollector collector;
 };
 
@@ -162,8 +170,9 @@ tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& f
     return tl::make_unexpected(db.error());
   if (auto ok = db->exec("PRAGMA query_only = ON"); !ok)
     return tl::make_unexpected(ok.error());
-  if (auto ok = register_ranking(db->handle(), kFtsTable); !ok)
-    return tl::make_unexpected(ok.error());
+  auto ranking = register_ranking(db->handle(), kFtsTable);
+  if (!ranking)
+    return tl::make_unexpected(ranking.error());
   auto matches = db->prepare(kMatchesSql);
   if (!matches)
     return tl::make_unexpected(matches.error());
@@ -173,8 +182,12 @@ tl::expected<std::unique_ptr<Reader>, std::string> open_reader(const fs::path& f
   auto quick_row = db->prepare(kQuickRowSql);
   if (!quick_row)
     return tl::make_unexpected(quick_row.error());
-  return std::make_unique<Reader>(Reader{
-      std::move(*db), std::move(*matches), std::move(*search_row), std::move(*quick_row), {}});
+  return std::make_unique<Reader>(Reader{std::move(*db),
+                                         std::move(*matches),
+                                         std::move(*search_row),
+                                         std::move(*quick_row),
+                                         *ranking,
+                                         {}});
 }
 
 // Opens the index file (creating its tables when `create`), sets the connection up and checks
@@ -308,6 +321,7 @@ struct SearchService::State {
   std::mutex timer_mutex;
   std::condition_variable timer_wake;
   std::optional<std::chrono::steady_clock::time_point> commit_due;
+  bool warm_up_asked = false;
   bool stopping = false;
   bool timer_failure_reported = false;  // guarded by writer_mutex
   std::thread timer;
@@ -344,6 +358,13 @@ struct SearchService::State {
   void run_timer() {
     std::unique_lock guard(timer_mutex);
     while (!stopping) {
+      if (warm_up_asked) {
+        warm_up_asked = false;
+        guard.unlock();
+        warm_up_reader();
+        guard.lock();
+        continue;
+      }
       if (!commit_due) {
         timer_wake.wait(guard);
         continue;
@@ -358,6 +379,26 @@ struct SearchService::State {
       commit_from_timer();
       guard.lock();
     }
+  }
+
+  // One idle reader with what a first search would otherwise read on first use: the
+  // connection and its statements, the table of row lengths and the collector's buffers. A failure
+  // leaves that work to the first search, as without this.
+  void warm_up_reader() {
+    auto reader = take_reader();
+    if (!reader)
+      return;
+    Reader& r = **reader;
+    if (r.db.exec("BEGIN")) {
+      if (const auto rows = load_row_lengths(*r.ranking, text_column_count()))
+        r.collector.prepare(*rows, static_cast<std::size_t>(text_column_count()));
+      (void)r.db.exec("COMMIT");
+    }
+    if (!r.db.autocommit())
+      (void)r.db.exec("ROLLBACK");
+    // A reader stuck in a transaction would go on seeing an old commit.
+    if (r.db.autocommit())
+      give_back(std::move(*reader));
   }
 
   // A failed commit is reported once until one succeeds, and tried again after the same wait.
@@ -786,6 +827,15 @@ tl::expected<void, SearchError> SearchService::remove_note(std::string_view note
   if (auto ok = s.delete_by_id(note_id); !ok)
     return ok;
   return s.commit();
+}
+
+void SearchService::warm_up() {
+  State& s = *state_;
+  {
+    std::lock_guard guard(s.timer_mutex);
+    s.warm_up_asked = true;
+  }
+  s.timer_wake.notify_all();
 }
 
 tl::expected<void, SearchError> SearchService::flush() {

@@ -105,6 +105,11 @@ class SearchService {
   // Commits the pending additions; does nothing when there are none.
   tl::expected<void, SearchError> flush();
 
+  // Has the service's own thread open a reader and load what a first search would otherwise
+  // read on first use, so that the first search costs what the next ones do; returns at once.
+  // A search that comes meanwhile opens a reader of its own, as it would without this.
+  void warm_up();
+
   // Words are sought in title and content; best `limit` hits by BM25, each with a snippet of
   // its content around the first query word.
   tl::expected<std::vector<NoteSearchResult>, SearchError> search(std::string_view query,

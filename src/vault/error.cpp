@@ -20,6 +20,9 @@ std::string VaultError::to_string() const {
       return "Note file is gone: " + detail_;
     case Kind::NotText:
       return "Note file is not readable text: " + detail_;
+    case Kind::InUse:
+      return "Vault in use: " + detail_ +
+             " is open in another Tessary instance (a window or a bridge); close it there first";
   }
   return detail_;
 }

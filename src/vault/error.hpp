@@ -17,6 +17,7 @@ class VaultError {
     ChangedOnDisk,
     FileGone,
     NotText,
+    InUse,
   };
 
   static VaultError io(std::string what) { return {Kind::Io, std::move(what)}; }
@@ -37,13 +38,17 @@ class VaultError {
   // The note's file holds bytes that are not UTF-8 text (or is no longer a file). Carries the
   // note's vault-relative path.
   static VaultError not_text(std::string path) { return {Kind::NotText, std::move(path)}; }
+  // Another instance of the application (a window or a bridge) has the vault open and alone
+  // writes it. Carries the vault's path.
+  static VaultError in_use(std::string vault) { return {Kind::InUse, std::move(vault)}; }
 
   Kind kind() const { return kind_; }
-  // What the variant carries: the error text, the note id, the path message or the note's path.
+  // What the variant carries: the error text, the note id, the path message, the note's path or
+  // the vault's path.
   const std::string& detail() const { return detail_; }
   // "IO error: ...", "Database error: ...", "Vault not initialized", "Note not found: ...",
   // "Invalid path: ...", "Note changed on disk: ...", "Note file is gone: ...",
-  // "Note file is not readable text: ...".
+  // "Note file is not readable text: ...", "Vault in use: ...".
   std::string to_string() const;
 
   bool operator==(const VaultError&) const = default;

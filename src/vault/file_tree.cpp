@@ -242,15 +242,29 @@ class JsonSink {
 
 }  // namespace
 
+std::string_view shown_name(const EntryKey& key) {
+  constexpr std::string_view kMarkdown = ".md";
+  std::string_view name = key.name;
+  if (!key.is_directory && name.size() > kMarkdown.size() && name.ends_with(kMarkdown)) {
+    name.remove_suffix(kMarkdown.size());
+  }
+  return name;
+}
+
 bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order) {
   if (a.is_directory != b.is_directory) {
     return a.is_directory;
   }
+  // The name orders compare what the tree shows; the full names settle a tie.
+  const auto by_name = [](const EntryKey& x, const EntryKey& y) {
+    const auto shown = shown_name(x).compare(shown_name(y));
+    return shown != 0 ? shown < 0 : x.name < y.name;
+  };
   switch (order) {
     case SortOrder::NameAsc:
-      return a.name < b.name;
+      return by_name(a, b);
     case SortOrder::NameDesc:
-      return b.name < a.name;
+      return by_name(b, a);
     case SortOrder::ModifiedDesc:
       return compare_newest_first(a.modified, b.modified) < 0;
     case SortOrder::ModifiedAsc:

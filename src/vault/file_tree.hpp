@@ -36,8 +36,12 @@ struct EntryKey {
   std::optional<Timestamp> created;
 };
 
-// Whether `a` goes before `b`: folders before files, then by the order. Names compare as raw
-// bytes; "-desc" of times puts entries without a time last, "-asc" puts them first.
+// The name as the tree shows it: a file's without its final ".md", a folder's whole.
+std::string_view shown_name(const EntryKey& key);
+
+// Whether `a` goes before `b`: folders before files, then by the order. The name orders
+// compare shown names as raw bytes, the full names breaking a tie; "-desc" of times puts
+// entries without a time last, "-asc" puts them first.
 bool comes_before(const EntryKey& a, const EntryKey& b, SortOrder order);
 
 // The node of `path` (a folder or a file) named `name`, its "path" relative to `vault` (the

@@ -13,6 +13,7 @@
 
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
+#include "vault/damaged_database.hpp"
 #include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
@@ -382,7 +383,22 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv e
   if (auto ec = env.files->create_folders(data_folder)) {
     return tl::unexpected(io_error(ec));
   }
-  auto database = db::Database::open(data_folder / "vault.db", std::move(env.statements));
+  // The lock comes before the database: only the instance that writes the vault may set its
+  // database aside.
+  auto lock = VaultLock::acquire(data_folder, path);
+  if (!lock) {
+    return tl::unexpected(lock.error());
+  }
+  std::optional<std::string> set_aside;
+  auto database = db::Database::open(data_folder / "vault.db", env.statements);
+  if (!database && is_damaged_database(database.error())) {
+    auto moved = set_aside_damaged_database(data_folder);
+    if (!moved) {
+      return tl::unexpected(moved.error());
+    }
+    set_aside = ".corvel/" + *moved;
+    database = db::Database::open(data_folder / "vault.db", std::move(env.statements));
+  }
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }
@@ -393,6 +409,8 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv e
   // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
   (void)database->execute(kReadingCache);
   VaultManager manager(std::move(vault), std::move(*database), std::move(env.files));
+  manager.lock_ = std::move(*lock);
+  manager.set_aside_database_ = std::move(set_aside);
   if (auto loaded = manager.load_title_index(); !loaded) {
     return tl::unexpected(loaded.error());
   }

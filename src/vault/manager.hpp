@@ -2,9 +2,10 @@
 //
 // The manager owns the vault folder's path (exactly as given when the vault was opened), the
 // in-memory title index that resolves wiki links (note titles and aliases, lowered by the full
-// Unicode mapping, to note ids) and the `Database` connection to `.corvel/vault.db`, and shares
-// the `FileSystem` through which it reads and changes the vault's files (see VaultEnv). It scans
-// the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
+// Unicode mapping, to note ids), the `Database` connection to `.corvel/vault.db` and the
+// vault's `VaultLock` (shared with any other manager of the same vault in this process), and
+// shares the `FileSystem` through which it reads and changes the vault's files (see VaultEnv). It
+// scans the vault, creates, updates, moves and deletes notes, rebuilds a note's links into edges or
 // unresolved links, creates, renames, moves and deletes folders, and builds the file tree.
 // It never touches the link graph or the full-text index. Moving a note or a folder changes
 // the stored path of every note it holds in the same step (ids, links, aliases and
@@ -38,6 +39,7 @@
 #include "vault/file_system.hpp"
 #include "vault/scan.hpp"
 #include "vault/sort_order.hpp"
+#include "vault/vault_lock.hpp"
 
 namespace tessary::vault {
 
@@ -88,7 +90,9 @@ class VaultManager {
   // there, then the data folder `.corvel` and its `vault.db`, and loads the title index from
   // the stored notes. Every change to the vault's files and folders, and every read of a note
   // file, goes through `env.files`; every statement of the database is put to
-  // `env.statements` first.
+  // `env.statements` first. The vault's `VaultLock` is taken first: `VaultError::in_use` when
+  // another instance has the vault open. A `vault.db` that SQLite finds damaged is set aside in
+  // `.corvel` and a new, empty one made; the scan then rebuilds the records from the files.
   static VaultResult<VaultManager> create(std::string_view path, VaultEnv env = {});
 
   VaultManager(VaultManager&&) = default;
@@ -178,6 +182,8 @@ class VaultManager {
   VaultResult<void> write_note_list_json(std::string& out) const;
 
   const std::filesystem::path& vault_path() const { return vault_path_; }
+  // Where `create` set a damaged database aside (".corvel/vault.db.damaged-N"), if it did.
+  const std::optional<std::string>& set_aside_database() const { return set_aside_database_; }
   const TitleIndex& title_index() const { return title_index_; }
   // The note a link's lowered target names: by title or alias, else by vault path.
   std::optional<std::string> resolve(const std::string& lowered_target) const;
@@ -256,12 +262,15 @@ class VaultManager {
                                    const std::filesystem::path& target);
   std::filesystem::path full_path(std::string_view relative) const;
 
+  // First, so that it is released last, after the connection has closed.
+  std::shared_ptr<const VaultLock> lock_;
   std::filesystem::path vault_path_;
   std::shared_ptr<FileSystem> files_;
   TitleIndex title_index_;
   PathIndex path_index_;
   std::vector<std::string> relinked_;
   db::Database db_;
+  std::optional<std::string> set_aside_database_;
 };
 
 }  // namespace tessary::vault

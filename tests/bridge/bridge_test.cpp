@@ -298,6 +298,39 @@ TEST_F(BridgeSession, EveryAnswerCarriesItsContentPolicy) {
   }
 }
 
+// Answers of a megabyte or more go out from buffers that are kept and written again: each one
+// arrives whole, uncompressed, with its headers, and none carries text of an earlier one.
+TEST_F(BridgeSession, LongAnswersArriveWholeFromReusedBuffers) {
+  TempDir vault;
+  vault.write("long.md", note_text("Long", std::string(1'500'000, 'x')));
+  for (int i = 0; i < 3; ++i)
+    vault.write("short" + std::to_string(i) + ".md", note_text("Short", "words"));
+  ok("open_vault", {{"path", vault.str()}});
+  const std::string id = ok("get_note_by_title", {{"title", "Long"}})["id"];
+  const httplib::Headers asks_compression = {{"Authorization", "Bearer " + bridge_.token()},
+                                             {"Accept-Encoding", "gzip, br"}};
+  std::string first_list;
+  for (int round = 0; round < 3; ++round) {
+    auto note = client_.Post("/invoke/get_note", asks_compression, models::dump(Json{{"id", id}}),
+                             "application/json");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->status, 200);
+    EXPECT_EQ(note->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_FALSE(note->has_header("Content-Encoding"));
+    EXPECT_EQ(note->get_header_value("Content-Security-Policy"), bridge::kPagePolicy);
+    EXPECT_EQ(Json::parse(note->body)["content"], note_text("Long", std::string(1'500'000, 'x')));
+
+    // The list is written into a buffer that held a long answer before.
+    auto list = client_.Post("/invoke/list_notes", asks_compression, "{}", "application/json");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->status, 200);
+    EXPECT_EQ(Json::parse(list->body).size(), 4u);
+    if (round == 0)
+      first_list = list->body;
+    EXPECT_EQ(list->body, first_list);
+  }
+}
+
 // A save through the bridge after another program changed the note keeps the outside text
 // until the caller asks to overwrite it.
 TEST_F(BridgeSession, AnOutsideEditIsNotOverwrittenUnlessAsked) {

@@ -68,8 +68,11 @@ TEST(RecordJson, WritesEachRecordCompactlyInFieldOrder) {
                       R"("path":"a.md","isDirectory":false,"children":[]}]})"},
       {to_json(FileTreeNode{"empty", "", true, {}}),
        R"({"name":"empty","path":"","isDirectory":true,"children":[]})"},
-      {to_json(VaultInfo{"/v", "v", 2, 1}),
+      {to_json(VaultInfo{"/v", "v", 2, 1, {}}),
        R"({"path":"/v","name":"v","noteCount":2,"edgeCount":1})"},
+      {to_json(VaultInfo{"/v", "v", 2, 1, ".corvel/vault.db.damaged-1"}),
+       R"({"path":"/v","name":"v","noteCount":2,"edgeCount":1,)"
+       R"("recordsRebuilt":".corvel/vault.db.damaged-1"})"},
       {to_json(GraphNode{"a", "A", "note", 2, {"t"}}),
        R"({"id":"a","label":"A","noteType":"note","linkCount":2,"domains":["t"]})"},
       {to_json(GraphData{{}, {{"a", "b", EdgeRelation::AliasOf}}}),

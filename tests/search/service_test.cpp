@@ -530,6 +530,52 @@ TEST_F(SearchServiceTest, SearchesRunBesideTheWriter) {
   EXPECT_EQ(hits(service, "shared"), 299u);
 }
 
+// The warm-up loads on the service's thread what a first search would load: the ranking stays
+// that of a service never warmed up, also once a commit has changed the row lengths, and a
+// service may go away while it warms up.
+TEST_F(SearchServiceTest, AWarmedUpServiceRanksAsOneNeverWarmedUp) {
+  const auto add = [](SearchService& service, int i) {
+    std::string content = "shared";
+    for (int word = 0; word < i % 13; ++word)
+      content += " filler";
+    ASSERT_TRUE(service.index_note(note("n" + std::to_string(i), "Note", content)));
+  };
+  const auto ranked = [](const SearchService& service) {
+    std::vector<std::pair<std::string, float>> out;
+    auto results = service.search("shared", 50);
+    EXPECT_TRUE(results) << results.error().to_string();
+    for (const auto& r : results ? *results : std::vector<NoteSearchResult>{})
+      out.emplace_back(r.note_id, r.score);
+    return out;
+  };
+  std::vector<std::pair<std::string, float>> before, after;
+  {
+    SearchService service = open();
+    for (int i = 0; i < 600; ++i)
+      add(service, i);
+    ASSERT_TRUE(service.flush());
+    before = ranked(service);
+    add(service, 600);
+    ASSERT_TRUE(service.flush());
+    after = ranked(service);
+    ASSERT_NE(before, after);
+    ASSERT_TRUE(service.remove_note("n600"));
+  }
+  {
+    SearchService service = open();
+    service.warm_up();
+    for (int round = 0; round < 5; ++round) {
+      EXPECT_EQ(ranked(service), before) << round;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    add(service, 600);
+    ASSERT_TRUE(service.flush());
+    EXPECT_EQ(ranked(service), after);
+  }
+  SearchService service = open();
+  service.warm_up();
+}
+
 TEST(NoteSearchResultTest, JsonCarriesTheScoreAsAShortFloat) {
   NoteSearchResult result{"id-1", "Title", "snip", 0.1f};
   EXPECT_EQ(models::dump(to_json(result)),

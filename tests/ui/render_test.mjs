@@ -474,6 +474,10 @@ try {
         window.__visible.push(e.detail.line),
       );
     });
+    // The note's tab opens where it was left, at the jump: back to its top.
+    await page.evaluate(() => {
+      document.querySelector(".editor-content").scrollTop = 0;
+    });
     const heading = view.locator("h2", { hasText: /^Section 50$/ });
     await heading.waitFor();
     await heading.evaluate((h) => {

@@ -260,6 +260,35 @@ TEST_F(Folders, FileTreeNameOrdersAndFilters) {
               ElementsAre("zeta", "alpha", "b.md", "a.markdown", "Z.md", "B.md"));
 }
 
+// The tree shows files without ".md", so a name and its longer forms sort as shown: "gamma"
+// before "gamma-conflict", a dotted parent before its children.
+TEST_F(Folders, FileTreeNameOrdersCompareShownNames) {
+  for (const char* name :
+       {"gamma-conflict.md", "gamma.md", "untitled-1.md", "untitled.md", "careers.how-we-work.md",
+        "careers.mission.md", "careers.md", "notes.markdown", "notes.md"}) {
+    write_file(dir.path() / name, "");
+  }
+  fs::create_directories(dir.path() / "gamma");
+  const std::vector<std::string> ascending = {"gamma",
+                                              "careers.md",
+                                              "careers.how-we-work.md",
+                                              "careers.mission.md",
+                                              "gamma.md",
+                                              "gamma-conflict.md",
+                                              "notes.md",
+                                              "notes.markdown",
+                                              "untitled.md",
+                                              "untitled-1.md"};
+  auto tree = manager.get_file_tree(SortOrder::NameAsc);
+  ASSERT_TRUE(tree) << tree.error().to_string();
+  EXPECT_EQ(child_names(*tree), ascending);
+  auto reversed = manager.get_file_tree(SortOrder::NameDesc);
+  ASSERT_TRUE(reversed);
+  std::vector<std::string> descending(ascending.rbegin(), ascending.rend() - 1);
+  descending.insert(descending.begin(), "gamma");
+  EXPECT_EQ(child_names(*reversed), descending);
+}
+
 TEST_F(Folders, FileTreeTimeOrders) {
   const auto set_times = [&](const char* name, long seconds) {
     write_file(dir.path() / name, "");

@@ -21,6 +21,8 @@ import { ContextMenu } from "../workspace/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
+import { useCloseQuestions } from "../stores/unloadGuards";
+import { closeTabAsking } from "../stores/tabClosing";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
@@ -48,6 +50,7 @@ export function AppRoot(props: AppRootProps) {
   const graphStore = useGraphStore();
   const breadcrumbStore = useBreadcrumbStore();
   const vaultLinks = useVaultLinks();
+  const closeQuestions = useCloseQuestions();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -169,8 +172,12 @@ export function AppRoot(props: AppRootProps) {
         case "w": {
           event.preventDefault();
           const tab = editorStore.getActiveTab();
-          // The store's close writes a dirty tab before it goes.
-          if (tab !== undefined) void editorStore.closeTab(tab.id);
+          // The store's close writes a dirty tab before it goes; a failed write asks.
+          if (tab !== undefined) {
+            closeTabAsking(editorStore, closeQuestions.ask, tab.id).catch((error) =>
+              console.error("[AppRoot] Failed to close tab:", error),
+            );
+          }
           return;
         }
       }
@@ -201,7 +208,14 @@ export function AppRoot(props: AppRootProps) {
       window.removeEventListener("keydown", onKeyDown);
     });
     const plugins = () =>
-      builtinPlugins({ editorStore, vaultStore, vaultLinks, graphStore, breadcrumbStore });
+      builtinPlugins({
+        editorStore,
+        vaultStore,
+        vaultLinks,
+        graphStore,
+        breadcrumbStore,
+        askToClose: closeQuestions.ask,
+      });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));
     void start()
       .catch((error) => console.error("[AppRoot] Plugin start failed:", error))

@@ -1,6 +1,7 @@
 // The dialog that creates a note at the vault root from a title. Its state lives in the root,
 // which opens it, creates the note and closes it.
 import { Show } from "solid-js";
+import { ReturnFocus } from "../shared/focusReturn";
 import "./app.css";
 
 export interface NewNoteDialogProps {
@@ -14,9 +15,12 @@ export interface NewNoteDialogProps {
 }
 
 export function NewNoteDialog(props: NewNoteDialogProps) {
+  let backdrop: HTMLDivElement | undefined;
   return (
     <Show when={props.open}>
+      <ReturnFocus layer={() => backdrop} />
       <div
+        ref={backdrop}
         class="new-note-backdrop"
         onClick={(event) => {
           if (event.target === event.currentTarget) props.onClose();

@@ -77,6 +77,9 @@ export interface VaultInfo {
   name: string;
   noteCount: number;
   edgeCount: number;
+  // Only in the answer of the opening that found the vault's database damaged and rebuilt it
+  // from the files: where the damaged file was kept, relative to the vault folder.
+  recordsRebuilt?: string;
 }
 
 export type EdgeRelation = "links_to" | "alias_of";

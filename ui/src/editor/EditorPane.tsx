@@ -9,6 +9,7 @@ import { LivePreviewEditor } from "./LivePreviewEditor";
 import { PropertiesEditor } from "./PropertiesEditor";
 import { SourceEditor } from "./SourceEditor";
 import { Spinner } from "../shared/Spinner";
+import { keepTabScroll } from "./tabScroll";
 import "./editor.css";
 
 type Shown = "empty" | "reading" | "live-preview" | "source";
@@ -35,8 +36,16 @@ export function EditorPane() {
   onMount(() => window.addEventListener("keydown", onKey, true));
   onCleanup(() => window.removeEventListener("keydown", onKey, true));
 
+  let pane: HTMLDivElement | undefined;
+  keepTabScroll({
+    pane: () => pane,
+    tab,
+    view: shown,
+    setScrollPosition: (tabId, position) => editorStore.setScrollPosition(tabId, position),
+  });
+
   return (
-    <div class="editor-pane">
+    <div class="editor-pane" ref={pane}>
       <Show when={editorStore.state.loading}>
         <div class="editor-loading-overlay">
           <Spinner size="large" label="Loading" />

@@ -13,7 +13,7 @@ const backend = createFakeBackend([
 ]);
 const app = createTestApp(backend);
 const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, breadcrumbStore } = app;
-const BUILTIN_PLUGINS = builtinPlugins(app);
+const BUILTIN_PLUGINS = builtinPlugins({ ...app, askToClose: app.closeQuestions.ask });
 
 const notifications: { message: string; type: string }[] = [];
 eventBus.on("plugin:notification", (payload) => void notifications.push(payload));

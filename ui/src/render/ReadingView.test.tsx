@@ -74,6 +74,11 @@ const flush = async () => {
   for (let i = 0; i < 5; i++) await new Promise((resolve) => setTimeout(resolve, 0));
 };
 
+// Chunks that come into view together are drawn one a frame.
+const drawQueued = async () => {
+  for (let i = 0; i < 40; i++) await new Promise((resolve) => setTimeout(resolve, 0));
+};
+
 beforeEach(() => {
   FakeObserver.all = [];
   FakeWorker.made = [];
@@ -176,6 +181,7 @@ describe("ReadingView: long notes", () => {
     expect(chunks[1].style.minHeight).toBe("");
     expect(cache.set).not.toHaveBeenCalled();
     for (const chunk of chunks) FakeObserver.reveal(chunk);
+    await drawQueued();
     expect(cache.set).toHaveBeenCalledTimes(1);
     const [noteId, record] = cache.set.mock.calls[0] as unknown as [
       string,
@@ -207,6 +213,7 @@ describe("ReadingView: long notes", () => {
     expect(job.chunks).toHaveLength(6);
     expect(job.chunks[0]).not.toContain("k: v");
     for (const chunk of chunks) FakeObserver.reveal(chunk);
+    await drawQueued();
     expect(chunks[0].querySelector("hr, h2")).toBeNull();
     expect(chunks[0].querySelector("h1")!.getAttribute("data-source-line")).toBe("3");
     expect(chunks[1].querySelector("h1")!.getAttribute("data-source-line")).toBe("103");
@@ -247,6 +254,7 @@ describe("ReadingView: long notes", () => {
     expect(cache.get).toHaveBeenCalledWith("n1", contentFingerprint(text));
     const chunks = [...container.querySelectorAll<HTMLElement>(".reading-chunk")];
     for (const chunk of chunks) FakeObserver.reveal(chunk);
+    await drawQueued();
     expect(chunks[0].textContent).toContain("cached");
     expect(chunks[0].querySelector("script, [onerror], a[href]")).toBeNull();
     expect(chunks[2].querySelector("p")!.getAttribute("data-source-line")).toBe("200");
@@ -374,12 +382,17 @@ describe("ReadingView: clicks never navigate", () => {
     }
   });
 
-  it("leaves task boxes as the note has them", async () => {
-    const { container } = mount("- [ ] open");
+  it("ticks and unticks a task box where it is drawn, and changes no text", async () => {
+    const emitted = vi.spyOn(eventBus, "emit");
+    const { container } = mount("- [ ] open\n- [x] done");
     await flush();
-    const box = container.querySelector<HTMLInputElement>("input.task-checkbox")!;
-    box.click();
-    expect(box.checked).toBe(false);
+    const [open, done] = container.querySelectorAll<HTMLInputElement>("input.task-checkbox");
+    open.click();
+    done.click();
+    expect([open.checked, done.checked]).toEqual([true, false]);
+    open.click();
+    expect(open.checked).toBe(false);
+    expect(emitted).not.toHaveBeenCalled();
   });
 });
 

@@ -23,13 +23,15 @@ import {
   chunkMetaOf,
   extractDocMetadata,
   lineCount,
+  isLongNote,
+  shownLines,
   splitIntoChunks,
-  WHOLE_NOTE_LINE_LIMIT,
   type Chunk,
 } from "./chunks";
 import { noteBody } from "../core/frontmatter";
 import { enhanceRendered } from "./enhance";
 import { splitLongBlocks } from "./longBlocks";
+import { createChunkQueue, type ChunkQueue } from "./chunkQueue";
 import { LinkPreview } from "./LinkPreview";
 import { useMarkdownRenderer, type RenderOptions } from "./markdownRenderer";
 import { ParseClient, type WorkerLike } from "./parseClient";
@@ -109,6 +111,8 @@ interface ChunkProps {
   notePath: string;
   register(index: number, handle: ChunkHandle | null): void;
   report(index: number, html: string): void;
+  // Draws the chunk when its turn comes.
+  queue: ChunkQueue;
 }
 
 function ReadingChunk(props: ChunkProps): JSX.Element {
@@ -129,7 +133,8 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
     }
     element.innerHTML = sanitizeHtml(renderer.resolveImagePaths(html, props.options.basePath));
     splitLongBlocks(element);
-    offsetSourceLines(element, chunk.startLine);
+    // The repeated header rows stand for lines before the chunk's own.
+    offsetSourceLines(element, chunk.startLine - (chunk.repeatedLines ?? 0));
     element.style.minHeight = "";
     setRendered(true);
     const inserted = performance.now();
@@ -149,7 +154,7 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
   };
 
   onMount(() => {
-    element.style.minHeight = `${PLACEHOLDER_LINE_HEIGHT * chunk.lineCount}px`;
+    element.style.minHeight = `${PLACEHOLDER_LINE_HEIGHT * shownLines(chunk)}px`;
     props.register(chunk.index, {
       forceRender: render,
       isRendered: rendered,
@@ -163,7 +168,7 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
       (entries) => {
         if (entries.some((entry) => entry.isIntersecting)) {
           observer.disconnect();
-          render();
+          props.queue.add(() => element.isConnected && render());
         }
       },
       { rootMargin: CHUNK_MARGIN, threshold: 0 },
@@ -179,6 +184,8 @@ function ReadingChunk(props: ChunkProps): JSX.Element {
       class="reading-chunk"
       data-chunk-index={chunk.index}
       data-start-line={chunk.startLine}
+      data-repeats-header={chunk.repeatedLines !== undefined ? "" : undefined}
+      data-continues-line={chunk.continuesLine ? "" : undefined}
     />
   );
 }
@@ -209,12 +216,13 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
 
   const options = createMemo(() => viewRenderOptions(props.notePath));
   const lines = createMemo(() => lineCount(props.content));
-  const isLong = createMemo(() => lines() > WHOLE_NOTE_LINE_LIMIT);
+  const isLong = createMemo(() => isLongNote(props.content));
   const contentHash = createMemo(() => contentFingerprint(props.content));
   const [list, setList] = createSignal<ChunkList | null>(null);
   const [preview, setPreview] = createSignal<{ title: string; x: number; y: number } | null>(null);
 
   const handles = new Map<number, ChunkHandle>();
+  const chunkQueue = createChunkQueue();
   let pageChunks = new Map<number, string>();
   let stopLazy: (() => void) | undefined;
   let enhanceRun = 0;
@@ -381,12 +389,9 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       return;
     }
     if (target.closest(".callout-title") !== null) return;
-    // Task boxes are inert: their numbering is not the note's task order, and a box that
-    // changed its look without changing the note would show a state the note does not have.
-    if (target.closest(".task-checkbox") !== null) {
-      event.preventDefault();
-      return;
-    }
+    // A task box ticks and unticks where it is drawn; the note's text stays as it is (editing
+    // the note is the editors' work).
+    if (target.closest(".task-checkbox") !== null) return;
     const link = target.closest<HTMLAnchorElement>("a");
     if (link === null) return;
     event.preventDefault();
@@ -554,6 +559,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     clearTimeout(spyTimer);
     stopEnhancement();
     parser.dispose();
+    chunkQueue.dispose();
   });
 
   const contentClass = () => `markdown-preview reading-view${props.class ? ` ${props.class}` : ""}`;
@@ -585,6 +591,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
                     notePath={untrack(() => props.notePath)}
                     register={register}
                     report={report(shown)}
+                    queue={chunkQueue}
                   />
                 )}
               </For>

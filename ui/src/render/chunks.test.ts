@@ -1,5 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { chunkMetaOf, extractDocMetadata, lineCount, splitIntoChunks } from "./chunks";
+import {
+  CHUNK_CHARS,
+  chunkMetaOf,
+  extractDocMetadata,
+  isLongNote,
+  lineCount,
+  shownLines,
+  splitIntoChunks,
+  WHOLE_NOTE_CHAR_LIMIT,
+} from "./chunks";
 
 const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join("\n");
 
@@ -39,6 +48,65 @@ describe("splitIntoChunks", () => {
       });
     }
     expect(chunks[0].content).not.toContain("k: v");
+  });
+
+  it("cuts by size: a wide table goes on as a table under its header, each line kept whole", () => {
+    const row = (r: number) =>
+      `|${Array.from({ length: 250 }, (_, c) => ` ${r}.${c} `).join("|")}|`;
+    const header = `|${Array.from({ length: 250 }, (_, c) => ` h${c} `).join("|")}|`;
+    const delimiter = `|${Array.from({ length: 250 }, () => "---").join("|")}|`;
+    const rows = Array.from({ length: 200 }, (_, r) => row(r));
+    const text = ["# Wide", "", header, delimiter, ...rows, "", "after"].join("\n");
+    expect(isLongNote(text)).toBe(true);
+    const chunks = splitIntoChunks(text);
+    expect(chunks.length).toBeGreaterThan(10);
+    for (const chunk of chunks) {
+      expect(chunk.content.length).toBeLessThanOrEqual(
+        CHUNK_CHARS + header.length + delimiter.length + 2,
+      );
+    }
+    expect(chunks[0].repeatedLines).toBeUndefined();
+    // Every later chunk of the table begins with its header and delimiter, and its own rows
+    // follow on the note's lines from its start line.
+    const noteLines = text.split("\n");
+    for (const chunk of chunks.slice(1)) {
+      const own = chunk.content.split("\n");
+      if (chunk.repeatedLines !== undefined) {
+        expect(own.slice(0, 2)).toEqual([header, delimiter]);
+        expect(chunk.repeatedLines).toBe(2);
+      }
+      own.slice(chunk.repeatedLines ?? 0).forEach((line, i) => {
+        expect(line).toBe(noteLines[chunk.startLine + i]);
+      });
+      expect(shownLines(chunk)).toBe(chunk.lineCount);
+    }
+    expect(chunks.reduce((sum, c) => sum + c.lineCount, 0)).toBe(noteLines.length);
+  });
+
+  it("cuts a line longer than a chunk between wiki links, and the pieces make the line", () => {
+    const line = Array.from({ length: 8000 }, (_, i) => `[[Note ${i}]]`).join(" ");
+    const text = `first\n${line}\nlast`;
+    const chunks = splitIntoChunks(text);
+    const pieces = chunks.filter((c) => c.startLine === 1);
+    expect(pieces.length).toBeGreaterThan(3);
+    expect(pieces.slice(1).every((c) => c.continuesLine && c.content.startsWith("[["))).toBe(true);
+    const joined = chunks.reduce(
+      (out, c, i) => (i === 0 ? c.content : `${out}${c.continuesLine ? "" : "\n"}${c.content}`),
+      "",
+    );
+    expect(joined).toBe(text);
+    expect(chunks.reduce((sum, c) => sum + c.lineCount, 0)).toBe(3);
+    expect(Math.max(...chunks.map((c) => c.content.length))).toBeLessThanOrEqual(CHUNK_CHARS);
+  });
+
+  it.each([
+    ["a", false],
+    ["x".repeat(WHOLE_NOTE_CHAR_LIMIT), false],
+    ["x".repeat(WHOLE_NOTE_CHAR_LIMIT + 1), true],
+    [lines(500), false],
+    [lines(501), true],
+  ])("shows a note of %#-th shape in chunks: %s", (text, long) => {
+    expect(isLongNote(text)).toBe(long);
   });
 
   it("counts lines as pieces between newlines", () => {

@@ -207,6 +207,35 @@ describe("storing and reading", () => {
     expect(await c.getStats()).toMatchObject({ docCount: 1, totalSize: estimateSize(doc("h")) });
   });
 
+  it("opens no transaction to invalidate a note without a record, and still evicts one with", async () => {
+    await cache().set("earlier", doc("h"));
+    const c = cache();
+    await c.set("a", doc("h"));
+    const db = (c as unknown as { db: IDBDatabase }).db;
+    const transaction = vi.spyOn(db, "transaction");
+    for (let key = 0; key < 3; key++) await c.invalidate("typed");
+    expect(transaction).not.toHaveBeenCalled();
+
+    // One stored by this page, one found at the opening; each asks the database once.
+    await c.invalidate("a");
+    await c.invalidate("earlier");
+    await c.invalidate("a");
+    expect(transaction.mock.calls.filter(([store]) => store === DOCS_STORE)).toHaveLength(2);
+    expect(await stored()).toEqual([]);
+    expect(await c.getStats()).toMatchObject({ docCount: 0, totalSize: 0 });
+  });
+
+  it("evicts a record whose write was still running when its note changed", async () => {
+    // Full, so that the write first waits for an eviction.
+    const c = cache({ maxSize: estimateSize(doc("h")) });
+    await c.set("b", doc("h"));
+    const writing = c.set("a", doc("h"));
+    const first = c.invalidate("a");
+    await Promise.all([writing, first]);
+    await c.invalidate("a");
+    expect(await stored()).toEqual([]);
+  });
+
   it("clears records, totals and counters", async () => {
     const c = cache();
     await c.set("a", doc("h"));

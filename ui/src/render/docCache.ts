@@ -11,6 +11,11 @@
 // before anyone can put it into the page: the stored text may come from an older build or from
 // anything else with access to this origin's storage.
 //
+// The ids of the stored records are read once at the opening and kept in memory, so that
+// invalidating a note that has no record (every keystroke of a note never cached) opens no
+// transaction. A record another page writes later is not in that set; it is still harmless,
+// since a record is used only for the exact text it was made from.
+//
 // Everything runs on the page thread; operations are asynchronous and may interleave.
 import { serviceContext } from "../core/serviceContext";
 import {
@@ -94,6 +99,12 @@ export class DocCache {
   private misses = 0;
   // One invalidation per note at a time: typing asks for one per keystroke.
   private readonly invalidating = new Map<string, Promise<void>>();
+  // Notes that may have a record: those stored at the opening and every note written since,
+  // from the moment its write starts. Null when the ids could not be read, and then every
+  // invalidation asks the database.
+  private storedIds: Set<string> | null = null;
+  // Writes in flight per note: their records may land after an invalidation or a clearing.
+  private readonly writes = new Map<string, number>();
 
   constructor(options: DocCacheOptions = {}) {
     this.factory =
@@ -135,6 +146,7 @@ export class DocCache {
     };
     this.db = db;
     await this.loadMeta(db);
+    await this.loadIds(db);
     console.log(`[DocCache] Initialized: ${this.docCount} docs, ${mb(this.totalSize)} MB`);
     if (this.now() - this.lastCleanup > CLEANUP_INTERVAL_MS) void this.evictOldEntries();
   }
@@ -158,6 +170,17 @@ export class DocCache {
       this.saveMeta();
     } catch (error) {
       console.error("[DocCache] Failed to load cache metadata:", error);
+    }
+  }
+
+  private async loadIds(db: IDBDatabase): Promise<void> {
+    try {
+      const keys = await requestResult(
+        db.transaction(DOCS_STORE).objectStore(DOCS_STORE).getAllKeys(),
+      );
+      this.storedIds = new Set(keys.filter((key): key is string => typeof key === "string"));
+    } catch (error) {
+      console.error("[DocCache] Failed to read the cached note ids:", error);
     }
   }
 
@@ -246,6 +269,17 @@ export class DocCache {
   async set(noteId: string, data: CachedDocData): Promise<void> {
     const db = await this.ready();
     if (db === null) return;
+    this.writes.set(noteId, (this.writes.get(noteId) ?? 0) + 1);
+    try {
+      await this.write(db, noteId, data);
+    } finally {
+      const left = (this.writes.get(noteId) ?? 1) - 1;
+      if (left === 0) this.writes.delete(noteId);
+      else this.writes.set(noteId, left);
+    }
+  }
+
+  private async write(db: IDBDatabase, noteId: string, data: CachedDocData): Promise<void> {
     const start = performance.now();
     try {
       // Plain copies: the caller may hand reactive proxies, which storage cannot clone.
@@ -265,6 +299,8 @@ export class DocCache {
         );
         return;
       }
+      // Before any wait, so that an invalidation asked from now on reaches this record.
+      this.storedIds?.add(noteId);
       if (this.totalSize + size > this.maxSize) await this.evictLRU(size);
 
       const now = this.now();
@@ -308,7 +344,7 @@ export class DocCache {
 
   private async remove(noteId: string): Promise<void> {
     const db = await this.ready();
-    if (db === null) return;
+    if (db === null || this.storedIds?.has(noteId) === false) return;
     const start = performance.now();
     try {
       const tx = db.transaction(DOCS_STORE, "readwrite");
@@ -320,6 +356,8 @@ export class DocCache {
         if (previous !== undefined) store.delete(noteId);
       };
       await committed(tx);
+      // A write started meanwhile put the id back itself, and its record is queued after this.
+      if (!this.writes.has(noteId)) this.storedIds?.delete(noteId);
       if (previous === undefined) {
         console.debug(`[DocCache] Not present: ${noteId} in ${elapsed(start)}`);
         return;
@@ -383,6 +421,7 @@ export class DocCache {
       const tx = db.transaction(DOCS_STORE, "readwrite");
       tx.objectStore(DOCS_STORE).clear();
       await committed(tx);
+      if (this.storedIds !== null) this.storedIds = new Set(this.writes.keys());
       this.totalSize = 0;
       this.docCount = 0;
       this.hits = 0;

@@ -3,8 +3,11 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { followWebLink } from "./webLinks";
 
 // Clicks inside a link of `href`; answers whether followWebLink held the page and what it opened.
-function clickOn(href: string, button: number): { held: boolean; opened: unknown[][] } {
-  const open = vi.spyOn(window, "open").mockImplementation(() => null);
+function clickOn(
+  href: string,
+  button: number,
+  open = vi.spyOn(window, "open").mockImplementation(() => null),
+): { held: boolean; opened: unknown[][] } {
   const link = document.createElement("a");
   link.setAttribute("href", href);
   link.innerHTML = "<span>text</span>";
@@ -47,5 +50,23 @@ describe("followWebLink", () => {
     const { held, opened } = clickOn(href, button);
     expect(opened).toEqual([]);
     expect(held).toBe(false);
+  });
+
+  it.each(['https://x.invalid "a]] onmouseover=pwn(', "https://[bad", "http://"])(
+    "holds the page and opens nothing for %j, which no browser can open",
+    (href) => {
+      const { held, opened } = clickOn(href, 0);
+      expect(opened).toEqual([]);
+      expect(held).toBe(true);
+    },
+  );
+
+  it("holds the page quietly when the window refuses to open an address", () => {
+    const refusing = vi.spyOn(window, "open").mockImplementation(() => {
+      throw new DOMException("Unable to open a window", "SyntaxError");
+    });
+    const { held, opened } = clickOn("https://example.org/", 0, refusing);
+    expect(opened).toHaveLength(1);
+    expect(held).toBe(true);
   });
 });

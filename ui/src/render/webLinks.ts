@@ -11,10 +11,26 @@ export function webLinkAt(target: EventTarget | null): string | null {
   return WEB_ADDRESS.test(href) ? href : null;
 }
 
+// Whether the page's address parser takes `address`; the window refuses any other by throwing.
+function isOpenable(address: string): boolean {
+  try {
+    new URL(address);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 // Opens `address` beside the page: the shell's policy sees a new-window request from the
-// user's click, a browser opens a tab.
+// user's click, a browser opens a tab. An address that cannot be opened does nothing: the note
+// holds what it holds, and a click on it is no failure of the page.
 export function openWebLink(address: string): void {
-  window.open(address, "_blank", "noopener,noreferrer");
+  if (!isOpenable(address)) return;
+  try {
+    window.open(address, "_blank", "noopener,noreferrer");
+  } catch {
+    // Refused by the browser for its own reasons (a blocked scheme, a policy): nothing opens.
+  }
 }
 
 // For a click or an auxiliary click: a plain, modified or middle click on a web link opens it

@@ -138,3 +138,16 @@ describe("unload guards", () => {
     expect(sent.length).toBeGreaterThanOrEqual(2);
   });
 });
+
+describe("close questions", () => {
+  it("answers a question Stay when another takes its place, and shows the newer one", async () => {
+    const questions = createCloseQuestions();
+    const first = questions.ask([{ noteId: "a", title: "a" }]);
+    const second = questions.ask([{ noteId: "b", title: "b" }]);
+    expect(await first).toBe(false);
+    expect(questions.question()?.notes).toEqual([{ noteId: "b", title: "b" }]);
+    questions.question()!.answer(true);
+    expect(await second).toBe(true);
+    expect(questions.question()).toBeNull();
+  });
+});

@@ -37,7 +37,9 @@ export function createCloseQuestions() {
   const [question, setQuestion] = createSignal<CloseQuestion | null>(null);
   return {
     question: question as Accessor<CloseQuestion | null>,
+    // A question asked while another is up takes its place; the one replaced is answered "Stay".
     ask(notes: UnsavedNote[]): Promise<boolean> {
+      question()?.answer(false);
       return new Promise((resolve) => {
         setQuestion({
           notes,

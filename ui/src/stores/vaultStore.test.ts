@@ -2,7 +2,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEffect, createRoot } from "solid-js";
 import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
-import { createVaultStore, freeFolderName, freeUntitledTitle } from "./vaultStore";
+import {
+  createVaultStore,
+  freeFolderName,
+  freeUntitledTitle,
+  recordsRebuiltNotice,
+} from "./vaultStore";
 
 const summary = (id: string, title: string, filePath: string): NoteSummary => ({
   id,
@@ -54,6 +59,8 @@ function setup(options: { location?: string; customPath?: string } = {}) {
   const failures = new Map<string, string>();
   const disk: Record<string, string> = { n1: "one text", n2: "two text" };
   const graphCalls: unknown[][] = [];
+  // Folders whose next opening answers that it rebuilt the vault's records.
+  const rebuilt = new Set<string>();
 
   async function step<T>(name: string, args: unknown[], answer: () => T): Promise<T> {
     calls.push([name, ...args]);
@@ -82,7 +89,8 @@ function setup(options: { location?: string; customPath?: string } = {}) {
       step("openVault", [path], () => {
         if (!(path in vaults)) throw `IO error: no such folder ${path}`;
         open = path;
-        return info(path);
+        if (!rebuilt.delete(path)) return info(path);
+        return { ...info(path), recordsRebuilt: ".corvel/vault.db.damaged-1" };
       }),
     completeVaultIndexing: () => step("completeVaultIndexing", [], () => null),
     getVaultInfo: () => step("getVaultInfo", [], () => info(open!)),
@@ -141,6 +149,7 @@ function setup(options: { location?: string; customPath?: string } = {}) {
     graphCalls,
     disk,
     fail: (name: string, error: string) => failures.set(name, error),
+    rebuildOnNextOpen: (path: string) => rebuilt.add(path),
     hold(name: string) {
       held.set(name, []);
     },
@@ -181,6 +190,21 @@ describe("openVault", () => {
       loading: false,
       error: null,
     });
+  });
+
+  it("tells once that the records were rebuilt, until dismissed or the next opening", async () => {
+    const { store, rebuildOnNextOpen } = setup();
+    rebuildOnNextOpen("/v1");
+    await store.openVault("/v1");
+    expect(store.state.notice).toBe(recordsRebuiltNotice(".corvel/vault.db.damaged-1"));
+    expect(store.state.info).toEqual(info("/v1"));
+    store.dismissNotice();
+    expect(store.state.notice).toBeNull();
+
+    rebuildOnNextOpen("/v2");
+    await store.openVault("/v2");
+    await store.openVault("/v1");
+    expect(store.state.notice).toBeNull();
   });
 
   it("keeps the previous mirror on failure, sets the error and rejects", async () => {

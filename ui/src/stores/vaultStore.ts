@@ -33,11 +33,21 @@ export interface VaultState {
   sortOrder: SortOrder;
   editingPath: string | null;
   isCreatingNew: boolean;
+  // What the last successful opening has to tell the user once (the records were rebuilt),
+  // until it is dismissed or another vault is opened.
+  notice: string | null;
 }
 
 export const INDEXING_STATUS_EVENT = "vault:indexing-status";
 export const INDEXING_COMPLETE_EVENT = "vault:indexing-complete";
 export const UNSAVED_SWITCH_ERROR = "Some notes could not be saved; the vault was not switched";
+
+export function recordsRebuiltNotice(keptAs: string): string {
+  return (
+    "This vault's records could not be read, so they were rebuilt from its files. " +
+    `The damaged database is kept as ${keptAs}.`
+  );
+}
 
 export interface VaultStoreDeps {
   commands: Pick<
@@ -140,6 +150,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
     sortOrder: "name-asc",
     editingPath: null,
     isCreatingNew: false,
+    notice: null,
   });
   const [indexingState, setIndexingState] = createStore<IndexingStatus>({
     isIndexing: false,
@@ -234,7 +245,13 @@ export function createVaultStore(deps: VaultStoreDeps) {
       batch(() => {
         setNotes(notes);
         setFileTree(fileTree);
-        setState({ isOpen: true, info, loading: false });
+        const { recordsRebuilt, ...summary } = info;
+        setState({
+          isOpen: true,
+          info: summary,
+          loading: false,
+          notice: recordsRebuilt === undefined ? null : recordsRebuiltNotice(recordsRebuilt),
+        });
       });
     } catch (error) {
       if (!current()) return;
@@ -311,6 +328,10 @@ export function createVaultStore(deps: VaultStoreDeps) {
 
     openVault,
     refreshNotes,
+
+    dismissNotice(): void {
+      setState("notice", null);
+    },
 
     async setSortOrder(order: SortOrder): Promise<void> {
       setState("sortOrder", order);

@@ -1,6 +1,7 @@
 // The frame of a question the user must answer before going on: a modal alert dialog over the
 // workspace, titled, holding the question's text and choices.
 import type { JSX } from "solid-js";
+import { returnFocusOnClose } from "../shared/focusReturn";
 
 export function AlertDialog(props: {
   id: string;
@@ -8,8 +9,10 @@ export function AlertDialog(props: {
   noteId?: string;
   children: JSX.Element;
 }) {
+  let overlay: HTMLDivElement | undefined;
+  returnFocusOnClose(() => overlay);
   return (
-    <div class="ws-dialog-overlay">
+    <div ref={overlay} class="ws-dialog-overlay">
       <div
         class="ws-dialog"
         role="alertdialog"

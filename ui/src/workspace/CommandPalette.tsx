@@ -14,6 +14,7 @@ import { useVaultStore } from "../stores/vaultStore";
 import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
+import { ReturnFocus } from "../shared/focusReturn";
 import "./workspace.css";
 
 export const SEARCH_PAUSE_MS = 150;
@@ -57,6 +58,7 @@ export function CommandPalette(props: CommandPaletteProps) {
   let timer: ReturnType<typeof setTimeout> | undefined;
   let input: HTMLInputElement | undefined;
   let list: HTMLDivElement | undefined;
+  let overlay: HTMLDivElement | undefined;
   // Bumped whenever earlier requests stop counting: a new text, opening and closing.
   let generation = 0;
 
@@ -83,6 +85,7 @@ export function CommandPalette(props: CommandPaletteProps) {
           // The closed box's elements go with it; these would hold the last ones alive.
           input = undefined;
           list = undefined;
+          overlay = undefined;
         }
       },
     ),
@@ -208,9 +211,16 @@ export function CommandPalette(props: CommandPaletteProps) {
 
   return (
     <Show when={props.isOpen}>
+      <ReturnFocus layer={() => overlay} />
       <div
+        ref={overlay}
         class="ws-palette-overlay"
-        onMouseDown={(e) => e.target === e.currentTarget && props.onClose()}
+        onMouseDown={(e) => {
+          if (e.target !== e.currentTarget) return;
+          // The press would move the focus away from where closing gives it back.
+          e.preventDefault();
+          props.onClose();
+        }}
       >
         <div class="ws-palette" role="dialog" aria-modal="true" aria-label="Command palette">
           <div class="ws-palette-input-row">

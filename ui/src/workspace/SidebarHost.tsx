@@ -1,6 +1,6 @@
 // The left sidebar: the registered left panel of highest priority, and below it the New Note
 // button with its inline form.
-import { createMemo, createSignal, Show, type Component } from "solid-js";
+import { createEffect, createMemo, createSignal, on, Show, type Component } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import type { SidebarPanel } from "../core/pluginTypes";
 import { usePluginManager } from "../core/pluginManager";
@@ -35,6 +35,15 @@ export function SidebarHost() {
   const [title, setTitle] = createSignal("");
   const [error, setError] = createSignal<string | null>(null);
   const [busy, setBusy] = createSignal(false);
+  // The request to open a vault is answered once one is open.
+  createEffect(
+    on(
+      () => vaultStore.state.isOpen,
+      (open) => {
+        if (open && error() === NO_VAULT) setError(null);
+      },
+    ),
+  );
 
   function openForm() {
     if (!vaultStore.state.isOpen) {

@@ -243,6 +243,7 @@ describe("sidebar host", () => {
     expect(screen.getByText("Please open a vault first")).toBeTruthy();
 
     await app.vaultStore.openVault("/v");
+    await vi.waitFor(() => expect(screen.queryByText("Please open a vault first")).toBeNull());
     const createNote = vi.spyOn(app.vaultStore, "createNote");
     const openNote = vi.spyOn(app.editorStore, "openNote");
     fireEvent.click(screen.getByText("New Note"));

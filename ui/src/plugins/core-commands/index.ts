@@ -2,6 +2,12 @@
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
+import {
+  closeAllTabsAsking,
+  closeOtherTabsAsking,
+  closeTabAsking,
+  type AskToClose,
+} from "../../stores/tabClosing";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
@@ -39,10 +45,12 @@ async function closeActiveNote(editorStore: EditorStore) {
 
 export interface CoreCommandsDeps {
   editorStore: EditorStore;
+  // Asks whether to close tabs whose text could not be written; true to close anyway.
+  askToClose: AskToClose;
 }
 
 export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
-  const { editorStore } = deps;
+  const { editorStore, askToClose } = deps;
   return {
     async onEnable(api: PluginAPI) {
       const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
@@ -68,7 +76,7 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           hotkey: "Mod-w",
           callback: async () => {
             const tab = editorStore.getActiveTab();
-            if (tab !== undefined) await editorStore.closeTab(tab.id);
+            if (tab !== undefined) await closeTabAsking(editorStore, askToClose, tab.id);
           },
           checkEnabled: () => editorStore.getActiveTab() !== undefined,
         },
@@ -78,7 +86,7 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           icon: ICONS.closeOthers,
           callback: async () => {
             const tab = editorStore.getActiveTab();
-            if (tab !== undefined) await editorStore.closeOtherTabs(tab.id);
+            if (tab !== undefined) await closeOtherTabsAsking(editorStore, askToClose, tab.id);
           },
           checkEnabled: () => editorStore.state.tabs.length > 1,
         },
@@ -86,7 +94,7 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           id: "close-all-tabs",
           name: "Close All Tabs",
           icon: ICONS.closeAll,
-          callback: () => editorStore.closeAllTabs(),
+          callback: () => closeAllTabsAsking(editorStore, askToClose),
           checkEnabled: () => editorStore.state.tabs.length > 0,
         },
         {

@@ -381,6 +381,22 @@ export function FileExplorer() {
         </Show>
       </div>
       <Show when={openError()}>{(message) => <div class="ws-error-box">{message()}</div>}</Show>
+      <Show when={vaultStore.state.notice}>
+        {(message) => (
+          <div class="ws-notice-box" role="status">
+            <span>{message()}</span>
+            <button
+              type="button"
+              class="ws-icon-button"
+              title="Dismiss"
+              aria-label="Dismiss"
+              onClick={() => vaultStore.dismissNotice()}
+            >
+              <Icon name="close" size={12} />
+            </button>
+          </div>
+        )}
+      </Show>
       <Show when={vaultStore.state.isOpen && view() === "files"}>
         <div class="ws-explorer-toolbar">
           <button

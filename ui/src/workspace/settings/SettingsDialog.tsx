@@ -28,6 +28,7 @@ import {
   SyncSection,
 } from "./sections";
 import { ThemeManager } from "./ThemeManager";
+import { returnFocusOnClose } from "../../shared/focusReturn";
 
 type OwnSection = "general" | "editor" | "files" | "appearance" | "hotkeys" | "plugins" | "sync";
 
@@ -71,6 +72,8 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
   const pluginManager = usePluginManager();
   const [themeManagerOpen, setThemeManagerOpen] = createSignal(false);
   let dialog: HTMLDivElement | undefined;
+  let overlay: HTMLDivElement | undefined;
+  returnFocusOnClose(() => overlay);
 
   function closeThemeManager(): void {
     setThemeManagerOpen(false);
@@ -108,9 +111,13 @@ function SettingsDialogBody(props: { onClose: () => void }): JSX.Element {
 
   return (
     <div
+      ref={overlay}
       class="modal-overlay settings-overlay"
       onMouseDown={(event) => {
-        if (event.target === event.currentTarget) props.onClose();
+        if (event.target !== event.currentTarget) return;
+        // The press would move the focus away from where closing gives it back.
+        event.preventDefault();
+        props.onClose();
       }}
     >
       <div

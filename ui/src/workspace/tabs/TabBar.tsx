@@ -7,6 +7,8 @@ import { useSettingsStore } from "../../core/settingsStore";
 import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/editorStore";
 import { BreadcrumbBar } from "./BreadcrumbBar";
 import { Icon } from "../../shared/Icon";
+import { useCloseQuestions } from "../../stores/unloadGuards";
+import { closeTabAsking, type AskToClose } from "../../stores/tabClosing";
 
 export const TAB_SCROLL_STEP = 150;
 
@@ -14,10 +16,17 @@ export interface TabBarProps {
   onNewNote: () => void;
 }
 
-/** Closes a tab through the store's saving close; a tab whose text could not be saved stays. */
-export async function closeTabSafely(editorStore: EditorStore, tabId: string): Promise<void> {
+/**
+ * Closes a tab through the store's saving close; a tab whose text could not be saved stays
+ * unless the user, asked, chooses to close it anyway.
+ */
+export async function closeTabSafely(
+  editorStore: EditorStore,
+  ask: AskToClose,
+  tabId: string,
+): Promise<void> {
   try {
-    await editorStore.closeTab(tabId);
+    await closeTabAsking(editorStore, ask, tabId);
   } catch (error) {
     console.error("[TabBar] Failed to close tab:", error);
   }
@@ -130,6 +139,7 @@ export function TabBar(props: TabBarProps): JSX.Element {
 
 function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
   const editorStore = useEditorStore();
+  const closeQuestions = useCloseQuestions();
   const tooltip = () =>
     props.tab.saveError ? `${props.tab.title}\nNot saved: ${props.tab.saveError}` : props.tab.title;
   return (
@@ -148,7 +158,7 @@ function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
       onMouseDown={(event) => {
         if (event.button !== 1) return;
         event.preventDefault();
-        void closeTabSafely(editorStore, props.tab.id);
+        void closeTabSafely(editorStore, closeQuestions.ask, props.tab.id);
       }}
       onAuxClick={(event) => {
         if (event.button === 1) event.preventDefault();
@@ -165,7 +175,7 @@ function Tab(props: { tab: EditorTab; active: boolean }): JSX.Element {
         title="Close tab"
         onClick={(event) => {
           event.stopPropagation();
-          void closeTabSafely(editorStore, props.tab.id);
+          void closeTabSafely(editorStore, closeQuestions.ask, props.tab.id);
         }}
       >
         <Icon name="close" size={12} />
