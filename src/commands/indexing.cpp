@@ -129,6 +129,9 @@ void run_indexing(const IndexingJob& job, const std::stop_token& stop) {
     if (!service) {
       write_line("Failed to create search service: " + service.error().to_string());
     } else {
+      // Documents of notes the opening's scan removed go first; a failure leaves them until
+      // the next opening, as a note that fails to index is skipped.
+      (void)service->remove_notes_other_than(notes);
       // A stopped run's additions need no commit: the opening that stopped it indexes every
       // note again.
       indexed_all = index_notes(*service, notes, job, stop);

@@ -5,6 +5,7 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <new>
 #include <thread>
 
 #include "db/checkpointer.hpp"
@@ -83,11 +84,12 @@ constexpr std::string_view kSelectNoteByPath =
     "note_type, domains, aliases, frontmatter_json FROM notes WHERE file_path = ?1";
 constexpr std::string_view kSelectNoteByTitle =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
-    "note_type, domains, aliases, frontmatter_json FROM notes WHERE LOWER(title) = LOWER(?1)";
+    "note_type, domains, aliases, frontmatter_json FROM notes WHERE tessary_lower(title) = "
+    "tessary_lower(?1)";
 constexpr std::string_view kSelectNoteByAlias =
     "SELECT n.id, n.title, n.content, n.file_path, n.content_hash, n.created_at, n.updated_at, "
     "n.word_count, n.note_type, n.domains, n.aliases, n.frontmatter_json FROM notes n INNER JOIN "
-    "note_aliases a ON n.id = a.note_id WHERE a.alias = ?1 COLLATE NOCASE";
+    "note_aliases a ON n.id = a.note_id WHERE tessary_lower(a.alias) = tessary_lower(?1)";
 constexpr std::string_view kSelectAllNotes =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
@@ -135,7 +137,7 @@ constexpr std::string_view kSelectBacklinkNotes =
     "INNER JOIN edges e ON e.source_id = n.id WHERE e.target_id = ?1 ORDER BY n.updated_at DESC";
 constexpr std::string_view kSelectNotesByTag =
     "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
-    "notes n WHERE n.domains LIKE ?1 ORDER BY n.updated_at DESC";
+    "notes n WHERE tessary_lower(n.domains) LIKE tessary_lower(?1) ORDER BY n.updated_at DESC";
 constexpr std::string_view kSelectNotesByPropertyExists =
     "SELECT DISTINCT n.id, n.title, n.file_path, n.note_type, n.updated_at, n.word_count FROM "
     "notes n INNER JOIN note_properties p ON n.id = p.note_id WHERE p.key = ?1 ORDER BY "
@@ -357,6 +359,42 @@ DbResult<void> Database::create_secondary_indexes() const {
   return {};
 }
 
+namespace {
+
+// tessary_lower(text): the full Unicode lower-case mapping that wiki links resolve by, so that
+// the lookups by title, alias and tag fold case as the links do (SQLite's LOWER, NOCASE and
+// LIKE fold ASCII letters only). NULL stays NULL; another value is lowered as its text.
+void unicode_lower(sqlite3_context* context, int, sqlite3_value** arguments) {
+  if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+    sqlite3_result_null(context);
+    return;
+  }
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+  if (text == nullptr) {
+    sqlite3_result_error_nomem(context);
+    return;
+  }
+  try {
+    const std::string lowered = models::unicode::to_lower(
+        std::string_view(text, static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]))));
+    sqlite3_result_text64(context, lowered.data(), lowered.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  } catch (const std::bad_alloc&) {
+    sqlite3_result_error_nomem(context);
+  }
+}
+
+DbResult<void> register_functions(const Connection& connection) {
+  const int rc = sqlite3_create_function_v2(connection.handle(), "tessary_lower", 1,
+                                            SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                            nullptr, unicode_lower, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    return tl::unexpected(DbError::sqlite(rc, sqlite3_errstr(rc)));
+  }
+  return {};
+}
+
+}  // namespace
+
 DbResult<Database> Database::open(const std::filesystem::path& path, StatementHook hook) {
   std::string filename = path.string();
   // URI names are accepted, but a plain relative path that happens to begin with "file:" is
@@ -370,6 +408,9 @@ DbResult<Database> Database::open(const std::filesystem::path& path, StatementHo
   }
   connection->enable_extended_result_codes();
   connection->set_busy_timeout(kBusyTimeoutMs);
+  if (auto registered = register_functions(*connection); !registered) {
+    return tl::unexpected(registered.error());
+  }
   connection->set_statement_hook(std::move(hook));
   Database database(std::move(*connection));
   if (auto setup = database.initialize(); !setup) {

@@ -122,9 +122,9 @@ class Database {
   DbResult<std::optional<models::Note>> get_note(std::string_view id) const;
   // Exact, case-sensitive path.
   DbResult<std::optional<models::Note>> get_note_by_path(std::string_view path) const;
-  // Title compared with SQLite's LOWER on both sides (ASCII letters only).
+  // Title compared by the full Unicode lower-case mapping on both sides, as links match.
   DbResult<std::optional<models::Note>> get_note_by_title(std::string_view title) const;
-  // Alias compared ignoring ASCII case.
+  // Alias compared by the full Unicode lower-case mapping, as links match.
   DbResult<std::optional<models::Note>> get_note_by_alias(std::string_view alias) const;
   DbResult<std::optional<models::NoteProperty>> get_note_property(std::string_view note_id,
                                                                   std::string_view key) const;
@@ -167,8 +167,9 @@ class Database {
   // One summary per edge row, newest first.
   DbResult<std::vector<models::NoteSummary>> get_outlink_notes(std::string_view note_id) const;
   DbResult<std::vector<models::NoteSummary>> get_backlink_notes(std::string_view note_id) const;
-  // Notes one of whose tags begins with the text, ignoring ASCII case. The text goes into a
-  // LIKE pattern unchanged, so '%' and '_' in it act as wildcards.
+  // Notes one of whose tags begins with the text, both lowered by the full Unicode mapping as
+  // links are. The text goes into a LIKE pattern unchanged, so '%' and '_' in it act as
+  // wildcards.
   DbResult<std::vector<models::NoteSummary>> query_notes_by_tag(std::string_view tag) const;
   DbResult<std::vector<models::NoteSummary>> query_notes_by_property_exists(
       std::string_view key) const;

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <unordered_set>
 
 #include "db/sqlite.hpp"
 #include "search/lock_file.hpp"
@@ -781,6 +782,40 @@ tl::expected<void, SearchError> SearchService::index_note_in_bulk(const models::
     return ok;
   if (s.pending.fetch_add(1) + 1 < kBulkCommitEvery)
     return {};
+  return s.commit();
+}
+
+tl::expected<void, SearchError> SearchService::remove_notes_other_than(
+    const std::vector<models::Note>& notes) {
+  std::unordered_set<std::string_view> kept;
+  kept.reserve(notes.size());
+  for (const models::Note& note : notes)
+    kept.insert(note.id);
+  State& s = *state_;
+  std::lock_guard writer(s.writer_mutex);
+  std::vector<std::int64_t> gone;
+  {
+    auto all = s.writer.prepare("SELECT rowid, id FROM docs");
+    if (!all)
+      return tl::make_unexpected(engine(all.error()));
+    while (true) {
+      auto row = all->step();
+      if (!row)
+        return tl::make_unexpected(engine(row.error()));
+      if (!*row)
+        break;
+      if (!kept.contains(all->text(1)))
+        gone.push_back(all->int64(0));
+    }
+  }
+  if (gone.empty())
+    return {};
+  if (auto ok = s.begin_if_needed(); !ok)
+    return ok;
+  for (std::int64_t rowid : gone) {
+    if (auto ok = s.delete_rowid(rowid); !ok)
+      return ok;
+  }
   return s.commit();
 }
 

@@ -95,6 +95,10 @@ class SearchService {
   // terms into a segment of their own, and merging those segments was most of the cost of
   // indexing a vault a hundred notes at a time.
   tl::expected<void, SearchError> index_note_in_bulk(const models::Note& note);
+  // Removes the document of every note whose id is not among `notes`, and commits at once
+  // when it removed any (pending additions included): an index kept across openings still
+  // holds the documents of notes that are gone since.
+  tl::expected<void, SearchError> remove_notes_other_than(const std::vector<models::Note>& notes);
   // Removes the note's document and commits at once, pending additions included. An id
   // without a document still commits and succeeds.
   tl::expected<void, SearchError> remove_note(std::string_view note_id);

@@ -47,6 +47,7 @@ constexpr std::string_view kSelectRelocated =
     "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0') "
     "ORDER BY file_path";
 constexpr std::string_view kDeleteNote = "DELETE FROM notes WHERE id = ?1";
+constexpr std::string_view kDeleteNoteAtPath = "DELETE FROM notes WHERE file_path = ?1";
 
 VaultError database_error(const db::DbError& error) {
   return VaultError::database(error.message());
@@ -60,14 +61,18 @@ std::int32_t clamp_to_int32(std::size_t value) {
   return static_cast<std::int32_t>(value > kMax ? kMax : value);
 }
 
-// Type, tags and aliases from the parse's frontmatter, when it has one; then the frontmatter
-// and the word count, always.
+// Type, tags, aliases, frontmatter and word count from the parse, exactly as a fresh scan of the
+// same text gives them: without a frontmatter block a note has no tags or aliases and the
+// default type.
 void apply_parse(Note& note, const parser::ParsedNote& parsed) {
+  note.note_type = models::NoteType::Note;
+  note.domains.clear();
+  note.aliases.clear();
   if (parsed.frontmatter) {
     const auto& type_text = parsed.frontmatter->note_type;
-    note.note_type = type_text
-                         ? models::note_type_from_str(*type_text).value_or(models::NoteType::Note)
-                         : models::NoteType::Note;
+    if (type_text) {
+      note.note_type = models::note_type_from_str(*type_text).value_or(models::NoteType::Note);
+    }
     note.domains = parsed.frontmatter->tags;
     note.aliases = parsed.frontmatter->aliases;
   }
@@ -165,6 +170,63 @@ db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
       notes.emplace(std::move(*path), db::Database::note_from_row(*statement));
     }
   }
+}
+
+// Of the stored rows that no file read by the scan gave (`unscanned`), deletes those whose
+// file is gone and answers the others as stored: the rows of listed files that could not be
+// read and of paths below a place the walk could not look into (`unlisted`).
+db::DbResult<std::vector<Note>> settle_unscanned(const db::Database& db, const fs::path& vault,
+                                                 const NotesByPath& unscanned,
+                                                 const std::vector<fs::path>& files,
+                                                 const std::vector<fs::path>& unlisted) {
+  // Listed files that could not be read, and places the walk could not look into.
+  std::unordered_set<std::string> listed;
+  for (const fs::path& file : files) {
+    if (auto relative = paths::strip_prefix(file, vault); relative) {
+      listed.insert(paths::to_text(*relative));
+    }
+  }
+  std::vector<std::string> unlisted_places;
+  for (const fs::path& place : unlisted) {
+    if (auto relative = paths::strip_prefix(place, vault); relative) {
+      unlisted_places.push_back(paths::to_text(*relative));
+    }
+  }
+  const auto unseen = [&](const std::string& path) {
+    for (const std::string& place : unlisted_places) {
+      if (place.empty() || path == place ||
+          (path.starts_with(place) && path[place.size()] == '/')) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::vector<Note> kept;
+  for (const auto& [path, row] : unscanned) {
+    if (listed.contains(path) || unseen(path)) {
+      if (!row) {
+        continue;  // a row that does not convert stays as it is, out of the links
+      }
+      auto stored = db.get_note_by_path(path);
+      if (!stored) {
+        return tl::unexpected(stored.error());
+      }
+      if (*stored) {
+        kept.push_back(std::move(**stored));
+      }
+      continue;
+    }
+    // Its links, unresolved links, properties and aliases go with the row, and so do the edges
+    // into it; the scan then stores the links of every note that named it again, unresolved.
+    if (auto deleted = db.execute(kDeleteNoteAtPath, {path}); !deleted) {
+      return tl::unexpected(deleted.error());
+    }
+  }
+  // In the order of their paths, so that which of them owns a shared key does not depend on
+  // the order of a hash map.
+  std::sort(kept.begin(), kept.end(),
+            [](const Note& a, const Note& b) { return a.file_path < b.file_path; });
+  return kept;
 }
 
 }  // namespace
@@ -465,7 +527,8 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
     auto found = by_path.find(path);
     return found != by_path.end() && found->second && found->second->content_hash == hash;
   };
-  const std::vector<fs::path> files = scan::list_markdown_files(*files_, vault_path_);
+  std::vector<fs::path> unlisted;
+  const std::vector<fs::path> files = scan::list_markdown_files(*files_, vault_path_, &unlisted);
   if (by_path.empty() && !files.empty()) {
     transaction.defer_indexes();
   }
@@ -474,12 +537,17 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   std::vector<std::string> new_ids =
       ascending_ids(files.size() > by_path.size() ? files.size() - by_path.size() : 0);
   std::size_t next_new_id = 0;
+  // Links resolve by what the files say now, not by the keys loaded when the manager was made,
+  // which may hold titles and aliases the files no longer have.
+  title_index_.clear();
+  path_index_.clear();
 
   std::vector<Note> notes;
   notes.reserve(files.size());
   // Notes kept as stored, read above without their texts.
   std::vector<std::size_t> unchanged;
   std::vector<PendingLink> pending;
+  std::size_t stored_scanned = 0;
   std::optional<VaultError> failed;
   // Each batch is stored while the next one is parsed; the first error ends the storing.
   const auto store = [&](std::vector<ParsedFileData>& batch) {
@@ -499,6 +567,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
           return false;
         }
       } else if (!file.links_only) {
+        ++stored_scanned;
         note = std::move(*found->second);
         if (note.content_hash == file.content_hash) {
           // The same text read by newer rules; the row was read without its text.
@@ -512,6 +581,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
           return false;
         }
       } else {
+        ++stored_scanned;
         note = std::move(*found->second);
         unchanged.push_back(notes.size());
       }
@@ -534,6 +604,32 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   scan::read_and_parse(*files_, vault_path_, files, stored_as_is, store);
   if (failed) {
     return tl::unexpected(std::move(*failed));
+  }
+  const std::size_t scanned = notes.size();
+  if (stored_scanned != by_path.size()) {
+    // Some stored rows belong to no file read now: the rows of files that are gone go, those of
+    // files that are there but could not be read stay, and take part in the links below.
+    for (std::size_t i = 0; i < scanned; ++i) {
+      by_path.erase(notes[i].file_path);
+    }
+    auto kept = settle_unscanned(db_, vault_path_, by_path, files, unlisted);
+    if (!kept) {
+      return tl::unexpected(database_error(kept.error()));
+    }
+    for (Note& note : *kept) {
+      // A note read now owns its keys before one whose file could not be read.
+      title_index_.try_emplace(unicode::to_lower(note.title), note.id);
+      for (const std::string& alias : note.aliases) {
+        title_index_.try_emplace(unicode::to_lower(alias), note.id);
+      }
+      path_index_.try_emplace(path_key(note.file_path), note.id);
+      for (parser::ExtractedLink& link : parser::MarkdownParser::extract_links(note.content)) {
+        pending.push_back({notes.size(), unicode::to_lower(link.target), std::move(link.context),
+                           clamp_to_int32(link.line)});
+      }
+      note.content = std::string();
+      notes.push_back(std::move(note));
+    }
   }
   // What is left of the stored rows (the texts of unchanged files) is not needed for the links.
   by_path = {};
@@ -574,6 +670,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   if (auto committed = transaction.commit(); !committed) {
     return tl::unexpected(database_error(committed.error()));
   }
+  notes.resize(scanned);
   if (as_stored != nullptr) {
     // The scan wrote none of these rows, so they read now as they did before it.
     for (std::size_t i : unchanged) {

@@ -101,8 +101,10 @@ class VaultManager {
   VaultManager& operator=(const VaultManager&) = delete;
 
   // Brings the database up to date with the markdown files on disk: new files are inserted,
-  // files whose text changed are updated, and every scanned note's links are stored again.
-  // Returns the scanned notes in walk order. Rows of files gone from disk stay.
+  // files whose text changed are updated, the rows of files that are gone are deleted (a file
+  // that is there but could not be read keeps its row), and every note's links are stored
+  // again, resolved by the titles, aliases and paths the files hold now. Returns the scanned
+  // notes in walk order.
   VaultResult<std::vector<models::Note>> scan_vault();
   // The same scan without the list: the opening's, which needs only the database brought up
   // to date, and spares reading back the texts of the notes it kept as stored.
@@ -112,7 +114,7 @@ class VaultManager {
   models::Note create_note_from_parsed(std::string content, std::string relative_path,
                                        const parser::ParsedNote& parsed) const;
   // Takes the new content and what the parse found into the note; stores nothing. Without
-  // frontmatter in the parse the note keeps its type, tags and aliases.
+  // frontmatter in the parse the note has the default type and no tags or aliases.
   void update_note_from_parsed(models::Note& note, std::string content,
                                const parser::ParsedNote& parsed) const;
 

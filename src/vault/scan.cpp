@@ -53,10 +53,19 @@ std::optional<std::vector<Entry>> read_folder(const FileSystem& file_system,
   return entries;
 }
 
+// Whether a failed stat says that nothing is at the path (a broken or looping link, an entry
+// that vanished), rather than that the path could not be looked at.
+bool nothing_there(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ELOOP;
+}
+
 void walk(const FileSystem& file_system, const fs::path& folder, std::vector<FolderId>& ancestry,
-          std::vector<fs::path>& out) {
+          std::vector<fs::path>& out, std::vector<fs::path>* unlisted) {
   auto entries = read_folder(file_system, folder);
   if (!entries) {
+    if (unlisted != nullptr) {
+      unlisted->push_back(folder);
+    }
     return;
   }
   for (const Entry& entry : *entries) {
@@ -69,7 +78,10 @@ void walk(const FileSystem& file_system, const fs::path& folder, std::vector<Fol
     struct stat status {};
     if (entry.type != DT_REG) {
       if (::stat(path.c_str(), &status) != 0) {
-        continue;  // a broken link, or an entry that vanished
+        if (unlisted != nullptr && !nothing_there(errno)) {
+          unlisted->push_back(std::move(path));
+        }
+        continue;
       }
       is_file = S_ISREG(status.st_mode);
       is_folder = S_ISDIR(status.st_mode);
@@ -84,7 +96,7 @@ void walk(const FileSystem& file_system, const fs::path& folder, std::vector<Fol
         continue;  // a link back into its own ancestry
       }
       ancestry.push_back(id);
-      walk(file_system, path, ancestry, out);
+      walk(file_system, path, ancestry, out, unlisted);
       ancestry.pop_back();
     } else if (is_file && has_markdown_extension(entry.name)) {
       out.push_back(std::move(path));
@@ -119,19 +131,18 @@ void for_each_range(std::size_t count, const Body& body) {
 
 }  // namespace
 
-std::vector<fs::path> list_markdown_files(const FileSystem& file_system, const fs::path& vault) {
+std::vector<fs::path> list_markdown_files(const FileSystem& file_system, const fs::path& vault,
+                                          std::vector<fs::path>* unlisted) {
   std::vector<fs::path> files;
-  for (const std::string& component : paths::components(vault)) {
-    if (is_hidden(component)) {
-      return files;  // a vault inside a hidden folder (or written as "./x") holds no notes
-    }
-  }
   struct stat status {};
   if (::stat(vault.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    if (unlisted != nullptr) {
+      unlisted->push_back(vault);
+    }
     return files;
   }
   std::vector<FolderId> ancestry{{status.st_dev, status.st_ino}};
-  walk(file_system, vault, ancestry, files);
+  walk(file_system, vault, ancestry, files, unlisted);
   return files;
 }
 

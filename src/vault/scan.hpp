@@ -2,11 +2,11 @@
 // them in parallel. Nothing here touches the database or the title index; the vault manager
 // stores the results on its own thread.
 //
-// Which files count: every component of the path, those of the vault folder included, must
-// not begin with '.'; the path must be a regular file once symbolic links are followed; its
-// extension must be exactly "md" or "markdown". Links to folders are walked into; a link
-// that leads back into its own ancestry, a broken link and an unreadable folder are left out
-// without a message.
+// Which files count: no component of the path below the vault folder may begin with '.' (the
+// vault folder's own path may run through hidden folders); the path must be a regular file
+// once symbolic links are followed; its extension must be exactly "md" or "markdown". Links to
+// folders are walked into; a link that leads back into its own ancestry, a broken link and an
+// unreadable folder are left out without a message.
 //
 // Thread-safety: the functions share no state. `read_and_parse` runs its tasks on the oneTBB
 // pool (on plain threads in a ThreadSanitizer build), from a thread of its own for each batch,
@@ -46,9 +46,13 @@ using StoredAsIs = std::function<bool(const std::string& relative_path, const st
 
 // The markdown files under the vault folder, in the order the walk meets them (each folder's
 // entries in the order the folder listing gives them, a sub-folder walked when it is met).
-// Folders are listed through `file_system`.
-std::vector<std::filesystem::path> list_markdown_files(const FileSystem& file_system,
-                                                       const std::filesystem::path& vault);
+// Folders are listed through `file_system`. When `unlisted` is given it receives the places the
+// walk could not look into: the vault folder or a folder below it that could not be listed, and
+// an entry whose kind could not be read. A broken or looping link is no such place: nothing is
+// there.
+std::vector<std::filesystem::path> list_markdown_files(
+    const FileSystem& file_system, const std::filesystem::path& vault,
+    std::vector<std::filesystem::path>* unlisted = nullptr);
 
 // The whole file as text, read through `file_system`. Fails with the system's error text, or with
 // "stream did not contain valid UTF-8" when the bytes are not UTF-8.

@@ -64,7 +64,7 @@ TEST(IndexReuse, AReusedIndexAnswersAsAFreshRebuildAfterEditsMovesAndOutsideChan
   EXPECT_EQ(answers(h), rebuilt_answers(vault));
 
   std::mt19937 random(22);
-  // A note whose file is still there (a rename outside leaves the old row behind).
+  // A note whose file is still there (a rename outside is seen at the next opening).
   auto pick = [&](const Json& list) {
     while (true) {
       const Json& note = list[random() % list.size()];
@@ -96,7 +96,7 @@ TEST(IndexReuse, AReusedIndexAnswersAsAFreshRebuildAfterEditsMovesAndOutsideChan
         case 3:  // a new file from another program
           vault.write("new/" + tag + ".md", note_text("Outside New " + tag, "common outside"));
           break;
-        case 4:  // a file renamed by another program: a new note beside the old row
+        case 4:  // a file renamed by another program: one note at its new path
           fs::create_directories(vault.path() / "renamed");
           fs::rename(vault.path() / note["filePath"].get<std::string>(),
                      vault.path() / "renamed" / (tag + ".md"));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -164,6 +165,39 @@ TEST(OpenVault, ReopeningRebuildsTheIndexAndKeepsTheGraphUntilCompletion) {
   h.open_and_complete(first.str());
   EXPECT_EQ(h.ok("search_notes", {{"query", "apple"}}).size(), 1u);
   EXPECT_TRUE(h.ok("search_notes", {{"query", "banana"}}).empty());
+}
+
+// Files renamed and deleted while the vault was closed: the opening leaves one note for the
+// renamed file, none for the deleted one, in the list, the search index and the graph alike.
+TEST(OpenVault, FilesGoneOutsideLeaveNoNotesSearchHitsOrNodes) {
+  TempDir vault;
+  vault.write("a.md", note_text("Alpha", "apple [[Beta]]"));
+  vault.write("b.md", note_text("Beta", "banana [[Alpha]]"));
+  vault.write("c.md", note_text("Gamma", "cherry [[Beta]] [[Alpha]]"));
+  Harness h;
+  h.open_and_complete(vault.str());
+  ASSERT_EQ(h.ok("search_notes", {{"query", "banana"}}).size(), 1u);
+
+  std::filesystem::rename(vault.path() / "a.md", vault.path() / "a2.md");
+  std::filesystem::remove(vault.path() / "b.md");
+  h.open_and_complete(vault.str());
+  std::vector<std::string> listed;
+  for (const Json& note : h.ok("list_notes"))
+    listed.push_back(note["filePath"].get<std::string>() + " " + note["title"].get<std::string>());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, (std::vector<std::string>{"a2.md Alpha", "c.md Gamma"}));
+  EXPECT_TRUE(h.ok("search_notes", {{"query", "banana"}}).empty());
+  EXPECT_EQ(h.ok("search_notes", {{"query", "apple"}}).size(), 1u);
+  EXPECT_EQ(h.ok("get_note_by_title", {{"title", "Beta"}}), Json(nullptr));
+  const Json graph = h.ok("get_graph_data");
+  EXPECT_EQ(graph["nodes"].size(), 2u);
+  EXPECT_EQ(graph["edges"].size(), 1u);  // Gamma -> Alpha
+  const Json alpha = h.ok("get_note_by_title", {{"title", "Alpha"}});
+  EXPECT_EQ(h.ok("get_backlinks", {{"noteId", alpha["id"]}}).size(), 1u);
+  std::vector<std::string> unresolved;
+  for (const Json& link : h.ok("get_unresolved_links"))
+    unresolved.push_back(link["targetTitle"].get<std::string>());
+  EXPECT_EQ(unresolved, (std::vector<std::string>{"beta", "beta"}));
 }
 
 TEST(OpenVault, NotesCreatedBeforeTheThreadReadsPassTheTotalUntilTheEnd) {

@@ -61,6 +61,34 @@ TEST_F(VaultCommands, TitleIsPreferredToAlias) {
   EXPECT_EQ(h_.ok("get_note_by_title_or_alias", {{"name", "Neither"}}), Json(nullptr));
 }
 
+// Lookups by title, alias and tag fold case as links do: by the full Unicode mapping.
+TEST(VaultLookups, FoldCaseAsLinksDo) {
+  TempDir vault;
+  vault.write("a.md", "---\ntags: [Übung, İstanbul]\naliases: [Ölwechsel]\n---\n# ÄRGER\n");
+  vault.write("b.md", "# Linker\n\n[[ärger]] [[ÖLWECHSEL]]\n");
+  Harness h;
+  h.open_and_complete(vault.str());
+  const Json note = h.ok("get_note_by_title", {{"title", "ÄRGER"}});
+  ASSERT_TRUE(note.is_object());
+  const Json id = note["id"];
+  EXPECT_EQ(
+      h.ok("get_outlinks", {{"noteId", h.ok("get_note_by_title", {{"title", "linker"}})["id"]}})
+          .size(),
+      1u);
+  for (const char* title : {"ärger", "Ärger", "äRGER"})
+    EXPECT_EQ(h.ok("get_note_by_title", {{"title", title}})["id"], id) << title;
+  for (const char* name : {"ärger", "ölwechsel", "ÖLWECHSEL"})
+    EXPECT_EQ(h.ok("get_note_by_title_or_alias", {{"name", name}})["id"], id) << name;
+  // A tag is found by any case of its beginning; İ lowers to i and a combining dot.
+  for (const char* tag : {"übung", "ÜBUNG", "üb", "i\u0307stanbul"}) {
+    const Json found = h.ok("query_notes_by_tag", {{"tag", tag}});
+    ASSERT_EQ(found.size(), 1u) << tag;
+    EXPECT_EQ(found[0]["id"], id) << tag;
+  }
+  EXPECT_TRUE(h.ok("query_notes_by_tag", {{"tag", "ubung"}}).empty());
+  EXPECT_EQ(h.ok("get_note_by_title", {{"title", "arger"}}), Json(nullptr));
+}
+
 TEST_F(VaultCommands, FrontmatterAndProperties) {
   Json frontmatter = h_.ok("get_frontmatter", {{"noteId", alpha_}});
   EXPECT_EQ(frontmatter["tags"], Json::parse(R"(["project","work"])"));

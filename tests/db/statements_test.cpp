@@ -114,10 +114,19 @@ TEST_F(StatementsTest, AliasesAreTrimmedAndDeduplicatedIgnoringAsciiCase) {
   EXPECT_EQ(text_of("SELECT alias FROM note_aliases"), "Bar");
 }
 
-TEST_F(StatementsTest, TitleLookupFoldsAsciiLettersOnly) {
-  models::Note note = store("Café Notes", "cafe.md");
+// Titles, aliases and tags fold case by the full Unicode mapping, as links do; paths do not.
+TEST_F(StatementsTest, LookupsFoldUnicodeCaseAsLinksDo) {
+  models::Note note = make_note("Café Notes", "cafe.md", 1);
+  note.aliases = {"Ölwechsel"};
+  note.domains = {"Übung"};
+  ASSERT_TRUE(db().insert_note(note));
   EXPECT_EQ((*db().get_note_by_title("CAFé NOTES"))->id, note.id);
-  EXPECT_EQ(*db().get_note_by_title("CAFÉ NOTES"), std::nullopt);
+  EXPECT_EQ((*db().get_note_by_title("CAFÉ NOTES"))->id, note.id);
+  EXPECT_EQ(*db().get_note_by_title("CAFE NOTES"), std::nullopt);
+  EXPECT_EQ((*db().get_note_by_alias("ÖLWECHSEL"))->id, note.id);
+  EXPECT_EQ((*db().get_note_by_alias("ölwechsel"))->id, note.id);
+  EXPECT_THAT(titles(db().query_notes_by_tag("übung")), ElementsAre("Café Notes"));
+  EXPECT_THAT(titles(db().query_notes_by_tag("ÜB")), ElementsAre("Café Notes"));
   EXPECT_EQ(*db().get_note_by_path("Cafe.md"), std::nullopt);
 }
 

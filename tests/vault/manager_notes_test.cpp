@@ -139,6 +139,27 @@ TEST_F(NoteOperations, UpdateResolvesAliasesAndKeepsUnresolvedTargetsAsWritten) 
   EXPECT_EQ(read_file(dir.path() / "source.md"), updated->content);
 }
 
+// An update whose text has no frontmatter block stores what a fresh scan of that text gives.
+TEST_F(NoteOperations, UpdateWithoutFrontmatterDropsTypeTagsAndAliases) {
+  const models::Note target =
+      create("Target", "---\ntype: project\ntags: [work]\naliases: [Old Alias]\n---\n# Target\n");
+  create("Linker", "# Linker\n[[Old Alias]]\n");
+  EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> Target"));
+  auto updated = manager.update_note(target.id, "# Target\nplain text\n");
+  ASSERT_TRUE(updated) << updated.error().to_string();
+  for (const models::Note& note : {*updated, **manager.db().get_note(target.id)}) {
+    EXPECT_EQ(note.note_type, models::NoteType::Note);
+    EXPECT_THAT(note.domains, IsEmpty());
+    EXPECT_THAT(note.aliases, IsEmpty());
+  }
+  EXPECT_THAT(texts(manager, "SELECT alias FROM note_aliases"), IsEmpty());
+  auto tagged = manager.db().query_notes_by_tag("work");
+  ASSERT_TRUE(tagged);
+  EXPECT_THAT(*tagged, IsEmpty());
+  EXPECT_THAT(edge_titles(manager), IsEmpty());
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("Old Alias"));
+}
+
 TEST_F(NoteOperations, UpdateDropsTheOldTitleKeyAsAReopeningDoes) {
   const models::Note target = create("Old Title");
   ASSERT_TRUE(manager.update_note(target.id, "# New Title\n"));

@@ -71,14 +71,17 @@ TEST(VaultOpen, TitleIndexIsLoadedWithUnicodeLowering) {
   EXPECT_TRUE(reopened.title_index().contains("ärger alias"));
 }
 
-TEST(VaultScan, VaultInsideHiddenFolderYieldsNoNotes) {
+// The hidden-name rule is about the vault's own entries: a vault may live in a hidden folder.
+TEST(VaultScan, VaultInsideHiddenFolderIsScanned) {
   TempDir dir;
-  const fs::path vault = dir.path() / ".hidden" / "vault";
+  const fs::path vault = dir.path() / ".local" / "share" / ".sync" / "vault";
   write_file(vault / "note.md", "# Note\n");
+  write_file(vault / "sub" / "deep.md", "# Deep\n");
+  write_file(vault / ".trash" / "old.md", "# Old\n");
   auto manager = open_vault(vault);
   auto notes = manager.scan_vault();
   ASSERT_TRUE(notes);
-  EXPECT_TRUE(notes->empty());
+  EXPECT_THAT(paths_of(*notes), UnorderedElementsAre("note.md", "sub/deep.md"));
 }
 
 TEST(VaultScan, KeepsOnlyVisibleMarkdownFiles) {
@@ -189,6 +192,41 @@ TEST(VaultScan, UnreadableFileIsReportedAndSkipped) {
   EXPECT_THAT(unresolved_targets(manager), ElementsAre("closed"));
 }
 
+// A folder the walk cannot list is no proof that its notes are gone. A path longer than the
+// system takes makes listing fail for any user, root included.
+TEST(VaultScan, NotesUnderAFolderThatCannotBeListedKeepTheirRows) {
+  TempDir dir;
+  const std::string long_name(250, 'd');
+  fs::path deep;
+  for (int level = 0; level < 16; ++level) {
+    deep /= long_name + std::to_string(level % 10);
+  }
+  const fs::path vault = dir.path() / "v";
+  write_file(vault / deep / "n.md", "# Deep\n[[Top]]\n");
+  write_file(vault / "top.md", "# Top\n[[Deep]]\n");
+  write_file(vault / "gone.md", "# Gone\n");
+  {
+    auto manager = open_vault(vault);
+    ASSERT_TRUE(manager.sync_with_disk());
+    ASSERT_EQ(texts(manager, "SELECT title FROM notes").size(), 3u);
+  }
+  // The same vault under a longer path: the deepest folder's path is now too long to list.
+  const fs::path moved = dir.path() / long_name / "v";
+  fs::create_directories(moved.parent_path());
+  fs::rename(vault, moved);
+  fs::remove(moved / "gone.md");
+  {
+    auto manager = open_vault(moved);
+    auto scanned = manager.scan_vault();
+    ASSERT_TRUE(scanned);
+    ASSERT_THAT(paths_of(*scanned), ElementsAre("top.md"));
+    EXPECT_THAT(texts(manager, "SELECT title FROM notes ORDER BY title"),
+                ElementsAre("Deep", "Top"));
+    EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("Deep -> Top", "Top -> Deep"));
+  }
+  fs::rename(moved, vault);  // so that the folder can be removed
+}
+
 TEST(VaultScan, ResultsKeepWalkOrder) {
   TempDir dir;
   for (int i = 0; i < 200; ++i) {
@@ -246,12 +284,15 @@ TEST(VaultScan, FileEditedOutsideIsUpdatedInPlace) {
   EXPECT_EQ((*stored)->title, "A renamed");
   EXPECT_EQ((*stored)->created_at, original.created_at);
   EXPECT_GT((*stored)->updated_at, 100);
-  // Without frontmatter the note keeps type, tags and aliases but loses its properties.
-  EXPECT_EQ((*stored)->note_type, models::NoteType::Concept);
-  EXPECT_THAT((*stored)->domains, ElementsAre("x"));
-  EXPECT_THAT((*stored)->aliases, ElementsAre("Alpha"));
+  // Without frontmatter the note is what a fresh scan of its text makes: the default type, no
+  // tags, aliases or properties.
+  EXPECT_EQ((*stored)->note_type, models::NoteType::Note);
+  EXPECT_TRUE((*stored)->domains.empty());
+  EXPECT_TRUE((*stored)->aliases.empty());
   EXPECT_FALSE((*stored)->frontmatter);
   EXPECT_TRUE(texts(manager, "SELECT key FROM note_properties").empty());
+  EXPECT_TRUE(texts(manager, "SELECT alias FROM note_aliases").empty());
+  EXPECT_FALSE(manager.resolve("alpha"));
 }
 
 TEST(VaultScan, ResolvesLinksByUnicodeCaseTitleAliasAndSelf) {
@@ -288,7 +329,7 @@ TEST(VaultScan, SharedTitleResolvesToTheNoteStoredLater) {
   EXPECT_THAT(edge_titles(manager), ElementsAre("Linker -> " + later));
 }
 
-TEST(VaultScan, OldTitleResolvesUntilTheIndexIsRebuilt) {
+TEST(VaultScan, RetitledNoteResolvesOnlyByItsNewTitle) {
   TempDir dir;
   write_file(dir.path() / "b.md", "# Old Name\n");
   {
@@ -297,31 +338,61 @@ TEST(VaultScan, OldTitleResolvesUntilTheIndexIsRebuilt) {
   }
   write_file(dir.path() / "b.md", "# New Name\n");
   write_file(dir.path() / "a.md", "# A\n[[Old Name]] [[New Name]]\n");
-  auto manager = open_vault(dir.path());
-  ASSERT_TRUE(manager.scan_vault());
-  // Both links name the same note, so they share one edge row.
-  EXPECT_THAT(edge_titles(manager), ElementsAre("A -> New Name"));
-  EXPECT_TRUE(unresolved_targets(manager).empty());
-  auto reopened = open_vault(dir.path());
-  ASSERT_TRUE(reopened.scan_vault());
-  EXPECT_THAT(edge_titles(reopened), ElementsAre("A -> New Name"));
-  EXPECT_THAT(unresolved_targets(reopened), ElementsAre("old name"));
+  // The first opening after the change and every later one give the same links.
+  for (int opening = 0; opening < 2; ++opening) {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.scan_vault());
+    EXPECT_THAT(edge_titles(manager), ElementsAre("A -> New Name")) << opening;
+    EXPECT_THAT(unresolved_targets(manager), ElementsAre("old name")) << opening;
+  }
 }
 
-TEST(VaultScan, DeletedFileKeepsItsRowAndLinks) {
+TEST(VaultScan, DeletedFileTakesItsRowAndEverythingOfItWith) {
   TempDir dir;
-  write_file(dir.path() / "a.md", "# A\n[[B]]\n");
-  write_file(dir.path() / "b.md", "# B\n[[A]] [[Missing]]\n");
+  write_file(dir.path() / "a.md", "# A\n[[B]] [[Bee]] [[b]]\n");
+  write_file(dir.path() / "b.md", "---\naliases: [Bee]\nk: v\n---\n# B\n[[A]] [[Missing]]\n");
   auto manager = open_vault(dir.path());
   ASSERT_TRUE(manager.scan_vault());
   fs::remove(dir.path() / "b.md");
   auto notes = manager.scan_vault();
   ASSERT_TRUE(notes);
   EXPECT_EQ(notes->size(), 1u);
-  EXPECT_EQ(texts(manager, "SELECT title FROM notes ORDER BY title"),
-            (std::vector<std::string>{"A", "B"}));
+  EXPECT_THAT(texts(manager, "SELECT title FROM notes"), ElementsAre("A"));
+  EXPECT_TRUE(edge_titles(manager).empty());
+  // The links that named it by title, alias or path are unresolved now.
+  EXPECT_THAT(unresolved_targets(manager), UnorderedElementsAre("b", "bee", "b"));
+  EXPECT_TRUE(texts(manager, "SELECT key FROM note_properties").empty());
+  EXPECT_TRUE(texts(manager, "SELECT alias FROM note_aliases").empty());
+  EXPECT_FALSE(manager.resolve("bee"));
+}
+
+// A file the scan lists but cannot read is still there: its row, its links and the links to it
+// stay, while a note it named that is gone leaves its link unresolved.
+TEST(VaultScan, UnreadableFileKeepsItsRow) {
+  TempDir dir;
+  write_file(dir.path() / "a.md", "# A\n[[B]]\n");
+  write_file(dir.path() / "b.md", "---\naliases: [Bee]\n---\n# B\n[[A]] [[C]]\n");
+  write_file(dir.path() / "c.md", "# C\n[[Bee]]\n");
+  {
+    auto manager = open_vault(dir.path());
+    ASSERT_TRUE(manager.scan_vault());
+  }
+  write_file(dir.path() / "b.md", std::string("# B\n\xff\xfe not text\n"));
+  fs::remove(dir.path() / "c.md");
+  ::testing::internal::CaptureStderr();
+  auto manager = open_vault(dir.path());
+  auto notes = manager.scan_vault();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(notes);
+  EXPECT_THAT(errors, HasSubstr("Error reading "));
+  EXPECT_THAT(paths_of(*notes), ElementsAre("a.md"));
+  EXPECT_THAT(texts(manager, "SELECT file_path FROM notes ORDER BY file_path"),
+              ElementsAre("a.md", "b.md"));
+  EXPECT_THAT(texts(manager, "SELECT content FROM notes WHERE file_path = 'b.md'"),
+              ElementsAre("---\naliases: [Bee]\n---\n# B\n[[A]] [[C]]\n"));
   EXPECT_THAT(edge_titles(manager), UnorderedElementsAre("A -> B", "B -> A"));
-  EXPECT_THAT(unresolved_targets(manager), ElementsAre("missing"));
+  EXPECT_THAT(unresolved_targets(manager), ElementsAre("c"));
+  EXPECT_TRUE(manager.resolve("bee"));
 }
 
 // The opening's scan fills an empty database with its secondary indexes dropped and builds them
@@ -374,11 +445,11 @@ TEST(VaultScan, OpeningFindsEveryKindOfOutsideChange) {
   ASSERT_TRUE(reopened.sync_with_disk());
   EXPECT_THAT(texts(reopened, "SELECT content FROM notes WHERE file_path = 'same-size.md'"),
               ElementsAre("# Same\nxyz [[Gone]]\n"));
-  EXPECT_THAT(
-      texts(reopened, "SELECT file_path FROM notes ORDER BY file_path"),
-      ElementsAre("gone.md", "kept.md", "new-name.md", "new.md", "old-name.md", "same-size.md"));
-  EXPECT_THAT(edge_titles(reopened),
-              UnorderedElementsAre("Kept -> Renamed", "Same -> Gone", "New -> Kept"));
+  // A renamed file is one note, at its new path; a deleted one is no note.
+  EXPECT_THAT(texts(reopened, "SELECT file_path FROM notes ORDER BY file_path"),
+              ElementsAre("kept.md", "new-name.md", "new.md", "same-size.md"));
+  EXPECT_THAT(edge_titles(reopened), UnorderedElementsAre("Kept -> Renamed", "New -> Kept"));
+  EXPECT_THAT(unresolved_targets(reopened), ElementsAre("gone"));
   const auto as_listed = reopened.scan_vault();
   ASSERT_TRUE(as_listed);
   for (const models::Note& note : *as_listed) {
