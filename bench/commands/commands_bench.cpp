@@ -5,16 +5,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "commands/event_sink.hpp"
+#include "backend_calls.hpp"
 #include "dispatch/backend.hpp"
 #include "models/json.hpp"
 #include "vault_generator.hpp"
@@ -26,34 +23,11 @@ namespace fs = std::filesystem;
 
 constexpr std::size_t kNotes = 10000;
 
-class CompletionSink final : public tessary::commands::EventSink {
- public:
-  void emit(std::string_view event, std::string) override {
-    if (event != "vault:indexing-complete")
-      return;
-    std::lock_guard lock(mutex_);
-    ++completions_;
-    changed_.notify_all();
-  }
-  void wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return completions_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t completions_ = 0;
-};
+using tessary::bench::CompletionSink;
 
 tessary::dispatch::CommandResult call(tessary::dispatch::Backend& backend,
                                       const std::string& command, const Json& args) {
-  std::promise<tessary::dispatch::CommandResult> answer;
-  auto answered = answer.get_future();
-  backend.invoker().invoke(
-      command, tessary::models::dump(args),
-      [&](tessary::dispatch::CommandResult result) { answer.set_value(std::move(result)); });
-  return answered.get();
+  return tessary::bench::call_command(backend, command, tessary::models::dump(args));
 }
 
 // A private copy of the generated vault, so that opening and editing leave the shared cache

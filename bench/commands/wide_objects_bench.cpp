@@ -5,15 +5,12 @@
 // looked up by scanning the object makes it four times.
 #include <benchmark/benchmark.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 
-#include "commands/event_sink.hpp"
+#include "backend_calls.hpp"
 #include "dispatch/backend.hpp"
 #include "models/json.hpp"
 
@@ -22,35 +19,7 @@ namespace {
 using tessary::models::Json;
 namespace fs = std::filesystem;
 
-class CompletionSink final : public tessary::commands::EventSink {
- public:
-  void emit(std::string_view event, std::string) override {
-    if (event != "vault:indexing-complete")
-      return;
-    std::lock_guard lock(mutex_);
-    ++completions_;
-    changed_.notify_all();
-  }
-  void wait_for(std::size_t count) {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return completions_ >= count; });
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t completions_ = 0;
-};
-
-tessary::dispatch::CommandResult call(tessary::dispatch::Backend& backend,
-                                      const std::string& command, std::string args) {
-  std::promise<tessary::dispatch::CommandResult> answer;
-  auto answered = answer.get_future();
-  backend.invoker().invoke(command, std::move(args), [&](tessary::dispatch::CommandResult result) {
-    answer.set_value(std::move(result));
-  });
-  return answered.get();
-}
+using tessary::bench::CompletionSink;
 
 // Keys that sort differently from the order they are written in.
 std::string key_name(long i) {
@@ -71,17 +40,18 @@ void BM_GetNoteWideFrontmatter(benchmark::State& state) {
   }
   auto sink = std::make_shared<CompletionSink>();
   tessary::dispatch::Backend backend(sink);
-  auto opened = call(backend, "open_vault", tessary::models::dump(Json{{"path", vault.string()}}));
+  auto opened = tessary::bench::call_command(backend, "open_vault",
+                                             tessary::models::dump(Json{{"path", vault.string()}}));
   if (!opened) {
     state.SkipWithError(opened.error().c_str());
     return;
   }
   sink->wait_for(1);
-  auto listed = call(backend, "list_notes", "{}");
+  auto listed = tessary::bench::call_command(backend, "list_notes", "{}");
   const std::string id = Json::parse(*listed).at(0).at("id");
   const std::string args = tessary::models::dump(Json{{"id", id}});
   for (auto _ : state) {
-    auto note = call(backend, "get_note", args);
+    auto note = tessary::bench::call_command(backend, "get_note", args);
     if (!note) {
       state.SkipWithError(note.error().c_str());
       break;
@@ -109,7 +79,7 @@ void BM_CommandBodyKeys(benchmark::State& state) {
   tessary::dispatch::Backend backend(sink);
   for (auto _ : state) {
     // Any command reads its whole body first; this one then answers without a vault.
-    auto answer = call(backend, "get_indexing_status", body);
+    auto answer = tessary::bench::call_command(backend, "get_indexing_status", body);
     benchmark::DoNotOptimize(answer.has_value());
   }
   state.counters["keys"] = static_cast<double>(keys);
