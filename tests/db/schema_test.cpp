@@ -182,8 +182,8 @@ TEST(DatabaseOpen, AFailingSetUpStepFailsTheOpeningWithItsError) {
 }
 
 TEST(DatabaseOpen, ConcurrentFirstOpeningsOfANewFileAllSucceed) {
-  // Setting the journal mode of a new file is where a second connection used to get
-  // "database is locked" at once instead of waiting.
+  // A second connection setting the journal mode of a new file waits for the first instead of
+  // answering "database is locked" at once.
   for (int round = 0; round < 20; ++round) {
     TempDir dir;
     std::vector<std::thread> openers;
