@@ -341,7 +341,7 @@ struct RequestGate::Impl {
               entry.connection.buffered.append(chunk, static_cast<std::size_t>(got));
               if (entry.connection.buffered.size() > limits.max_head_bytes &&
                   request_head_size(entry.connection.buffered) == 0) {
-                break;  // refused at the next round
+                break;  // refused at the next pass of the loop
               }
               continue;
             }
