@@ -39,15 +39,18 @@ async function shots(page, name) {
 }
 
 async function openFromPage(page, path) {
-  const answer = async (dialog) => {
-    if (dialog.type() === "prompt") await dialog.accept(path);
-  };
-  page.on("dialog", answer);
-  try {
-    await page.getByRole("button", { name: "Open different vault" }).click();
-  } finally {
-    setTimeout(() => page.off("dialog", answer), 1000);
-  }
+  // The handler answers one prompt and is gone: a second opening soon after must not find the
+  // first one's handler still listening, which would answer its prompt twice.
+  const answered = new Promise((resolve, reject) => {
+    const answer = (dialog) => {
+      if (dialog.type() !== "prompt") return;
+      page.off("dialog", answer);
+      dialog.accept(path).then(resolve, reject);
+    };
+    page.on("dialog", answer);
+  });
+  await page.getByRole("button", { name: "Open different vault" }).click();
+  await answered;
 }
 
 const first = await startBridge(bridgePath, distDir);
