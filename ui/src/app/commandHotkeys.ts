@@ -7,7 +7,7 @@ import { currentHotkey } from "../workspace/settings/hotkeys";
 
 type KeyPress = Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "shiftKey" | "altKey">;
 
-// The enabled command whose current hotkey is the pressed combination.
+/** The enabled command whose current hotkey is the pressed combination. */
 export function commandForKey(
   event: KeyPress,
   commands: readonly PluginCommand[],

@@ -71,7 +71,7 @@ export interface AppEnvironment {
   docCache?: DocCacheOptions;
 }
 
-// The stores live for the page's life, so their reactive owner is never disposed.
+/** The stores live for the page's life, so their reactive owner is never disposed. */
 export function createApp(env: AppEnvironment): AppServices {
   return createRoot(() => {
     const commandClient = createCommandClient(env.transport);

@@ -24,10 +24,12 @@ import type {
 
 export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./shell";
 
-// What a save knows of the file it writes over. `baseHash` is the content hash of the version
-// its text was based on (the one read or last written): the backend refuses the save when the
-// file holds neither that version nor the text being written. Without it the backend judges by
-// its stored hash, and `overwrite` writes whatever the file holds.
+/**
+ * What a save knows of the file it writes over. `baseHash` is the content hash of the version
+ * its text was based on (the one read or last written): the backend refuses the save when the
+ * file holds neither that version nor the text being written. Without it the backend judges by
+ * its stored hash, and `overwrite` writes whatever the file holds.
+ */
 export interface SaveBase {
   overwrite?: boolean;
   baseHash?: string;
@@ -42,8 +44,10 @@ function args(entries: [string, unknown][]): Record<string, unknown> {
   return out;
 }
 
-// What the client needs of the shell: its command bridge, event subscription, folder dialog
-// and local-file URLs.
+/**
+ * What the client needs of the shell: its command bridge, event subscription, folder dialog
+ * and local-file URLs.
+ */
 export type CommandTransport = Pick<Shell, "invoke" | "listen" | "openDialog" | "convertFileSrc">;
 
 export function createCommandClient(transport: CommandTransport) {
@@ -154,7 +158,7 @@ export type CommandClient = ReturnType<typeof createCommandClient>;
 export const CommandClientContext = serviceContext<CommandClient>("CommandClient");
 export const useCommandClient = CommandClientContext.use;
 
-// The payloads of the backend's two events.
+/** The payloads of the backend's two events. */
 export const INDEXING_STATUS_EVENT = "vault:indexing-status";
 export const INDEXING_COMPLETE_EVENT = "vault:indexing-complete";
 export type IndexingStatusPayload = IndexingStatus;

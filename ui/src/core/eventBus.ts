@@ -12,7 +12,7 @@ export interface Subscription {
   unsubscribe(): void;
 }
 
-// The bus's own vocabulary: event name to payload. Other names may be used by plugins.
+/** The bus's own vocabulary: event name to payload. Other names may be used by plugins. */
 export interface BusEvents {
   "plugin:loaded": { pluginId: string };
   "plugin:enabled": { pluginId: string };
@@ -47,7 +47,7 @@ export type NotificationType = "info" | "success" | "warning" | "error";
 
 type PayloadOf<E extends string> = E extends keyof BusEvents ? BusEvents[E] : unknown;
 
-// Page-level window events (CustomEvent, payload in `detail`) that travel outside the bus.
+/** Page-level window events (CustomEvent, payload in `detail`) that travel outside the bus. */
 export const WINDOW_EVENTS = {
   rightPanelSetView: "rightpanel:set-view",
   outlineScrollToLine: "outline:scroll-to-line",

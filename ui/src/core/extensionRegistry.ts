@@ -37,7 +37,7 @@ export interface MarkdownPostProcessorEntry extends Entry {
   priority: number;
 }
 
-// Token styles and decoration providers are kept as the plugin gives them.
+/** Token styles and decoration providers are kept as the plugin gives them. */
 export interface SyntaxTokenStyleEntry extends Entry {
   [field: string]: unknown;
 }
@@ -47,7 +47,7 @@ export interface DecorationProviderEntry extends Entry {
   [field: string]: unknown;
 }
 
-// What a caller passes: the entry without its id, with an optional priority.
+/** What a caller passes: the entry without its id, with an optional priority. */
 export type Registration<E extends Entry> = Omit<E, "id" | "priority"> & { priority?: number };
 
 export interface ExtensionRegistryState {

@@ -68,7 +68,7 @@ export interface LinkTarget {
   hasSection: boolean;
 }
 
-// "Note#Heading", "Note#^block" and "Note^block" as the note's name (trimmed) and the section.
+/** "Note#Heading", "Note#^block" and "Note^block" as the note's name (trimmed) and the section. */
 export function splitLinkTarget(target: string): LinkTarget {
   const mark = target.search(/[#^]/);
   if (mark < 0) return { note: target.trim(), section: "", hasSection: false };
@@ -80,8 +80,10 @@ function lookUp(index: LinkIndex, name: string): NoteSummary | undefined {
   return index.byTitle.get(key) ?? index.byStem.get(key);
 }
 
-// The lower-cased name by which a target names its note: the whole target when that names a
-// note, else the name before its section.
+/**
+ * The lower-cased name by which a target names its note: the whole target when that names a
+ * note, else the name before its section.
+ */
 export function linkedNameKey(index: LinkIndex, target: string): string {
   const whole = targetKey(target);
   if (index.byTitle.has(whole) || index.byStem.has(whole)) return whole;
@@ -89,9 +91,11 @@ export function linkedNameKey(index: LinkIndex, target: string): string {
   return named.hasSection ? targetKey(named.note) : whole;
 }
 
-// The note a target names: a title or alias match before a path match, the whole target before
-// the name ahead of its section. `from`, the note that holds the link, is the one a bare
-// section ("#Heading") names.
+/**
+ * The note a target names: a title or alias match before a path match, the whole target before
+ * the name ahead of its section. `from`, the note that holds the link, is the one a bare
+ * section ("#Heading") names.
+ */
 export function resolveTarget(
   index: LinkIndex,
   target: string,
@@ -104,9 +108,11 @@ export function resolveTarget(
   return named.note === "" ? from : lookUp(index, named.note);
 }
 
-// The 1-based line of the place a link's section names in the linked note's text: a heading
-// whose text equals the section ignoring case ("Note#Heading"), or the line a block id ends
-// ("Note#^id", "Note^id"). None when the link has no section or the text has no such place.
+/**
+ * The 1-based line of the place a link's section names in the linked note's text: a heading
+ * whose text equals the section ignoring case ("Note#Heading"), or the line a block id ends
+ * ("Note#^id", "Note^id"). None when the link has no section or the text has no such place.
+ */
 export function sectionLine(content: string, target: string): number | undefined {
   const mark = target.search(/[#^]/);
   if (mark < 0) return undefined;
@@ -127,14 +133,16 @@ export function sectionLine(content: string, target: string): number | undefined
   return undefined;
 }
 
-// Whether a link shows as naming a note: it names one, or it points into the note that holds it.
+/**
+ * Whether a link shows as naming a note: it names one, or it points into the note that holds it.
+ */
 export function namesANote(index: LinkIndex, target: string): boolean {
   if (resolveTarget(index, target) !== undefined) return true;
   const named = splitLinkTarget(target);
   return named.hasSection && named.note === "";
 }
 
-// An index that follows a note list, rebuilt only when the list itself is replaced.
+/** An index that follows a note list, rebuilt only when the list itself is replaced. */
 export function cachedLinkIndex(notes: () => readonly NoteSummary[]): () => LinkIndex {
   let source: readonly NoteSummary[] | null = null;
   let index: LinkIndex | null = null;

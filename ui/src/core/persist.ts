@@ -7,8 +7,10 @@ export interface KeyValueStorage {
   removeItem(key: string): void;
 }
 
-// The page's storage, or null where there is none (no window, or access refused). Without
-// one, state lives in memory for the life of the page.
+/**
+ * The page's storage, or null where there is none (no window, or access refused). Without
+ * one, state lives in memory for the life of the page.
+ */
 export function pageStorage(): KeyValueStorage | null {
   if (typeof window === "undefined") return null;
   try {
@@ -22,7 +24,7 @@ export function pageStorage(): KeyValueStorage | null {
 export type ReadResult =
   { ok: true; value: unknown; present: boolean } | { ok: false; error: unknown };
 
-// Reads and parses one stored JSON value; a missing key is present: false.
+/** Reads and parses one stored JSON value; a missing key is present: false. */
 export function readJson(storage: KeyValueStorage | null, key: string): ReadResult {
   if (storage === null) return { ok: true, value: undefined, present: false };
   try {
@@ -34,7 +36,7 @@ export function readJson(storage: KeyValueStorage | null, key: string): ReadResu
   }
 }
 
-// Writes one value as JSON; returns the failure instead of throwing it.
+/** Writes one value as JSON; returns the failure instead of throwing it. */
 export function writeJson(
   storage: KeyValueStorage | null,
   key: string,

@@ -34,8 +34,10 @@ import type {
 import type { ServiceRegistry } from "./serviceRegistry";
 import type { FileTreeNode, Note, NoteSummary, PropertyValue } from "./types";
 
-// What the API needs of the workspace stores: the active tab, and a refresh of the vault's
-// mirror after a plugin changed the vault.
+/**
+ * What the API needs of the workspace stores: the active tab, and a refresh of the vault's
+ * mirror after a plugin changed the vault.
+ */
 export interface ActiveTabView {
   noteId: string;
   content: string;
@@ -69,8 +71,10 @@ export type ApiCommands = Pick<
   | "queryNotesByTag"
 >;
 
-// What the plugin manager gives the API: its registries, the plugin's settings and storage,
-// and the page-wide services.
+/**
+ * What the plugin manager gives the API: its registries, the plugin's settings and storage,
+ * and the page-wide services.
+ */
 export interface PluginApiHost {
   bus: EventBus;
   services: ServiceRegistry;
@@ -106,8 +110,10 @@ export function capabilityError(capability: string): Error {
 
 const PROPERTY_TYPES_AS_IS = new Set(["string", "number", "boolean", "date", "link"]);
 
-// A property value as plugins see it: the known scalar types pass, arrays and objects are
-// normalised member by member, and anything else becomes its text as a string.
+/**
+ * A property value as plugins see it: the known scalar types pass, arrays and objects are
+ * normalised member by member, and anything else becomes its text as a string.
+ */
 export function normalizePropertyValue(input: unknown): PropertyValue {
   if (typeof input !== "object" || input === null || !("type" in input)) {
     return { type: "string", value: textOf(input) };
@@ -150,8 +156,10 @@ interface PropertyRow {
   valueDate: number | null;
 }
 
-// A stored property row as a value: the first filled column. The row keeps arrays and
-// objects as JSON text and booleans as 0 or 1, so those are read back into their values.
+/**
+ * A stored property row as a value: the first filled column. The row keeps arrays and
+ * objects as JSON text and booleans as 0 or 1, so those are read back into their values.
+ */
 export function propertyRowValue(row: PropertyRow): PropertyValue {
   const first = [row.valueText, row.valueNumber, row.valueBoolean, row.valueDate].find(
     (v) => v !== null && v !== undefined,

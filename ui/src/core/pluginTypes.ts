@@ -10,8 +10,10 @@ import type { NoteSearchResult, NoteSummary, PropertyValue, QueryOperator } from
 
 export type PluginState = "unloaded" | "loading" | "loaded" | "enabled" | "disabled" | "error";
 
-// The capabilities the manager checks; plugins may declare others ("ui:commands",
-// "ui:sidebar", "ui:statusbar"), which are shown but grant nothing.
+/**
+ * The capabilities the manager checks; plugins may declare others ("ui:commands",
+ * "ui:sidebar", "ui:statusbar"), which are shown but grant nothing.
+ */
 export type CheckedCapability =
   | "editor:read"
   | "editor:write"
@@ -62,7 +64,7 @@ export interface PluginManifest {
   breadcrumbTrail?: BreadcrumbTrail;
 }
 
-// The plugin's hooks, each given its API object and awaited.
+/** The plugin's hooks, each given its API object and awaited. */
 export interface PluginDefinition {
   onLoad?(api: PluginAPI): void | Promise<void>;
   onEnable?(api: PluginAPI): void | Promise<void>;
@@ -70,7 +72,7 @@ export interface PluginDefinition {
   onUnload?(api: PluginAPI): void | Promise<void>;
 }
 
-// A plugin module's export: its manifest and its definition.
+/** A plugin module's export: its manifest and its definition. */
 export interface Plugin {
   manifest: PluginManifest;
   definition: PluginDefinition;
@@ -103,7 +105,7 @@ export interface PluginCommand {
 export type PanelPosition = "left" | "right";
 export type StatusBarPosition = "left" | "center" | "right";
 
-// What the right panel hands the component of the view it shows.
+/** What the right panel hands the component of the view it shows. */
 export interface RightPanelViewProps {
   // The outline's collapse-all state.
   collapsed?: boolean;
@@ -115,13 +117,15 @@ export interface RightPanelViewProps {
   addRequest?: number;
 }
 
-// The view's own button in the right panel's second row, beside search and close.
+/** The view's own button in the right panel's second row, beside search and close. */
 export type RightPanelAction =
   { kind: "sort"; title: string } | { kind: "add"; title: string } | { kind: "collapse" };
 
-// One view of the right panel, declared by a plugin's manifest. It is served by the plugin's
-// right-hand panel registered under the same id; while there is none, by `fallback`, and
-// without a fallback the view's button is disabled and the view shows a placeholder.
+/**
+ * One view of the right panel, declared by a plugin's manifest. It is served by the plugin's
+ * right-hand panel registered under the same id; while there is none, by `fallback`, and
+ * without a fallback the view's button is disabled and the view shows a placeholder.
+ */
 export interface RightPanelView {
   id: string;
   label: string;
@@ -135,12 +139,16 @@ export interface RightPanelView {
   fallback?: Component<RightPanelViewProps>;
 }
 
-// A right-panel view as the manager hands it out: `id` is the full key of the panel that
-// serves it, `view` the name "rightpanel:set-view" selects it by (the plugin's own id).
+/**
+ * A right-panel view as the manager hands it out: `id` is the full key of the panel that
+ * serves it, `view` the name "rightpanel:set-view" selects it by (the plugin's own id).
+ */
 export type RightPanelViewEntry = RightPanelView & { view: string };
 
-// A section of the settings dialog, declared by a plugin's manifest. Its name is the
-// translation of "settings.sections." followed by its own id.
+/**
+ * A section of the settings dialog, declared by a plugin's manifest. Its name is the
+ * translation of "settings.sections." followed by its own id.
+ */
 export interface SettingsSection {
   id: string;
   // SVG path data.
@@ -150,11 +158,13 @@ export interface SettingsSection {
   component: Component<Record<string, never>>;
 }
 
-// A section as the manager hands it out: `id` is the full key, `section` the plugin's own id.
+/** A section as the manager hands it out: `id` is the full key, `section` the plugin's own id. */
 export type SettingsSectionEntry = SettingsSection & { section: string };
 
-// The navigation trail that the tab bar's breadcrumb bar shows in place of the note's path
-// while it is on, declared by a plugin's manifest.
+/**
+ * The navigation trail that the tab bar's breadcrumb bar shows in place of the note's path
+ * while it is on, declared by a plugin's manifest.
+ */
 export interface BreadcrumbTrail {
   isOn(): boolean;
   setOn(on: boolean): void;
@@ -162,14 +172,16 @@ export interface BreadcrumbTrail {
   component: Component<{ onNavigate?: (noteId: string, index: number) => void }>;
 }
 
-// What the workspace hands a main view.
+/** What the workspace hands a main view. */
 export interface MainViewProps {
   // Opens the note in the editor, which then takes the main area back.
   onOpenNote: (noteId: string) => void;
 }
 
-// A view that takes the main area in place of the tab bar and the editor, chosen by its
-// button on the icon rail; it exists while its plugin is enabled.
+/**
+ * A view that takes the main area in place of the tab bar and the editor, chosen by its
+ * button on the icon rail; it exists while its plugin is enabled.
+ */
 export interface MainView {
   id: string;
   name: string;
@@ -197,7 +209,7 @@ export interface StatusBarItem {
   [field: string]: unknown;
 }
 
-// The object a context menu hands its entries, e.g. {type: "file-tree", filePath, noteId}.
+/** The object a context menu hands its entries, e.g. {type: "file-tree", filePath, noteId}. */
 export interface ContextMenuContext {
   type: string;
   filePath?: string;
@@ -394,7 +406,7 @@ export interface PluginAiAPI {
   semanticSearch(query: string): Promise<unknown[]>;
 }
 
-// Note ids default to the active tab's note.
+/** Note ids default to the active tab's note. */
 export interface PluginFrontmatterAPI {
   get(noteId?: string): Promise<PluginFrontmatter | null>;
   getProperty(key: string, noteId?: string): Promise<PropertyValue | null>;

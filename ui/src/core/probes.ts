@@ -26,13 +26,15 @@ export function probesRequested(search: string): boolean {
   return new URLSearchParams(search).get(PROBES_PARAM) === "1";
 }
 
-// Makes the global that probes are published under.
+/** Makes the global that probes are published under. */
 export function installProbeHook(target: Window = window): void {
   target.tessaryProbes ??= {};
 }
 
-// Publishes a probe under `name` when the hook is installed; answers the function that
-// withdraws it.
+/**
+ * Publishes a probe under `name` when the hook is installed; answers the function that
+ * withdraws it.
+ */
 export function publishProbe(name: string, probe: object, target: Window = window): () => void {
   const probes = target.tessaryProbes;
   if (probes === undefined) return () => {};

@@ -151,8 +151,10 @@ function freshDefaults(): AppSettings {
   return { ...DEFAULT_SETTINGS, hotkeyOverrides: {} };
 }
 
-// The record from the stored JSON: the defaults, with each stored key that fits laid over
-// them; stored keys the defaults lack stay as they are.
+/**
+ * The record from the stored JSON: the defaults, with each stored key that fits laid over
+ * them; stored keys the defaults lack stay as they are.
+ */
 export function mergeStoredSettings(stored: unknown): AppSettings {
   const settings = freshDefaults() as AppSettings & Record<string, unknown>;
   if (stored === undefined) return settings;
@@ -176,7 +178,7 @@ export function mergeStoredSettings(stored: unknown): AppSettings {
 
 const FALLBACK_RGB: readonly [number, number, number] = [139, 92, 246];
 
-// The three bytes of "#rrggbb" (the hash optional, any case), or null for any other text.
+/** The three bytes of "#rrggbb" (the hash optional, any case), or null for any other text. */
 export function parseHexColor(color: string): [number, number, number] | null {
   const match = /^#?([0-9a-fA-F]{6})$/.exec(color);
   if (match === null) return null;

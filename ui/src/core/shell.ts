@@ -45,29 +45,31 @@ export interface Shell {
   setWindowTheme(theme: "dark" | "light"): void;
 }
 
-// The window's close request as a handler sees it: `hold` tells the shell that the user is
-// being asked, so that its time limit does not close the window meanwhile.
+/**
+ * The window's close request as a handler sees it: `hold` tells the shell that the user is
+ * being asked, so that its time limit does not close the window meanwhile.
+ */
 export interface CloseRequest {
   hold(): void;
 }
 
-// False keeps the window open.
+/** False keeps the window open. */
 export type CloseRequestedHandler = (
   request: CloseRequest,
 ) => Promise<boolean | void> | boolean | void;
 
-// The names shared with the shell's bridge script (the native transport's wire protocol).
+/** The names shared with the shell's bridge script (the native transport's wire protocol). */
 export const BRIDGE_REQUEST_EVENT = "tessary:bridge-request";
 export const BRIDGE_RESPONSE_EVENT = "tessary:bridge-response";
 export const BRIDGE_EVENT_EVENT = "tessary:bridge-event";
 export const NATIVE_PROTOCOL = "tessary:";
 export const LOCAL_FILE_URL_PREFIX = "asset://localhost/";
-// The shell's event asking the page to get ready for closing, and the page's answer.
+/** The shell's event asking the page to get ready for closing, and the page's answer. */
 export const CLOSE_REQUESTED_EVENT = "window:close-requested";
 export const CLOSE_READY_KIND = "window.close-ready";
 export const CLOSE_HOLD_KIND = "window.close-hold";
 export const WINDOW_THEME_KIND = "window.theme";
-// The bridge's route for the open vault's image files.
+/** The bridge's route for the open vault's image files. */
 export const BRIDGE_FILE_ROUTE = "/vault-file/";
 
 interface MinimalEventSource {
@@ -79,7 +81,7 @@ interface MinimalEventSource {
   close(): void;
 }
 
-// What the shell module needs from the page; the defaults are the page's own globals.
+/** What the shell module needs from the page; the defaults are the page's own globals. */
 export interface ShellEnvironment {
   location: { protocol: string; search: string; origin: string };
   document: EventTarget;
@@ -458,8 +460,10 @@ function pageEnvironment(): ShellEnvironment {
   };
 }
 
-// The shell of this page: the window's bridge or the browser bridge. The page makes one, at
-// start-up.
+/**
+ * The shell of this page: the window's bridge or the browser bridge. The page makes one, at
+ * start-up.
+ */
 export function createPageShell(): Shell {
   return createShell(pageEnvironment());
 }

@@ -9,7 +9,7 @@ export type SortOrder =
 
 export type PropertyType = "string" | "number" | "boolean" | "date" | "array" | "link" | "object";
 
-// A typed frontmatter value, {"type", "value"}; arrays and objects nest further values.
+/** A typed frontmatter value, {"type", "value"}; arrays and objects nest further values. */
 export type PropertyValue =
   | { type: "string"; value: string }
   | { type: "number"; value: number | null }
@@ -26,7 +26,7 @@ export interface FrontmatterData {
   tags: string[];
 }
 
-// One stored property row; `valueBoolean` is 0 or 1, `valueDate` Unix seconds.
+/** One stored property row; `valueBoolean` is 0 or 1, `valueDate` Unix seconds. */
 export interface NoteProperty {
   noteId: string;
   key: string;
@@ -85,8 +85,10 @@ export interface VaultInfo {
 export type EdgeRelation = "links_to" | "alias_of";
 export type EdgeCreatedBy = "extracted" | "user" | "ai_suggested";
 
-// A stored link between two notes. No command sends it; it is here for plugins that speak of
-// links in the backend's own terms.
+/**
+ * A stored link between two notes. No command sends it; it is here for plugins that speak of
+ * links in the backend's own terms.
+ */
 export interface Edge {
   id: string;
   sourceId: string;
@@ -151,7 +153,7 @@ export interface NoteSearchResult {
 
 export type IndexingPhase = "idle" | "preparing" | "reading" | "indexing" | "complete";
 
-// Payload of "vault:indexing-status".
+/** Payload of "vault:indexing-status". */
 export interface IndexingStatus {
   isIndexing: boolean;
   phase: IndexingPhase;

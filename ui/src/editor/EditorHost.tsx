@@ -19,7 +19,7 @@ import {
 
 export const HIGHLIGHT_MS = 2000;
 
-// The pieces each editor places in its own order.
+/** The pieces each editor places in its own order. */
 export interface EditorParts {
   autocompletion: Extension;
   updateListener: Extension;

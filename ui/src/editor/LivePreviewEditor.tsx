@@ -8,8 +8,10 @@ import { editorExtensions } from "./editorBase";
 import { frontmatterExtension } from "./frontmatterExtension";
 import { cursorLineField, livePreviewPlugin, renderedLineTheme } from "./livePreview";
 
-// The frontmatter block stays source (the live-preview plugin leaves its lines alone) and looks
-// as it does in the source editor: coloured as YAML, foldable from its first line.
+/**
+ * The frontmatter block stays source (the live-preview plugin leaves its lines alone) and looks
+ * as it does in the source editor: coloured as YAML, foldable from its first line.
+ */
 export const livePreviewExtensions = (parts: EditorParts) =>
   editorExtensions(parts, [
     frontmatterExtension,
@@ -18,7 +20,7 @@ export const livePreviewExtensions = (parts: EditorParts) =>
     renderedLineTheme,
   ]);
 
-// Places the cursor where the tab left it (clamped to the document) and focuses the editor.
+/** Places the cursor where the tab left it (clamped to the document) and focuses the editor. */
 export function restoreCursor(view: EditorView, tab: EditorTab): void {
   const saved = tab.cursorPosition;
   if (saved) {

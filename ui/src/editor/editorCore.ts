@@ -11,14 +11,14 @@ import {
 } from "@codemirror/state";
 import { Decoration, EditorView, type DecorationSet } from "@codemirror/view";
 
-// Marks a transaction that takes over text from the store, so it is not sent back as an edit.
+/** Marks a transaction that takes over text from the store, so it is not sent back as an edit. */
 export const takeOver = Annotation.define<boolean>();
 
 export const setHighlightLine = StateEffect.define<number>();
 export const clearHighlightLine = StateEffect.define<null>();
 const highlightLine = Decoration.line({ class: "cm-highlight-line" });
 
-// At most one highlighted line: the start of the line the outline jumped to.
+/** At most one highlighted line: the start of the line the outline jumped to. */
 export const highlightedLineField = StateField.define<DecorationSet>({
   create: () => Decoration.none,
   update(value, tr) {
@@ -48,8 +48,10 @@ export function autocompletionConfig(sources: readonly CompletionSource[]): Exte
   });
 }
 
-// A note whose every line break is CRLF keeps it, so the first edit does not rewrite every
-// line end; any other note is written with "\n". The editor itself always works on "\n".
+/**
+ * A note whose every line break is CRLF keeps it, so the first edit does not rewrite every
+ * line end; any other note is written with "\n". The editor itself always works on "\n".
+ */
 export function usesCrlf(text: string): boolean {
   return text.includes("\r\n") && !/\r(?!\n)|(?<!\r)\n/.test(text);
 }
@@ -58,8 +60,10 @@ export function noteLineBreak(text: string): "\r\n" | "\n" {
   return usesCrlf(text) ? "\r\n" : "\n";
 }
 
-// The change that turns the document into the given text as the smallest replaced range, so
-// the cursor and folds elsewhere stay; null when both hold the same text.
+/**
+ * The change that turns the document into the given text as the smallest replaced range, so
+ * the cursor and folds elsewhere stay; null when both hold the same text.
+ */
 export function outsideChange(doc: Text, text: string): ChangeSpec | null {
   const target = text.replace(/\r\n?/g, "\n");
   const current = doc.toString();

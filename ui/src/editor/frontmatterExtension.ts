@@ -46,8 +46,10 @@ export function yamlValueClass(value: string): string | null {
 const mark = (cls: string) => Decoration.mark({ class: cls });
 const frontmatterLine = Decoration.line({ class: "cm-frontmatter" });
 
-// The block's lines within `visible` (the whole document unless given): a block of thousands of
-// lines is coloured where it is drawn, not all of it at every scroll.
+/**
+ * The block's lines within `visible` (the whole document unless given): a block of thousands of
+ * lines is coloured where it is drawn, not all of it at every scroll.
+ */
 export function frontmatterDecorations(
   state: EditorState,
   visible: readonly { from: number; to: number }[] = [{ from: 0, to: state.doc.length }],
@@ -112,7 +114,7 @@ const decorationPlugin = ViewPlugin.fromClass(
 
 // ---- Folding ----------------------------------------------------------------------------
 
-// From the end of the first line to the end of the line before the closing "---".
+/** From the end of the first line to the end of the line before the closing "---". */
 export function frontmatterFoldRange(state: EditorState): { from: number; to: number } | null {
   const block = findFrontmatterLines(state.doc);
   if (!block || block.closeLine - block.openLine < 2) return null;

@@ -20,7 +20,7 @@ import { setSanitizedHtml } from "../render/sanitize";
 import { followWebLink, webLinkAt } from "../render/webLinks";
 import { findFrontmatterLines } from "../core/frontmatter";
 
-// The 1-based line of the main selection's head.
+/** The 1-based line of the main selection's head. */
 export const cursorLineField = StateField.define<number>({
   create: (state) => state.doc.lineAt(state.selection.main.head).number,
   update: (value, tr) =>
@@ -47,9 +47,11 @@ function holdWebLinkPress(event: MouseEvent): void {
   }
 }
 
-// Steps run on each rendered line's element once it holds its HTML (marking unresolved wiki
-// links, for one). What they decide may change without an edit: `refreshRenderedLines` then
-// draws every rendered line again.
+/**
+ * Steps run on each rendered line's element once it holds its HTML (marking unresolved wiki
+ * links, for one). What they decide may change without an edit: `refreshRenderedLines` then
+ * draws every rendered line again.
+ */
 export const renderedLineProcessors = Facet.define<(element: HTMLElement) => void>();
 export const refreshRenderedLines = StateEffect.define<null>();
 
@@ -97,8 +99,10 @@ export class RenderedLineWidget extends WidgetType {
 
 type Tree = ReturnType<typeof syntaxTree>;
 
-// Longer lines stay source: a widget holds the whole line's markup, where the editor draws only
-// the visible part of a long source line.
+/**
+ * Longer lines stay source: a widget holds the whole line's markup, where the editor draws only
+ * the visible part of a long source line.
+ */
 export const RENDERED_LINE_LIMIT = 10_000;
 
 // Rendering depends on the line's text alone; a bounded memo spares re-rendering the same

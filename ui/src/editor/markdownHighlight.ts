@@ -8,7 +8,7 @@ import type { MarkdownConfig } from "@lezer/markdown";
 const image = Tag.define(tags.link);
 const codeBlock = Tag.define(tags.monospace);
 
-// A markdown extension: the tags of images and code blocks.
+/** A markdown extension: the tags of images and code blocks. */
 export const markdownBlockTags: MarkdownConfig = {
   props: [styleTags({ "Image/...": image, "FencedCode/... CodeBlock/...": codeBlock })],
 };

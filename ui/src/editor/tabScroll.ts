@@ -7,12 +7,14 @@ import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
 import { WINDOW_EVENTS } from "../core/eventBus";
 import type { EditorTab } from "../stores/editorStore";
 
-// The scroll containers of the reading view and of both editors.
+/** The scroll containers of the reading view and of both editors. */
 export const PANE_SCROLLERS = ".editor-content, .cm-scroller";
-// Frames in which a remembered place is applied again while the note's content is drawn (the
-// reading view draws a long note after a cache lookup), and the first of them in which it is
-// applied whatever the container says: an editor measures its lines in the frames after it
-// takes a note and moves its content under the place meanwhile.
+/**
+ * Frames in which a remembered place is applied again while the note's content is drawn (the
+ * reading view draws a long note after a cache lookup), and the first of them in which it is
+ * applied whatever the container says: an editor measures its lines in the frames after it
+ * takes a note and moves its content under the place meanwhile.
+ */
 export const RESTORE_FRAMES = 20;
 export const SETTLE_FRAMES = 3;
 const USER_SCROLLS = ["wheel", "touchstart", "pointerdown", "keydown"] as const;
@@ -27,7 +29,7 @@ export interface TabScrollOptions {
   cancelFrame?: (handle: number) => void;
 }
 
-// REQUIRES: called while a component is set up; the pane lives as long as that component.
+/** REQUIRES: called while a component is set up; the pane lives as long as that component. */
 export function keepTabScroll(options: TabScrollOptions): void {
   const requestFrame = options.requestFrame ?? ((work) => requestAnimationFrame(work));
   const cancelFrame = options.cancelFrame ?? ((handle) => cancelAnimationFrame(handle));

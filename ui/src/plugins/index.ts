@@ -22,7 +22,7 @@ export interface BuiltinPlugin {
   plugin: PluginDefinition;
 }
 
-// The stores and services the built-in plugins are made with.
+/** The stores and services the built-in plugins are made with. */
 export type BuiltinPluginDeps = CoreCommandsDeps &
   CoreFilesDeps &
   CoreGraphDeps &
@@ -49,16 +49,18 @@ export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[
 
 export const PLUGINS_STARTED_MARK = "tessary:plugins-started";
 
-// What start-up needs of the plugin manager.
+/** What start-up needs of the plugin manager. */
 export interface PluginHost {
   register(manifest: PluginManifest, definition: PluginDefinition): void;
   enable(id: string): Promise<void>;
   getAllPlugins(): { manifest: PluginManifest }[];
 }
 
-// Registers every built-in plugin, then enables them in registration order: every plugin is
-// enabled at every start, whatever the stored enabled list holds (turning one off lasts until
-// the page closes).
+/**
+ * Registers every built-in plugin, then enables them in registration order: every plugin is
+ * enabled at every start, whatever the stored enabled list holds (turning one off lasts until
+ * the page closes).
+ */
 export async function startBuiltinPlugins(
   host: PluginHost,
   plugins: readonly BuiltinPlugin[],

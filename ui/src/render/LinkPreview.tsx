@@ -17,7 +17,7 @@ export interface LinkPreviewProps {
   onClose: () => void;
 }
 
-// Below the point, kept inside the window with a 16 px margin; above it when there is no room.
+/** Below the point, kept inside the window with a 16 px margin; above it when there is no room. */
 export function previewPlacement(
   position: { x: number; y: number },
   viewport: { width: number; height: number },

@@ -86,7 +86,7 @@ function offsetSourceLines(root: ParentNode, startLine: number): void {
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
-// The element for a 0-based source line: the one starting there, else the nearest one above.
+/** The element for a 0-based source line: the one starting there, else the nearest one above. */
 export function elementForLine(root: Element, line: number): HTMLElement | null {
   let best: HTMLElement | null = null;
   let bestLine = -1;

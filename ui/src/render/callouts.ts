@@ -149,8 +149,10 @@ function buildCallouts(inner: string, lineAttrs: string): string {
   return pieces.map((piece, i) => buildOne(piece, i === 0 ? lineAttrs : "")).join("\n");
 }
 
-// Turns every blockquote that opens with a callout marker into a callout; other blockquotes stay,
-// with callouts inside them converted too.
+/**
+ * Turns every blockquote that opens with a callout marker into a callout; other blockquotes stay,
+ * with callouts inside them converted too.
+ */
 export function renderCallouts(html: string): string {
   return mapBlockquotes(html, (openTag, inner) =>
     CALLOUT_HEAD.test(inner)

@@ -1,6 +1,8 @@
-// Draws the chunks that came near the viewport one at a time: each in a task of its own, after
-// the frame that laid out the one before, so that the page is held for one chunk at a time
-// however many come into view at once (a table's chunks are short on the page and many).
+/**
+ * Draws the chunks that came near the viewport one at a time: each in a task of its own, after
+ * the frame that laid out the one before, so that the page is held for one chunk at a time
+ * however many come into view at once (a table's chunks are short on the page and many).
+ */
 export interface ChunkQueueTiming {
   // Runs the work before the next frame is drawn.
   frame: (work: () => void) => void;

@@ -54,7 +54,7 @@ export function lineCount(text: string): number {
   return text.split("\n").length;
 }
 
-// Whether the note is shown in chunks rather than whole.
+/** Whether the note is shown in chunks rather than whole. */
 export function isLongNote(text: string): boolean {
   return text.length > WHOLE_NOTE_CHAR_LIMIT || lineCount(text) > WHOLE_NOTE_LINE_LIMIT;
 }
@@ -85,9 +85,11 @@ function linePieces(line: string): string[] {
   return pieces;
 }
 
-// The chunks of the note's body; their start lines count the note's lines. Chunks ignore
-// markdown structure, except that a table goes on as a table: a list or fenced block across
-// a boundary renders in two parts, and a line longer than a chunk in several.
+/**
+ * The chunks of the note's body; their start lines count the note's lines. Chunks ignore
+ * markdown structure, except that a table goes on as a table: a list or fenced block across
+ * a boundary renders in two parts, and a line longer than a chunk in several.
+ */
 export function splitIntoChunks(text: string, cachedHtml?: readonly string[]): Chunk[] {
   const body = noteBody(text);
   const lines = body.text.split("\n");
@@ -143,8 +145,10 @@ export function splitIntoChunks(text: string, cachedHtml?: readonly string[]): C
   return chunks;
 }
 
-// About how many lines of the page the chunk fills, for its placeholder: a table row fills
-// one, a long line of text one for every 120 characters.
+/**
+ * About how many lines of the page the chunk fills, for its placeholder: a table row fills
+ * one, a long line of text one for every 120 characters.
+ */
 export const PLACEHOLDER_LINE_CHARS = 120;
 export function shownLines(chunk: Chunk): number {
   let shown = 0;
@@ -159,8 +163,10 @@ export function chunkMetaOf(chunks: readonly Chunk[]): ChunkMeta[] {
   return chunks.map(({ startLine, lineCount }) => ({ startLine, lineCount }));
 }
 
-// Headings, wiki links, tags and frontmatter, read line by line (code blocks count like any
-// other lines; lines are 1-based).
+/**
+ * Headings, wiki links, tags and frontmatter, read line by line (code blocks count like any
+ * other lines; lines are 1-based).
+ */
 export function extractDocMetadata(text: string): DocMetadata {
   const lines = text.split("\n");
   const headings: DocHeading[] = [];

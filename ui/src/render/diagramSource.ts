@@ -9,10 +9,12 @@ const BARE_TAG = /^<(\/?)([a-zA-Z]+)\s*(\/?)>/;
 // The library's own entity for "<": it draws it as the character, never as markup.
 const LESS_THAN_ENTITY = "#lt;";
 
-// Every "<" that could open a tag (before a letter, "/", "!" or "?") is written as the
-// library's entity, so the tag shows as text, except the bare formatting tags above. A "<"
-// right after another stays: "<<name>>" is an annotation of class and state diagrams, drawn
-// as «name», never as a tag.
+/**
+ * Every "<" that could open a tag (before a letter, "/", "!" or "?") is written as the
+ * library's entity, so the tag shows as text, except the bare formatting tags above. A "<"
+ * right after another stays: "<<name>>" is an annotation of class and state diagrams, drawn
+ * as «name», never as a tag.
+ */
 export function withoutMarkup(source: string): string {
   let out = "";
   let from = 0;
@@ -41,7 +43,7 @@ export function withoutActorMenus(source: string): string {
     .join("");
 }
 
-// The source as the diagram library is given it.
+/** The source as the diagram library is given it. */
 export function diagramSource(source: string): string {
   return withoutMarkup(withoutActorMenus(source));
 }

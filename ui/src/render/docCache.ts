@@ -52,7 +52,7 @@ import {
 import { sanitizeHtml } from "./sanitize";
 import { RENDERER_VERSION } from "./text";
 
-// Callers ask before rendering for the cache whether a note that large would be kept at all.
+/** Callers ask before rendering for the cache whether a note that large would be kept at all. */
 export { exceedsEntrySize } from "./docCacheRecords";
 
 export interface DocCacheOptions {

@@ -9,7 +9,7 @@ import {
   sizeOf,
 } from "./docCacheRecords";
 
-// The request's result once it succeeds.
+/** The request's result once it succeeds. */
 export function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   return new Promise((resolve, reject) => {
     request.onsuccess = () => resolve(request.result);
@@ -17,7 +17,7 @@ export function requestResult<T>(request: IDBRequest<T>): Promise<T> {
   });
 }
 
-// Settles when the transaction has committed; fails when it errs or aborts.
+/** Settles when the transaction has committed; fails when it errs or aborts. */
 export function committed(tx: IDBTransaction): Promise<void> {
   return new Promise((resolve, reject) => {
     tx.oncomplete = () => resolve();
@@ -26,8 +26,10 @@ export function committed(tx: IDBTransaction): Promise<void> {
   });
 }
 
-// Opens the cache's database, creating the object stores and indexes it lacks. An opening that
-// answers after `timeoutMs` is closed and not used.
+/**
+ * Opens the cache's database, creating the object stores and indexes it lacks. An opening that
+ * answers after `timeoutMs` is closed and not used.
+ */
 export function openDocCacheDb(factory: IDBFactory, timeoutMs: number): Promise<IDBDatabase> {
   return new Promise((resolve, reject) => {
     let settled = false;
@@ -79,9 +81,11 @@ export interface Deleted {
   removed: number;
 }
 
-// Deletes records in one transaction, least recently accessed first, over the access times in
-// `range` (all when null), until at least `bytes` of estimated size are freed or none are left.
-// Walking the access-time index touches only the records it deletes.
+/**
+ * Deletes records in one transaction, least recently accessed first, over the access times in
+ * `range` (all when null), until at least `bytes` of estimated size are freed or none are left.
+ * Walking the access-time index touches only the records it deletes.
+ */
 export async function deleteLeastRecent(
   db: IDBDatabase,
   range: IDBKeyRange | null,
@@ -102,7 +106,7 @@ export async function deleteLeastRecent(
   return deleted;
 }
 
-// The number of records and the sum of their estimated sizes, read from the size index alone.
+/** The number of records and the sum of their estimated sizes, read from the size index alone. */
 export async function countRecords(
   db: IDBDatabase,
 ): Promise<{ totalSize: number; docCount: number }> {

@@ -17,7 +17,7 @@ function printed(lines: string[]): string {
   return text;
 }
 
-// The console handle: each method prints between ruled lines and answers what it printed.
+/** The console handle: each method prints between ruled lines and answers what it printed. */
 export function createDocCacheDebug(cache: DocCache): DocCacheDebug {
   return {
     async stats() {
@@ -57,7 +57,7 @@ export function createDocCacheDebug(cache: DocCache): DocCacheDebug {
   };
 }
 
-// Puts the handle on the window as `docCacheDebug`.
+/** Puts the handle on the window as `docCacheDebug`. */
 export function installDocCacheDebug(cache: DocCache): void {
   (window as unknown as { docCacheDebug: DocCacheDebug }).docCacheDebug =
     createDocCacheDebug(cache);

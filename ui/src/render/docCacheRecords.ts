@@ -1,15 +1,19 @@
-// The stored form of the persistent render cache: its database, object stores and limits, the
-// record types, the size estimate and the checks that a record read back has the stored shape.
-// Everything here is plain data and pure functions; docCache.ts does the storing.
+/**
+ * The stored form of the persistent render cache: its database, object stores and limits, the
+ * record types, the size estimate and the checks that a record read back has the stored shape.
+ * Everything here is plain data and pure functions; docCache.ts does the storing.
+ */
 export const DOC_CACHE_DB_NAME = "tessary-doc-cache";
 export const DOC_CACHE_DB_VERSION = 1;
 export const DOCS_STORE = "parsed-docs";
 export const META_STORE = "cache-meta";
 export const META_KEY = "main";
 export const MAX_CACHE_SIZE = 500 * 1024 * 1024;
-// One record's estimated size at most. Storing a record and reading it back are each one task
-// of the page that grows with its size (a 10 MB note's was close to a second), more than
-// drawing the note's visible chunks again; a note rendered beyond this is not kept.
+/**
+ * One record's estimated size at most. Storing a record and reading it back are each one task
+ * of the page that grows with its size (a 10 MB note's was close to a second), more than
+ * drawing the note's visible chunks again; a note rendered beyond this is not kept.
+ */
 export const MAX_ENTRY_SIZE = 8 * 1024 * 1024;
 export const MAX_ENTRY_AGE_MS = 30 * 24 * 60 * 60 * 1000;
 export const CLEANUP_INTERVAL_MS = 60 * 60 * 1000;
@@ -71,14 +75,14 @@ export interface MetaRecord {
   lastCleanup: number;
 }
 
-// Whether chunks of this HTML alone already make a record too large to keep.
+/** Whether chunks of this HTML alone already make a record too large to keep. */
 export function exceedsEntrySize(htmlChunks: readonly string[]): boolean {
   let length = 0;
   for (const chunk of htmlChunks) length += chunk.length;
   return length * 2 > MAX_ENTRY_SIZE;
 }
 
-// Twice the UTF-16 length of everything stored as text, plus a fixed overhead per record.
+/** Twice the UTF-16 length of everything stored as text, plus a fixed overhead per record. */
 export function estimateSize(data: CachedDocData): number {
   let length = data.contentHash.length;
   for (const chunk of data.htmlChunks) length += chunk.length;
@@ -87,7 +91,7 @@ export function estimateSize(data: CachedDocData): number {
   return length * 2 + 200;
 }
 
-// A record's estimated size as stored, 0 when it carries none that can be used.
+/** A record's estimated size as stored, 0 when it carries none that can be used. */
 export function sizeOf(record: unknown): number {
   const size = (record as { size?: unknown } | undefined)?.size;
   return typeof size === "number" && Number.isFinite(size) && size > 0 ? size : 0;

@@ -64,7 +64,7 @@ const DARK_THEME = {
   nodeTextColor: "#f1f5f9",
 };
 
-// The configuration of the page's one diagram renderer, in the theme of the moment.
+/** The configuration of the page's one diagram renderer, in the theme of the moment. */
 export function diagramConfig(): Record<string, unknown> {
   const light = document.documentElement.getAttribute("data-theme") === "light";
   return {
@@ -131,7 +131,7 @@ function loadDiagramRenderer(): Promise<DiagramRenderer> {
 // typesetting also runs the sanitiser. Bounded; emptied when full.
 const typesetMarkup = new Map<string, HTMLTemplateElement>();
 const TYPESET_MEMO_LIMIT = 500;
-// The work of one task: the formulas left when it is spent wait for the next task.
+/** The work of one task: the formulas left when it is spent wait for the next task. */
 export const MATH_SLICE_MS = 30;
 
 function typesetTemplate(tex: string, displayMode: boolean): HTMLTemplateElement {
@@ -255,8 +255,10 @@ function whenNear(
   return observer;
 }
 
-// Typesets math, sets up callout folding and draws diagrams in `element`. When some of the work
-// was deferred, resolves to a function that stops it.
+/**
+ * Typesets math, sets up callout folding and draws diagrams in `element`. When some of the work
+ * was deferred, resolves to a function that stops it.
+ */
 export async function enhanceRendered(
   element: Element,
   lazy = false,

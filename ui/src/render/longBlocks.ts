@@ -3,7 +3,7 @@
 // formula typeset, a link hovered) lays out all of it again, for seconds. A run starts a new
 // line; nothing else changes: the paragraph keeps its attributes and its content its order.
 
-// Child nodes per run, and the fewest a paragraph must have to be cut.
+/** Child nodes per run, and the fewest a paragraph must have to be cut. */
 export const RUN_NODES = 1000;
 
 export function splitLongBlocks(root: ParentNode): void {

@@ -228,7 +228,7 @@ function markdownEngine(): Engine {
   return engine;
 }
 
-// The markdown engine alone, with this renderer's options (for comparisons).
+/** The markdown engine alone, with this renderer's options (for comparisons). */
 export function renderWithEngineOnly(text: string): string {
   return markdownEngine().render(text);
 }
@@ -335,7 +335,7 @@ function tagHtml(name: string): string {
   return `<span class="tag" data-tag="${escapeHtml(name)}">#${escapeHtml(name)}</span>`;
 }
 
-// Renders a note's text (steps after the render cache): returns HTML for the sanitiser.
+/** Renders a note's text (steps after the render cache): returns HTML for the sanitiser. */
 export function renderNoteHtml(source: string): string {
   const codeBlocks: string[] = [];
   const inlineCodes: string[] = [];

@@ -22,11 +22,13 @@ export function renderCacheKey(text: string, options: RenderOptions = {}): strin
   return `${hashText(text)}:${hashText(`${options.basePath ?? ""}:${options.inlineEdit ? "1" : "0"}`)}`;
 }
 
-// Turns a vault-relative path into a URL the page can load.
+/** Turns a vault-relative path into a URL the page can load. */
 export type FileUrl = (path: string) => string;
 
-// Names starting with a scheme of the web or "/" stay; others are joined to the note's folder
-// (vault-relative) and turned into a URL the page can load; a failing conversion keeps the path.
+/**
+ * Names starting with a scheme of the web or "/" stay; others are joined to the note's folder
+ * (vault-relative) and turned into a URL the page can load; a failing conversion keeps the path.
+ */
 export function resolveImagePath(
   name: string,
   basePath: string | undefined,
@@ -43,7 +45,7 @@ export function resolveImagePath(
 
 const MARK = ' data-needs-path-resolution="true"';
 
-// Resolves the raw image names that renderer HTML (fresh, cached or from the worker) carries.
+/** Resolves the raw image names that renderer HTML (fresh, cached or from the worker) carries. */
 export function resolveImagePaths(
   html: string,
   basePath: string | undefined,
@@ -185,7 +187,9 @@ function renderLineHtml(line: string): string {
   return inline(line);
 }
 
-// One source line of the live-preview editor as sanitised HTML; "" means show the line as source.
+/**
+ * One source line of the live-preview editor as sanitised HTML; "" means show the line as source.
+ */
 export function renderLine(line: string): string {
   const html = renderLineHtml(line);
   return html === "" ? "" : sanitizeHtml(html);

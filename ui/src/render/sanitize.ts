@@ -202,9 +202,11 @@ export function sanitizeHtml(html: string): string {
   }
 }
 
-// The cleaned nodes of renderer HTML, for a caller that puts them into the page itself: a whole
-// note's HTML is then parsed once, not parsed to be cleaned, written out and parsed again, and
-// can be reworked before it is attached (see longBlocks).
+/**
+ * The cleaned nodes of renderer HTML, for a caller that puts them into the page itself: a whole
+ * note's HTML is then parsed once, not parsed to be cleaned, written out and parsed again, and
+ * can be reworked before it is attached (see longBlocks).
+ */
 export function sanitizedFragment(html: string): DocumentFragment {
   fragmentPurifier ??= createPurifier(true);
   try {
@@ -253,11 +255,13 @@ function createGraphicPurifier(): DOMPurify {
   return instance;
 }
 
-// Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
-// place glyphs, a diagram's style sheet, and HTML labels of the elements a note may hold) with
-// no images, frames, scripts or handlers, so that text of the note inside a formula or a label
-// never becomes an element of its own. A separate instance: the note purifier's style rule
-// would break their layout.
+/**
+ * Typeset formulas and drawn diagrams: their own markup (SVG, MathML, the inline styles that
+ * place glyphs, a diagram's style sheet, and HTML labels of the elements a note may hold) with
+ * no images, frames, scripts or handlers, so that text of the note inside a formula or a label
+ * never becomes an element of its own. A separate instance: the note purifier's style rule
+ * would break their layout.
+ */
 export function sanitizeGraphic(markup: string): string {
   graphicPurifier ??= createGraphicPurifier();
   try {
@@ -267,8 +271,10 @@ export function sanitizeGraphic(markup: string): string {
   }
 }
 
-// Puts renderer HTML into an element through the sanitiser (once: its own recent output goes in
-// as it is).
+/**
+ * Puts renderer HTML into an element through the sanitiser (once: its own recent output goes in
+ * as it is).
+ */
 export function setSanitizedHtml(element: Element, html: string): void {
   element.innerHTML = producedOutputs.has(html) ? html : sanitizeHtml(html);
 }

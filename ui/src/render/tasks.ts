@@ -56,9 +56,11 @@ const MARKERS = PASSES.map((pass) => new RegExp(`^${pass.marker}$`));
 // (white space and an optional paragraph opening), the marker, and the white space after it.
 const TASK_OPENING = /<li((?:\s[^>]*)?)>(\s*(?:<p[^>]*>)?\s*)(\[(?:\s*|[^\]\s])\])\s*/gi;
 
-// Numbers tasks as five passes would (all open ones in document order, then done, partial,
-// cancelled and custom ones), as data-task-index, in one scan; wraps each item's text in a
-// "task-text" span.
+/**
+ * Numbers tasks as five passes would (all open ones in document order, then done, partial,
+ * cancelled and custom ones), as data-task-index, in one scan; wraps each item's text in a
+ * "task-text" span.
+ */
 export function renderTaskMarkers(html: string): string {
   const found: {
     start: number;

@@ -4,7 +4,7 @@
 
 const WEB_ADDRESS = /^(https?|mailto):/i;
 
-// The web address of the link the event happened on, or null when it is on none.
+/** The web address of the link the event happened on, or null when it is on none. */
 export function webLinkAt(target: EventTarget | null): string | null {
   const link = (target as Element | null)?.closest?.("a");
   const href = link?.getAttribute("href")?.trim() ?? "";
@@ -21,9 +21,11 @@ function isOpenable(address: string): boolean {
   }
 }
 
-// Opens `address` beside the page: the shell's policy sees a new-window request from the
-// user's click, a browser opens a tab. An address that cannot be opened does nothing: the note
-// holds what it holds, and a click on it is no failure of the page.
+/**
+ * Opens `address` beside the page: the shell's policy sees a new-window request from the
+ * user's click, a browser opens a tab. An address that cannot be opened does nothing: the note
+ * holds what it holds, and a click on it is no failure of the page.
+ */
 export function openWebLink(address: string): void {
   if (!isOpenable(address)) return;
   try {
@@ -33,8 +35,10 @@ export function openWebLink(address: string): void {
   }
 }
 
-// For a click or an auxiliary click: a plain, modified or middle click on a web link opens it
-// outside; true when it did.
+/**
+ * For a click or an auxiliary click: a plain, modified or middle click on a web link opens it
+ * outside; true when it did.
+ */
 export function followWebLink(event: MouseEvent): boolean {
   if (event.button !== 0 && event.button !== 1) return false;
   const address = webLinkAt(event.target);

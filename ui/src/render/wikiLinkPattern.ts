@@ -13,11 +13,11 @@ const ALIAS_CHAR = String.raw`(?:[^\]\[\n]|\[(?!\[))`;
 // One character of an embed's name: as a target's, and not "#" either.
 const NAME_CHAR = String.raw`(?:[^\]|#\[\n]|\[(?!\[))`;
 
-// Groups: 1 target, 2 alias (when a "|" is present).
+/** Groups: 1 target, 2 alias (when a "|" is present). */
 export const WIKI_LINK_SOURCE = String.raw`\[\[(${TARGET_CHAR}+)(?:\|(${ALIAS_CHAR}+))?\]\]`;
-// Groups: 1 name, 2 section after "#", 3 alias or size after "|".
+/** Groups: 1 name, 2 section after "#", 3 alias or size after "|". */
 export const EMBED_SOURCE = String.raw`!\[\[(${NAME_CHAR}+)(?:#(${TARGET_CHAR}+))?(?:\|(${ALIAS_CHAR}+))?\]\]`;
 
-// For `replace` and `matchAll`, which start each scan afresh.
+/** For `replace` and `matchAll`, which start each scan afresh. */
 export const WIKI_LINK = new RegExp(WIKI_LINK_SOURCE, "g");
 export const EMBED = new RegExp(EMBED_SOURCE, "g");

@@ -20,8 +20,10 @@ export function returnFocusOnClose(layer: () => Element | undefined): void {
   });
 }
 
-// The same for a layer drawn inside a `Show`: placed first among the layer's children, it is
-// made when the layer opens and goes with it.
+/**
+ * The same for a layer drawn inside a `Show`: placed first among the layer's children, it is
+ * made when the layer opens and goes with it.
+ */
 export function ReturnFocus(props: { layer: () => Element | undefined }): null {
   returnFocusOnClose(() => props.layer());
   return null;

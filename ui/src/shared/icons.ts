@@ -86,8 +86,10 @@ export const ICONS = {
 
 export type IconName = keyof typeof ICONS;
 
-// The icon of each kind of property value, in the properties panel and the properties editor;
-// an object value has the icon of the properties themselves.
+/**
+ * The icon of each kind of property value, in the properties panel and the properties editor;
+ * an object value has the icon of the properties themselves.
+ */
 export const PROPERTY_TYPE_ICONS: Record<PropertyValue["type"], IconName> = {
   string: "text",
   number: "number",

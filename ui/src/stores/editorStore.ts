@@ -61,7 +61,7 @@ export interface EditorTab {
   diskError?: string;
 }
 
-// A note whose typed text is not written, by its first tab: for asking before it is left.
+/** A note whose typed text is not written, by its first tab: for asking before it is left. */
 export interface UnsavedNote {
   noteId: string;
   title: string;
@@ -76,15 +76,17 @@ export interface EditorState {
 }
 
 export const AUTO_SAVE_DELAY_MS = 2000;
-// How "update_note" answers when the file changed on disk since the note was last read or
-// written; the note's vault path follows.
+/**
+ * How "update_note" answers when the file changed on disk since the note was last read or
+ * written; the note's vault path follows.
+ */
 export const CHANGED_ON_DISK_PREFIX = "Note changed on disk: ";
 // How "create_note" refuses a file name that is taken.
 const FILE_EXISTS_TEXT = "File already exists";
 // Names tried for the copy of typed text that lost to a change on disk.
 const MAX_COPY_NAMES = 100;
 
-// What the store needs from the page: the command client, the bus and the rendered-note cache.
+/** What the store needs from the page: the command client, the bus and the rendered-note cache. */
 export interface EditorStoreDeps {
   commands: {
     getNote(id: string): Promise<Note>;
@@ -104,8 +106,10 @@ export interface EditorStoreDeps {
 // Blanks never cross a line end, so a bullet and a box on different lines are no task.
 const TASK_PATTERN = /^([ \t]*[-*+]|[ \t]*\d+\.)[ \t]*\[([ xX/-])\]/gm;
 
-// The text with the task numbered `taskIndex` (from 0, in text order) set to a plain ticked or
-// empty box after exactly one space; null when there is no such task.
+/**
+ * The text with the task numbered `taskIndex` (from 0, in text order) set to a plain ticked or
+ * empty box after exactly one space; null when there is no such task.
+ */
 export function toggleTaskInText(text: string, taskIndex: number, checked: boolean): string | null {
   let index = 0;
   let found = false;
@@ -117,8 +121,10 @@ export function toggleTaskInText(text: string, taskIndex: number, checked: boole
   return found ? next : null;
 }
 
-// The title for the copy number `n` (from 1) of a note kept beside it at `filePath`: the
-// file's own name and " conflict", so the copy's file sits next to it as "<name>-conflict.md".
+/**
+ * The title for the copy number `n` (from 1) of a note kept beside it at `filePath`: the
+ * file's own name and " conflict", so the copy's file sits next to it as "<name>-conflict.md".
+ */
 export function conflictCopyTitle(filePath: string, n: number): string {
   const name = filePath.slice(filePath.lastIndexOf("/") + 1).replace(/\.md$/i, "");
   return n === 1 ? `${name} conflict` : `${name} conflict ${n}`;
@@ -127,10 +133,12 @@ export function conflictCopyTitle(filePath: string, n: number): string {
 // A heading line as the backend reads one: blanks, a run of one to six '#', and some text.
 const HEADING_LINE = /^\s*(#+)([\s\S]*)$/;
 
-// The typed text of copy number `n`, retitled so that the copy names a note of its own and
-// takes no link from the original: the title the backend reads from it (a frontmatter "title",
-// else a first heading of level 1) gets " (conflict)" added. A text without either is titled
-// by the copy's own file name, and is kept as typed.
+/**
+ * The typed text of copy number `n`, retitled so that the copy names a note of its own and
+ * takes no link from the original: the title the backend reads from it (a frontmatter "title",
+ * else a first heading of level 1) gets " (conflict)" added. A text without either is titled
+ * by the copy's own file name, and is kept as typed.
+ */
 export function conflictCopyText(text: string, n: number): string {
   const mark = n === 1 ? " (conflict)" : ` (conflict ${n})`;
   const title = frontmatterFields(text)?.title;

@@ -4,7 +4,7 @@
 // typed text and all, only when the user chooses to close anyway.
 import type { EditorStore, UnsavedNote } from "./editorStore";
 
-// Resolves true to close anyway.
+/** Resolves true to close anyway. */
 export type AskToClose = (notes: UnsavedNote[]) => Promise<boolean>;
 
 type TabCloser = Pick<

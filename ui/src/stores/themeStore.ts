@@ -28,7 +28,7 @@ function applyMode(mode: ThemeMode): void {
   }
 }
 
-// Reads the stored mode and applies it at once, so that the first drawing has its colours.
+/** Reads the stored mode and applies it at once, so that the first drawing has its colours. */
 export function createThemeStore() {
   const [mode, setMode] = createSignal<ThemeMode>(readStoredMode());
   applyMode(mode());

@@ -25,14 +25,16 @@ export interface UnloadGuardEditor {
 
 type CloseRequestRegistrar = (handler: CloseRequestedHandler) => UnlistenFn;
 
-// The question shown while the window waits to close: the notes not written, and the answer.
+/** The question shown while the window waits to close: the notes not written, and the answer. */
 export interface CloseQuestion {
   notes: UnsavedNote[];
   answer(close: boolean): void;
 }
 
-// The question the page shows while the window waits (the workspace draws `question`), and
-// `ask`, which puts one up and resolves true to close anyway.
+/**
+ * The question the page shows while the window waits (the workspace draws `question`), and
+ * `ask`, which puts one up and resolves true to close anyway.
+ */
 export function createCloseQuestions() {
   const [question, setQuestion] = createSignal<CloseQuestion | null>(null);
   return {
@@ -71,7 +73,7 @@ function logFailure(error: unknown): void {
   console.error("[UnloadGuards] Failed to save before leaving:", error);
 }
 
-// Installs the guards once for the page; answers a function that removes them.
+/** Installs the guards once for the page; answers a function that removes them. */
 export function installUnloadGuards(options: UnloadGuardOptions): () => void {
   const editor = options.editor;
   const target = options.target ?? window;

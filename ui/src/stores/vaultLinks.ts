@@ -15,7 +15,7 @@ export interface VaultNotes {
   state: { readonly notes: readonly NoteSummary[] };
 }
 
-// The notes a note's stored links lead to ("get_outlinks").
+/** The notes a note's stored links lead to ("get_outlinks"). */
 export type StoredOutlinks = (noteId: string) => Promise<readonly NoteSummary[]>;
 
 export interface VaultLinks {

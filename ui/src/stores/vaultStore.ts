@@ -79,7 +79,7 @@ export interface VaultStoreDeps {
   graph?: { vaultOpening(): void; indexingCompleted(): void };
 }
 
-// The name a title gets on disk, as far as telling free names apart needs it.
+/** The name a title gets on disk, as far as telling free names apart needs it. */
 export function fileFormOf(name: string): string {
   return name
     .replace(/[^A-Za-z0-9 _-]/gu, "_")
@@ -97,7 +97,7 @@ function fileNamesIn(node: FileTreeNode | null, into: Set<string>): Set<string> 
   return into;
 }
 
-// "Untitled", "Untitled 1", "Untitled 2", …: the first whose title and file are both free.
+/** "Untitled", "Untitled 1", "Untitled 2", …: the first whose title and file are both free. */
 export function freeUntitledTitle(
   notes: readonly NoteSummary[],
   tree: FileTreeNode | null,
@@ -112,7 +112,7 @@ export function freeUntitledTitle(
   }
 }
 
-// "Untitled folder N" with the smallest N from 1 not taken by a folder at the vault root.
+/** "Untitled folder N" with the smallest N from 1 not taken by a folder at the vault root. */
 export function freeFolderName(tree: FileTreeNode | null): string {
   const taken = new Set(
     (tree?.children ?? []).filter((c) => c.isDirectory).map((c) => c.name.toLowerCase()),

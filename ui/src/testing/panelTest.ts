@@ -5,7 +5,7 @@ import { openTab, type TestApp } from "./testApp";
 export const texts = (selector: string) =>
   Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
 
-// Collects the details of the page-level event `name` until `stop`.
+/** Collects the details of the page-level event `name` until `stop`. */
 export function listen(name: string) {
   const seen: unknown[] = [];
   const handler = (e: Event) => seen.push((e as CustomEvent).detail);
@@ -13,10 +13,10 @@ export function listen(name: string) {
   return { seen, stop: () => window.removeEventListener(name, handler) };
 }
 
-// Opens the note as the active tab; answers the tab's id.
+/** Opens the note as the active tab; answers the tab's id. */
 export const showTab = async (app: TestApp, seed: { noteId: string; content: string }) =>
   (await openTab(app, seed)).id;
 
-// Changes the tab's text as typing does.
+/** Changes the tab's text as typing does. */
 export const patchTab = (app: TestApp, tabId: string, patch: { content: string }) =>
   app.editorStore.updateContent(tabId, patch.content);

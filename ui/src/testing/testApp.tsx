@@ -48,8 +48,10 @@ export interface TabSeed extends Partial<Omit<EditorTab, "id" | "noteId">> {
   filePath?: string;
 }
 
-// Opens a note with the given text in the editor store, through the backend as the page
-// does, as the active tab in editing mode unless told otherwise; answers the tab.
+/**
+ * Opens a note with the given text in the editor store, through the backend as the page
+ * does, as the active tab in editing mode unless told otherwise; answers the tab.
+ */
 export async function openTab(app: TestApp, seed: TabSeed): Promise<EditorTab> {
   const { noteId, title = noteId, content = "", filePath = `${title}.md` } = seed;
   app.backend.notes.set(noteId, makeNote(noteId, title, filePath, content));

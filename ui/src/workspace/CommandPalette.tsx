@@ -25,8 +25,10 @@ export interface CommandPaletteProps {
   onClose: () => void;
 }
 
-// Commands whose lower-cased name contains the text after ">" (not trimmed), in registry order,
-// without those whose enablement test answers false.
+/**
+ * Commands whose lower-cased name contains the text after ">" (not trimmed), in registry order,
+ * without those whose enablement test answers false.
+ */
 export function filterCommands(commands: readonly PluginCommand[], text: string): PluginCommand[] {
   const needle = text.slice(1).toLowerCase();
   return commands.filter((command) => {

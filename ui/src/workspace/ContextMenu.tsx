@@ -30,7 +30,7 @@ export interface ContextMenuState {
   context: ContextMenuContext | null;
 }
 
-// Where the one menu of the page stands: shown or not, its place and its context.
+/** Where the one menu of the page stands: shown or not, its place and its context. */
 export function createContextMenuStore() {
   const [state, setState] = createStore<ContextMenuState>({
     visible: false,

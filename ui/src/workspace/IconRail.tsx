@@ -5,7 +5,7 @@ import { usePluginManager } from "../core/pluginManager";
 import { Icon } from "../shared/Icon";
 import "./workspace.css";
 
-// "search", "settings", or the key of a registered main view.
+/** "search", "settings", or the key of a registered main view. */
 export type RailView = string;
 
 export interface IconRailProps {

@@ -11,7 +11,7 @@ import { Icon } from "../shared/Icon";
 import "./workspace.css";
 import { errorText } from "../core/errorText";
 
-// Highest priority first (missing counts as 0); equal priorities keep registration order.
+/** Highest priority first (missing counts as 0); equal priorities keep registration order. */
 export function pickLeftPanel(panels: readonly SidebarPanel[]): SidebarPanel | undefined {
   let best: SidebarPanel | undefined;
   for (const panel of panels) {

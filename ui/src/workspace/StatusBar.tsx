@@ -29,8 +29,10 @@ export interface StatusBarProps {
   onToggleRightPanel: () => void;
 }
 
-// Above this length the word count waits for a pause in typing and then runs in slices, so
-// neither a keystroke nor the count itself holds a very long note's page.
+/**
+ * Above this length the word count waits for a pause in typing and then runs in slices, so
+ * neither a keystroke nor the count itself holds a very long note's page.
+ */
 export const IMMEDIATE_COUNT_LIMIT = 200_000;
 export const DEFERRED_COUNT_MS = 250;
 
@@ -64,9 +66,11 @@ function StatusItems(props: { items: StatusBarItem[] }) {
   );
 }
 
-// Every text item carries dir="auto": an isolate whose direction its own text decides, so that
-// "8 chars" still reads so in a right-to-left interface (isolation alone would keep the
-// inherited direction and show "chars 8").
+/**
+ * Every text item carries dir="auto": an isolate whose direction its own text decides, so that
+ * "8 chars" still reads so in a right-to-left interface (isolation alone would keep the
+ * inherited direction and show "chars 8").
+ */
 export function StatusBar(props: StatusBarProps) {
   const commandClient = useCommandClient();
   const pluginManager = usePluginManager();

@@ -16,12 +16,12 @@ export function setTreeDragData(data: DataTransfer, item: TreeDragItem): void {
   data.effectAllowed = "move";
 }
 
-// Whether a drag carries a tree item; readable on enter and over, when the data itself is not.
+/** Whether a drag carries a tree item; readable on enter and over, when the data itself is not. */
 export function carriesTreeItem(data: DataTransfer | null): boolean {
   return !!data && Array.from(data.types).includes(TREE_DRAG_TYPE);
 }
 
-// The dragged item, or null for anything that is not a well-formed tree payload.
+/** The dragged item, or null for anything that is not a well-formed tree payload. */
 export function readTreeDragData(data: DataTransfer | null): TreeDragItem | null {
   if (!carriesTreeItem(data)) return null;
   const raw = data!.getData(TREE_DRAG_TYPE);
@@ -42,9 +42,11 @@ function carriesFiles(data: DataTransfer | null): boolean {
 
 const guarded = new WeakSet<Window>();
 
-// Installs the window-level guard once per window; returns its remover (a second install is
-// a no-op with a no-op remover). A drop that a component (an editor) has handled is left
-// alone; any other drag of desktop files or links is refused without navigating.
+/**
+ * Installs the window-level guard once per window; returns its remover (a second install is
+ * a no-op with a no-op remover). A drop that a component (an editor) has handled is left
+ * alone; any other drag of desktop files or links is refused without navigating.
+ */
 export function installWindowDropGuard(target: Window = window): () => void {
   if (guarded.has(target)) return () => {};
   guarded.add(target);

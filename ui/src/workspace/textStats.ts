@@ -1,7 +1,7 @@
 // Word and character counts for the status bar, without building substrings, so a keystroke in
 // a very long note stays cheap.
 
-// The characters that JavaScript's \s matches.
+/** The characters that JavaScript's \s matches. */
 export function isWhiteSpace(c: number): boolean {
   if (c <= 32) return c === 32 || (c >= 9 && c <= 13);
   if (c < 160) return false;
@@ -18,7 +18,7 @@ export function isWhiteSpace(c: number): boolean {
   );
 }
 
-// The number of non-empty pieces of the text split at runs of white space.
+/** The number of non-empty pieces of the text split at runs of white space. */
 export function countWords(text: string): number {
   let words = 0;
   let inWord = false;
@@ -45,8 +45,10 @@ export function formatCount(n: number, locale?: string): string {
   return format.format(n);
 }
 
-// Counts in slices of `slice` characters, one slice per task, so a very long text never
-// holds the page for long; `done` receives the count. Returns a cancel function.
+/**
+ * Counts in slices of `slice` characters, one slice per task, so a very long text never
+ * holds the page for long; `done` receives the count. Returns a cancel function.
+ */
 export function countWordsInSlices(
   text: string,
   done: (words: number) => void,

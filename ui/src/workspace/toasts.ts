@@ -15,13 +15,15 @@ export interface Toast {
 
 export const TOAST_DURATION_MS = 4000;
 export const TOAST_LEAVE_MS = 200;
-// A burst of notifications keeps only the newest few on screen.
+/** A burst of notifications keeps only the newest few on screen. */
 export const MAX_TOASTS = 6;
 
 const TYPES: readonly NotificationType[] = ["info", "success", "warning", "error"];
 
-// Subscribes to the bus at once: create it before any plugin starts, so that no early
-// notification is missed.
+/**
+ * Subscribes to the bus at once: create it before any plugin starts, so that no early
+ * notification is missed.
+ */
 export function createToastStore(bus: Pick<EventBus, "on">) {
   const [state, setState] = createStore<{ notifications: Toast[] }>({ notifications: [] });
   let counter = 0;

@@ -13,7 +13,7 @@ const BLOCK = new RegExp(`^---[${WS_CHARS}]*\\n([\\s\\S]*?)\\n---`);
 const EMPTY_BLOCK = /^---[ \t]*\r?\n---/;
 const BLANK = new RegExp(`^[${WS_CHARS}]*$`);
 
-// Whether a text (a line or several) holds nothing but the backend's white space.
+/** Whether a text (a line or several) holds nothing but the backend's white space. */
 export const isBlankText = (text: string): boolean => BLANK.test(text);
 
 export interface FrontmatterBlock {
@@ -75,9 +75,11 @@ export interface NoteBody {
   startLine: number;
 }
 
-// The note without its frontmatter block (shown by the properties editor instead), found where
-// the backend finds it. The body begins with the rest of the closing fence's line, so its line i
-// is the note's line startLine + i.
+/**
+ * The note without its frontmatter block (shown by the properties editor instead), found where
+ * the backend finds it. The body begins with the rest of the closing fence's line, so its line i
+ * is the note's line startLine + i.
+ */
 export function noteBody(text: string): NoteBody {
   const block = findFrontmatterBlock(text);
   if (block === null) return { text, startLine: 0 };
@@ -87,14 +89,18 @@ export function noteBody(text: string): NoteBody {
   };
 }
 
-// The block's lines without their line breaks. In a CRLF note the last line keeps the CR
-// before the closing fence's line feed, so every line loses a final CR.
+/**
+ * The block's lines without their line breaks. In a CRLF note the last line keeps the CR
+ * before the closing fence's line feed, so every line loses a final CR.
+ */
 export function frontmatterLines(block: string): string[] {
   return block.split("\n").map((line) => (line.endsWith("\r") ? line.slice(0, -1) : line));
 }
 
-// A document read by 1-based line numbers, as an editor holds it. It must not change once
-// read: the block found is kept per document (the editor's documents are immutable values).
+/**
+ * A document read by 1-based line numbers, as an editor holds it. It must not change once
+ * read: the block found is kept per document (the editor's documents are immutable values).
+ */
 export interface LineSource {
   readonly lines: number;
   line(n: number): { readonly from: number; readonly text: string };
@@ -111,10 +117,12 @@ export interface FrontmatterLines {
 
 const blocks = new WeakMap<LineSource, FrontmatterLines | null>();
 
-// The block as `findFrontmatterBlock` finds it, by lines: the opening line is "---" and blanks;
-// the blank lines after it belong to the opening; the block closes at the first later line
-// that begins with "---". When the first line that is not blank itself begins with "---", it
-// closes the block only when no later line does (the backend's pattern backtracks to it).
+/**
+ * The block as `findFrontmatterBlock` finds it, by lines: the opening line is "---" and blanks;
+ * the blank lines after it belong to the opening; the block closes at the first later line
+ * that begins with "---". When the first line that is not blank itself begins with "---", it
+ * closes the block only when no later line does (the backend's pattern backtracks to it).
+ */
 export function findFrontmatterLines(doc: LineSource): FrontmatterLines | null {
   const cached = blocks.get(doc);
   if (cached !== undefined) return cached;

@@ -6,8 +6,10 @@ import { findFrontmatterBlock, frontmatterLines } from "./block";
 const TAGS_LINE = /^tags:(.*)$/;
 const LIST_ITEM = /^\s*-\s*(.*)$/;
 
-// The tags of every "tags:" line of a block's text: an inline list ("[a, 'b']", quotes taken
-// off), comma-separated words (kept as written), or the "- " items on the lines below it.
+/**
+ * The tags of every "tags:" line of a block's text: an inline list ("[a, 'b']", quotes taken
+ * off), comma-separated words (kept as written), or the "- " items on the lines below it.
+ */
 export function frontmatterTags(block: string): string[] {
   const found: string[] = [];
   const lines = frontmatterLines(block);
@@ -36,8 +38,10 @@ export function frontmatterTags(block: string): string[] {
   return found;
 }
 
-// Each line of the block with a colon after its first character, as the trimmed text before
-// and after that colon; null without a block or with no line between the fences.
+/**
+ * Each line of the block with a colon after its first character, as the trimmed text before
+ * and after that colon; null without a block or with no line between the fences.
+ */
 export function frontmatterFields(text: string): Record<string, string> | null {
   const block = findFrontmatterBlock(text);
   if (block === null || block.contentStart >= block.closingStart) return null;

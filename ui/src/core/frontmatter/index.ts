@@ -1,6 +1,8 @@
-// The frontmatter model: finding a note's block, reading it (typed properties, tags, plain
-// fields) and editing it. The renderer, the editors and the side panels all read the note's
-// frontmatter through this one module, so they agree on where the block is and what it holds.
+/**
+ * The frontmatter model: finding a note's block, reading it (typed properties, tags, plain
+ * fields) and editing it. The renderer, the editors and the side panels all read the note's
+ * frontmatter through this one module, so they agree on where the block is and what it holds.
+ */
 export {
   findFrontmatterBlock,
   findFrontmatterLines,

@@ -242,8 +242,10 @@ export function setPropertyValue(text: string, key: string, value: PropertyValue
   );
 }
 
-// Removes the property's lines; a block left with nothing but blank lines goes as a whole,
-// with the line break after it.
+/**
+ * Removes the property's lines; a block left with nothing but blank lines goes as a whole,
+ * with the line break after it.
+ */
 export function removeProperty(text: string, key: string): string {
   const { block, lines: blockLineList, entries } = layoutOf(text);
   const gone = entries.filter((e) => e.key === key);
@@ -285,8 +287,10 @@ export function renameProperty(text: string, key: string, newKey: string): EditR
   return { ok: true, text: splice(text, edits) };
 }
 
-// Appends a property at the end of the block (in place of a block of blank lines); a note
-// without a block gets one in front.
+/**
+ * Appends a property at the end of the block (in place of a block of blank lines); a note
+ * without a block gets one in front.
+ */
 export function addProperty(text: string, key: string, value: PropertyValue): EditResult {
   const { block, lines: blockLineList, entries, eol } = layoutOf(text);
   const error = propertyKeyError(entries, key);
@@ -302,9 +306,11 @@ export function addProperty(text: string, key: string, value: PropertyValue): Ed
   return { ok: true, text: text.slice(0, from) + added + text.slice(closing) };
 }
 
-// The properties panel's own form: one "key: value" line, the value as typed, added before the
-// closing fence with the line break that ends the line above (a block is made when the text
-// has none). A key the reader would not accept, or one already present, gives an error text.
+/**
+ * The properties panel's own form: one "key: value" line, the value as typed, added before the
+ * closing fence with the line break that ends the line above (a block is made when the text
+ * has none). A key the reader would not accept, or one already present, gives an error text.
+ */
 export function addPropertyLine(
   text: string,
   key: string,
@@ -327,14 +333,14 @@ export function addPropertyLine(
   return { text: `${text.slice(0, closingStart)}${line}${eol}${text.slice(closingStart)}` };
 }
 
-// An empty block, the two fences on consecutive lines, in front of a note that has none.
+/** An empty block, the two fences on consecutive lines, in front of a note that has none. */
 export function createFrontmatter(text: string): string {
   if (findFrontmatterBlock(text)) return text;
   const eol = text.includes("\r\n") ? "\r\n" : "\n";
   return `---${eol}---${eol}${eol}${text}`;
 }
 
-// The initial value of a property added with the given type.
+/** The initial value of a property added with the given type. */
 export function initialValue(type: PropertyValue["type"], now = new Date()): PropertyValue {
   switch (type) {
     case "number":

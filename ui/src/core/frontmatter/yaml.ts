@@ -26,8 +26,10 @@ const ESCAPES: Record<string, string> = {
 };
 const HEX_WIDTH: Record<string, number> = { x: 2, u: 4, U: 8 };
 
-// A quoted YAML scalar starting at s[start]: its text and the index after the closing quote,
-// or null when it does not close on this line or holds an unknown escape.
+/**
+ * A quoted YAML scalar starting at s[start]: its text and the index after the closing quote,
+ * or null when it does not close on this line or holds an unknown escape.
+ */
 export function readQuoted(s: string, start: number): { text: string; end: number } | null {
   const quote = s[start];
   let out = "";
@@ -64,12 +66,14 @@ export function readQuoted(s: string, start: number): { text: string; end: numbe
   return null;
 }
 
-// What may follow a scalar on its line: blanks, or blanks and a comment.
+/** What may follow a scalar on its line: blanks, or blanks and a comment. */
 export const TRAILER = /^(?:[ \t]*|[ \t]+#.*)$/;
 
-// The source of one scalar value (quotes kept, a trailing comment cut), or null when the text
-// is no single-line scalar: a collection, an anchor, alias or tag, a block scalar, a nested
-// mapping, an unclosed quote.
+/**
+ * The source of one scalar value (quotes kept, a trailing comment cut), or null when the text
+ * is no single-line scalar: a collection, an anchor, alias or tag, a block scalar, a nested
+ * mapping, an unclosed quote.
+ */
 export function scalarSource(text: string, inFlow: boolean): string | null {
   const s = text.replace(/^[ \t]+/, "");
   if (s === "" || s.startsWith("#")) return "";
@@ -86,7 +90,7 @@ export function scalarSource(text: string, inFlow: boolean): string | null {
   return plain;
 }
 
-// The text of a scalar source: quotes taken off and escapes read.
+/** The text of a scalar source: quotes taken off and escapes read. */
 export function scalarText(source: string): string {
   if (source[0] === '"' || source[0] === "'") return readQuoted(source, 0)?.text ?? source;
   return source;
@@ -97,7 +101,7 @@ const DATE_TIME = /^\d{4}-\d{2}-\d{2}(T|\s)?\d{2}:\d{2}(:\d{2})?$/;
 const DATE = /^\d{4}-\d{2}-\d{2}$/;
 const LINK = /^\[\[([\s\S]*)\]\]$/;
 
-// The typed value of one scalar's text, as written in the frontmatter.
+/** The typed value of one scalar's text, as written in the frontmatter. */
 export function inferPropertyValue(text: string): PropertyValue {
   const v = text.trim();
   if (v === "true" || v === "false") return { type: "boolean", value: v === "true" };
@@ -221,7 +225,7 @@ export function formatYamlValue(value: PropertyValue, depth = 0): string {
   }
 }
 
-// A value after "key:": a blank before a value on the same line, nothing before block lines.
+/** A value after "key:": a blank before a value on the same line, nothing before block lines. */
 export function separated(formatted: string): string {
   return formatted.startsWith("\n") ? formatted : ` ${formatted}`;
 }

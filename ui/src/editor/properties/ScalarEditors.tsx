@@ -20,7 +20,7 @@ export function TextEditor(props: EditorProps<"string">) {
   );
 }
 
-// Only numbers that parse are written; what is typed stays in the field while it has focus.
+/** Only numbers that parse are written; what is typed stays in the field while it has focus. */
 export function NumberEditor(props: EditorProps<"number">) {
   return (
     <input

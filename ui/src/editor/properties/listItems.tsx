@@ -18,8 +18,10 @@ export function itemText(value: PropertyValue): string {
   }
 }
 
-// A list of thousands of items (a note's tags) draws its chips a page at a time, so that
-// opening the note or typing in it never draws them all.
+/**
+ * A list of thousands of items (a note's tags) draws its chips a page at a time, so that
+ * opening the note or typing in it never draws them all.
+ */
 export function shownItems<T>(items: () => readonly T[]) {
   const [count, setCount] = createSignal(PAGE_ROWS);
   return {

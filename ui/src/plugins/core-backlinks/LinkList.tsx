@@ -13,7 +13,7 @@ import "./linkList.css";
 
 export type LinkView = "backlinks" | "outlinks";
 
-// Where the lists come from: the plugin's own vault access.
+/** Where the lists come from: the plugin's own vault access. */
 export interface LinkSource {
   getBacklinks(noteId: string): Promise<NoteSummary[]>;
   getOutlinks(noteId: string): Promise<NoteSummary[]>;
@@ -165,7 +165,7 @@ export function LinkList(props: LinkListProps) {
   );
 }
 
-// The two panels the backlinks plugin registers: one view each, without the switch.
+/** The two panels the backlinks plugin registers: one view each, without the switch. */
 export function BacklinksPanel(props: RightPanelViewProps & { links: LinkSource }) {
   return <LinkList {...props} initialView="backlinks" hideSwitch />;
 }

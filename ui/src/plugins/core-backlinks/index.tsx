@@ -11,7 +11,7 @@ import { BacklinksSection } from "./BacklinksSection";
 import { BacklinksPanel, LinkList, OutlinksPanel, type LinkSource } from "./LinkList";
 import { ICONS } from "../../shared/icons";
 
-// The manifest and the plugin share the plugin's vault access, so they are made together.
+/** The manifest and the plugin share the plugin's vault access, so they are made together. */
 export function createBacklinks(): { manifest: PluginManifest; plugin: PluginDefinition } {
   // The plugin's vault access, from its loading on: disabling keeps it, so the views' fallback
   // lists read through it too. Before the plugin has loaded the lists are empty.

@@ -36,8 +36,10 @@ export const manifest: PluginManifest = {
   ],
 };
 
-// The manifest with the navigation trail it declares, which reads and sets the store's mode.
-// The store keeps the mode whether or not the plugin is enabled.
+/**
+ * The manifest with the navigation trail it declares, which reads and sets the store's mode.
+ * The store keeps the mode whether or not the plugin is enabled.
+ */
 export function createManifest(deps: Pick<CoreBreadcrumbDeps, "breadcrumbStore">): PluginManifest {
   const { breadcrumbStore } = deps;
   return {

@@ -33,7 +33,9 @@ export interface RowWindowProps<T extends { index: number }> extends Omit<
   children: (row: T) => JSX.Element;
 }
 
-// The rows from `first` up to, not including, `last` are in view or within `overscan` rows of it.
+/**
+ * The rows from `first` up to, not including, `last` are in view or within `overscan` rows of it.
+ */
 export function windowBounds(
   count: number,
   scrollTop: number,

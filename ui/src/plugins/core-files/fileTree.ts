@@ -11,8 +11,10 @@ export interface TreeRow {
   index: number;
 }
 
-// Rows at levels 0 and 1 start expanded, deeper ones collapsed; `overrides` holds the user's
-// choices by path.
+/**
+ * Rows at levels 0 and 1 start expanded, deeper ones collapsed; `overrides` holds the user's
+ * choices by path.
+ */
 export function isExpanded(
   overrides: ReadonlyMap<string, boolean>,
   path: string,
@@ -21,7 +23,7 @@ export function isExpanded(
   return overrides.get(path) ?? level <= 1;
 }
 
-// The shown rows in order: the root, then each expanded folder's children under it.
+/** The shown rows in order: the root, then each expanded folder's children under it. */
 export function visibleRows(
   root: FileTreeNode | null,
   overrides: ReadonlyMap<string, boolean>,
@@ -42,8 +44,10 @@ export function displayName(name: string): string {
   return name.endsWith(".md") ? name.slice(0, -3) : name;
 }
 
-// Whether the typed name equals, ignoring case, the name of another entry of the same kind in
-// the same folder.
+/**
+ * Whether the typed name equals, ignoring case, the name of another entry of the same kind in
+ * the same folder.
+ */
 export function isDuplicateName(
   parent: FileTreeNode | null,
   self: FileTreeNode,
@@ -60,7 +64,7 @@ export function isDuplicateName(
   );
 }
 
-// A folder whose name begins with "." would vanish from the tree with every note in it.
+/** A folder whose name begins with "." would vanish from the tree with every note in it. */
 export function refusedFolderName(typed: string): string | null {
   return typed.trim().startsWith(".") ? "A folder name cannot begin with a dot" : null;
 }
@@ -69,7 +73,7 @@ export type DropAction =
   | { kind: "moveFolder"; sourcePath: string; destFolder: string }
   | { kind: "moveNote"; noteId: string; destFolder: string };
 
-// What dropping the dragged item into a folder does; null when nothing should happen.
+/** What dropping the dragged item into a folder does; null when nothing should happen. */
 export function dropAction(
   item: TreeDragItem | null,
   targetFolder: string,
@@ -84,7 +88,7 @@ export function dropAction(
   return noteId === undefined ? null : { kind: "moveNote", noteId, destFolder: targetFolder };
 }
 
-// The folders above a path, from the vault root ("") down.
+/** The folders above a path, from the vault root ("") down. */
 export function ancestorFolders(path: string): string[] {
   const parts = path.split("/");
   const out = [""];
@@ -92,7 +96,7 @@ export function ancestorFolders(path: string): string[] {
   return out;
 }
 
-// Moves the remembered expanded states of a folder and everything under it to its new path.
+/** Moves the remembered expanded states of a folder and everything under it to its new path. */
 export function remapOverrides(
   overrides: ReadonlyMap<string, boolean>,
   oldPath: string,

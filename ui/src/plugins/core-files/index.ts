@@ -22,7 +22,7 @@ export const manifest: PluginManifest = {
 
 export const FILE_TREE_MENU = "file-tree";
 
-// The page's prompts and clipboard, replaceable in tests.
+/** The page's prompts and clipboard, replaceable in tests. */
 export const environment = {
   confirm: (message: string): boolean => window.confirm(message),
   writeClipboard: (text: string): Promise<void> => {

@@ -55,7 +55,7 @@ export interface Drawing {
   performanceMode: boolean;
 }
 
-// Above this many loaded nodes the view draws lighter and lays out in a worker.
+/** Above this many loaded nodes the view draws lighter and lays out in a worker. */
 export const PERFORMANCE_NODE_LIMIT = 200;
 
 export const TYPE_FILL: Readonly<Record<string, string>> = {
@@ -135,7 +135,7 @@ function indexOf(data: GraphData): DataIndex {
   return index;
 }
 
-// The ids of notes that are the source or target of some edge.
+/** The ids of notes that are the source or target of some edge. */
 export function connectedIds(data: GraphData): Set<string> {
   return indexOf(data).connected;
 }
@@ -271,7 +271,9 @@ export function computeDrawing(data: GraphData, inputs: DrawingInputs): Drawing 
   return { nodes, edges, performanceMode };
 }
 
-// Start position of the i-th of n drawn nodes, around the centre of a width x height container.
+/**
+ * Start position of the i-th of n drawn nodes, around the centre of a width x height container.
+ */
 export function startPosition(
   i: number,
   n: number,
@@ -284,7 +286,7 @@ export function startPosition(
   return { x: width / 2 + Math.cos(angle) * distance, y: height / 2 + Math.sin(angle) * distance };
 }
 
-// Multiplies a colour's alpha by an opacity; colours are "rgba(...)" or "#rrggbb".
+/** Multiplies a colour's alpha by an opacity; colours are "rgba(...)" or "#rrggbb". */
 export function withOpacity(color: string, opacity: number): string {
   if (opacity >= 1) return color;
   const rgba = /^rgba\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)\s*\)$/.exec(color);
@@ -300,9 +302,11 @@ export function withOpacity(color: string, opacity: number): string {
   return color;
 }
 
-// The colour as the WebGL renderer must be given it: its channels already multiplied by its
-// alpha. The renderer blends as for premultiplied colours, so a plain translucent colour
-// would draw as bright as an opaque one and no dimming would show.
+/**
+ * The colour as the WebGL renderer must be given it: its channels already multiplied by its
+ * alpha. The renderer blends as for premultiplied colours, so a plain translucent colour
+ * would draw as bright as an opaque one and no dimming would show.
+ */
 export function premultiplied(color: string): string {
   const rgba = /^rgba\(\s*([\d.]+),\s*([\d.]+),\s*([\d.]+),\s*([\d.]+)\s*\)$/.exec(color);
   if (rgba === null) return color;
@@ -311,10 +315,12 @@ export function premultiplied(color: string): string {
   return `rgba(${channel(1)}, ${channel(2)}, ${channel(3)}, ${alpha})`;
 }
 
-// Label colour: light text on a dark page background, dark text otherwise. The background
-// is judged by its brightness when it is a colour this reads (the bundled style sheet may
-// write the dark theme's "rgba(15, 15, 20, 1)" as "#0f0f14"), else by the dark theme's
-// channel values in its text.
+/**
+ * Label colour: light text on a dark page background, dark text otherwise. The background
+ * is judged by its brightness when it is a colour this reads (the bundled style sheet may
+ * write the dark theme's "rgba(15, 15, 20, 1)" as "#0f0f14"), else by the dark theme's
+ * channel values in its text.
+ */
 export function labelColorFor(backgroundVariable: string): string {
   const value = backgroundVariable.trim();
   const channels = parseColorChannels(value);
@@ -340,7 +346,7 @@ export function labelFontSize(zoom: number, threshold: number): number {
   return Math.min(12, 10 + (zoom - threshold) * 4);
 }
 
-// Tooltip corner for a pointer at (x, y) inside a container of the given width.
+/** Tooltip corner for a pointer at (x, y) inside a container of the given width. */
 export function tooltipPosition(
   x: number,
   y: number,

@@ -19,7 +19,7 @@ export interface GraphViewProbe {
   layoutRunning(): boolean;
 }
 
-// Publishes the probe under the page's probes (core/probes.ts); the answer withdraws it.
+/** Publishes the probe under the page's probes (core/probes.ts); the answer withdraws it. */
 export function installGraphProbe(probe: GraphViewProbe): () => void {
   return publishProbe("graph", probe);
 }

@@ -17,7 +17,7 @@ export interface LabelData {
   hidden?: boolean;
 }
 
-// A label's box on the screen, in viewport pixels.
+/** A label's box on the screen, in viewport pixels. */
 export interface LabelBox {
   left: number;
   top: number;
@@ -25,7 +25,7 @@ export interface LabelBox {
   height: number;
 }
 
-// What the layer reads of the renderer, in viewport pixels.
+/** What the layer reads of the renderer, in viewport pixels. */
 export interface LabelView {
   // The nodes in the order in which their labels claim room.
   nodeIds(): readonly string[];

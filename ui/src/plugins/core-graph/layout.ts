@@ -19,7 +19,7 @@ export interface LayoutParams {
   performanceMode: boolean;
 }
 
-// Nodes by index, links as pairs of node indices; positions in graph units around the origin.
+/** Nodes by index, links as pairs of node indices; positions in graph units around the origin. */
 export interface LayoutInput {
   xs: Float64Array;
   ys: Float64Array;
@@ -68,7 +68,7 @@ export function createLayoutSimulation(
     .stop();
 }
 
-// Copies the simulation's positions into the two arrays.
+/** Copies the simulation's positions into the two arrays. */
 export function readPositions(
   simulation: Simulation<LayoutNode, SimulationLinkDatum<LayoutNode>>,
   xs: Float64Array,
@@ -80,7 +80,7 @@ export function readPositions(
   }
 }
 
-// Messages between the view and the layout worker.
+/** Messages between the view and the layout worker. */
 export type LayoutRequest =
   | { type: "start"; jobId: number; input: LayoutInput; params: LayoutParams }
   | { type: "stop"; jobId: number };

@@ -4,7 +4,7 @@
 // pointer move. The nodes are kept in a grid over the renderer's framed coordinates, built again
 // only when a pick follows a change of positions.
 
-// What the picker reads of the renderer.
+/** What the picker reads of the renderer. */
 export interface PickingView {
   nodeIds(): readonly string[];
   // The node's drawn centre in framed coordinates and its size, or undefined when not drawn.

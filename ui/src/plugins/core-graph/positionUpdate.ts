@@ -53,7 +53,7 @@ interface Places {
   edgeSlots: Int32Array;
 }
 
-// Writes the graph's current node positions into the renderer's drawing.
+/** Writes the graph's current node positions into the renderer's drawing. */
 export class PositionUpdate<N extends Attributes, E extends Attributes> {
   private places: Places | null = null;
 

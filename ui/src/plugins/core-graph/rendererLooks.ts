@@ -3,8 +3,10 @@
 import type { NodeDisplayData, PartialButFor } from "sigma/types";
 import { premultiplied, withOpacity, type DrawnEdge, type DrawnNode } from "./drawing";
 
-// A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
-// what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
+/**
+ * A node's look as the drawing rules give it, ready for the renderer: the reducer only adds
+ * what hover and zoom change, so a refresh of thousands of nodes allocates nothing of its own.
+ */
 export interface NodeAttributes {
   x: number;
   y: number;
@@ -61,7 +63,7 @@ export function drawLabel(context: CanvasRenderingContext2D, data: LabelData): v
 
 export const labelFont = (weight: number, size: number) => `${weight} ${size}px ${LABEL_FONT}`;
 
-// Where `drawLabel` puts a label whose text is `textWidth` pixels wide at its size.
+/** Where `drawLabel` puts a label whose text is `textWidth` pixels wide at its size. */
 export function labelBox(
   data: LabelData,
   textWidth: number,

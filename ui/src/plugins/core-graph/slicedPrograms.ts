@@ -5,16 +5,20 @@
 // over the layer; when the view, the canvas or the data change it starts again from the first
 // item. Lists within one slice are drawn directly, as before.
 
-// Items (edges) drawn per frame: about a tenth of a second of software rasterising.
+/** Items (edges) drawn per frame: about a tenth of a second of software rasterising. */
 export const SLICE_ITEMS = 8_000;
-// Items drawn by the first frame after the items changed. That frame also uploads the whole
-// list and has the software renderer prepare its shaders, which on their own cost about as
-// much as a full slice; a frame that only moved the view draws a full slice at once.
+/**
+ * Items drawn by the first frame after the items changed. That frame also uploads the whole
+ * list and has the software renderer prepare its shaders, which on their own cost about as
+ * much as a full slice; a frame that only moved the view draws a full slice at once.
+ */
 export const FIRST_SLICE_ITEMS = 1_000;
 
-// Shared by the wrapped programs of one renderer: whether a program has items left to draw (the
-// renderer then draws another frame), and whether the next frame must draw everything (a
-// picture being saved).
+/**
+ * Shared by the wrapped programs of one renderer: whether a program has items left to draw (the
+ * renderer then draws another frame), and whether the next frame must draw everything (a
+ * picture being saved).
+ */
 export interface SliceProgress {
   pending: boolean;
   drawAll: boolean;

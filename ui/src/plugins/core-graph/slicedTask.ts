@@ -3,8 +3,10 @@
 // work that fits in one slice is done when `start` returns. A failure in any slice ends the
 // work and goes to `failed`.
 
-// One slice of the work: do some, and answer whether all is done. `due` says when the slice's
-// time is up; the work asks it every so many items.
+/**
+ * One slice of the work: do some, and answer whether all is done. `due` says when the slice's
+ * time is up; the work asks it every so many items.
+ */
 export type Slice = (due: () => boolean) => boolean;
 
 export interface SliceScheduler {

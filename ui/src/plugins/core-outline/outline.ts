@@ -13,7 +13,7 @@ export interface Heading {
 // included, so the outline follows the text exactly as typed.
 const HEADING = /^(#{1,6})\s+(\S[\s\S]*)$/;
 
-// Walks the text line by line without cutting out the lines that cannot be headings.
+/** Walks the text line by line without cutting out the lines that cannot be headings. */
 export function extractHeadings(text: string): Heading[] {
   const headings: Heading[] = [];
   let start = 0;
@@ -35,7 +35,7 @@ export function extractHeadings(text: string): Heading[] {
   }
 }
 
-// Nests headings under the nearest earlier heading of a lower level. Builds new records.
+/** Nests headings under the nearest earlier heading of a lower level. Builds new records. */
 export function buildHeadingTree(flat: readonly Heading[]): Heading[] {
   const roots: Heading[] = [];
   const stack: Heading[] = [];
@@ -77,7 +77,7 @@ export function filterOutline(tree: readonly Heading[], query: string): Filtered
   return { tree: walk(tree), forcedOpen };
 }
 
-// Splits a text around the first case-insensitive occurrence of the query, for highlighting.
+/** Splits a text around the first case-insensitive occurrence of the query, for highlighting. */
 export function splitAtMatch(
   text: string,
   query: string,

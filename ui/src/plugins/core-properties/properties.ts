@@ -62,7 +62,9 @@ export const ACCENT_KEYS: ReadonlySet<string> = new Set([
   "date",
 ]);
 
-// A date as the locale's short form; a plain day is read as local time so it never shifts a day.
+/**
+ * A date as the locale's short form; a plain day is read as local time so it never shifts a day.
+ */
 export function formatDate(value: string, locale?: string): string {
   const day = /^(\d{4})-(\d{2})-(\d{2})$/.exec(value);
   const date = day

@@ -62,7 +62,7 @@ const PILL_COLOURS = [
 ] as const;
 export type TagColour = (typeof PILL_COLOURS)[number];
 
-// A stable colour per tag: a 31-multiplier hash of its UTF-16 code units, wrapped to 32 bits.
+/** A stable colour per tag: a 31-multiplier hash of its UTF-16 code units, wrapped to 32 bits. */
 export function tagColour(tag: string): TagColour {
   let h = 0;
   for (let i = 0; i < tag.length; i++) h = (Math.imul(h, 31) + tag.charCodeAt(i)) | 0;

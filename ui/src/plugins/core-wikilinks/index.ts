@@ -36,8 +36,10 @@ export const manifest: PluginManifest = {
   ],
 };
 
-// After a link opened its note in the active tab, shows the heading or block its section
-// names, once the view has drawn the note; nothing when the note has no such place.
+/**
+ * After a link opened its note in the active tab, shows the heading or block its section
+ * names, once the view has drawn the note; nothing when the note has no such place.
+ */
 export function revealLinkedSection(editorStore: EditorStore, target: string): void {
   const tab = editorStore.getActiveTab();
   const line = tab && sectionLine(tab.content, target);
@@ -47,8 +49,10 @@ export function revealLinkedSection(editorStore: EditorStore, target: string): v
   );
 }
 
-// Opens a link's target in the active tab: the note the marks showed as resolved by its id,
-// any other target by title; a followed link is reported to the navigation trail.
+/**
+ * Opens a link's target in the active tab: the note the marks showed as resolved by its id,
+ * any other target by title; a followed link is reported to the navigation trail.
+ */
 export async function followWikiLink(
   api: PluginAPI,
   editorStore: EditorStore,

@@ -44,7 +44,7 @@ export function linksInText(text: string, offset = 0): LinkSpan[] {
   return spans;
 }
 
-// The first link of the line whose span, both ends included, holds the position.
+/** The first link of the line whose span, both ends included, holds the position. */
 export function linkAt(lineText: string, lineFrom: number, pos: number): LinkSpan | null {
   return linksInText(lineText, lineFrom).find((span) => span.from <= pos && pos <= span.to) ?? null;
 }
@@ -128,7 +128,7 @@ function targetUnderPointer(view: EditorView, event: MouseEvent): string | null 
   return linkAt(line.text, line.from, pos)?.target ?? null;
 }
 
-// Mod-click on a link: consumed as soon as a link is hit; the opening runs afterwards.
+/** Mod-click on a link: consumed as soon as a link is hit; the opening runs afterwards. */
 export function handleLinkClick(view: EditorView, event: MouseEvent, deps: WikiLinkDeps): boolean {
   if (!event.metaKey && !event.ctrlKey) return false;
   const target = targetUnderPointer(view, event);
@@ -172,8 +172,10 @@ function insertLink(text: string) {
   };
 }
 
-// The options for a lower-cased query: notes whose lower-cased title, alias or path stem
-// contains it, an exact title or alias first, then by title; or one entry that creates the note.
+/**
+ * The options for a lower-cased query: notes whose lower-cased title, alias or path stem
+ * contains it, an exact title or alias first, then by title; or one entry that creates the note.
+ */
 export function completionOptions(index: LinkIndex, query: string): Completion[] {
   const exact = query === "" ? [] : (index.allByTitle.get(query) ?? []);
   const picked = exact.slice(0, MAX_COMPLETIONS);
