@@ -1,16 +1,61 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
 // the live preview or the source editor; Mod+E switches between reading and editing.
-import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
-import { ReadingView } from "../render/ReadingView";
+//
+// The editors and the reading view, with the editor library and the markdown engine they
+// need, are script chunks of their own, out of the page's first script: they load once a vault
+// is open or a tab is shown. A reading tab shown before they arrive stays blank until then; an
+// editing tab takes its keys in the meantime (TypeAhead).
+import {
+  Match,
+  Show,
+  Switch,
+  createEffect,
+  createMemo,
+  createSignal,
+  lazy,
+  onCleanup,
+  onMount,
+} from "solid-js";
+import { loadMarkdownEngine } from "../render/markdownRenderer";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { EmptyState } from "./EmptyState";
-import { LivePreviewEditor } from "./LivePreviewEditor";
 import { PropertiesEditor } from "./PropertiesEditor";
-import { SourceEditor } from "./SourceEditor";
 import { Spinner } from "../shared/Spinner";
 import { keepTabScroll } from "./tabScroll";
+import { TypeAhead } from "./TypeAhead";
 import "./editor.css";
+
+const LivePreviewEditor = lazy(() =>
+  import("./LivePreviewEditor").then((module) => ({ default: module.LivePreviewEditor })),
+);
+const SourceEditor = lazy(() =>
+  import("./SourceEditor").then((module) => ({ default: module.SourceEditor })),
+);
+const ReadingView = lazy(() =>
+  Promise.all([import("../render/ReadingView"), loadMarkdownEngine()]).then(([module]) => ({
+    default: module.ReadingView,
+  })),
+);
+
+const [noteViewsLoaded, setNoteViewsLoaded] = createSignal(false);
+let noteViewsLoading: Promise<void> | null = null;
+
+/** Loads the note views' chunks, once for the page; resolves when every one is there. */
+export function loadNoteViews(): Promise<void> {
+  noteViewsLoading ??= Promise.all([
+    LivePreviewEditor.preload(),
+    SourceEditor.preload(),
+    ReadingView.preload(),
+  ]).then(
+    () => void setNoteViewsLoaded(true),
+    (error: unknown) => {
+      noteViewsLoading = null;
+      throw error;
+    },
+  );
+  return noteViewsLoading;
+}
 
 type Shown = "empty" | "reading" | "live-preview" | "source";
 
@@ -19,6 +64,12 @@ export function EditorPane() {
   const vaultStore = useVaultStore();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
+  createEffect(() => {
+    if (noteViewsLoaded() || (!vaultStore.state.isOpen && !tab())) return;
+    loadNoteViews().catch((error) =>
+      console.error("[EditorPane] Failed to load the editors:", error),
+    );
+  });
   const reading = () => tab()?.viewMode === "reading";
   const shown = createMemo<Shown>(() => {
     const active = tab();
@@ -63,20 +114,26 @@ export function EditorPane() {
         <Match when={shown() === "reading" && tab()}>
           {(active) => (
             <div class="editor-content">
-              <ReadingView
-                content={active().content}
-                noteId={active().noteId}
-                class="p-4"
-                notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
-              />
+              <Show when={noteViewsLoaded()}>
+                <ReadingView
+                  content={active().content}
+                  noteId={active().noteId}
+                  class="p-4"
+                  notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
+                />
+              </Show>
             </div>
           )}
         </Match>
         <Match when={shown() === "live-preview"}>
-          <LivePreviewEditor />
+          <Show when={noteViewsLoaded()} fallback={<TypeAhead />}>
+            <LivePreviewEditor />
+          </Show>
         </Match>
         <Match when={shown() === "source"}>
-          <SourceEditor />
+          <Show when={noteViewsLoaded()} fallback={<TypeAhead />}>
+            <SourceEditor />
+          </Show>
         </Match>
       </Switch>
     </div>

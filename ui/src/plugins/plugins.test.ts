@@ -3,7 +3,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp } from "../testing/testApp";
 import * as coreFiles from "./core-files";
-import { followWikiLink } from "./core-wikilinks";
+import type { PluginAPI } from "../core/pluginTypes";
+import { createPlugin as createWikiLinksPlugin, followWikiLink } from "./core-wikilinks";
 import { createVaultLinks } from "../stores/vaultLinks";
 import { builtinPlugins, startBuiltinPlugins } from "./index";
 
@@ -587,11 +588,35 @@ describe("following a wiki link", () => {
 
   it("contributes one extension, a completion source at priority 100 and a .wikilink post-processor", async () => {
     const { extensionRegistry } = app;
+    // The editor part arrives with the editor library's chunk.
+    await vi.waitFor(() =>
+      expect(extensionRegistry.getByPlugin("core-wikilinks").extensions).toHaveLength(1),
+    );
     const mine = extensionRegistry.getByPlugin("core-wikilinks");
     expect(mine.extensions).toHaveLength(1);
     expect(mine.autocompleteSources.map((s) => s.priority)).toEqual([100]);
     expect(mine.markdownPostProcessors.map((p) => [p.selector, p.priority])).toEqual([
       [".wikilink", 100],
     ]);
+  });
+
+  it("registers no editor part that arrives after the plugin was disabled", async () => {
+    const editor = {
+      registerExtension: vi.fn(),
+      registerAutocomplete: vi.fn(),
+      registerMarkdownPostProcessor: vi.fn(),
+    };
+    const fakeApi = { tools: { register: vi.fn() }, editor } as unknown as PluginAPI;
+    const plugin = createWikiLinksPlugin({ editorStore, vaultLinks: links });
+    await plugin.onEnable!(fakeApi);
+    await plugin.onDisable!(fakeApi);
+    await import("./core-wikilinks/wikiLinkEditor");
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(editor.registerMarkdownPostProcessor).toHaveBeenCalledTimes(1);
+    expect(editor.registerExtension).not.toHaveBeenCalled();
+    expect(editor.registerAutocomplete).not.toHaveBeenCalled();
+    await plugin.onEnable!(fakeApi);
+    await vi.waitFor(() => expect(editor.registerExtension).toHaveBeenCalledTimes(1));
+    expect(editor.registerAutocomplete).toHaveBeenCalledTimes(1);
   });
 });

@@ -152,6 +152,10 @@ describe("ReadingView: lazy enhancement", () => {
     const formulas = container.querySelectorAll(".math-inline");
     expect(formulas).toHaveLength(30);
     expect(container.querySelector(".math-rendered")).toBeNull();
+    // The typesetter's chunk loads first.
+    await vi.waitFor(() =>
+      expect(FakeObserver.all.some((o) => o.observed.includes(formulas[0]))).toBe(true),
+    );
     FakeObserver.reveal(formulas[0]);
     expect(formulas[0].classList.contains("math-rendered")).toBe(true);
   });

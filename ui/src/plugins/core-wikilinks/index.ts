@@ -5,11 +5,7 @@ import { dispatchWindowEvent } from "../../core/eventBus";
 import { sectionLine } from "../../core/linkIndex";
 import type { EditorStore } from "../../stores/editorStore";
 import type { VaultLinks } from "../../stores/vaultLinks";
-import {
-  unresolvedLinkPostProcessor,
-  wikiLinkCompletionSource,
-  wikiLinkExtension,
-} from "./wikiLinkEditor";
+import { unresolvedLinkPostProcessor } from "./unresolvedLinks";
 
 export const manifest: PluginManifest = {
   id: "core-wikilinks",
@@ -95,6 +91,10 @@ export interface WikiLinksDeps {
 
 export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
   const links = deps.vaultLinks;
+  // Counts enablings and disablings: the editor part, which arrives in a script chunk of its
+  // own (with the editor library), is registered only when the plugin is still in the
+  // enabling that asked for it.
+  let run = 0;
   return {
     async onEnable(api: PluginAPI) {
       api.tools.register({
@@ -120,18 +120,29 @@ export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
 
       const editor = api.editor;
       if (editor === undefined) return;
-      editor.registerExtension(
-        wikiLinkExtension({
-          index: links.index,
-          watchNotes: links.watchNotes,
-          follow: (target) => followWikiLink(api, deps.editorStore, links, target),
-        }),
-      );
-      editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
       editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(links.index), {
         selector: ".wikilink",
         priority: 100,
       });
+      const enabling = ++run;
+      // Editors take the registry's later entries in as they come.
+      void import("./wikiLinkEditor").then(
+        ({ wikiLinkCompletionSource, wikiLinkExtension }) => {
+          if (enabling !== run) return;
+          editor.registerExtension(
+            wikiLinkExtension({
+              index: links.index,
+              watchNotes: links.watchNotes,
+              follow: (target) => followWikiLink(api, deps.editorStore, links, target),
+            }),
+          );
+          editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
+        },
+        (error: unknown) => console.error("[WikiLinks] Failed to load the editor links:", error),
+      );
+    },
+    onDisable() {
+      run++;
     },
   };
 }
