@@ -91,10 +91,11 @@ export interface WikiLinksDeps {
 
 export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
   const links = deps.vaultLinks;
-  // Counts enablings and disablings: the editor part, which arrives in a script chunk of its
-  // own (with the editor library), is registered only when the plugin is still in the
-  // enabling that asked for it.
+  // The editor part arrives in a script chunk of its own, with the editor library, which the
+  // page loads once a vault is open: it is asked for then, and registered only while the
+  // plugin is still in the enabling that asked for it (`run` counts enablings and disablings).
   let run = 0;
+  let stopWaiting = () => {};
   return {
     async onEnable(api: PluginAPI) {
       api.tools.register({
@@ -126,23 +127,30 @@ export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
       });
       const enabling = ++run;
       // Editors take the registry's later entries in as they come.
-      void import("./wikiLinkEditor").then(
-        ({ wikiLinkCompletionSource, wikiLinkExtension }) => {
-          if (enabling !== run) return;
-          editor.registerExtension(
-            wikiLinkExtension({
-              index: links.index,
-              watchNotes: links.watchNotes,
-              follow: (target) => followWikiLink(api, deps.editorStore, links, target),
-            }),
-          );
-          editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
-        },
-        (error: unknown) => console.error("[WikiLinks] Failed to load the editor links:", error),
-      );
+      const loadEditorPart = () => {
+        stopWaiting();
+        if (enabling !== run) return;
+        void import("./wikiLinkEditor").then(
+          ({ wikiLinkCompletionSource, wikiLinkExtension }) => {
+            if (enabling !== run) return;
+            editor.registerExtension(
+              wikiLinkExtension({
+                index: links.index,
+                watchNotes: links.watchNotes,
+                follow: (target) => followWikiLink(api, deps.editorStore, links, target),
+              }),
+            );
+            editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
+          },
+          (error: unknown) => console.error("[WikiLinks] Failed to load the editor links:", error),
+        );
+      };
+      if (links.index().sorted.length > 0) loadEditorPart();
+      else stopWaiting = links.watchNotes(loadEditorPart);
     },
     onDisable() {
       run++;
+      stopWaiting();
     },
   };
 }
