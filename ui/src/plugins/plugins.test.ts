@@ -546,6 +546,12 @@ describe("breadcrumb", () => {
   });
 });
 
+// The wiki-link editor part's chunk has loaded and what waited for it has run.
+async function editorPartArrived(): Promise<void> {
+  await import("./core-wikilinks/wikiLinkEditor");
+  await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 describe("following a wiki link", () => {
   const api = () => pluginManager.getPlugin("core-wikilinks")!.api!;
   const links = createVaultLinks(vaultStore);
@@ -589,9 +595,7 @@ describe("following a wiki link", () => {
   it("contributes one extension, a completion source at priority 100 and a .wikilink post-processor", async () => {
     const { extensionRegistry } = app;
     // The editor part arrives with the editor library's chunk.
-    await vi.waitFor(() =>
-      expect(extensionRegistry.getByPlugin("core-wikilinks").extensions).toHaveLength(1),
-    );
+    await editorPartArrived();
     const mine = extensionRegistry.getByPlugin("core-wikilinks");
     expect(mine.extensions).toHaveLength(1);
     expect(mine.autocompleteSources.map((s) => s.priority)).toEqual([100]);
@@ -610,13 +614,13 @@ describe("following a wiki link", () => {
     const plugin = createWikiLinksPlugin({ editorStore, vaultLinks: links });
     await plugin.onEnable!(fakeApi);
     await plugin.onDisable!(fakeApi);
-    await import("./core-wikilinks/wikiLinkEditor");
-    await new Promise((resolve) => setTimeout(resolve, 0));
+    await editorPartArrived();
     expect(editor.registerMarkdownPostProcessor).toHaveBeenCalledTimes(1);
     expect(editor.registerExtension).not.toHaveBeenCalled();
     expect(editor.registerAutocomplete).not.toHaveBeenCalled();
     await plugin.onEnable!(fakeApi);
-    await vi.waitFor(() => expect(editor.registerExtension).toHaveBeenCalledTimes(1));
+    await editorPartArrived();
+    expect(editor.registerExtension).toHaveBeenCalledTimes(1);
     expect(editor.registerAutocomplete).toHaveBeenCalledTimes(1);
   });
 });

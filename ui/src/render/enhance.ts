@@ -131,7 +131,8 @@ type MathRenderer = typeof import("./mathTypesetter").renderMath;
 let mathRenderer: MathRenderer | null = null;
 let mathLoading: Promise<MathRenderer> | null = null;
 
-function loadMathRenderer(): Promise<MathRenderer> {
+/** Loads the TeX typesetter's chunk, once for the page; a failed load is tried again next time. */
+export function loadMathTypesetter(): Promise<MathRenderer> {
   mathLoading ??= import("./mathTypesetter").then(
     (module) => (mathRenderer = module.renderMath),
     (error: unknown) => {
@@ -285,7 +286,7 @@ export async function enhanceRendered(
     element.querySelectorAll(".math-inline:not(.math-rendered), .math-block:not(.math-rendered)"),
   );
   // A typesetter that fails to load leaves each formula as source, marked as an error.
-  if (math.length > 0) await loadMathRenderer().catch(() => undefined);
+  if (math.length > 0) await loadMathTypesetter().catch(() => undefined);
   if (canDefer && math.length >= LAZY_MATH_THRESHOLD) {
     observers.push(whenNear(math, MATH_MARGIN, typeset));
   } else {
