@@ -38,17 +38,22 @@ const ReadingView = lazy(() =>
   })),
 );
 
-const [noteViewsLoaded, setNoteViewsLoaded] = createSignal(false);
+const [readingLoaded, setReadingLoaded] = createSignal(false);
+const [editorsLoaded, setEditorsLoaded] = createSignal(false);
 let noteViewsLoading: Promise<void> | null = null;
 
-/** Loads the note views' chunks, once for the page; resolves when every one is there. */
+/**
+ * Loads the note views' chunks, once for the page: the reading view's (the lighter) asked for
+ * first, each view shown as soon as its own are there; resolves when every one is.
+ */
 export function loadNoteViews(): Promise<void> {
   noteViewsLoading ??= Promise.all([
-    LivePreviewEditor.preload(),
-    SourceEditor.preload(),
-    ReadingView.preload(),
+    ReadingView.preload().then(() => void setReadingLoaded(true)),
+    Promise.all([LivePreviewEditor.preload(), SourceEditor.preload()]).then(
+      () => void setEditorsLoaded(true),
+    ),
   ]).then(
-    () => void setNoteViewsLoaded(true),
+    () => undefined,
     (error: unknown) => {
       noteViewsLoading = null;
       throw error;
@@ -65,7 +70,7 @@ export function EditorPane() {
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   createEffect(() => {
-    if (noteViewsLoaded() || (!vaultStore.state.isOpen && !tab())) return;
+    if ((readingLoaded() && editorsLoaded()) || (!vaultStore.state.isOpen && !tab())) return;
     loadNoteViews().catch((error) =>
       console.error("[EditorPane] Failed to load the editors:", error),
     );
@@ -114,7 +119,7 @@ export function EditorPane() {
         <Match when={shown() === "reading" && tab()}>
           {(active) => (
             <div class="editor-content">
-              <Show when={noteViewsLoaded()}>
+              <Show when={readingLoaded()}>
                 <ReadingView
                   content={active().content}
                   noteId={active().noteId}
@@ -126,12 +131,12 @@ export function EditorPane() {
           )}
         </Match>
         <Match when={shown() === "live-preview"}>
-          <Show when={noteViewsLoaded()} fallback={<TypeAhead />}>
+          <Show when={editorsLoaded()} fallback={<TypeAhead />}>
             <LivePreviewEditor />
           </Show>
         </Match>
         <Match when={shown() === "source"}>
-          <Show when={noteViewsLoaded()} fallback={<TypeAhead />}>
+          <Show when={editorsLoaded()} fallback={<TypeAhead />}>
             <SourceEditor />
           </Show>
         </Match>
