@@ -6,7 +6,7 @@ import { AppRoot } from "./app/AppRoot";
 import { createApp } from "./app/composition";
 import { installAppProbes } from "./app/probes";
 import { pageStorage } from "./core/persist";
-import { createPageShell } from "./core/shell";
+import { createPageShell } from "./core/transport";
 import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./workspace/dragGuard";

@@ -6,7 +6,7 @@
 // default. A command resolves with its JSON result or rejects with its error text. Nothing
 // here retries or logs: the caller decides what a failure means.
 import { serviceContext } from "./serviceContext";
-import type { EventHandler, OpenDialogOptions, Shell, UnlistenFn } from "./shell";
+import type { EventHandler, OpenDialogOptions, Shell, UnlistenFn } from "./transport";
 import type {
   FileTreeNode,
   FrontmatterData,
@@ -22,7 +22,7 @@ import type {
   VaultInfo,
 } from "./types";
 
-export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./shell";
+export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./transport";
 
 /**
  * What a save knows of the file it writes over. `baseHash` is the content hash of the version

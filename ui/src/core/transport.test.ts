@@ -8,7 +8,7 @@ import {
   CLOSE_REQUESTED_EVENT,
   createShell,
   type ShellEnvironment,
-} from "./shell";
+} from "./transport";
 
 type Message = { kind: string; [key: string]: unknown };
 

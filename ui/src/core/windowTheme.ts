@@ -1,7 +1,7 @@
 // The window's own widgets follow the page's colour theme: the theme shown at start and every
 // change after it go to the shell.
 import { createEffect, createRoot } from "solid-js";
-import type { Shell } from "./shell";
+import type { Shell } from "./transport";
 
 export function installWindowTheme(
   theme: { readonly mode: "dark" | "light" },

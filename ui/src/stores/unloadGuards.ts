@@ -12,7 +12,7 @@
 //   is asked (`closeQuestion`): the window closes only when they choose to close anyway.
 import { createSignal, type Accessor } from "solid-js";
 import { serviceContext } from "../core/serviceContext";
-import type { CloseRequestedHandler, UnlistenFn } from "../core/shell";
+import type { CloseRequestedHandler, UnlistenFn } from "../core/transport";
 import type { UnsavedNote } from "./editorStore";
 
 export interface UnloadGuardEditor {
