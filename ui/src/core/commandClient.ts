@@ -1,12 +1,12 @@
 // The interface's only road to the backend: one function per backend command the interface
-// uses, plus the shell's event subscription, folder dialog and local-file URLs.
+// uses, plus the transport's event subscription, folder dialog and local-file URLs.
 //
 // Each command sends one argument object whose keys are the command's parameters in the
 // backend's order; an argument left undefined is left out, so the backend applies its own
 // default. A command resolves with its JSON result or rejects with its error text. Nothing
 // here retries or logs: the caller decides what a failure means.
 import { serviceContext } from "./serviceContext";
-import type { EventHandler, OpenDialogOptions, Shell, UnlistenFn } from "./transport";
+import type { EventHandler, OpenDialogOptions, PageTransport, UnlistenFn } from "./transport";
 import type {
   FileTreeNode,
   FrontmatterData,
@@ -45,10 +45,13 @@ function args(entries: [string, unknown][]): Record<string, unknown> {
 }
 
 /**
- * What the client needs of the shell: its command bridge, event subscription, folder dialog
+ * What the client needs of the transport: its command bridge, event subscription, folder dialog
  * and local-file URLs.
  */
-export type CommandTransport = Pick<Shell, "invoke" | "listen" | "openDialog" | "convertFileSrc">;
+export type CommandTransport = Pick<
+  PageTransport,
+  "invoke" | "listen" | "openDialog" | "convertFileSrc"
+>;
 
 export function createCommandClient(transport: CommandTransport) {
   function call<T>(command: string, entries: [string, unknown][] = []): Promise<T> {
