@@ -1,7 +1,11 @@
 // @vitest-environment jsdom
+import { render } from "@solidjs/testing-library";
 import { describe, expect, it } from "vitest";
+import { useEventBus } from "../core/eventBus";
 import type { PluginAPI } from "../core/pluginTypes";
-import { createTestApp, openTab } from "../testing/testApp";
+import { useI18n } from "../i18n";
+import { useEditorStore } from "../stores/editorStore";
+import { createTestApp, openTab, renderWithApp } from "../testing/testApp";
 
 const manifest = {
   id: "probe",
@@ -27,5 +31,20 @@ describe("the composition root", () => {
     const id = await api.vault!.createNote("Fresh", "");
     await expect.poll(() => app.vaultStore.findNoteById(id)?.title).toBe("Fresh");
     expect(app.backend.commands()).toContain("list_notes");
+  });
+
+  it("hands every component the services of its own app, and refuses a component outside one", () => {
+    const app = createTestApp();
+    const seen: unknown[] = [];
+    const Reader = () => {
+      seen.push(useEditorStore(), useEventBus(), useI18n());
+      return null;
+    };
+    renderWithApp(app, () => <Reader />);
+    const [editor, bus, i18n] = seen;
+    expect(editor).toBe(app.editorStore);
+    expect(bus).toBe(app.eventBus);
+    expect(i18n).toBe(app.i18nStore);
+    expect(() => render(() => <Reader />)).toThrow("The page-wide services were not provided");
   });
 });

@@ -5,7 +5,7 @@
 // backend's order; an argument left undefined is left out, so the backend applies its own
 // default. A command resolves with its JSON result or rejects with its error text. Nothing
 // here retries or logs: the caller decides what a failure means.
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 import type { EventHandler, OpenDialogOptions, PageTransport, UnlistenFn } from "./transport";
 import type {
   FileTreeNode,
@@ -158,8 +158,7 @@ export function createCommandClient(transport: CommandTransport) {
 
 export type CommandClient = ReturnType<typeof createCommandClient>;
 
-export const CommandClientContext = serviceContext<CommandClient>("CommandClient");
-export const useCommandClient = CommandClientContext.use;
+export const useCommandClient = (): CommandClient => useAppServices().commandClient;
 
 /** The payloads of the backend's two events. */
 export const INDEXING_STATUS_EVENT = "vault:indexing-status";

@@ -4,7 +4,7 @@
 // function once and keeps insertion order. A handler's failure is logged and never reaches
 // the sender or the other handlers. Runs on the page's single script thread.
 
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 
 export type BusHandler<T = unknown> = (payload: T) => unknown;
 
@@ -184,5 +184,4 @@ export class EventBus {
 type PayloadArg<E extends string> =
   undefined extends PayloadOf<E> ? [payload?: PayloadOf<E>] : [payload: PayloadOf<E>];
 
-export const EventBusContext = serviceContext<EventBus>("EventBus");
-export const useEventBus = EventBusContext.use;
+export const useEventBus = (): EventBus => useAppServices().eventBus;
