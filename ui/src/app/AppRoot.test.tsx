@@ -214,15 +214,14 @@ describe("with a vault", () => {
 
     it("follows the plugins' toggle commands: the graph here, the others in the right panel", async () => {
       const views: string[] = [];
-      const onView = (event: Event) => void views.push((event as CustomEvent).detail.view);
-      window.addEventListener("rightpanel:set-view", onView);
+      const onView = eventBus.on("rightpanel:set-view", (payload) => void views.push(payload.view));
       await mount("enabled");
       await eventBus.emit("ui:panel-toggled", { panel: "graph" });
       expect(await screen.findByTestId("graph-view")).not.toBeNull();
       await eventBus.emit("ui:panel-toggled", { panel: "tags" });
       await eventBus.emit("ui:panel-toggled", { panel: "nonsense" });
       expect(views).toEqual(["tags"]);
-      window.removeEventListener("rightpanel:set-view", onView);
+      onView.unsubscribe();
     });
 
     it("keeps the tab bar and editor when the graph's plugin is disabled", async () => {

@@ -4,7 +4,7 @@
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
+import { useEventBus, type Subscription } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
@@ -129,7 +129,7 @@ export function AppRoot(props: AppRootProps) {
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);
-      if (opened) revealLinkedSection(editorStore, targetTitle);
+      if (opened) revealLinkedSection(editorStore, eventBus, targetTitle);
       if (!opened || source === undefined) return;
       const target =
         named ??
@@ -232,7 +232,7 @@ export function AppRoot(props: AppRootProps) {
             const view = pluginManager.getMainViews().find((v) => ownId(v.id) === panel);
             if (view !== undefined) requestMainView(view.id);
             else if (pluginManager.getRightPanelViews().some((v) => v.view === panel)) {
-              dispatchWindowEvent("rightpanel:set-view", { view: panel });
+              eventBus.emitSync("rightpanel:set-view", { view: panel });
             }
           }),
         );

@@ -41,34 +41,18 @@ export interface BusEvents {
   // `newState` "checked" ticks the box; any other text empties it.
   "task:toggled": { noteId: string; taskIndex: number; newState: string };
   "inline:edited": { noteId: string; fullContent: string };
+  // The right panel shows the view of that name.
+  "rightpanel:set-view": { view: string };
+  // The reading view and both editors scroll to the 1-based line and flash it.
+  "outline:scroll-to-line": { line: number };
+  // The reading view's heading at the top of the view, by its 1-based line.
+  "outline:heading-visible": { line: number };
+  "tags:search": { tag: string };
 }
 
 export type NotificationType = "info" | "success" | "warning" | "error";
 
 type PayloadOf<E extends string> = E extends keyof BusEvents ? BusEvents[E] : unknown;
-
-/** Page-level window events (CustomEvent, payload in `detail`) that travel outside the bus. */
-export const WINDOW_EVENTS = {
-  rightPanelSetView: "rightpanel:set-view",
-  outlineScrollToLine: "outline:scroll-to-line",
-  outlineHeadingVisible: "outline:heading-visible",
-  tagsSearch: "tags:search",
-} as const;
-
-export interface WindowEventDetails {
-  "rightpanel:set-view": { view: string };
-  // 1-based line.
-  "outline:scroll-to-line": { line: number };
-  "outline:heading-visible": { line: number };
-  "tags:search": { tag: string };
-}
-
-export function dispatchWindowEvent<E extends keyof WindowEventDetails>(
-  name: E,
-  detail: WindowEventDetails[E],
-): void {
-  window.dispatchEvent(new CustomEvent(name, { detail }));
-}
 
 function logHandlerError(event: string, error: unknown): void {
   console.error(`Error in event handler for ${event}:`, error);

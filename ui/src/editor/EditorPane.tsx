@@ -1,6 +1,7 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
 // the live preview or the source editor; Mod+E switches between reading and editing.
 import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
+import { useEventBus } from "../core/eventBus";
 import { ReadingView } from "../render/ReadingView";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
@@ -17,6 +18,7 @@ type Shown = "empty" | "reading" | "live-preview" | "source";
 export function EditorPane() {
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
+  const eventBus = useEventBus();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   const reading = () => tab()?.viewMode === "reading";
@@ -42,6 +44,7 @@ export function EditorPane() {
     tab,
     view: shown,
     setScrollPosition: (tabId, position) => editorStore.setScrollPosition(tabId, position),
+    bus: eventBus,
   });
 
   return (
