@@ -23,6 +23,7 @@ export interface BusEvents {
   "command:hotkey-changed": { commandId: string; hotkey: string };
   "ui:command-palette-opened": undefined;
   "ui:settings-opened": undefined;
+  "ui:new-note-opened": undefined;
   "ui:sidebar-toggled": { visible: boolean };
   "ui:panel-toggled": { panel: string };
   "navigation:link-followed": {

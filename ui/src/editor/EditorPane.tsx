@@ -1,6 +1,6 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
-// the live preview or the source editor; Mod+E switches between reading and editing.
-import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
+// the live preview or the source editor.
+import { Match, Show, Switch, createMemo, createSignal } from "solid-js";
 import { useEventBus } from "../core/eventBus";
 import { ReadingView } from "../render/ReadingView";
 import { useEditorStore } from "../stores/editorStore";
@@ -28,15 +28,6 @@ export function EditorPane() {
     if (active.viewMode === "reading") return "reading";
     return active.editingMode ?? "live-preview";
   });
-
-  const onKey = (event: KeyboardEvent) => {
-    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== "e") return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (tab()) editorStore.toggleViewMode();
-  };
-  onMount(() => window.addEventListener("keydown", onKey, true));
-  onCleanup(() => window.removeEventListener("keydown", onKey, true));
 
   let pane: HTMLDivElement | undefined;
   keepTabScroll({
