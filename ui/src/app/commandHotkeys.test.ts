@@ -1,8 +1,12 @@
-// @vitest-environment jsdom
 import { beforeAll, describe, expect, it } from "vitest";
 import type { PluginCommand } from "../core/pluginTypes";
+import { EventBus } from "../core/eventBus";
+import { createExtensionRegistry } from "../core/extensionRegistry";
+import type { ApiCommands } from "../core/pluginApi";
+import { createPluginManager } from "../core/pluginManager";
+import { ServiceRegistry } from "../core/serviceRegistry";
+import type { EditorStore } from "../stores/editorStore";
 import { startCommandPlugins } from "../testing/commandKeys";
-import { createTestApp } from "../testing/testApp";
 import { commandForKey } from "./commandHotkeys";
 
 describe("commands by key press", () => {
@@ -64,7 +68,20 @@ describe("commands by key press", () => {
 });
 
 describe("the page's shortcuts in the registry", () => {
-  const app = createTestApp();
+  // No tab is open: the commands that need one are disabled.
+  const editorStore = { getActiveTab: () => undefined, state: { tabs: [] } };
+  const app = {
+    pluginManager: createPluginManager({
+      storage: null,
+      bus: new EventBus(),
+      services: new ServiceRegistry(),
+      extensions: createExtensionRegistry(),
+      commands: {} as ApiCommands,
+      workspace: { activeTab: () => null, vaultChanged: () => {} },
+    }),
+    editorStore: editorStore as unknown as EditorStore,
+    closeQuestions: { ask: async () => false },
+  };
   beforeAll(() => startCommandPlugins(app));
   const press = (key: string, mods: Partial<KeyboardEvent> = {}) => ({
     key,

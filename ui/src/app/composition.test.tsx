@@ -6,6 +6,7 @@ import type { PluginAPI } from "../core/pluginTypes";
 import { useI18n } from "../i18n";
 import { useEditorStore } from "../stores/editorStore";
 import { createTestApp, openTab, renderWithApp } from "../testing/testApp";
+import type { AppServices } from "./composition";
 
 const manifest = {
   id: "probe",
@@ -34,7 +35,12 @@ describe("the composition root", () => {
   });
 
   it("hands every component the services of its own app, and refuses a component outside one", () => {
-    const app = createTestApp();
+    // Only who hands what to whom matters here: the services are stand-ins.
+    const app = {
+      editorStore: { name: "editor" },
+      eventBus: { name: "bus" },
+      i18nStore: { name: "i18n" },
+    } as unknown as AppServices;
     const seen: unknown[] = [];
     const Reader = () => {
       seen.push(useEditorStore(), useEventBus(), useI18n());

@@ -6,9 +6,17 @@ import type { AppServices } from "../app/composition";
 import * as coreCommands from "../plugins/core-commands";
 import * as coreSearch from "../plugins/core-search";
 
-/** Registers and enables "core-commands" and "core-search" on the app's plugin manager. */
-export async function startCommandPlugins(app: AppServices): Promise<void> {
+type CommandHost = Pick<AppServices, "pluginManager" | "editorStore"> & {
+  closeQuestions: Pick<AppServices["closeQuestions"], "ask">;
+};
+
+/**
+ * Registers and enables "core-commands" and "core-search" on the app's plugin manager, unless
+ * they run there already.
+ */
+export async function startCommandPlugins(app: CommandHost): Promise<void> {
   const { pluginManager } = app;
+  if (pluginManager.getPlugin(coreCommands.manifest.id)?.state === "enabled") return;
   pluginManager.register(
     coreCommands.manifest,
     coreCommands.createPlugin({
@@ -22,7 +30,9 @@ export async function startCommandPlugins(app: AppServices): Promise<void> {
 }
 
 /** Starts the command plugins and the window's shortcuts; answers the function that stops them. */
-export async function startCommandHotkeys(app: AppServices): Promise<() => void> {
+export async function startCommandHotkeys(
+  app: CommandHost & Pick<AppServices, "settingsStore">,
+): Promise<() => void> {
   await startCommandPlugins(app);
   return listenForCommandHotkeys(app.pluginManager, () => app.settingsStore.state.hotkeyOverrides);
 }
