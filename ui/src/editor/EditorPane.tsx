@@ -1,21 +1,12 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
-// the live preview or the source editor; Mod+E switches between reading and editing.
+// the live preview or the source editor.
 //
 // The editors and the reading view, with the editor library and the markdown engine they
 // need, are script chunks of their own, out of the page's first script: they load once a vault
 // is open or a tab is shown. A reading tab shown before they arrive stays blank until then; an
 // editing tab takes its keys in the meantime (TypeAhead).
-import {
-  Match,
-  Show,
-  Switch,
-  createEffect,
-  createMemo,
-  createSignal,
-  lazy,
-  onCleanup,
-  onMount,
-} from "solid-js";
+import { Match, Show, Switch, createEffect, createMemo, createSignal, lazy } from "solid-js";
+import { useEventBus } from "../core/eventBus";
 import { loadMarkdownEngine } from "../render/markdownRenderer";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
@@ -67,6 +58,7 @@ type Shown = "empty" | "reading" | "live-preview" | "source";
 export function EditorPane() {
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
+  const eventBus = useEventBus();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   createEffect(() => {
@@ -83,21 +75,13 @@ export function EditorPane() {
     return active.editingMode ?? "live-preview";
   });
 
-  const onKey = (event: KeyboardEvent) => {
-    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== "e") return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (tab()) editorStore.toggleViewMode();
-  };
-  onMount(() => window.addEventListener("keydown", onKey, true));
-  onCleanup(() => window.removeEventListener("keydown", onKey, true));
-
   let pane: HTMLDivElement | undefined;
   keepTabScroll({
     pane: () => pane,
     tab,
     view: shown,
     setScrollPosition: (tabId, position) => editorStore.setScrollPosition(tabId, position),
+    bus: eventBus,
   });
 
   return (
