@@ -38,6 +38,23 @@ describe("outline panel", () => {
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
   });
 
+  it("waits for quiet through long typing and keeps the rows of unchanged headings", async () => {
+    let content = "# One\n## Two\n";
+    const tab = await showTab(app, { noteId: "n", content });
+    renderWithApp(app, () => <OutlinePanel />);
+    const firstRow = document.querySelector(".ws-outline-row");
+    // 300 keys, each a single character: far more than 100 in all, never 100 at once.
+    for (let i = 0; i < 300; i++) {
+      content += i === 0 ? "# Three\n" : "x";
+      patchTab(app, tab, { content });
+      await vi.advanceTimersByTimeAsync(25);
+    }
+    expect(texts(".ws-outline-text")).toEqual(["One", "Two"]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(texts(".ws-outline-text")).toEqual(["One", "Two", "Three"]);
+    expect(document.querySelector(".ws-outline-row")).toBe(firstRow);
+  });
+
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
     await showTab(app, { noteId: "n", content: ["# Big", ...parts].join("\n") });

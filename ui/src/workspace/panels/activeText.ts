@@ -1,6 +1,7 @@
 // The active tab's text as the right-hand panels parse it: taken over at once when nothing was
-// taken yet, when another tab or note is shown, or when the length moved by more than 100
-// characters; otherwise 200 ms after the last change, so typing does not re-parse per key.
+// taken yet, when another tab or note is shown, or when one change moved the length by more
+// than 100 characters (a paste, a cut); otherwise 200 ms after the last change, so typing does
+// not re-parse per key, however long it goes on.
 // Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
 import { useEditorStore } from "../../stores/editorStore";
@@ -18,6 +19,8 @@ export function createActiveText(): ActiveText {
   const [text, setText] = createSignal<string | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
   let shownKey: string | null = null;
+  // The length of the text at the previous change, taken over or not.
+  let lastLength = 0;
   createEffect(
     on(
       () => {
@@ -32,12 +35,9 @@ export function createActiveText(): ActiveText {
           return;
         }
         const [key, content] = current;
-        const last = text();
-        if (
-          last === null ||
-          key !== shownKey ||
-          Math.abs(content.length - last.length) > JUMP_CHARS
-        ) {
+        const jump = Math.abs(content.length - lastLength) > JUMP_CHARS;
+        lastLength = content.length;
+        if (text() === null || key !== shownKey || jump) {
           shownKey = key;
           setText(content);
           return;
