@@ -7,6 +7,7 @@ import { createTestApp, renderWithApp, type TestApp } from "../../testing/testAp
 import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
+import { LONG_TEXT_CHARS } from "../../workspace/panels/activeText";
 
 let app: TestApp;
 
@@ -33,9 +34,15 @@ describe("outline panel", () => {
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
     patchTab(app, tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
-    // Another note is shown at once, whatever its length.
+    // Another note is shown at once; a long one after the frame that draws it.
     await showTab(app, { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
+    const long = `# Long\n${"x".repeat(LONG_TEXT_CHARS)}`;
+    const longTab = await showTab(app, { noteId: "l", content: long });
+    expect(texts(".ws-outline-text")).toEqual(["Other"]);
+    patchTab(app, longTab, { content: `${long}y` });
+    await vi.advanceTimersByTimeAsync(20);
+    expect(texts(".ws-outline-text")).toEqual(["Long"]);
   });
 
   it("waits for quiet through long typing and keeps the rows of unchanged headings", async () => {

@@ -1,13 +1,16 @@
 // The active tab's text as the right-hand panels parse it: taken over at once when nothing was
 // taken yet, when another tab or note is shown, or when one change moved the length by more
 // than 100 characters (a paste, a cut); otherwise 200 ms after the last change, so typing does
-// not re-parse per key, however long it goes on.
+// not re-parse per key, however long it goes on. A long note newly shown is taken over in a task
+// after the frame that draws it, so that opening its tab never waits for the panels.
 // Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
 import { useEditorStore } from "../../stores/editorStore";
 
 export const SETTLE_MS = 200;
 export const JUMP_CHARS = 100;
+/** A note shown of more characters than this reaches the panels after its first frame. */
+export const LONG_TEXT_CHARS = 50_000;
 
 export interface ActiveText {
   // null while no tab is active.
@@ -18,6 +21,12 @@ export function createActiveText(): ActiveText {
   const editorStore = useEditorStore();
   const [text, setText] = createSignal<string | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
+  let frame: number | undefined;
+  const cancel = () => {
+    clearTimeout(timer);
+    if (frame !== undefined) cancelAnimationFrame(frame);
+    frame = undefined;
+  };
   let shownKey: string | null = null;
   // The length of the text at the previous change, taken over or not.
   let lastLength = 0;
@@ -28,7 +37,7 @@ export function createActiveText(): ActiveText {
         return tab ? ([`${tab.id}\u0000${tab.noteId}`, tab.content] as const) : null;
       },
       (current) => {
-        clearTimeout(timer);
+        cancel();
         if (current === null) {
           shownKey = null;
           setText(null);
@@ -37,6 +46,18 @@ export function createActiveText(): ActiveText {
         const [key, content] = current;
         const jump = Math.abs(content.length - lastLength) > JUMP_CHARS;
         lastLength = content.length;
+        // Until then the panels keep showing what they showed, and each change meanwhile
+        // waits for the next frame again.
+        if (key !== shownKey && content.length > LONG_TEXT_CHARS) {
+          frame = requestAnimationFrame(() => {
+            frame = undefined;
+            timer = setTimeout(() => {
+              shownKey = key;
+              setText(content);
+            }, 0);
+          });
+          return;
+        }
         if (text() === null || key !== shownKey || jump) {
           shownKey = key;
           setText(content);
@@ -46,6 +67,6 @@ export function createActiveText(): ActiveText {
       },
     ),
   );
-  onCleanup(() => clearTimeout(timer));
+  onCleanup(cancel);
   return { text };
 }
