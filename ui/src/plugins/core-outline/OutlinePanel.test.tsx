@@ -34,14 +34,14 @@ describe("outline panel", () => {
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
     patchTab(app, tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
-    // Another note is shown at once; a long one after the frame that draws it.
+    // Another note is shown at once; a long one after the frames that draw it.
     await showTab(app, { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
     const long = `# Long\n${"x".repeat(LONG_TEXT_CHARS)}`;
     const longTab = await showTab(app, { noteId: "l", content: long });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
     patchTab(app, longTab, { content: `${long}y` });
-    await vi.advanceTimersByTimeAsync(20);
+    await vi.advanceTimersByTimeAsync(50);
     expect(texts(".ws-outline-text")).toEqual(["Long"]);
   });
 

@@ -1,15 +1,16 @@
 // The active tab's text as the right-hand panels parse it: taken over at once when nothing was
 // taken yet, when another tab or note is shown, or when one change moved the length by more
 // than 100 characters (a paste, a cut); otherwise 200 ms after the last change, so typing does
-// not re-parse per key, however long it goes on. A long note newly shown is taken over in a task
-// after the frame that draws it, so that opening its tab never waits for the panels.
+// not re-parse per key, however long it goes on. A long note newly shown is taken over two frames
+// later: the first lays out the note's view and the second paints its first rendered chunk, so
+// that opening its tab never waits for the panels.
 // Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
 import { useEditorStore } from "../../stores/editorStore";
 
 export const SETTLE_MS = 200;
 export const JUMP_CHARS = 100;
-/** A note shown of more characters than this reaches the panels after its first frame. */
+/** A note shown of more characters than this reaches the panels after its first frames. */
 export const LONG_TEXT_CHARS = 50_000;
 
 export interface ActiveText {
@@ -26,6 +27,13 @@ export function createActiveText(): ActiveText {
     clearTimeout(timer);
     if (frame !== undefined) cancelAnimationFrame(frame);
     frame = undefined;
+  };
+  // Runs the work in a task after the given number of frames.
+  const afterFrames = (count: number, work: () => void) => {
+    frame = requestAnimationFrame(() => {
+      frame = undefined;
+      timer = setTimeout(() => (count > 1 ? afterFrames(count - 1, work) : work()), 0);
+    });
   };
   let shownKey: string | null = null;
   // The length of the text at the previous change, taken over or not.
@@ -49,12 +57,9 @@ export function createActiveText(): ActiveText {
         // Until then the panels keep showing what they showed, and each change meanwhile
         // waits for the next frame again.
         if (key !== shownKey && content.length > LONG_TEXT_CHARS) {
-          frame = requestAnimationFrame(() => {
-            frame = undefined;
-            timer = setTimeout(() => {
-              shownKey = key;
-              setText(content);
-            }, 0);
+          afterFrames(2, () => {
+            shownKey = key;
+            setText(content);
           });
           return;
         }
