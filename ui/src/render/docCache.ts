@@ -22,7 +22,7 @@
 // which an opening should not wait behind.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import {
   committed,
   countRecords,
@@ -522,5 +522,4 @@ export class DocCache {
   }
 }
 
-export const DocCacheContext = serviceContext<DocCache>("DocCache");
-export const useDocCache = DocCacheContext.use;
+export const useDocCache = (): DocCache => useAppServices().docCache;
