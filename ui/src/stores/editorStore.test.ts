@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
 import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { conflictCopyText, createEditorStore, toggleTaskInText } from "./editorStore";
+import { conflictCopyText } from "./diskChoices";
+import { createEditorStore, toggleTaskInText } from "./editorStore";
 
 // The fake backend's content hash: any function of the text will do.
 const hashOf = (text: string) => `hash:${text}`;
