@@ -3,14 +3,13 @@
 // file and show the file's text (`keepDiskVersion`), or, where the file is gone or holds no
 // text, move it into a new note beside it (`keepAsNewNote`). Until one is made the typed text
 // stays in its tabs. Owned by the editor store; runs on the page's script thread.
+import { isFileExists } from "../core/backendFailures";
 import { errorText } from "../core/errorText";
 import { frontmatterFields, inferPropertyValue, setPropertyValue } from "../core/frontmatter";
 import type { Note } from "../core/types";
 import type { EditorStoreDeps, TabState } from "./editorState";
 import type { NoteSaveRoad } from "./noteSaves";
 
-// How "create_note" refuses a file name that is taken.
-const FILE_EXISTS_TEXT = "File already exists";
 // Names tried for the copy of typed text that lost to a change on disk.
 const MAX_COPY_NAMES = 100;
 
@@ -84,7 +83,7 @@ export function createDiskChoices(tabs: TabState, saves: NoteSaveRoad, deps: Edi
           folderOf(filePath),
         );
       } catch (error) {
-        if (n >= MAX_COPY_NAMES || !errorText(error).includes(FILE_EXISTS_TEXT)) throw error;
+        if (n >= MAX_COPY_NAMES || !isFileExists(errorText(error))) throw error;
       }
     }
   }

@@ -6,15 +6,11 @@
 // editor store; runs on the page's script thread.
 import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
+import { changedOnDiskPath } from "../core/backendFailures";
 import { errorText } from "../core/errorText";
 import type { EditorStoreDeps, EditorTab, TabState } from "./editorState";
 
 export const AUTO_SAVE_DELAY_MS = 2000;
-/**
- * How "update_note" answers when the file changed on disk since the note was last read or
- * written; the note's vault path follows.
- */
-export const CHANGED_ON_DISK_PREFIX = "Note changed on disk: ";
 
 interface NoteSaves {
   // The "update_note" on its way, settled after its answer has been applied.
@@ -105,16 +101,13 @@ export function createNoteSaves(tabs: TabState, deps: EditorStoreDeps) {
         async (error) => {
           console.error("[EditorStore] Failed to save note:", error);
           const message = errorText(error);
-          if (!message.startsWith(CHANGED_ON_DISK_PREFIX)) {
+          const changedOnDisk = changedOnDiskPath(message);
+          if (changedOnDisk === null) {
             updateTabsOfNote(noteId, () => ({ saveError: message }));
             return;
           }
           const disk = await probeDisk(noteId);
-          updateTabsOfNote(noteId, () => ({
-            saveError: message,
-            changedOnDisk: message.slice(CHANGED_ON_DISK_PREFIX.length),
-            ...disk,
-          }));
+          updateTabsOfNote(noteId, () => ({ saveError: message, changedOnDisk, ...disk }));
         },
       )
       .finally(() => {
