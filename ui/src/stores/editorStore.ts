@@ -27,6 +27,7 @@
 // wait for a command.
 import type { Store } from "solid-js/store";
 import { serviceContext } from "../core/serviceContext";
+import { toggleTaskInText } from "../core/taskMarkers";
 import { createDiskChoices } from "./diskChoices";
 import { createEditorTabs } from "./editorTabs";
 import {
@@ -50,25 +51,6 @@ export type {
   ViewMode,
 } from "./editorState";
 export { AUTO_SAVE_DELAY_MS } from "./noteSaves";
-
-// A task marker at a line start: indent and bullet (or number and dot), optional blanks, a box.
-// Blanks never cross a line end, so a bullet and a box on different lines are no task.
-const TASK_PATTERN = /^([ \t]*[-*+]|[ \t]*\d+\.)[ \t]*\[([ xX/-])\]/gm;
-
-/**
- * The text with the task numbered `taskIndex` (from 0, in text order) set to a plain ticked or
- * empty box after exactly one space; null when there is no such task.
- */
-export function toggleTaskInText(text: string, taskIndex: number, checked: boolean): string | null {
-  let index = 0;
-  let found = false;
-  const next = text.replace(TASK_PATTERN, (match, bullet: string) => {
-    if (index++ !== taskIndex) return match;
-    found = true;
-    return `${bullet} ${checked ? "[x]" : "[ ]"}`;
-  });
-  return found ? next : null;
-}
 
 export function createEditorStore(deps: EditorStoreDeps) {
   const tabs = createTabState();
