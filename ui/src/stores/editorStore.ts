@@ -41,16 +41,7 @@ import {
 } from "./editorState";
 import { createNoteSaves } from "./noteSaves";
 
-export type {
-  CursorPosition,
-  EditingMode,
-  EditorState,
-  EditorStoreDeps,
-  EditorTab,
-  UnsavedNote,
-  ViewMode,
-} from "./editorState";
-export { AUTO_SAVE_DELAY_MS } from "./noteSaves";
+export type { EditorTab, UnsavedNote } from "./editorState";
 
 export function createEditorStore(deps: EditorStoreDeps) {
   const tabs = createTabState();
