@@ -135,6 +135,7 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     scrollContainer,
     chunks: () => (isLong() ? (list()?.chunks ?? null) : null),
     chunkHandle: (index) => handles.get(index),
+    eventBus,
   });
 
   onCleanup(() => {

@@ -4,7 +4,7 @@
 // "outline:heading-visible" once the view rests. Lives as long as its view; runs on the page's
 // script thread.
 import { onCleanup, onMount } from "solid-js";
-import { dispatchWindowEvent, WINDOW_EVENTS } from "../core/eventBus";
+import type { EventBus } from "../core/eventBus";
 import type { Chunk } from "./chunks";
 import type { ChunkHandle } from "./ReadingChunk";
 
@@ -37,6 +37,7 @@ export interface OutlineNavigationSource {
   // A long note's chunks as shown, or null for a note shown whole.
   chunks(): readonly Chunk[] | null;
   chunkHandle(index: number): ChunkHandle | undefined;
+  eventBus: Pick<EventBus, "on" | "emitSync">;
 }
 
 export function useOutlineNavigation(source: OutlineNavigationSource): void {
@@ -103,13 +104,13 @@ export function useOutlineNavigation(source: OutlineNavigationSource): void {
       }
     }
     if (candidate !== null) {
-      dispatchWindowEvent(WINDOW_EVENTS.outlineHeadingVisible, { line: candidate });
+      source.eventBus.emitSync("outline:heading-visible", { line: candidate });
     }
   };
 
   onMount(() => {
-    const onJump = (event: Event) => {
-      const line = Number((event as CustomEvent<{ line?: unknown }>).detail?.line);
+    const onJump = (payload: { line?: unknown } | undefined) => {
+      const line = Number(payload?.line);
       if (Number.isInteger(line) && line >= 1) void jumpToLine(line);
     };
     const onScroll = () => {
@@ -117,10 +118,10 @@ export function useOutlineNavigation(source: OutlineNavigationSource): void {
       spyTimer = setTimeout(spyHeading, SPY_DELAY_MS);
     };
     const container = source.scrollContainer();
-    window.addEventListener(WINDOW_EVENTS.outlineScrollToLine, onJump);
+    const jumps = source.eventBus.on("outline:scroll-to-line", onJump);
     container.addEventListener("scroll", onScroll, { passive: true });
     onCleanup(() => {
-      window.removeEventListener(WINDOW_EVENTS.outlineScrollToLine, onJump);
+      jumps.unsubscribe();
       container.removeEventListener("scroll", onScroll);
     });
   });

@@ -26,7 +26,7 @@
 // Everything runs on the page's single script thread; operations interleave only where they
 // wait for a command.
 import type { Store } from "solid-js/store";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import { toggleTaskInText } from "../core/taskMarkers";
 import { createDiskChoices } from "./diskChoices";
 import { createEditorTabs } from "./editorTabs";
@@ -256,5 +256,4 @@ export function createEditorStore(deps: EditorStoreDeps) {
 
 export type EditorStore = ReturnType<typeof createEditorStore>;
 
-export const EditorStoreContext = serviceContext<EditorStore>("EditorStore");
-export const useEditorStore = EditorStoreContext.use;
+export const useEditorStore = (): EditorStore => useAppServices().editorStore;
