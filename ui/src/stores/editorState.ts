@@ -63,7 +63,8 @@ export interface EditorStoreDeps {
   bus: {
     on(event: string, handler: (payload: unknown) => unknown): unknown;
   };
-  cache: { invalidate(noteId: string): Promise<void> };
+  // `prefetch` starts reading a note's rendered form while its text is fetched.
+  cache: { invalidate(noteId: string): Promise<void>; prefetch?(noteId: string): void };
   newId?: () => string;
   autoSaveDelayMs?: number;
 }

@@ -93,6 +93,7 @@ export function createEditorTabs(tabs: TabState, saves: NoteSaveRoad, deps: Edit
     if (fetching.has(noteId)) return;
     fetching.add(noteId);
     setLoading();
+    deps.cache.prefetch?.(noteId);
     try {
       const note = await deps.commands.getNote(noteId);
       const appeared = firstTabOf(noteId);
@@ -132,6 +133,7 @@ export function createEditorTabs(tabs: TabState, saves: NoteSaveRoad, deps: Edit
     if (!replaceable(active)) await saves.flushNote(active.noteId);
 
     let note: Note;
+    deps.cache.prefetch?.(noteId);
     try {
       note = await deps.commands.getNote(noteId);
     } catch (error) {
