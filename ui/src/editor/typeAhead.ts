@@ -1,7 +1,7 @@
 // Text typed into a tab before its editor exists (while the editor's script chunk loads): it
 // goes where the editor will place its cursor, and the cursor after it, so the editor opens
 // on the text as if it had been there for the keys.
-import type { CursorPosition } from "../stores/editorStore";
+import type { CursorPosition } from "../stores/editorState";
 import { noteLineBreak } from "./lineBreak";
 
 export interface TypedText {
