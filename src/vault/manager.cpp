@@ -11,10 +11,10 @@
 #include <unordered_set>
 #include <utility>
 
+#include "db/link_rows.hpp"
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
 #include "vault/damaged_database.hpp"
-#include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
 namespace tessary::vault {

@@ -1,4 +1,4 @@
-#include "vault/link_rows.hpp"
+#include "db/link_rows.hpp"
 
 #include <algorithm>
 #include <unordered_map>
