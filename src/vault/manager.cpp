@@ -640,7 +640,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   for (const Note& note : notes) {
     sources.insert(note.id);
   }
-  auto stored_links = link_rows::read_of_notes(db_, sources);
+  auto stored_links = db::link_rows::read_of_notes(db_, sources);
   if (!stored_links) {
     return tl::unexpected(database_error(stored_links.error()));
   }
@@ -658,7 +658,8 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   }
   sort_ids_in_row_order(resolved.edges);
   sort_ids_in_row_order(resolved.unresolved);
-  if (auto written = link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
+  if (auto written =
+          db::link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
       !written) {
     return tl::unexpected(database_error(written.error()));
   }
@@ -751,13 +752,13 @@ VaultResult<void> VaultManager::write_note_links(const Note& note,
   // One commit for all of the note's link rows, with the outcome of the statements run one by
   // one.
   auto written = db_.write_batch([&]() -> db::DbResult<void> {
-    auto stored = link_rows::read_of_note(db_, note.id);
+    auto stored = db::link_rows::read_of_note(db_, note.id);
     if (!stored) {
       return tl::unexpected(stored.error());
     }
     StoredNotes stored_notes(db_);
     stored_notes.know(note.id);
-    for (const link_rows::StoredEdge& row : stored->edges) {
+    for (const db::link_rows::StoredEdge& row : stored->edges) {
       if (row.target_exists) {
         stored_notes.know(row.target_id);
       }
@@ -772,7 +773,7 @@ VaultResult<void> VaultManager::write_note_links(const Note& note,
         return done;
       }
     }
-    return link_rows::replace(db_, *stored, resolved.edges, resolved.unresolved);
+    return db::link_rows::replace(db_, *stored, resolved.edges, resolved.unresolved);
   });
   if (!written) {
     return tl::unexpected(database_error(written.error()));
