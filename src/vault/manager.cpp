@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "db/link_rows.hpp"
+#include "db/transactions.hpp"
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
 #include "vault/damaged_database.hpp"
@@ -276,98 +277,6 @@ class VaultManager::StoredNotes {
   std::unordered_map<std::string, bool> looked_up_;
 };
 
-namespace {
-
-// A write transaction that is rolled back unless committed.
-class WriteTransaction {
- public:
-  explicit WriteTransaction(const db::Database& db) : db_(db) {}
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  ~WriteTransaction() {
-    if (open_) {
-      (void)db_.execute("ROLLBACK");
-    }
-  }
-
-  db::DbResult<void> begin() {
-    auto begun = db_.execute("BEGIN IMMEDIATE");
-    open_ = begun.has_value();
-    return begun;
-  }
-  db::DbResult<void> commit() {
-    auto committed = db_.execute("COMMIT");
-    if (committed) {
-      open_ = false;
-    }
-    return committed;
-  }
-
- private:
-  const db::Database& db_;
-  bool open_ = false;
-};
-
-// The connection's page cache while it reads, and during the scan's transaction. The scan
-// touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
-// transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
-// database of a fresh 50,000-note vault) on top of the scan's parsed notes, without making the
-// scan measurably faster. In KiB, SQLite's unit for a negative cache_size.
-constexpr const char* kReadingCache = "PRAGMA cache_size = -262144";
-constexpr const char* kScanCache = "PRAGMA cache_size = -65536";
-
-// Runs the scan's writes in one transaction. A failure keeps what was written before it, as
-// statement-by-statement writing would: the transaction is committed on every path.
-class ScanTransaction {
- public:
-  explicit ScanTransaction(const db::Database& db) : db_(db) {
-    (void)db_.execute(kScanCache);
-    open_ = db_.execute("BEGIN IMMEDIATE").has_value();
-  }
-  ScanTransaction(const ScanTransaction&) = delete;
-  ScanTransaction& operator=(const ScanTransaction&) = delete;
-  ~ScanTransaction() {
-    (void)commit();
-    (void)db_.execute(kReadingCache);
-  }
-
-  // A scan that fills an empty database writes its rows without the indexes no constraint
-  // needs; the commit builds them. Only inside the transaction, which restores them on any
-  // rollback.
-  void defer_indexes() {
-    if (open_) {
-      deferred_ = true;
-      (void)db_.drop_secondary_indexes();  // an index still there is merely kept up row by row
-    }
-  }
-
-  db::DbResult<void> commit() {
-    if (!open_) {
-      return {};
-    }
-    open_ = false;
-    if (deferred_) {
-      deferred_ = false;
-      if (auto created = db_.create_secondary_indexes(); !created) {
-        (void)db_.execute("ROLLBACK");
-        return created;
-      }
-    }
-    auto committed = db_.execute("COMMIT");
-    if (!committed) {
-      (void)db_.execute("ROLLBACK");
-    }
-    return committed;
-  }
-
- private:
-  const db::Database& db_;
-  bool open_ = false;
-  bool deferred_ = false;
-};
-
-}  // namespace
-
 VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv env) {
   // The system would end the path at a NUL byte and open some other folder.
   if (paths::has_nul(path)) {
@@ -402,12 +311,7 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv e
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }
-  // A write inside the scan's transaction keeps a statement journal so that a failing
-  // statement undoes only itself; in memory that costs no file writes.
-  (void)database->execute("PRAGMA temp_store = MEMORY");
-  // Listings read every note; a page cache that holds a large vault's notes keeps them from
-  // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
-  (void)database->execute(kReadingCache);
+  db::use_writer_settings(*database);
   VaultManager manager(std::move(vault), std::move(*database), std::move(env.files));
   manager.lock_ = std::move(*lock);
   manager.set_aside_database_ = std::move(set_aside);
@@ -506,7 +410,7 @@ VaultResult<void> VaultManager::sync_with_disk() {
 }
 
 VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
-  ScanTransaction transaction(db_);
+  db::BulkWriteTransaction transaction(db_);
   // Every stored note by its path, read in one pass instead of one lookup per file.
   auto stored_notes_by_path = read_notes_by_path(db_);
   if (!stored_notes_by_path) {
@@ -858,7 +762,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
     return tl::unexpected(io_error(ec));
   }
   auto stored = [&]() -> db::DbResult<std::vector<Note>> {
-    WriteTransaction transaction(db_);
+    db::WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) {
       return tl::unexpected(begun.error());
     }
@@ -918,7 +822,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
 template <typename Steps>
 VaultResult<void> VaultManager::all_or_nothing(Steps&& steps) {
   auto done = [&]() -> VaultResult<void> {
-    WriteTransaction transaction(db_);
+    db::WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) {
       return tl::unexpected(database_error(begun.error()));
     }
