@@ -26,30 +26,6 @@ using models::Note;
 
 namespace {
 
-constexpr std::string_view kNoteExists = "SELECT 1 FROM notes WHERE id = ?1";
-// Every note row as `note_from_row` reads it, with the content and the frontmatter replaced by
-// the empty text when they are texts: the scan compares the hash, and a changed file takes
-// both from its parse. typeof() reads a column's type without its value, and a value of
-// another kind is passed through, so a row fails to convert exactly as the full row does.
-constexpr std::string_view kSelectAllNoteRowsWithoutTexts =
-    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
-    "file_path, content_hash, created_at, updated_at, word_count, note_type, domains, aliases, "
-    "CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS "
-    "frontmatter_json FROM notes";
-constexpr int kFilePathColumn = 3;
-// The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
-// including, ?1 || '0' ('0' follows '/'), compared byte by byte.
-constexpr std::string_view kRelocatePaths =
-    "UPDATE notes SET file_path = ?2 || substr(file_path, length(?1) + 1) "
-    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0')";
-constexpr std::string_view kSelectRelocated =
-    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
-    "note_type, domains, aliases, frontmatter_json FROM notes "
-    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0') "
-    "ORDER BY file_path";
-constexpr std::string_view kDeleteNote = "DELETE FROM notes WHERE id = ?1";
-constexpr std::string_view kDeleteNoteAtPath = "DELETE FROM notes WHERE file_path = ?1";
-
 VaultError database_error(const db::DbError& error) {
   return VaultError::database(error.message());
 }
@@ -148,36 +124,11 @@ std::vector<std::string> changed_keys(const std::set<std::string>& before,
   return changed;
 }
 
-// Stored notes by path, each as `Database::get_note_by_path` reads it but without its content
-// and frontmatter: a row that does not convert keeps its error, for the file at its path alone.
-using NotesByPath = std::unordered_map<std::string, db::DbResult<Note>>;
-
-db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
-  auto statement = db.prepare(kSelectAllNoteRowsWithoutTexts);
-  if (!statement) {
-    return tl::unexpected(statement.error());
-  }
-  NotesByPath notes;
-  for (;;) {
-    auto row = statement->step();
-    if (!row) {
-      return tl::unexpected(row.error());
-    }
-    if (!*row) {
-      return notes;
-    }
-    // A path that is not text never equals a looked-up one.
-    if (auto path = statement->text(kFilePathColumn); path) {
-      notes.emplace(std::move(*path), db::Database::note_from_row(*statement));
-    }
-  }
-}
-
 // Of the stored rows that no file read by the scan gave (`unscanned`), deletes those whose
 // file is gone and answers the others as stored: the rows of listed files that could not be
 // read and of paths below a place the walk could not look into (`unlisted`).
 db::DbResult<std::vector<Note>> settle_unscanned(const db::Database& db, const fs::path& vault,
-                                                 const NotesByPath& unscanned,
+                                                 const db::NotesByPath& unscanned,
                                                  const std::vector<fs::path>& files,
                                                  const std::vector<fs::path>& unlisted) {
   // Listed files that could not be read, and places the walk could not look into.
@@ -219,7 +170,7 @@ db::DbResult<std::vector<Note>> settle_unscanned(const db::Database& db, const f
     }
     // Its links, unresolved links, properties and aliases go with the row, and so do the edges
     // into it; the scan then stores the links of every note that named it again, unresolved.
-    if (auto deleted = db.execute(kDeleteNoteAtPath, {path}); !deleted) {
+    if (auto deleted = db.delete_note_at_path(path); !deleted) {
       return tl::unexpected(deleted.error());
     }
   }
@@ -256,14 +207,7 @@ class VaultManager::StoredNotes {
     if (auto found = looked_up_.find(id); found != looked_up_.end()) {
       return found->second;
     }
-    auto statement = db_.prepare(kNoteExists);
-    if (!statement) {
-      return tl::unexpected(statement.error());
-    }
-    if (auto bound = statement->bind({id}); !bound) {
-      return tl::unexpected(bound.error());
-    }
-    auto row = statement->step();
+    auto row = db_.note_exists(id);
     if (!row) {
       return tl::unexpected(row.error());
     }
@@ -412,11 +356,11 @@ VaultResult<void> VaultManager::sync_with_disk() {
 VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   db::BulkWriteTransaction transaction(db_);
   // Every stored note by its path, read in one pass instead of one lookup per file.
-  auto stored_notes_by_path = read_notes_by_path(db_);
+  auto stored_notes_by_path = db_.get_notes_by_path_without_texts();
   if (!stored_notes_by_path) {
     return tl::unexpected(database_error(stored_notes_by_path.error()));
   }
-  NotesByPath& by_path = *stored_notes_by_path;
+  db::NotesByPath& by_path = *stored_notes_by_path;
   // Notes read by older parser rules are read again, unchanged files included.
   auto rules_version = db_.parse_rules_version();
   if (!rules_version) {
@@ -766,30 +710,9 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
     if (auto begun = transaction.begin(); !begun) {
       return tl::unexpected(begun.error());
     }
-    if (auto updated = db_.execute(kRelocatePaths, {*old_path, *new_path}); !updated) {
-      return tl::unexpected(updated.error());
-    }
-    auto statement = db_.prepare(kSelectRelocated);
-    if (!statement) {
-      return tl::unexpected(statement.error());
-    }
-    if (auto bound = statement->bind({*new_path}); !bound) {
-      return tl::unexpected(bound.error());
-    }
-    std::vector<Note> moved;
-    while (true) {
-      auto row = statement->step();
-      if (!row) {
-        return tl::unexpected(row.error());
-      }
-      if (!*row) {
-        break;
-      }
-      auto note = db::Database::note_from_row(*statement);
-      if (!note) {
-        return tl::unexpected(note.error());
-      }
-      moved.push_back(std::move(*note));
+    auto moved = db_.relocate_notes(*old_path, *new_path);
+    if (!moved) {
+      return moved;
     }
     if (auto committed = transaction.commit(); !committed) {
       return tl::unexpected(committed.error());
@@ -1070,7 +993,7 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
-  if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
+  if (auto deleted = db_.delete_note(note.id); !deleted) {
     if (kept) {
       (void)files_->write_file(path, *kept, WriteMode::CreateNew);
     }
