@@ -114,8 +114,6 @@ class Database {
   // Replaces the note's property rows with the frontmatter's properties.
   DbResult<void> sync_note_properties(std::string_view note_id,
                                       const models::FrontmatterData& frontmatter) const;
-  // Stores the edge, replacing one with the same source, target and relation.
-  DbResult<void> insert_edge(const models::Edge& edge) const;
   // The note row; its links, unresolved links, properties and aliases go with it, and so do
   // the edges into it.
   DbResult<void> delete_note(std::string_view id) const;
@@ -156,16 +154,14 @@ class Database {
 
   // Most recently updated first.
   DbResult<std::vector<models::Note>> get_all_notes() const;
-  // `get_all_notes`, the same list or the same error, but with every note's content, content
-  // hash and frontmatter left empty, for readers that need neither.
-  DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
   // `get_all_notes`, the same list or the same error, but with every note's tags and
   // frontmatter left empty: all the full-text index takes of a note, without parsing the JSON
   // it does not use.
   DbResult<std::vector<models::Note>> get_all_notes_for_indexing() const;
-  // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
-  // order, without keeping the list. On an error the records before the failing row have been
-  // visited.
+  // `get_all_notes`' notes, each with its content, content hash and frontmatter left empty, for
+  // readers that need neither, and `get_all_edges`' edges, handed to `visit` one at a time in
+  // the same order, without keeping the list. A row that does not convert is the same error;
+  // the records before it have been visited.
   DbResult<void> for_each_note_without_texts(
       const std::function<void(const models::Note&)>& visit) const;
   DbResult<void> for_each_edge(const std::function<void(const models::Edge&)>& visit) const;
