@@ -7,7 +7,7 @@ import { ExtensionRegistryContext } from "../core/extensionRegistry";
 import { PluginManagerContext } from "../core/pluginManager";
 import { ServiceRegistryContext } from "../core/serviceRegistry";
 import { SettingsStoreContext } from "../core/settingsStore";
-import { GraphStoreContext } from "../plugins/core-graph/graphStore";
+import { GraphStoreContext } from "../stores/graphStore";
 import { I18nStoreContext } from "../i18n";
 import { MarkdownRendererContext } from "../render/markdownRenderer";
 import { BreadcrumbStoreContext } from "../plugins/core-breadcrumb/breadcrumbStore";

@@ -10,7 +10,7 @@ import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
-import { useGraphStore } from "../plugins/core-graph/graphStore";
+import { useGraphStore } from "../stores/graphStore";
 import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
 import { revealLinkedSection } from "../plugins/core-wikilinks";
 import { useEditorStore } from "../stores/editorStore";

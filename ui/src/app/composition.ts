@@ -23,7 +23,7 @@ import type { WorkspaceAccess } from "../core/pluginApi";
 import { createPluginManager, type PluginManager } from "../core/pluginManager";
 import { ServiceRegistry } from "../core/serviceRegistry";
 import { createSettingsStore, type SettingsStore } from "../core/settingsStore";
-import { createGraphStore, type GraphStore } from "../plugins/core-graph/graphStore";
+import { createGraphStore, type GraphStore } from "../stores/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
 import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
 import { RenderCache } from "../render/renderCache";

@@ -5,7 +5,7 @@ import type { GraphData } from "../../core/types";
 import { pathBarText } from "./drawing";
 import type { GraphFilter } from "./graphFilter";
 import { Icon } from "../../shared/Icon";
-import { useGraphStore } from "./graphStore";
+import { useGraphStore } from "../../stores/graphStore";
 
 function matchingCount(data: GraphData | null, filter: string): number {
   if (data === null) return 0;

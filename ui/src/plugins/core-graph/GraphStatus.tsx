@@ -2,7 +2,7 @@
 // which names the path's colours while a path is shown.
 import { Show, type JSX } from "solid-js";
 import { statusLineParts, typeFill } from "./drawing";
-import { useGraphStore } from "./graphStore";
+import { useGraphStore } from "../../stores/graphStore";
 
 function LegendItem(props: { label: string; color?: string; orphan?: boolean }): JSX.Element {
   return (

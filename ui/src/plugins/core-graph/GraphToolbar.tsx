@@ -2,7 +2,7 @@
 // focus, fit and refresh. Mode, depth and path mode are the graph store's; the rest is the view's.
 import { createSignal, For, Show, type JSX } from "solid-js";
 import { Icon } from "../../shared/Icon";
-import { useGraphStore } from "./graphStore";
+import { useGraphStore } from "../../stores/graphStore";
 
 export interface GraphToolbarProps {
   activeNoteId: string | null;

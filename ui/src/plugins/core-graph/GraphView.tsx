@@ -14,7 +14,7 @@ import { installGraphProbe } from "./graphProbe";
 import type { RendererOptions } from "./graphRenderer";
 import { GraphSettingsPanel } from "./GraphSettingsPanel";
 import { GraphStatus } from "./GraphStatus";
-import { useGraphStore } from "./graphStore";
+import { useGraphStore } from "../../stores/graphStore";
 import { GraphToolbar } from "./GraphToolbar";
 import { GraphTooltip, type TooltipPlace } from "./GraphTooltip";
 import { createLabelColor } from "./labelColor";

@@ -3,7 +3,7 @@
 import { lazy } from "solid-js";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { GraphSection } from "./GraphSection";
-import type { GraphStore } from "./graphStore";
+import type { GraphStore } from "../../stores/graphStore";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {

@@ -1,6 +1,6 @@
 import { createRoot } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import type { GraphData } from "../../core/types";
+import type { GraphData } from "../core/types";
 import { createGraphStore } from "./graphStore";
 
 // A client whose answers the test releases one by one, in any order.

@@ -9,11 +9,11 @@
 // was found on: new data clears it, and an answer that arrives after a change is dropped.
 import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
-import type { CommandClient } from "../../core/commandClient";
-import { serviceContext } from "../../core/serviceContext";
-import type { GraphData } from "../../core/types";
-import { errorText } from "../../core/errorText";
-import type { PathMode } from "./drawing";
+import type { CommandClient } from "../core/commandClient";
+import { serviceContext } from "../core/serviceContext";
+import type { GraphData } from "../core/types";
+import { errorText } from "../core/errorText";
+import type { PathMode } from "../plugins/core-graph/drawing";
 
 export type GraphViewMode = "full" | "local";
 
