@@ -10,7 +10,7 @@ import { SettingsStoreContext } from "../core/settingsStore";
 import { GraphStoreContext } from "../stores/graphStore";
 import { I18nStoreContext } from "../i18n";
 import { MarkdownRendererContext } from "../render/markdownRenderer";
-import { BreadcrumbStoreContext } from "../plugins/core-breadcrumb/breadcrumbStore";
+import { BreadcrumbStoreContext } from "../stores/trailStore";
 import { DocCacheContext } from "../render/docCache";
 import { EditorStoreContext } from "../stores/editorStore";
 import { ThemeStoreContext } from "../stores/themeStore";

@@ -11,7 +11,7 @@ import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
 import { useGraphStore } from "../stores/graphStore";
-import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
+import { useBreadcrumbStore } from "../stores/trailStore";
 import { revealLinkedSection } from "../plugins/core-wikilinks";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";

@@ -27,10 +27,7 @@ import { createGraphStore, type GraphStore } from "../stores/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
 import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
 import { RenderCache } from "../render/renderCache";
-import {
-  createBreadcrumbStore,
-  type BreadcrumbStore,
-} from "../plugins/core-breadcrumb/breadcrumbStore";
+import { createBreadcrumbStore, type BreadcrumbStore } from "../stores/trailStore";
 import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
 import { createThemeStore, type ThemeStore } from "../stores/themeStore";

@@ -3,7 +3,7 @@
  * earlier note goes back to it: the notes after it leave the session.
  */
 import { For, Show, type JSX } from "solid-js";
-import { useBreadcrumbStore, type TrailItem } from "./breadcrumbStore";
+import { useBreadcrumbStore, type TrailItem } from "../../stores/trailStore";
 import { Icon } from "../../shared/Icon";
 
 export interface NavigationBreadcrumbProps {

@@ -8,7 +8,7 @@ import {
   type BreadcrumbMode,
   type BreadcrumbStore,
   type TrailItem,
-} from "./breadcrumbStore";
+} from "../../stores/trailStore";
 import type { EditorStore } from "../../stores/editorStore";
 import { ICONS } from "../../shared/icons";
 import { NavigationBreadcrumb } from "./NavigationBreadcrumb";

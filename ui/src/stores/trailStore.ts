@@ -10,8 +10,8 @@
  */
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
-import type { BusEvents, EventBus } from "../../core/eventBus";
-import { serviceContext } from "../../core/serviceContext";
+import type { BusEvents, EventBus } from "../core/eventBus";
+import { serviceContext } from "../core/serviceContext";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";

@@ -1,13 +1,13 @@
 import { createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import { EventBus } from "../../core/eventBus";
+import { EventBus } from "../core/eventBus";
 import {
   clampMaxBreadcrumbs,
   createBreadcrumbStore,
   MAX_SESSIONS,
   MODE_STORAGE_KEY,
   type BreadcrumbStoreDeps,
-} from "./breadcrumbStore";
+} from "./trailStore";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
