@@ -2,8 +2,8 @@
 // in this order when the root mounts.
 import type { PluginDefinition, PluginManifest } from "../core/pluginTypes";
 import * as coreBacklinks from "./core-backlinks";
-import * as coreBreadcrumb from "./core-breadcrumb";
-import type { CoreBreadcrumbDeps } from "./core-breadcrumb";
+import * as coreBreadcrumb from "./core-trail";
+import type { CoreBreadcrumbDeps } from "./core-trail";
 import * as coreCommands from "./core-commands";
 import type { CoreCommandsDeps } from "./core-commands";
 import * as coreFiles from "./core-files";

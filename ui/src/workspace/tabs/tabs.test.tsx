@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-import { createManifest } from "../../plugins/core-breadcrumb";
+import { createManifest } from "../../plugins/core-trail";
 import { TabBar } from "./TabBar";
 
 let app: TestApp;

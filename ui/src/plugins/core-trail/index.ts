@@ -11,7 +11,7 @@ import {
 } from "../../stores/trailStore";
 import type { EditorStore } from "../../stores/editorStore";
 import { ICONS } from "../../shared/icons";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { NavigationBreadcrumb } from "./NavigationTrail";
 
 export { DEFAULT_SETTINGS };
 export { NavigationBreadcrumb };

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { NavigationBreadcrumb } from "./NavigationTrail";
 
 let app: TestApp;
 beforeEach(() => {
