@@ -13,7 +13,7 @@ import { useContextMenu } from "../../workspace/ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../workspace/dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
-import { Empty } from "../../workspace/panels/Empty";
+import { Empty } from "../../shared/Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";
 import { SortMenu } from "./SortMenu";
 import {

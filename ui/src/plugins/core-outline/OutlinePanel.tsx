@@ -13,8 +13,8 @@ import {
 import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "../../workspace/panels/activeText";
-import { Empty } from "../../workspace/panels/Empty";
+import { createActiveText } from "../../shared/activeText";
+import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
 import "../../workspace/workspace.css";

@@ -3,7 +3,7 @@
 // characters; otherwise 200 ms after the last change, so typing does not re-parse per key.
 // Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
-import { useEditorStore } from "../../stores/editorStore";
+import { useEditorStore } from "../stores/editorStore";
 
 export const SETTLE_MS = 200;
 export const JUMP_CHARS = 100;
