@@ -9,7 +9,7 @@ import { pageStorage } from "./core/persist";
 import { createPageShell } from "./core/shell";
 import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
-import { installWindowDropGuard } from "./workspace/dragGuard";
+import { installWindowDropGuard } from "./shared/dragGuard";
 import "./styles.css";
 
 const shell = createPageShell();

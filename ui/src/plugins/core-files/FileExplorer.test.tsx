@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FileTreeNode, Note } from "../../core/types";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { installWindowDropGuard, TREE_DRAG_TYPE } from "../../workspace/dragGuard";
+import { installWindowDropGuard, TREE_DRAG_TYPE } from "../../shared/dragGuard";
 import { FileExplorer } from "./FileExplorer";
 
 let app: TestApp;

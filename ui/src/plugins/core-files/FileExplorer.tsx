@@ -10,7 +10,7 @@ import type { FileTreeNode } from "../../core/types";
 import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
 import { useContextMenu } from "../../workspace/ContextMenu";
-import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../workspace/dragGuard";
+import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../shared/dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
 import { Empty } from "../../shared/Empty";
