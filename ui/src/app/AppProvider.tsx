@@ -17,7 +17,7 @@ import { ThemeStoreContext } from "../stores/themeStore";
 import { CloseQuestionsContext } from "../stores/unloadGuards";
 import { VaultLinksContext } from "../stores/vaultLinks";
 import { VaultStoreContext } from "../stores/vaultStore";
-import { ContextMenuStoreContext } from "../workspace/ContextMenu";
+import { ContextMenuStoreContext } from "../shared/ContextMenu";
 import { HotkeyDefaultsContext } from "../workspace/settings/hotkeys";
 import { ToastStoreContext } from "../workspace/toasts";
 import type { AppServices } from "./composition";

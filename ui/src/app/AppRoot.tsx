@@ -17,7 +17,7 @@ import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
-import { ContextMenu } from "../workspace/ContextMenu";
+import { ContextMenu } from "../shared/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";

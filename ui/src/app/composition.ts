@@ -35,7 +35,7 @@ import { createCloseQuestions, type CloseQuestions } from "../stores/unloadGuard
 import { createVaultLinks, type VaultLinks } from "../stores/vaultLinks";
 import { createVaultStore, type VaultStore } from "../stores/vaultStore";
 import { createHotkeyDefaults, type HotkeyDefaults } from "../workspace/settings/hotkeys";
-import { createContextMenuStore, type ContextMenuStore } from "../workspace/ContextMenu";
+import { createContextMenuStore, type ContextMenuStore } from "../shared/ContextMenu";
 import { createToastStore, type ToastStore } from "../workspace/toasts";
 
 export interface AppServices {

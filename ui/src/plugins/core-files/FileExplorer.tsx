@@ -9,7 +9,7 @@ import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
 import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
-import { useContextMenu } from "../../workspace/ContextMenu";
+import { useContextMenu } from "../../shared/ContextMenu";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../shared/dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
