@@ -1,6 +1,6 @@
 // The backlinks plugin's section of the settings dialog.
 import type { JSX } from "solid-js";
-import { SettingHeading } from "../../workspace/settings/controls";
+import { SettingHeading } from "../../shared/settingControls";
 import { SettingSwitch } from "../../workspace/settings/sections";
 
 export function BacklinksSection(): JSX.Element {

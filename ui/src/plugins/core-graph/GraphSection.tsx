@@ -1,6 +1,6 @@
 // The graph plugin's section of the settings dialog: the graph settings a switch sets.
 import type { JSX } from "solid-js";
-import { SettingHeading } from "../../workspace/settings/controls";
+import { SettingHeading } from "../../shared/settingControls";
 import { SettingSwitch } from "../../workspace/settings/sections";
 
 export function GraphSection(): JSX.Element {

@@ -14,7 +14,7 @@ import {
 import { useI18n, LANGUAGES } from "../../i18n";
 import { useThemeStore, type ThemeMode } from "../../stores/themeStore";
 import { AccentSwatches } from "./AccentSwatches";
-import { Select, SettingHeading, SettingRow, Switch } from "./controls";
+import { Select, SettingHeading, SettingRow, Switch } from "../../shared/settingControls";
 
 type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
