@@ -22,7 +22,7 @@ import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
 import { useCloseQuestions } from "../stores/unloadGuards";
-import { closeTabAsking } from "../stores/tabClosing";
+import { closeTabAsking } from "../shared/tabClosing";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
 import { commandForKey } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";

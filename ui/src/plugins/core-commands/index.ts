@@ -7,7 +7,7 @@ import {
   closeOtherTabsAsking,
   closeTabAsking,
   type AskToClose,
-} from "../../stores/tabClosing";
+} from "../../shared/tabClosing";
 import { ICONS } from "../../shared/icons";
 
 export const manifest: PluginManifest = {
