@@ -10,7 +10,7 @@ import { SettingsStoreContext } from "../core/settingsStore";
 import { GraphStoreContext } from "../stores/graphStore";
 import { I18nStoreContext } from "../i18n";
 import { MarkdownRendererContext } from "../render/markdownRenderer";
-import { BreadcrumbStoreContext } from "../stores/trailStore";
+import { TrailStoreContext } from "../stores/trailStore";
 import { DocCacheContext } from "../render/docCache";
 import { EditorStoreContext } from "../stores/editorStore";
 import { ThemeStoreContext } from "../stores/themeStore";
@@ -38,7 +38,7 @@ export function AppProvider(props: { app: AppServices; children: JSX.Element }):
                         <VaultStoreContext.Provider value={app.vaultStore}>
                           <VaultLinksContext.Provider value={app.vaultLinks}>
                             <ToastStoreContext.Provider value={app.toastStore}>
-                              <BreadcrumbStoreContext.Provider value={app.breadcrumbStore}>
+                              <TrailStoreContext.Provider value={app.trailStore}>
                                 <ThemeStoreContext.Provider value={app.themeStore}>
                                   <I18nStoreContext.Provider value={app.i18nStore}>
                                     <HotkeyDefaultsContext.Provider value={app.hotkeyDefaults}>
@@ -50,7 +50,7 @@ export function AppProvider(props: { app: AppServices; children: JSX.Element }):
                                     </HotkeyDefaultsContext.Provider>
                                   </I18nStoreContext.Provider>
                                 </ThemeStoreContext.Provider>
-                              </BreadcrumbStoreContext.Provider>
+                              </TrailStoreContext.Provider>
                             </ToastStoreContext.Provider>
                           </VaultLinksContext.Provider>
                         </VaultStoreContext.Provider>

@@ -11,7 +11,7 @@ import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
 import { useGraphStore } from "../stores/graphStore";
-import { useBreadcrumbStore } from "../stores/trailStore";
+import { useTrailStore } from "../stores/trailStore";
 import { revealLinkedSection } from "../plugins/core-wikilinks";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
@@ -48,7 +48,7 @@ export function AppRoot(props: AppRootProps) {
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
   const graphStore = useGraphStore();
-  const breadcrumbStore = useBreadcrumbStore();
+  const trailStore = useTrailStore();
   const vaultLinks = useVaultLinks();
   const closeQuestions = useCloseQuestions();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
@@ -213,7 +213,7 @@ export function AppRoot(props: AppRootProps) {
         vaultStore,
         vaultLinks,
         graphStore,
-        breadcrumbStore,
+        trailStore,
         askToClose: closeQuestions.ask,
       });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));

@@ -27,7 +27,7 @@ import { createGraphStore, type GraphStore } from "../stores/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
 import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
 import { RenderCache } from "../render/renderCache";
-import { createBreadcrumbStore, type BreadcrumbStore } from "../stores/trailStore";
+import { createTrailStore, type TrailStore } from "../stores/trailStore";
 import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
 import { createThemeStore, type ThemeStore } from "../stores/themeStore";
@@ -52,7 +52,7 @@ export interface AppServices {
   vaultStore: VaultStore;
   vaultLinks: VaultLinks;
   toastStore: ToastStore;
-  breadcrumbStore: BreadcrumbStore;
+  trailStore: TrailStore;
   themeStore: ThemeStore;
   i18nStore: I18nStore;
   hotkeyDefaults: HotkeyDefaults;
@@ -124,7 +124,7 @@ export function createApp(env: AppEnvironment): AppServices {
     const vaultLinks = createVaultLinks(vaultStore, (noteId) => commandClient.getOutlinks(noteId));
 
     const toastStore = createToastStore(eventBus);
-    const breadcrumbStore = createBreadcrumbStore({
+    const trailStore = createTrailStore({
       storage: env.storage,
       bus: eventBus,
       vaultPath: () => vaultStore.state.info?.path ?? null,
@@ -154,7 +154,7 @@ export function createApp(env: AppEnvironment): AppServices {
       vaultStore,
       vaultLinks,
       toastStore,
-      breadcrumbStore,
+      trailStore,
       themeStore,
       i18nStore,
       hotkeyDefaults,

@@ -4,13 +4,13 @@ import { installProbeHook, probesRequested, publishProbe } from "../core/probes"
 import type { AppServices } from "./composition";
 
 export function installAppProbes(
-  app: Pick<AppServices, "eventBus" | "breadcrumbStore">,
+  app: Pick<AppServices, "eventBus" | "trailStore">,
   target: Window = window,
 ): void {
   if (!probesRequested(target.location.search)) return;
   installProbeHook(target);
   publishProbe("bus", { listenerTotal: () => app.eventBus.totalListeners() }, target);
-  const trail = app.breadcrumbStore;
+  const trail = app.trailStore;
   publishProbe(
     "trail",
     {

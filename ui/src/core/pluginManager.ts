@@ -21,7 +21,7 @@ import {
   type WorkspaceAccess,
 } from "./pluginApi";
 import type {
-  BreadcrumbTrail,
+  NavigationTrailView,
   ContextMenuEntry,
   MainView,
   PanelPosition,
@@ -580,8 +580,8 @@ export function createPluginManager(deps: PluginManagerDeps) {
       );
     },
     // The first registered plugin's navigation trail.
-    getBreadcrumbTrail(): BreadcrumbTrail | undefined {
-      return readAll().find((record) => record.manifest.breadcrumbTrail)?.manifest.breadcrumbTrail;
+    getNavigationTrail(): NavigationTrailView | undefined {
+      return readAll().find((record) => record.manifest.navigationTrail)?.manifest.navigationTrail;
     },
     getStatusBarItems(position?: StatusBarPosition): StatusBarItem[] {
       uiVersion();

@@ -2,8 +2,8 @@
 // in this order when the root mounts.
 import type { PluginDefinition, PluginManifest } from "../core/pluginTypes";
 import * as coreBacklinks from "./core-backlinks";
-import * as coreBreadcrumb from "./core-trail";
-import type { CoreBreadcrumbDeps } from "./core-trail";
+import * as coreTrail from "./core-trail";
+import type { CoreTrailDeps } from "./core-trail";
 import * as coreCommands from "./core-commands";
 import type { CoreCommandsDeps } from "./core-commands";
 import * as coreFiles from "./core-files";
@@ -26,7 +26,7 @@ export interface BuiltinPlugin {
 export type BuiltinPluginDeps = CoreCommandsDeps &
   CoreFilesDeps &
   CoreGraphDeps &
-  CoreBreadcrumbDeps &
+  CoreTrailDeps &
   WikiLinksDeps;
 
 export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[] {
@@ -40,8 +40,8 @@ export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[
     coreTags,
     coreProperties,
     {
-      manifest: coreBreadcrumb.createManifest(deps),
-      plugin: coreBreadcrumb.createPlugin(deps),
+      manifest: coreTrail.createManifest(deps),
+      plugin: coreTrail.createPlugin(deps),
     },
     { manifest: coreWikilinks.manifest, plugin: coreWikilinks.createPlugin(deps) },
   ];

@@ -12,7 +12,7 @@ const backend = createFakeBackend([
   makeNote("b", "Beta", "notes/Beta.md"),
 ]);
 const app = createTestApp(backend);
-const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, breadcrumbStore } = app;
+const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, trailStore } = app;
 const BUILTIN_PLUGINS = builtinPlugins({ ...app, askToClose: app.closeQuestions.ask });
 
 const notifications: { message: string; type: string }[] = [];
@@ -505,29 +505,29 @@ describe("file-tree menu", () => {
 
 describe("breadcrumb", () => {
   it("go back in file-path mode only notifies", async () => {
-    breadcrumbStore.setMode("filepath");
-    breadcrumbStore.startNewSession("a", "Alpha");
-    breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
+    trailStore.setMode("filepath");
+    trailStore.startNewSession("a", "Alpha");
+    trailStore.pushNavigation("b", "Beta", "outlink", "a");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:go-back");
     expect(notifications).toEqual([{ message: "Navigation mode is not active", type: "info" }]);
-    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a", "b"]);
+    expect(trailStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a", "b"]);
   });
 
   it("go back in navigation mode moves the trail and opens the note", async () => {
-    breadcrumbStore.setMode("navigation");
+    trailStore.setMode("navigation");
     await editorStore.openNote("b");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:go-back");
-    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
+    expect(trailStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
     expect(editorStore.getActiveTab()?.noteId).toBe("a");
   });
 
   it("toggles the mode, stores it as the plugin setting and says so", async () => {
-    breadcrumbStore.setMode("filepath");
+    trailStore.setMode("filepath");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:toggle-mode");
-    expect(breadcrumbStore.state.mode).toBe("navigation");
+    expect(trailStore.state.mode).toBe("navigation");
     expect(pluginManager.getPluginSettings("core-breadcrumb").breadcrumbMode).toBe("navigation");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:toggle-mode");
-    expect(breadcrumbStore.state.mode).toBe("filepath");
+    expect(trailStore.state.mode).toBe("filepath");
     expect(notifications).toEqual([
       { message: "Breadcrumb mode: Navigation Trail", type: "info" },
       { message: "Breadcrumb mode: File Path", type: "info" },
@@ -535,13 +535,13 @@ describe("breadcrumb", () => {
   });
 
   it("keeps the mode chosen elsewhere when another setting of the plugin changes", () => {
-    breadcrumbStore.setMode("navigation");
+    trailStore.setMode("navigation");
     pluginManager.setPluginSettings("core-breadcrumb", {
       ...pluginManager.getPluginSettings("core-breadcrumb"),
       maxBreadcrumbs: 5,
     });
-    expect(breadcrumbStore.state.mode).toBe("navigation");
-    expect(breadcrumbStore.getSettings().maxBreadcrumbs).toBe(5);
+    expect(trailStore.state.mode).toBe("navigation");
+    expect(trailStore.getSettings().maxBreadcrumbs).toBe(5);
   });
 });
 

@@ -3,10 +3,10 @@ import { describe, expect, it, vi } from "vitest";
 import { EventBus } from "../core/eventBus";
 import {
   clampMaxBreadcrumbs,
-  createBreadcrumbStore,
+  createTrailStore,
   MAX_SESSIONS,
   MODE_STORAGE_KEY,
-  type BreadcrumbStoreDeps,
+  type TrailStoreDeps,
 } from "./trailStore";
 
 function memoryStorage(initial: Record<string, string> = {}) {
@@ -18,9 +18,9 @@ function memoryStorage(initial: Record<string, string> = {}) {
   };
 }
 
-function makeStore(deps: Partial<BreadcrumbStoreDeps> = {}) {
+function makeStore(deps: Partial<TrailStoreDeps> = {}) {
   let clock = 1_000;
-  return createBreadcrumbStore({
+  return createTrailStore({
     storage: memoryStorage(),
     bus: new EventBus(),
     now: () => clock++,

@@ -35,8 +35,8 @@ beforeEach(() => {
   app = createTestApp();
   // The bar shows the navigation trail the breadcrumb plugin declares.
   app.pluginManager.register(createManifest(app), {});
-  app.breadcrumbStore.clearTrail();
-  app.breadcrumbStore.setMode("filepath");
+  app.trailStore.clearTrail();
+  app.trailStore.setMode("filepath");
 });
 afterEach(cleanup);
 
@@ -124,7 +124,7 @@ describe("TabBar", () => {
     const setViewMode = vi.spyOn(app.editorStore, "setViewMode");
     renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     fireEvent.click(screen.getByTitle("Switch to navigation trail"));
-    expect(app.breadcrumbStore.mode).toBe("navigation");
+    expect(app.trailStore.mode).toBe("navigation");
     expect(screen.getByText("No navigation history")).toBeTruthy();
     expect(screen.getByTitle("Switch to editing mode (Ctrl+E)")).toBeTruthy();
 
