@@ -17,7 +17,7 @@ import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
-import { ContextMenu } from "../shared/ContextMenu";
+import { ContextMenu, useContextMenu } from "../shared/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
@@ -51,6 +51,7 @@ export function AppRoot(props: AppRootProps) {
   const trailStore = useTrailStore();
   const vaultLinks = useVaultLinks();
   const closeQuestions = useCloseQuestions();
+  const contextMenu = useContextMenu();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -214,6 +215,7 @@ export function AppRoot(props: AppRootProps) {
         vaultLinks,
         graphStore,
         trailStore,
+        contextMenu,
         askToClose: closeQuestions.ask,
       });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));

@@ -13,9 +13,11 @@ import type { CommandClient } from "../core/commandClient";
 import { serviceContext } from "../core/serviceContext";
 import type { GraphData } from "../core/types";
 import { errorText } from "../core/errorText";
-import type { PathMode } from "../plugins/core-graph/drawing";
 
 export type GraphViewMode = "full" | "local";
+
+/** Finding a path: off, choosing its two ends, or showing the path found. */
+export type PathMode = "off" | "selecting" | "showing";
 
 export interface PathEnd {
   id: string;

@@ -4,12 +4,11 @@
 import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js";
 import { useEventBus } from "../../core/eventBus";
 import type { NoteSummary } from "../../core/types";
-import { useEditorStore } from "../../stores/editorStore";
-import { useVaultStore } from "../../stores/vaultStore";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import "../../workspace/workspace.css";
 import "./linkList.css";
+import { useLinkStores } from "./linkStores";
 
 export type LinkView = "backlinks" | "outlinks";
 
@@ -33,8 +32,7 @@ function uniqueNotes(list: readonly NoteSummary[]): NoteSummary[] {
 
 export function LinkList(props: LinkListProps) {
   const eventBus = useEventBus();
-  const editorStore = useEditorStore();
-  const vaultStore = useVaultStore();
+  const { editorStore, vaultStore } = useLinkStores();
   const [view, setView] = createSignal<LinkView>(props.initialView ?? "backlinks");
   const [backlinks, setBacklinks] = createSignal<NoteSummary[]>([]);
   const [outlinks, setOutlinks] = createSignal<NoteSummary[]>([]);

@@ -1,7 +1,7 @@
 // Core commands: saving, closing tabs, and opening the sidebar, palette and settings.
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import type { EditorStore } from "../../stores/editorStore";
+import type { EditorStore } from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import {
   closeAllTabsAsking,
   closeOtherTabsAsking,
@@ -10,7 +10,7 @@ import {
 } from "../../shared/tabClosing";
 import { ICONS } from "../../shared/icons";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-commands",
   name: "Core Commands",
   version: "1.0.0",
@@ -49,9 +49,9 @@ export interface CoreCommandsDeps {
   askToClose: AskToClose;
 }
 
-export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
+export function createPlugin(deps: CoreCommandsDeps): Plugin {
   const { editorStore, askToClose } = deps;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
       const commands = [
@@ -135,4 +135,5 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

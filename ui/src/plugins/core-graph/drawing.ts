@@ -1,9 +1,8 @@
 // The graph view's drawing rules: one pure function from the loaded graph records and the view's
 // inputs (active note, filter, path, settings) to styled nodes and edges. The view restyles its
 // drawing with this result; positions come from the layout, not from here.
+import type { PathMode } from "../../core/hostStores";
 import type { GraphData } from "../../core/types";
-
-export type PathMode = "off" | "selecting" | "showing";
 
 export interface DrawingInputs {
   activeNoteId: string | null;

@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
+import { OutlineStoresContext } from "./outlineStores";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 
 let app: TestApp;
@@ -22,7 +23,11 @@ afterEach(() => {
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
     const tab = await showTab(app, { noteId: "n", content: "# One" });
-    renderWithApp(app, () => <OutlinePanel />);
+    renderWithApp(app, () => (
+      <OutlineStoresContext.Provider value={app}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     patchTab(app, tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
@@ -41,7 +46,11 @@ describe("outline panel", () => {
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
     await showTab(app, { noteId: "n", content: ["# Big", ...parts].join("\n") });
-    renderWithApp(app, () => <OutlinePanel />);
+    renderWithApp(app, () => (
+      <OutlineStoresContext.Provider value={app}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
     expect(texts(".ws-outline-text").slice(-2)).toEqual([
@@ -57,7 +66,11 @@ describe("outline panel", () => {
     });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    renderWithApp(app, () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
+    renderWithApp(app, () => (
+      <OutlineStoresContext.Provider value={app}>
+        <OutlinePanel searchQuery={query()} collapsed={collapsed()} />
+      </OutlineStoresContext.Provider>
+    ));
     setCollapsed(true);
     expect(texts(".ws-outline-text")).toEqual(["Intro", "Other"]);
     setQuery("<SCRIPT>");
@@ -82,7 +95,11 @@ describe("outline panel", () => {
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
     await showTab(app, { noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen("outline:scroll-to-line");
-    renderWithApp(app, () => <OutlinePanel />);
+    renderWithApp(app, () => (
+      <OutlineStoresContext.Provider value={app}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
     window.dispatchEvent(new CustomEvent("outline:heading-visible", { detail: { line: 2 } }));
@@ -98,7 +115,11 @@ describe("outline panel", () => {
     ["no headings", "just text", "Add headings with # to see the outline"],
   ])("shows its empty state with %s", async (_name, content, expected) => {
     if (content !== null) await showTab(app, { noteId: "n", content });
-    renderWithApp(app, () => <OutlinePanel />);
+    renderWithApp(app, () => (
+      <OutlineStoresContext.Provider value={app}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(screen.getByText(expected)).toBeTruthy();
   });
 });

@@ -14,6 +14,7 @@ import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../shared/activeText";
+import { useOutlineStores } from "./outlineStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
@@ -30,7 +31,7 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 }
 
 export function OutlinePanel(props: RightPanelViewProps) {
-  const { text } = createActiveText();
+  const { text } = createActiveText(useOutlineStores().editorStore);
   const tree = createMemo(() => {
     const t = text();
     return t === null ? [] : parseOutline(t);

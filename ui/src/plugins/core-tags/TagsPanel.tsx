@@ -4,13 +4,14 @@ import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../shared/activeText";
+import { useTagsStores } from "./tagsStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
 import "../../workspace/workspace.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
-  const { text } = createActiveText();
+  const { text } = createActiveText(useTagsStores().editorStore);
   const tags = createMemo(() => {
     const t = text();
     return t === null ? [] : extractTags(t);

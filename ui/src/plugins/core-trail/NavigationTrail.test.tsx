@@ -3,6 +3,7 @@ import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
 import { NavigationTrail } from "./NavigationTrail";
+import { TrailStoresContext } from "./trailStores";
 
 let app: TestApp;
 beforeEach(() => {
@@ -17,7 +18,11 @@ describe("NavigationTrail", () => {
     trailStore.pushNavigation("b", "Beta", "outlink", "a");
     trailStore.pushNavigation("c", "Gamma", "backlink", "b");
     const navigate = vi.fn();
-    renderWithApp(app, () => <NavigationTrail onNavigate={navigate} />);
+    renderWithApp(app, () => (
+      <TrailStoresContext.Provider value={app}>
+        <NavigationTrail onNavigate={navigate} />
+      </TrailStoresContext.Provider>
+    ));
     fireEvent.click(screen.getByTitle("Gamma"));
     expect(navigate).not.toHaveBeenCalled();
     expect(trailStore.getActiveSessionTrail()).toHaveLength(3);

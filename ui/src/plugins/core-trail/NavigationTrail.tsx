@@ -3,15 +3,16 @@
  * earlier note goes back to it: the notes after it leave the session.
  */
 import { For, Show, type JSX } from "solid-js";
-import { useTrailStore, type TrailItem } from "../../stores/trailStore";
+import type { TrailItem } from "../../core/hostStores";
 import { Icon } from "../../shared/Icon";
+import { useTrailStores } from "./trailStores";
 
 export interface NavigationTrailProps {
   onNavigate?: (noteId: string, index: number) => void;
 }
 
 export function NavigationTrail(props: NavigationTrailProps): JSX.Element {
-  const trailStore = useTrailStore();
+  const { trailStore } = useTrailStores();
   const items = () => trailStore.getActiveSessionTrail();
 
   function choose(item: TrailItem, index: number): void {

@@ -2,52 +2,50 @@
 // offers the trail's commands, the "breadcrumb" service and the trail tool. The store keeps the
 // mode the user chose last; a stored plugin setting changes it only when that setting changes.
 import type { Subscription } from "../../core/eventBus";
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import {
-  DEFAULT_SETTINGS,
+  TRAIL_DEFAULT_SETTINGS as DEFAULT_SETTINGS,
   type BreadcrumbMode,
-  type TrailStore,
+  type EditorStore,
   type TrailItem,
-} from "../../stores/trailStore";
-import type { EditorStore } from "../../stores/editorStore";
+  type TrailStore,
+} from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { withService } from "../../core/serviceContext";
 import { ICONS } from "../../shared/icons";
 import { NavigationTrail } from "./NavigationTrail";
+import { TrailStoresContext } from "./trailStores";
 
-export { DEFAULT_SETTINGS };
-export { NavigationTrail };
-
-export const manifest: PluginManifest = {
-  id: "core-breadcrumb",
-  name: "Breadcrumb Navigation",
-  version: "1.0.0",
-  description: "Displays file path or navigation trail breadcrumbs with link direction indicators",
-  author: "Tessary",
-  capabilities: ["ui:statusbar", "vault:read"],
-  settings: [
-    {
-      key: "maxBreadcrumbs",
-      name: "Maximum Breadcrumbs",
-      description: "Maximum number of items to show in navigation trail",
-      type: "number",
-      default: DEFAULT_SETTINGS.maxBreadcrumbs,
-      min: 3,
-      max: 20,
-    },
-  ],
-};
+const PLUGIN_ID = "core-breadcrumb";
 
 /**
  * The manifest with the navigation trail it declares, which reads and sets the store's mode.
  * The store keeps the mode whether or not the plugin is enabled.
  */
-export function createManifest(deps: Pick<CoreTrailDeps, "trailStore">): PluginManifest {
+function createManifest(deps: CoreTrailDeps): PluginManifest {
   const { trailStore } = deps;
   return {
-    ...manifest,
+    id: PLUGIN_ID,
+    name: "Breadcrumb Navigation",
+    version: "1.0.0",
+    description:
+      "Displays file path or navigation trail breadcrumbs with link direction indicators",
+    author: "Tessary",
+    capabilities: ["ui:statusbar", "vault:read"],
+    settings: [
+      {
+        key: "maxBreadcrumbs",
+        name: "Maximum Breadcrumbs",
+        description: "Maximum number of items to show in navigation trail",
+        type: "number",
+        default: DEFAULT_SETTINGS.maxBreadcrumbs,
+        min: 3,
+        max: 20,
+      },
+    ],
     navigationTrail: {
       isOn: () => trailStore.mode === "navigation",
       setOn: (on) => trailStore.setMode(on ? "navigation" : "filepath"),
-      component: NavigationTrail,
+      component: withService(TrailStoresContext, deps, NavigationTrail),
     },
   };
 }
@@ -80,10 +78,10 @@ export interface CoreTrailDeps {
   editorStore: EditorStore;
 }
 
-export function createPlugin(deps: CoreTrailDeps): PluginDefinition {
+export function createPlugin(deps: CoreTrailDeps): Plugin {
   const { trailStore, editorStore } = deps;
   let settingsSubscription: Subscription | null = null;
-  return {
+  const definition: PluginDefinition = {
     async onLoad(api: PluginAPI) {
       trailStore.updateSettings({ ...DEFAULT_SETTINGS, ...api.settings.getAll() });
     },
@@ -93,7 +91,7 @@ export function createPlugin(deps: CoreTrailDeps): PluginDefinition {
       settingsSubscription = api.events.on<{ pluginId: string; settings: Record<string, unknown> }>(
         "plugin:settings-changed",
         (event) => {
-          if (event?.pluginId === manifest.id) trailStore.updateSettings(event.settings);
+          if (event?.pluginId === PLUGIN_ID) trailStore.updateSettings(event.settings);
         },
       );
 
@@ -181,4 +179,5 @@ export function createPlugin(deps: CoreTrailDeps): PluginDefinition {
       trailStore.clearTrail();
     },
   };
+  return { manifest: createManifest(deps), definition };
 }

@@ -1,17 +1,16 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import type { EditorStore, VaultLinks } from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { dispatchWindowEvent } from "../../core/eventBus";
 import { sectionLine } from "../../core/linkIndex";
-import type { EditorStore } from "../../stores/editorStore";
-import type { VaultLinks } from "../../stores/vaultLinks";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,
   wikiLinkExtension,
 } from "./wikiLinkEditor";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-wikilinks",
   name: "WikiLinks",
   version: "1.0.0",
@@ -93,9 +92,9 @@ export interface WikiLinksDeps {
   vaultLinks: VaultLinks;
 }
 
-export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
+export function createPlugin(deps: WikiLinksDeps): Plugin {
   const links = deps.vaultLinks;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.tools.register({
         name: "get_linked_notes",
@@ -134,4 +133,5 @@ export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

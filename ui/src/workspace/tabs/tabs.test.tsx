@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-import { createManifest } from "../../plugins/core-trail";
+import { createPlugin as createTrailPlugin } from "../../plugins/core-trail";
 import { TabBar } from "./TabBar";
 
 let app: TestApp;
@@ -34,7 +34,7 @@ async function openTabs(...titles: string[]) {
 beforeEach(() => {
   app = createTestApp();
   // The bar shows the navigation trail the breadcrumb plugin declares.
-  app.pluginManager.register(createManifest(app), {});
+  app.pluginManager.register(createTrailPlugin(app).manifest, {});
   app.trailStore.clearTrail();
   app.trailStore.setMode("filepath");
 });

@@ -1,0 +1,12 @@
+// The stores the link list works with: the ones the plugin was made with, provided to the
+// panel when the plugin registers it.
+import type { EditorStore, VaultStore } from "../../core/hostStores";
+import { serviceContext } from "../../core/serviceContext";
+
+export interface LinkStores {
+  editorStore: EditorStore;
+  vaultStore: VaultStore;
+}
+
+export const LinkStoresContext = serviceContext<LinkStores>("The link list's stores");
+export const useLinkStores = LinkStoresContext.use;

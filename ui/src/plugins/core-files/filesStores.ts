@@ -1,0 +1,14 @@
+// The stores the file explorer's views work with: the ones the plugin was made with, provided
+// to the explorer when the plugin registers it.
+import type { EditorStore, VaultStore } from "../../core/hostStores";
+import { serviceContext } from "../../core/serviceContext";
+import type { ContextMenuStore } from "../../shared/ContextMenu";
+
+export interface FilesStores {
+  editorStore: EditorStore;
+  vaultStore: VaultStore;
+  contextMenu: ContextMenuStore;
+}
+
+export const FilesStoresContext = serviceContext<FilesStores>("The file explorer's stores");
+export const useFilesStores = FilesStoresContext.use;
