@@ -12,7 +12,7 @@ import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
 import { useGraphStore } from "../stores/graphStore";
 import { useTrailStore } from "../stores/trailStore";
-import { revealLinkedSection } from "../plugins/core-wikilinks";
+import { revealLinkedSection } from "../shared/linkedSection";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";

@@ -2,8 +2,7 @@
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { EditorStore, VaultLinks } from "../../core/hostStores";
 import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { dispatchWindowEvent } from "../../core/eventBus";
-import { sectionLine } from "../../core/linkIndex";
+import { revealLinkedSection } from "../../shared/linkedSection";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,
@@ -34,19 +33,6 @@ const manifest: PluginManifest = {
     },
   ],
 };
-
-/**
- * After a link opened its note in the active tab, shows the heading or block its section
- * names, once the view has drawn the note; nothing when the note has no such place.
- */
-export function revealLinkedSection(editorStore: EditorStore, target: string): void {
-  const tab = editorStore.getActiveTab();
-  const line = tab && sectionLine(tab.content, target);
-  if (line === undefined) return;
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => dispatchWindowEvent("outline:scroll-to-line", { line })),
-  );
-}
 
 /**
  * Opens a link's target in the active tab: the note the marks showed as resolved by its id,
