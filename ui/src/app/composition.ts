@@ -4,12 +4,12 @@
 //
 // The order: the command client; the settings (applied to the page at once); the bus; the
 // service and extension registries; the plugin manager; the persistent render cache (and the
-// note renderer with its in-memory cache); the editor and vault stores; the toasts' subscription to the bus (before any plugin can send a
-// notification); the navigation trail; the theme and the language (both applied to the
-// document before the first drawing). The graph store comes before the vault store, which
-// tells it when another vault opens; the hotkey defaults come after the plugin manager,
-// before any plugin registers a command; the context menu's state and the window's close
-// question come last.
+// note renderer with its in-memory cache); the editor, graph and vault stores; the toasts'
+// subscription to the bus (before any plugin can send a notification); the navigation trail;
+// the theme and the language (both applied to the document before the first drawing). The
+// graph store follows the vault store's announcements on the bus (another vault opening, its
+// graph loaded); the hotkey defaults come after the plugin manager, before any plugin
+// registers a command; the context menu's state and the window's close question come last.
 import { createRoot } from "solid-js";
 import {
   createCommandClient,
@@ -113,12 +113,12 @@ export function createApp(env: AppEnvironment): AppServices {
       cache: docCache,
     });
     editor = editorStore;
-    const graphStore = createGraphStore(commandClient);
+    const graphStore = createGraphStore(commandClient, eventBus);
     const vaultStore = createVaultStore({
       commands: commandClient,
       editor: editorStore,
       settings: settingsStore,
-      graph: graphStore,
+      bus: eventBus,
     });
     vault = vaultStore;
     const vaultLinks = createVaultLinks(vaultStore, (noteId) => commandClient.getOutlinks(noteId));

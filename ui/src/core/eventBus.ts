@@ -41,6 +41,10 @@ export interface BusEvents {
   // `newState` "checked" ticks the box; any other text empties it.
   "task:toggled": { noteId: string; taskIndex: number; newState: string };
   "inline:edited": { noteId: string; fullContent: string };
+  // Another vault is about to be opened: nothing drawn from the previous vault's graph stays.
+  "vault:opening": undefined;
+  // The open vault's graph is loaded in the backend: graph views may load again.
+  "vault:graph-loaded": undefined;
 }
 
 export type NotificationType = "info" | "success" | "warning" | "error";
