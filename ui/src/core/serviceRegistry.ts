@@ -136,4 +136,3 @@ export class ServiceRegistry {
 }
 
 export const ServiceRegistryContext = serviceContext<ServiceRegistry>("ServiceRegistry");
-export const useServiceRegistry = ServiceRegistryContext.use;

@@ -134,11 +134,6 @@ function indexOf(data: GraphData): DataIndex {
   return index;
 }
 
-/** The ids of notes that are the source or target of some edge. */
-export function connectedIds(data: GraphData): Set<string> {
-  return indexOf(data).connected;
-}
-
 export function orphanCount(data: GraphData): number {
   return indexOf(data).orphans;
 }
