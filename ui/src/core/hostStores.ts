@@ -4,7 +4,7 @@
  * store module. This module gives the stores' types, and the trail's default settings that a
  * manifest declares, one place a plugin may name them from.
  */
-export type { EditorStore, EditorTab } from "../stores/editorStore";
+export type { EditorStore } from "../stores/editorStore";
 export type { GraphStore, PathMode } from "../stores/graphStore";
 export type { BreadcrumbMode, TrailItem, TrailStore } from "../stores/trailStore";
 export { DEFAULT_SETTINGS as TRAIL_DEFAULT_SETTINGS } from "../stores/trailStore";
