@@ -4,6 +4,7 @@
 // then the commands' own hotkeys) and follows links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { Dynamic } from "solid-js/web";
+import { useCommandClient } from "../core/commandClient";
 import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import { useSettingsStore } from "../core/settingsStore";
@@ -52,6 +53,7 @@ export function AppRoot(props: AppRootProps) {
   const vaultLinks = useVaultLinks();
   const closeQuestions = useCloseQuestions();
   const contextMenu = useContextMenu();
+  const commandClient = useCommandClient();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -216,6 +218,9 @@ export function AppRoot(props: AppRootProps) {
         graphStore,
         trailStore,
         contextMenu,
+        commandClient,
+        eventBus,
+        settingsStore,
         askToClose: closeQuestions.ask,
       });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));

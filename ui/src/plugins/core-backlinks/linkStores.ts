@@ -1,11 +1,13 @@
-// The stores the link list works with: the ones the plugin was made with, provided to the
+// The stores and the bus the link list works with: the ones the plugin was made with, provided to the
 // panel when the plugin registers it.
+import type { EventBus } from "../../core/eventBus";
 import type { EditorStore, VaultStore } from "../../core/hostStores";
 import { serviceContext } from "../../core/serviceContext";
 
 export interface LinkStores {
   editorStore: EditorStore;
   vaultStore: VaultStore;
+  eventBus: EventBus;
 }
 
 export const LinkStoresContext = serviceContext<LinkStores>("The link list's stores");

@@ -4,8 +4,6 @@
 // notes paints and scrolls as fast as a small one.
 import { batch, createEffect, createMemo, createSignal, on, onMount, Show } from "solid-js";
 import { unwrap } from "solid-js/store";
-import { useCommandClient } from "../../core/commandClient";
-import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
 import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../shared/dragGuard";
 import { Icon } from "../../shared/Icon";
@@ -32,9 +30,7 @@ import { errorText } from "../../core/errorText";
 export const ROW_HEIGHT = 28;
 
 export function FileExplorer() {
-  const { contextMenu, editorStore, vaultStore } = useFilesStores();
-  const commandClient = useCommandClient();
-  const eventBus = useEventBus();
+  const { contextMenu, editorStore, vaultStore, commandClient, eventBus } = useFilesStores();
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
   const [openingHere, setOpening] = createSignal(false);
   const opening = () => openingHere() || vaultStore.state.loading;

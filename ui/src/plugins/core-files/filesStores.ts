@@ -1,5 +1,7 @@
-// The stores the file explorer's views work with: the ones the plugin was made with, provided
+// The stores and services the file explorer's views work with: the ones the plugin was made with, provided
 // to the explorer when the plugin registers it.
+import type { CommandClient } from "../../core/commandClient";
+import type { EventBus } from "../../core/eventBus";
 import type { EditorStore, VaultStore } from "../../core/hostStores";
 import { serviceContext } from "../../core/serviceContext";
 import type { ContextMenuStore } from "../../shared/ContextMenu";
@@ -8,6 +10,8 @@ export interface FilesStores {
   editorStore: EditorStore;
   vaultStore: VaultStore;
   contextMenu: ContextMenuStore;
+  commandClient: CommandClient;
+  eventBus: EventBus;
 }
 
 export const FilesStoresContext = serviceContext<FilesStores>("The file explorer's stores");

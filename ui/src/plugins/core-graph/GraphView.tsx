@@ -3,7 +3,6 @@
 // GraphStore's; styling is the drawing rules'; the picture, layout and camera are the canvas
 // host's (GraphRenderer and LayoutRunner).
 import { createEffect, createMemo, createSignal, on, onMount, Show, type JSX } from "solid-js";
-import { useSettingsStore } from "../../core/settingsStore";
 import { computeDrawing, isPerformanceMode, tooltipPosition } from "./drawing";
 import { createGraphCanvas, type GraphCanvas } from "./graphCanvas";
 import { exportJson, exportPng, exportSvg } from "./graphExport";
@@ -20,8 +19,7 @@ import { createLabelColor } from "./labelColor";
 import "./graph.css";
 
 export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX.Element {
-  const settingsStore = useSettingsStore();
-  const { editorStore, graphStore } = useGraphStores();
+  const { editorStore, graphStore, settingsStore } = useGraphStores();
   const settings = settingsStore.state;
   const state = graphStore.state;
   const filter = createGraphFilter();

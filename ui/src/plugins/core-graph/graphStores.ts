@@ -1,11 +1,13 @@
-// The stores the graph view works with: the ones the plugin was made with, provided to the
+// The stores and settings the graph view works with: the ones the plugin was made with, provided to the
 // view when the plugin registers it.
 import type { EditorStore, GraphStore } from "../../core/hostStores";
 import { serviceContext } from "../../core/serviceContext";
+import type { SettingsStore } from "../../core/settingsStore";
 
 export interface GraphStores {
   graphStore: GraphStore;
   editorStore: EditorStore;
+  settingsStore: SettingsStore;
 }
 
 export const GraphStoresContext = serviceContext<GraphStores>("The graph view's stores");
