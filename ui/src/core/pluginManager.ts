@@ -35,8 +35,6 @@ import { serviceContext } from "./serviceContext";
 import type { ServiceRegistry } from "./serviceRegistry";
 import { errorText } from "./errorText";
 
-export { ENABLED_PLUGINS_KEY, PLUGIN_SETTINGS_KEY, PLUGIN_STORAGE_KEY } from "./pluginStore";
-
 export interface PluginManagerDeps {
   storage: KeyValueStorage | null;
   bus: EventBus;

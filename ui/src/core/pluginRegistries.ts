@@ -51,7 +51,7 @@ class Registry<T> {
   }
 }
 
-// A read-only object view of a keyed collection whose reads go through reactive getters.
+/** A read-only object view of a keyed collection whose reads go through reactive getters. */
 export function readOnlyView<T>(
   read: (key: string) => T | undefined,
   keys: () => string[],

@@ -12,7 +12,7 @@ export const PLUGIN_SETTINGS_KEY = "tessary:plugin-settings";
 export const PLUGIN_STORAGE_KEY = "tessary:plugin-storage";
 export const ENABLED_PLUGINS_KEY = "tessary:enabled-plugins";
 
-export function logError(text: string, error: unknown): void {
+function logError(text: string, error: unknown): void {
   console.error(`[PluginManager] ${text}`, error);
 }
 
