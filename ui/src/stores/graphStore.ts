@@ -11,7 +11,7 @@ import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import type { CommandClient } from "../core/commandClient";
 import type { EventBus } from "../core/eventBus";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import type { GraphData } from "../core/types";
 import { errorText } from "../core/errorText";
 
@@ -252,5 +252,4 @@ export function createGraphStore(commands: GraphCommands, bus?: Pick<EventBus, "
 
 export type GraphStore = ReturnType<typeof createGraphStore>;
 
-export const GraphStoreContext = serviceContext<GraphStore>("GraphStore");
-export const useGraphStore = GraphStoreContext.use;
+export const useGraphStore = (): GraphStore => useAppServices().graphStore;

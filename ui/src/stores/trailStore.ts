@@ -11,7 +11,7 @@
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
 import type { BusEvents, EventBus } from "../core/eventBus";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";
@@ -370,5 +370,4 @@ export function createTrailStore(deps: TrailStoreDeps) {
 
 export type TrailStore = ReturnType<typeof createTrailStore>;
 
-export const TrailStoreContext = serviceContext<TrailStore>("TrailStore");
-export const useTrailStore = TrailStoreContext.use;
+export const useTrailStore = (): TrailStore => useAppServices().trailStore;

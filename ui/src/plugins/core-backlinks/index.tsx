@@ -9,7 +9,7 @@ import type {
   RightPanelView,
   RightPanelViewProps,
 } from "../../core/pluginTypes";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { errorText } from "../../core/errorText";
 import { BacklinksSection } from "./BacklinksSection";
 import { BacklinksPanel, LinkList, OutlinksPanel, type LinkSource } from "./LinkList";
@@ -30,7 +30,7 @@ export function createPlugin(deps: CoreBacklinksDeps): Plugin {
   };
   // The views and panels draw with the stores the plugin was made with.
   const withStores = <P extends object>(component: (props: P) => JSX.Element) =>
-    withService(LinkStoresContext, deps, component);
+    withLocalContext(LinkStoresContext, deps, component);
 
   // While the plugin is off, both views show the one link list with its own switch.
   const backlinksView: RightPanelView = {

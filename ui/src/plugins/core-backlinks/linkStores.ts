@@ -2,7 +2,7 @@
 // panel when the plugin registers it.
 import type { EventBus } from "../../core/eventBus";
 import type { EditorStore, VaultStore } from "../../core/hostStores";
-import { serviceContext } from "../../core/serviceContext";
+import { localContext } from "../../core/localContext";
 
 export interface LinkStores {
   editorStore: EditorStore;
@@ -10,5 +10,5 @@ export interface LinkStores {
   eventBus: EventBus;
 }
 
-export const LinkStoresContext = serviceContext<LinkStores>("The link list's stores");
+export const LinkStoresContext = localContext<LinkStores>("The link list's stores");
 export const useLinkStores = LinkStoresContext.use;

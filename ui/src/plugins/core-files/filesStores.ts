@@ -3,7 +3,7 @@
 import type { CommandClient } from "../../core/commandClient";
 import type { EventBus } from "../../core/eventBus";
 import type { EditorStore, VaultStore } from "../../core/hostStores";
-import { serviceContext } from "../../core/serviceContext";
+import { localContext } from "../../core/localContext";
 import type { ContextMenuStore } from "../../shared/ContextMenu";
 
 export interface FilesStores {
@@ -14,5 +14,5 @@ export interface FilesStores {
   eventBus: EventBus;
 }
 
-export const FilesStoresContext = serviceContext<FilesStores>("The file explorer's stores");
+export const FilesStoresContext = localContext<FilesStores>("The file explorer's stores");
 export const useFilesStores = FilesStoresContext.use;

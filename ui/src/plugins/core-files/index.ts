@@ -7,7 +7,7 @@ import type {
   PluginManifest,
 } from "../../core/pluginTypes";
 import type { VaultStore } from "../../core/hostStores";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { FileExplorer } from "./FileExplorer";
 import { FilesStoresContext, type FilesStores } from "./filesStores";
 import { errorText } from "../../core/errorText";
@@ -69,7 +69,7 @@ export function createPlugin(deps: CoreFilesDeps): Plugin {
         id: "files",
         name: "Files",
         icon: ICONS.folder,
-        component: withService(FilesStoresContext, deps, FileExplorer),
+        component: withLocalContext(FilesStoresContext, deps, FileExplorer),
         position: "left",
         priority: 100,
       });

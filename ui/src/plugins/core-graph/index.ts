@@ -3,7 +3,7 @@
 import { lazy } from "solid-js";
 import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { GraphSection } from "./GraphSection";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { GraphStoresContext, type GraphStores } from "./graphStores";
 import { ICONS } from "../../shared/icons";
 
@@ -32,7 +32,7 @@ export function createPlugin(deps: CoreGraphDeps): Plugin {
         id: "graph",
         name: "Graph View",
         icon: ICONS.graph,
-        component: withService(GraphStoresContext, deps, GraphView),
+        component: withLocalContext(GraphStoresContext, deps, GraphView),
       });
       api.commands.register({
         id: "toggle-graph",

@@ -10,7 +10,6 @@ import {
   onMount,
   Show,
 } from "solid-js";
-import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../shared/activeText";
@@ -31,7 +30,8 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 }
 
 export function OutlinePanel(props: RightPanelViewProps) {
-  const { text } = createActiveText(useOutlineStores().editorStore);
+  const { editorStore, eventBus } = useOutlineStores();
+  const { text } = createActiveText(editorStore);
   const tree = createMemo(() => {
     const t = text();
     return t === null ? [] : parseOutline(t);
@@ -57,8 +57,8 @@ export function OutlinePanel(props: RightPanelViewProps) {
   }
 
   onMount(() => {
-    const onVisible = (event: Event) => {
-      const line = (event as CustomEvent<{ line?: unknown } | undefined>).detail?.line;
+    const onVisible = (payload: { line?: unknown } | undefined) => {
+      const line = payload?.line;
       if (typeof line !== "number") return;
       setActiveLine(line);
       const row = list?.querySelector<HTMLElement>(`[data-heading-line="${line}"]`);
@@ -69,8 +69,8 @@ export function OutlinePanel(props: RightPanelViewProps) {
           row.scrollIntoView?.({ behavior: "smooth", block: "nearest" });
       }
     };
-    window.addEventListener("outline:heading-visible", onVisible);
-    onCleanup(() => window.removeEventListener("outline:heading-visible", onVisible));
+    const subscription = eventBus.on("outline:heading-visible", onVisible);
+    onCleanup(() => subscription.unsubscribe());
   });
 
   const Rows = (p: { nodes: Heading[]; depth: number }) => {
@@ -93,7 +93,7 @@ export function OutlinePanel(props: RightPanelViewProps) {
                   role="treeitem"
                   aria-expanded={hasChildren ? open() : undefined}
                   title={node.text}
-                  onClick={() => dispatchWindowEvent("outline:scroll-to-line", { line: node.line })}
+                  onClick={() => eventBus.emitSync("outline:scroll-to-line", { line: node.line })}
                 >
                   <span
                     class="ws-chevron"

@@ -6,7 +6,7 @@ import type {
   PluginManifest,
   RightPanelView,
 } from "../../core/pluginTypes";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { rightPanelFor } from "../../shared/rightPanel";
 import { OutlineStoresContext, type OutlineStores } from "./outlineStores";
 import { OutlinePanel } from "./OutlinePanel";
@@ -48,7 +48,7 @@ export function createPlugin(deps: CoreOutlineDeps): Plugin {
   const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.ui.registerSidebarPanel(
-        rightPanelFor(OUTLINE_VIEW, withService(OutlineStoresContext, deps, OutlinePanel), 50),
+        rightPanelFor(OUTLINE_VIEW, withLocalContext(OutlineStoresContext, deps, OutlinePanel), 50),
       );
       api.commands.register({
         id: "toggle-outline",

@@ -6,7 +6,7 @@ import type {
   PluginManifest,
   RightPanelView,
 } from "../../core/pluginTypes";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { rightPanelFor } from "../../shared/rightPanel";
 import { PropertiesStoresContext, type PropertiesStores } from "./propertiesStores";
 import type { QueryOperator } from "../../core/types";
@@ -59,7 +59,7 @@ export function createPlugin(deps: CorePropertiesDeps): Plugin {
       api.ui.registerSidebarPanel(
         rightPanelFor(
           PROPERTIES_VIEW,
-          withService(PropertiesStoresContext, deps, PropertiesPanel),
+          withLocalContext(PropertiesStoresContext, deps, PropertiesPanel),
           70,
         ),
       );

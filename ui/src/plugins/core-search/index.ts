@@ -61,6 +61,7 @@ export function createPlugin(): Plugin {
         name: "Search Notes",
         icon: ICONS.search,
         hotkey: "Mod-o",
+        hotkeyIgnores: ["Alt"],
         callback: () => api.events.emit("ui:command-palette-opened"),
       });
 

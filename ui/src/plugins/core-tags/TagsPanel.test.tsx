@@ -25,7 +25,7 @@ describe("tags panel", () => {
       noteId: "n",
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
-    const search = listen("tags:search");
+    const search = listen(app, "tags:search");
     renderWithApp(app, () => (
       <TagsStoresContext.Provider value={app}>
         <TagsPanel />

@@ -1,6 +1,5 @@
 // The tags of the active note as coloured pills; a click asks for a search of that tag.
 import { createMemo, createSignal, For, Show } from "solid-js";
-import { dispatchWindowEvent } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../shared/activeText";
@@ -11,7 +10,8 @@ import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
 import "../../workspace/workspace.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
-  const { text } = createActiveText(useTagsStores().editorStore);
+  const { editorStore, eventBus } = useTagsStores();
+  const { text } = createActiveText(editorStore);
   const tags = createMemo(() => {
     const t = text();
     return t === null ? [] : extractTags(t);
@@ -55,7 +55,7 @@ export function TagsPanel(props: RightPanelViewProps) {
                   type="button"
                   class={`ws-tag-pill ws-colour-${tagColour(entry.tag)}`}
                   title={tagTooltip(entry)}
-                  onClick={() => dispatchWindowEvent("tags:search", { tag: entry.tag })}
+                  onClick={() => eventBus.emitSync("tags:search", { tag: entry.tag })}
                 >
                   <span class="ws-tag-name">{`#${entry.tag}`}</span>
                   <Show when={entry.count > 1}>

@@ -6,7 +6,7 @@ import type {
   PluginManifest,
   RightPanelView,
 } from "../../core/pluginTypes";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { rightPanelFor } from "../../shared/rightPanel";
 import { TagsStoresContext, type TagsStores } from "./tagsStores";
 import { TagsPanel } from "./TagsPanel";
@@ -48,7 +48,7 @@ export function createPlugin(deps: CoreTagsDeps): Plugin {
   const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.ui.registerSidebarPanel(
-        rightPanelFor(TAGS_VIEW, withService(TagsStoresContext, deps, TagsPanel), 60),
+        rightPanelFor(TAGS_VIEW, withLocalContext(TagsStoresContext, deps, TagsPanel), 60),
       );
       api.commands.register({
         id: "toggle-tags",

@@ -10,7 +10,7 @@ import {
   type TrailStore,
 } from "../../core/hostStores";
 import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { withService } from "../../core/serviceContext";
+import { withLocalContext } from "../../core/localContext";
 import { ICONS } from "../../shared/icons";
 import { NavigationTrail } from "./NavigationTrail";
 import { TrailStoresContext } from "./trailStores";
@@ -45,7 +45,7 @@ function createManifest(deps: CoreTrailDeps): PluginManifest {
     navigationTrail: {
       isOn: () => trailStore.mode === "navigation",
       setOn: (on) => trailStore.setMode(on ? "navigation" : "filepath"),
-      component: withService(TrailStoresContext, deps, NavigationTrail),
+      component: withLocalContext(TrailStoresContext, deps, NavigationTrail),
     },
   };
 }

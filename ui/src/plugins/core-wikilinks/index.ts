@@ -61,7 +61,7 @@ export async function followWikiLink(
     console.warn(`Note not found: ${target}`);
     return;
   }
-  revealLinkedSection(editorStore, target);
+  revealLinkedSection(editorStore, api.events, target);
   const reached = editorStore.getActiveTab();
   if (source === undefined || reached === undefined) return;
   await api.events.emit("navigation:link-followed", {
