@@ -16,7 +16,7 @@ import { createActiveText } from "../../shared/activeText";
 import { useOutlineStores } from "./outlineStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
-import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
+import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
 import "../../workspace/workspace.css";
 
 function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()): Set<number> {
@@ -32,10 +32,10 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 export function OutlinePanel(props: RightPanelViewProps) {
   const { editorStore, eventBus } = useOutlineStores();
   const { text } = createActiveText(editorStore);
-  const tree = createMemo(() => {
+  const tree = createMemo<Heading[]>((previous) => {
     const t = text();
-    return t === null ? [] : parseOutline(t);
-  });
+    return t === null ? [] : reuseHeadings(previous, parseOutline(t));
+  }, []);
   const query = () => (props.searchQuery ?? "").trim();
   const filtered = createMemo(() => filterOutline(tree(), query()));
   const [closed, setClosed] = createSignal<ReadonlySet<number>>(new Set());
