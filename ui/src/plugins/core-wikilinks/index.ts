@@ -1,13 +1,11 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import type { BusEvents } from "../../core/eventBus";
-import { sectionLine } from "../../core/linkIndex";
-import type { EditorStore } from "../../stores/editorStore";
-import type { VaultLinks } from "../../stores/vaultLinks";
+import type { EditorStore, VaultLinks } from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { revealLinkedSection } from "../../shared/linkedSection";
 import { unresolvedLinkPostProcessor } from "./unresolvedLinks";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-wikilinks",
   name: "WikiLinks",
   version: "1.0.0",
@@ -31,25 +29,6 @@ export const manifest: PluginManifest = {
     },
   ],
 };
-
-/**
- * After a link opened its note in the active tab, shows the heading or block its section
- * names, once the view has drawn the note; nothing when the note has no such place.
- */
-export function revealLinkedSection(
-  editorStore: EditorStore,
-  events: {
-    emit(event: "outline:scroll-to-line", payload: BusEvents["outline:scroll-to-line"]): unknown;
-  },
-  target: string,
-): void {
-  const tab = editorStore.getActiveTab();
-  const line = tab && sectionLine(tab.content, target);
-  if (line === undefined) return;
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => void events.emit("outline:scroll-to-line", { line })),
-  );
-}
 
 /**
  * Opens a link's target in the active tab: the note the marks showed as resolved by its id,
@@ -95,14 +74,14 @@ export interface WikiLinksDeps {
   vaultLinks: VaultLinks;
 }
 
-export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
+export function createPlugin(deps: WikiLinksDeps): Plugin {
   const links = deps.vaultLinks;
   // The editor part arrives in a script chunk of its own, with the editor library, which the
   // page loads once a vault is open: it is asked for then, and registered only while the
   // plugin is still in the enabling that asked for it (`run` counts enablings and disablings).
   let run = 0;
   let stopWaiting = () => {};
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.tools.register({
         name: "get_linked_notes",
@@ -159,4 +138,5 @@ export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
       stopWaiting();
     },
   };
+  return { manifest, definition };
 }
