@@ -2,14 +2,19 @@
 // with its default options as the peer.
 import MarkdownIt from "markdown-it";
 import { createMarkdownRenderer } from "../../ui/src/render/markdownRenderer";
-import { renderWithEngineOnly } from "../../ui/src/render/markdownCore";
+import {
+  renderNoteHtml,
+  renderWithEngineOnly,
+} from "../../ui/src/render/markdownCore";
 import { RenderCache } from "../../ui/src/render/renderCache";
 import { sanitizeHtml } from "../../ui/src/render/sanitize";
 
-// The page's renderer with its in-memory cache; image names stay as they are.
+// The page's renderer with its in-memory cache and its engine at hand; image names stay as
+// they are.
 const renderer = createMarkdownRenderer({
   cache: new RenderCache(),
   convertFileSrc: (path) => path,
+  engine: renderNoteHtml,
 });
 const renderMarkdown = renderer.render;
 const plain = new MarkdownIt();

@@ -19,6 +19,7 @@
 #include "shell/folder_chooser.hpp"
 #include "shell/mime.hpp"
 #include "shell/navigation.hpp"
+#include "shell/startup_trace.hpp"
 #include "shell/window_icon.hpp"
 
 namespace tessary::shell {
@@ -267,9 +268,11 @@ class MainWindow::State final : public EventTarget {
     g_signal_connect(window_, "delete-event", G_CALLBACK(&State::on_delete_event), this);
 
     own_page_ = std::string(kAppOrigin) + config_.window.page;
+    StartupTrace::follow(view_);
     webkit_web_view_load_uri(view_, own_page_.c_str());
     gtk_widget_show_all(GTK_WIDGET(window_));
     gtk_window_present(window_);
+    StartupTrace::mark("window-shown");
   }
 
   static void on_window_destroyed(GtkWidget*, gpointer self) {

@@ -11,6 +11,7 @@
 
 #include "shell/event_hub.hpp"
 #include "shell/main_window.hpp"
+#include "shell/startup_trace.hpp"
 
 namespace tessary::shell {
 
@@ -68,13 +69,16 @@ AppConfig build_config_with_large_stack(const ConfigBuilder& build) {
 }  // namespace
 
 int run(const BackendFactory& make_backend, const ConfigBuilder& build_config) {
+  StartupTrace::mark("main");
   auto events = std::make_shared<EventHub>();
   Backend backend = make_backend(events);
   const AppConfig config = build_config_with_large_stack(build_config);
+  StartupTrace::mark("backend-ready");
 
   if (!gtk_init_check(nullptr, nullptr)) {
     fail_startup("running the application failed: cannot open the display");
   }
+  StartupTrace::mark("gtk-ready");
   MainWindow window(config, ShellServices{backend.invoker.get(), backend.vault_folder, {}},
                     *events);
   g_signal_connect(window.window(), "destroy", G_CALLBACK(gtk_main_quit), nullptr);

@@ -12,6 +12,9 @@ import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./shared/dragGuard";
 import "./styles.css";
 
+// Start-up marks, read by the window's start-up benchmark: the first script evaluated, the
+// services made, the root drawn.
+performance.mark("tessary:script");
 const transport = createPageTransport();
 const app = createApp({ transport, storage: pageStorage() });
 // The render cache's console handle is a development aid: a production build drops this
@@ -20,6 +23,7 @@ if (import.meta.env.DEV)
   void import("./render/docCacheDebug").then(({ installDocCacheDebug }) =>
     installDocCacheDebug(app.docCache),
   );
+performance.mark("tessary:services");
 installAppProbes(app);
 
 installUnloadGuards({
@@ -40,3 +44,4 @@ if (root !== null)
     ),
     root,
   );
+performance.mark("tessary:rendered");

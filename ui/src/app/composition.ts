@@ -25,7 +25,11 @@ import { ServiceRegistry } from "../core/serviceRegistry";
 import { createSettingsStore, type SettingsStore } from "../core/settingsStore";
 import { createGraphStore, type GraphStore } from "../stores/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
-import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
+import {
+  createMarkdownRenderer,
+  type MarkdownRenderer,
+  type NoteHtmlRenderer,
+} from "../render/markdownRenderer";
 import { RenderCache } from "../render/renderCache";
 import { createTrailStore, type TrailStore } from "../stores/trailStore";
 import { DocCache, type DocCacheOptions } from "../render/docCache";
@@ -66,6 +70,8 @@ export interface AppEnvironment {
   // The web view's key-value storage; null keeps state in memory for the page's life.
   storage: KeyValueStorage | null;
   docCache?: DocCacheOptions;
+  // The markdown engine at hand (tests); the page loads it on first use.
+  markdownEngine?: NoteHtmlRenderer;
 }
 
 /** The stores live for the page's life, so their reactive owner is never disposed. */
@@ -106,6 +112,7 @@ export function createApp(env: AppEnvironment): AppServices {
     const markdownRenderer = createMarkdownRenderer({
       cache: new RenderCache(),
       convertFileSrc: (path) => commandClient.convertFileSrc(path),
+      engine: env.markdownEngine,
     });
     const editorStore = createEditorStore({
       commands: commandClient,

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 
 vi.mock("../render/ReadingView", () => ({
   ReadingView: (props: { content: string; noteId: string; notePath: string; class?: string }) => (
@@ -16,7 +16,7 @@ Range.prototype.getBoundingClientRect = () => new DOMRect();
 import { makeNote } from "../testing/fakeBackend";
 import { startCommandHotkeys } from "../testing/commandKeys";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
-import { EditorPane } from "./EditorPane";
+import { EditorPane, loadNoteViews } from "./EditorPane";
 
 const shown = () =>
   document.querySelector(".fake-reading")
@@ -28,6 +28,9 @@ const shown = () =>
         : "empty";
 
 let app: TestApp;
+// The views' chunks are loaded, as on a page that has shown a note before (the typing-ahead
+// tests below start without them).
+beforeAll(() => loadNoteViews());
 beforeEach(() => {
   app = createTestApp();
 });

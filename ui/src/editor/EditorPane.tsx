@@ -1,17 +1,57 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
 // the live preview or the source editor.
-import { Match, Show, Switch, createMemo, createSignal } from "solid-js";
+//
+// The editors and the reading view, with the editor library and the markdown engine they
+// need, are script chunks of their own, out of the page's first script: they load once a vault
+// is open or a tab is shown. A reading tab shown before they arrive stays blank until then; an
+// editing tab takes its keys in the meantime (TypeAhead).
+import { Match, Show, Switch, createEffect, createMemo, createSignal, lazy } from "solid-js";
 import { useEventBus } from "../core/eventBus";
-import { ReadingView } from "../render/ReadingView";
+import { loadMarkdownEngine } from "../render/markdownRenderer";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { EmptyState } from "./EmptyState";
-import { LivePreviewEditor } from "./LivePreviewEditor";
 import { PropertiesEditor } from "./PropertiesEditor";
-import { SourceEditor } from "./SourceEditor";
 import { Spinner } from "../shared/Spinner";
 import { keepTabScroll } from "./tabScroll";
+import { TypeAhead } from "./TypeAhead";
 import "./editor.css";
+
+const LivePreviewEditor = lazy(() =>
+  import("./LivePreviewEditor").then((module) => ({ default: module.LivePreviewEditor })),
+);
+const SourceEditor = lazy(() =>
+  import("./SourceEditor").then((module) => ({ default: module.SourceEditor })),
+);
+const ReadingView = lazy(() =>
+  Promise.all([import("../render/ReadingView"), loadMarkdownEngine()]).then(([module]) => ({
+    default: module.ReadingView,
+  })),
+);
+
+const [readingLoaded, setReadingLoaded] = createSignal(false);
+const [editorsLoaded, setEditorsLoaded] = createSignal(false);
+let noteViewsLoading: Promise<void> | null = null;
+
+/**
+ * Loads the note views' chunks, once for the page: the reading view's (the lighter) asked for
+ * first, each view shown as soon as its own are there; resolves when every one is.
+ */
+export function loadNoteViews(): Promise<void> {
+  noteViewsLoading ??= Promise.all([
+    ReadingView.preload().then(() => void setReadingLoaded(true)),
+    Promise.all([LivePreviewEditor.preload(), SourceEditor.preload()]).then(
+      () => void setEditorsLoaded(true),
+    ),
+  ]).then(
+    () => undefined,
+    (error: unknown) => {
+      noteViewsLoading = null;
+      throw error;
+    },
+  );
+  return noteViewsLoading;
+}
 
 type Shown = "empty" | "reading" | "live-preview" | "source";
 
@@ -21,6 +61,12 @@ export function EditorPane() {
   const eventBus = useEventBus();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
+  createEffect(() => {
+    if ((readingLoaded() && editorsLoaded()) || (!vaultStore.state.isOpen && !tab())) return;
+    loadNoteViews().catch((error) =>
+      console.error("[EditorPane] Failed to load the editors:", error),
+    );
+  });
   const reading = () => tab()?.viewMode === "reading";
   const shown = createMemo<Shown>(() => {
     const active = tab();
@@ -57,20 +103,26 @@ export function EditorPane() {
         <Match when={shown() === "reading" && tab()}>
           {(active) => (
             <div class="editor-content">
-              <ReadingView
-                content={active().content}
-                noteId={active().noteId}
-                class="p-4"
-                notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
-              />
+              <Show when={readingLoaded()}>
+                <ReadingView
+                  content={active().content}
+                  noteId={active().noteId}
+                  class="p-4"
+                  notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
+                />
+              </Show>
             </div>
           )}
         </Match>
         <Match when={shown() === "live-preview"}>
-          <LivePreviewEditor />
+          <Show when={editorsLoaded()} fallback={<TypeAhead />}>
+            <LivePreviewEditor />
+          </Show>
         </Match>
         <Match when={shown() === "source"}>
-          <SourceEditor />
+          <Show when={editorsLoaded()} fallback={<TypeAhead />}>
+            <SourceEditor />
+          </Show>
         </Match>
       </Switch>
     </div>

@@ -48,17 +48,7 @@ export function autocompletionConfig(sources: readonly CompletionSource[]): Exte
   });
 }
 
-/**
- * A note whose every line break is CRLF keeps it, so the first edit does not rewrite every
- * line end; any other note is written with "\n". The editor itself always works on "\n".
- */
-export function usesCrlf(text: string): boolean {
-  return text.includes("\r\n") && !/\r(?!\n)|(?<!\r)\n/.test(text);
-}
-
-export function noteLineBreak(text: string): "\r\n" | "\n" {
-  return usesCrlf(text) ? "\r\n" : "\n";
-}
+export { noteLineBreak, usesCrlf } from "./lineBreak";
 
 /**
  * The change that turns the document into the given text as the smallest replaced range, so

@@ -3,7 +3,8 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vite
 import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp } from "../testing/testApp";
 import * as coreFiles from "./core-files";
-import { followWikiLink } from "./core-wikilinks";
+import type { PluginAPI } from "../core/pluginTypes";
+import { createPlugin as createWikiLinksPlugin, followWikiLink } from "./core-wikilinks";
 import { builtinPlugins, startBuiltinPlugins } from "./index";
 import { isSeparator, visibleEntries } from "../shared/ContextMenu";
 
@@ -436,6 +437,12 @@ describe("breadcrumb", () => {
   });
 });
 
+// The wiki-link editor part's chunk has loaded and what waited for it has run.
+async function editorPartArrived(): Promise<void> {
+  await import("./core-wikilinks/wikiLinkEditor");
+  await new Promise((resolve) => setTimeout(resolve, 0));
+}
+
 describe("following a wiki link", () => {
   const api = () => pluginManager.getPlugin("core-wikilinks")!.api!;
   const links = app.vaultLinks;
@@ -478,11 +485,33 @@ describe("following a wiki link", () => {
 
   it("contributes one extension, a completion source at priority 100 and a .wikilink post-processor", async () => {
     const { extensionRegistry } = app;
+    // The editor part arrives with the editor library's chunk.
+    await editorPartArrived();
     const mine = extensionRegistry.getByPlugin("core-wikilinks");
     expect(mine.extensions).toHaveLength(1);
     expect(mine.autocompleteSources.map((s) => s.priority)).toEqual([100]);
     expect(mine.markdownPostProcessors.map((p) => [p.selector, p.priority])).toEqual([
       [".wikilink", 100],
     ]);
+  });
+
+  it("registers no editor part that arrives after the plugin was disabled", async () => {
+    const editor = {
+      registerExtension: vi.fn(),
+      registerAutocomplete: vi.fn(),
+      registerMarkdownPostProcessor: vi.fn(),
+    };
+    const fakeApi = { tools: { register: vi.fn() }, editor } as unknown as PluginAPI;
+    const plugin = createWikiLinksPlugin({ editorStore, vaultLinks: links }).definition;
+    await plugin.onEnable!(fakeApi);
+    await plugin.onDisable!(fakeApi);
+    await editorPartArrived();
+    expect(editor.registerMarkdownPostProcessor).toHaveBeenCalledTimes(1);
+    expect(editor.registerExtension).not.toHaveBeenCalled();
+    expect(editor.registerAutocomplete).not.toHaveBeenCalled();
+    await plugin.onEnable!(fakeApi);
+    await editorPartArrived();
+    expect(editor.registerExtension).toHaveBeenCalledTimes(1);
+    expect(editor.registerAutocomplete).toHaveBeenCalledTimes(1);
   });
 });

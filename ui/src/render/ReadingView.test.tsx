@@ -17,6 +17,7 @@ const client = { getNoteByTitle: vi.fn() };
 
 import type { AppServices } from "../app/composition";
 import { createTestApp, renderWithApp } from "../testing/testApp";
+import { loadMathTypesetter } from "./enhance";
 import { previewPlacement } from "./LinkPreview";
 import type { WorkerLike } from "./parseClient";
 import { ReadingView } from "./ReadingView";
@@ -152,6 +153,9 @@ describe("ReadingView: lazy enhancement", () => {
     const formulas = container.querySelectorAll(".math-inline");
     expect(formulas).toHaveLength(30);
     expect(container.querySelector(".math-rendered")).toBeNull();
+    // The typesetter's chunk loads first.
+    await loadMathTypesetter();
+    await flush();
     FakeObserver.reveal(formulas[0]);
     expect(formulas[0].classList.contains("math-rendered")).toBe(true);
   });

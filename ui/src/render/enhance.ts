@@ -1,8 +1,7 @@
 // Work on a page element after rendered note HTML is in it: typesetting TeX, folding callouts
 // and drawing diagrams. Long notes can defer math and diagrams until they come near the viewport.
-// The diagram library is loaded on first use, in its own script chunk.
-import katex from "katex";
-import "katex/dist/katex.min.css";
+// The TeX typesetter and the diagram library are loaded on first use, each in its own script
+// chunk.
 import { diagramSource } from "./diagramSource";
 import { sanitizeGraphic } from "./sanitize";
 
@@ -127,6 +126,23 @@ function loadDiagramRenderer(): Promise<DiagramRenderer> {
   return diagramRenderer;
 }
 
+type MathRenderer = typeof import("./mathTypesetter").renderMath;
+
+let mathRenderer: MathRenderer | null = null;
+let mathLoading: Promise<MathRenderer> | null = null;
+
+/** Loads the TeX typesetter's chunk, once for the page; a failed load is tried again next time. */
+export function loadMathTypesetter(): Promise<MathRenderer> {
+  mathLoading ??= import("./mathTypesetter").then(
+    (module) => (mathRenderer = module.renderMath),
+    (error: unknown) => {
+      mathLoading = null;
+      throw error;
+    },
+  );
+  return mathLoading;
+}
+
 // Typeset formulas by source, kept as parsed markup: notes repeat their formulas, and each
 // typesetting also runs the sanitiser. Bounded; emptied when full.
 const typesetMarkup = new Map<string, HTMLTemplateElement>();
@@ -138,10 +154,9 @@ function typesetTemplate(tex: string, displayMode: boolean): HTMLTemplateElement
   const key = `${displayMode ? "D" : "I"}${tex}`;
   let template = typesetMarkup.get(key);
   if (template === undefined) {
+    if (mathRenderer === null) throw new Error("The TeX typesetter is not loaded");
     template = document.createElement("template");
-    template.innerHTML = sanitizeGraphic(
-      katex.renderToString(tex, { ...KATEX_OPTIONS, displayMode }),
-    );
+    template.innerHTML = sanitizeGraphic(mathRenderer(tex, { ...KATEX_OPTIONS, displayMode }));
     if (typesetMarkup.size >= TYPESET_MEMO_LIMIT) typesetMarkup.clear();
     typesetMarkup.set(key, template);
   }
@@ -270,6 +285,8 @@ export async function enhanceRendered(
   const math = Array.from(
     element.querySelectorAll(".math-inline:not(.math-rendered), .math-block:not(.math-rendered)"),
   );
+  // A typesetter that fails to load leaves each formula as source, marked as an error.
+  if (math.length > 0) await loadMathTypesetter().catch(() => undefined);
   if (canDefer && math.length >= LAZY_MATH_THRESHOLD) {
     observers.push(whenNear(math, MATH_MARGIN, typeset));
   } else {

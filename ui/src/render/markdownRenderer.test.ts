@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { renderNoteHtml } from "./markdownCore";
 import { createMarkdownRenderer, renderLine } from "./markdownRenderer";
 import { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
@@ -9,6 +10,7 @@ const renderCache = new RenderCache();
 const renderer = createMarkdownRenderer({
   cache: renderCache,
   convertFileSrc: (path) => `asset://localhost/${encodeURIComponent(path)}`,
+  engine: renderNoteHtml,
 });
 const renderMarkdown = renderer.render;
 const resolveImagePaths = renderer.resolveImagePaths;

@@ -2,7 +2,6 @@
 // embedded image names, and the one-line renderer of the live-preview editor.
 import { useAppServices } from "../core/serviceContext";
 import { isTicked, TASK_LINE } from "../core/taskMarkers";
-import { renderNoteHtml } from "./markdownCore";
 import type { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
 import { escapeHtml, hashText, unescapeHtml } from "./text";
@@ -66,20 +65,48 @@ export function resolveImagePaths(
   );
 }
 
+/** The markdown engine's entry: a note's text to HTML for the sanitiser. */
+export type NoteHtmlRenderer = (text: string) => string;
+
 export interface MarkdownRendererDeps {
   cache: RenderCache;
   convertFileSrc: FileUrl;
+  /** The engine when the caller holds it already; otherwise the page's, once loaded. */
+  engine?: NoteHtmlRenderer;
+}
+
+// The page's engine, loaded on first use: it stays out of the page's first script.
+let loadedEngine: NoteHtmlRenderer | null = null;
+let engineLoading: Promise<NoteHtmlRenderer> | null = null;
+
+/**
+ * Fetches the markdown engine (markdown-it and highlight.js, a script chunk of their own) once
+ * for the page; a failed load is tried again on the next call. The views that render wait for
+ * it before they draw.
+ */
+export function loadMarkdownEngine(): Promise<NoteHtmlRenderer> {
+  engineLoading ??= import("./markdownCore").then(
+    (module) => (loadedEngine = module.renderNoteHtml),
+    (error: unknown) => {
+      engineLoading = null;
+      throw error;
+    },
+  );
+  return engineLoading;
 }
 
 export function createMarkdownRenderer(deps: MarkdownRendererDeps) {
   return {
     // Renders a note's text to HTML (not yet sanitised: the caller inserts it through
-    // sanitizeHtml).
+    // sanitizeHtml). REQUIRES: the engine is at hand (`loadMarkdownEngine()` has resolved), or
+    // the text is in the render cache.
     render(text: string, options: RenderOptions = {}): string {
       const key = options.noCache ? "" : renderCacheKey(text, options);
       let html = options.noCache ? null : deps.cache.get(key, text);
       if (html === null) {
-        html = renderNoteHtml(text);
+        const engine = deps.engine ?? loadedEngine;
+        if (engine === null) throw new Error("The markdown engine is not loaded");
+        html = engine(text);
         if (!options.noCache) deps.cache.set(key, text, html);
       }
       return options.keepImageNames

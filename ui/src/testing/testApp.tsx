@@ -1,11 +1,12 @@
 // The page-wide services for a test, made by the composition root over the fake backend, an
-// in-memory key-value storage and no persistent render cache; and a way to draw a component
-// with them handed down as the page does.
+// in-memory key-value storage, no persistent render cache and the markdown engine at hand; and
+// a way to draw a component with them handed down as the page does.
 import { render } from "@solidjs/testing-library";
 import type { JSX } from "solid-js";
 import { AppProvider } from "../app/AppProvider";
 import { createApp, type AppServices } from "../app/composition";
 import type { KeyValueStorage } from "../core/persist";
+import { renderNoteHtml } from "../render/markdownCore";
 import type { EditorTab } from "../stores/editorStore";
 import { createFakeBackend, makeNote, type FakeBackend } from "./fakeBackend";
 
@@ -35,6 +36,7 @@ export function createTestApp(backend: FakeBackend = createFakeBackend()): TestA
     },
     storage,
     docCache: { indexedDB: null },
+    markdownEngine: renderNoteHtml,
   });
   return { ...app, backend, storage };
 }

@@ -3,11 +3,7 @@
 import type { EditorStore, VaultLinks } from "../../core/hostStores";
 import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { revealLinkedSection } from "../../shared/linkedSection";
-import {
-  unresolvedLinkPostProcessor,
-  wikiLinkCompletionSource,
-  wikiLinkExtension,
-} from "./wikiLinkEditor";
+import { unresolvedLinkPostProcessor } from "./unresolvedLinks";
 
 const manifest: PluginManifest = {
   id: "core-wikilinks",
@@ -80,6 +76,11 @@ export interface WikiLinksDeps {
 
 export function createPlugin(deps: WikiLinksDeps): Plugin {
   const links = deps.vaultLinks;
+  // The editor part arrives in a script chunk of its own, with the editor library, which the
+  // page loads once a vault is open: it is asked for then, and registered only while the
+  // plugin is still in the enabling that asked for it (`run` counts enablings and disablings).
+  let run = 0;
+  let stopWaiting = () => {};
   const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.tools.register({
@@ -105,18 +106,36 @@ export function createPlugin(deps: WikiLinksDeps): Plugin {
 
       const editor = api.editor;
       if (editor === undefined) return;
-      editor.registerExtension(
-        wikiLinkExtension({
-          index: links.index,
-          watchNotes: links.watchNotes,
-          follow: (target) => followWikiLink(api, deps.editorStore, links, target),
-        }),
-      );
-      editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
       editor.registerMarkdownPostProcessor(unresolvedLinkPostProcessor(links.index), {
         selector: ".wikilink",
         priority: 100,
       });
+      const enabling = ++run;
+      // Editors take the registry's later entries in as they come.
+      const loadEditorPart = () => {
+        stopWaiting();
+        if (enabling !== run) return;
+        void import("./wikiLinkEditor").then(
+          ({ wikiLinkCompletionSource, wikiLinkExtension }) => {
+            if (enabling !== run) return;
+            editor.registerExtension(
+              wikiLinkExtension({
+                index: links.index,
+                watchNotes: links.watchNotes,
+                follow: (target) => followWikiLink(api, deps.editorStore, links, target),
+              }),
+            );
+            editor.registerAutocomplete(wikiLinkCompletionSource(links.index), { priority: 100 });
+          },
+          (error: unknown) => console.error("[WikiLinks] Failed to load the editor links:", error),
+        );
+      };
+      if (links.index().sorted.length > 0) loadEditorPart();
+      else stopWaiting = links.watchNotes(loadEditorPart);
+    },
+    onDisable() {
+      run++;
+      stopWaiting();
     },
   };
   return { manifest, definition };

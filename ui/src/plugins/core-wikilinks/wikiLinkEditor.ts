@@ -18,6 +18,9 @@ import {
 import { refreshRenderedLines, renderedLineProcessors } from "../../editor/livePreview";
 import { WIKI_LINK } from "../../render/wikiLinkPattern";
 import { namesANote, type LinkIndex } from "../../core/linkIndex";
+import { unresolvedLinkPostProcessor } from "./unresolvedLinks";
+
+export { unresolvedLinkPostProcessor };
 
 export const MAX_COMPLETIONS = 20;
 
@@ -213,13 +216,5 @@ export function wikiLinkCompletionSource(index: () => LinkIndex): CompletionSour
       options: completionOptions(index(), query),
       filter: false,
     };
-  };
-}
-
-export function unresolvedLinkPostProcessor(index: () => LinkIndex) {
-  return (element: HTMLElement): void => {
-    const target = element.getAttribute("data-target");
-    if (target === null || !element.classList.contains("wikilink")) return;
-    if (!namesANote(index(), target)) element.classList.add("wikilink-unresolved");
   };
 }

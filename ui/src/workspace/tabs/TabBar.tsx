@@ -53,13 +53,16 @@ export function TabBar(props: TabBarProps): JSX.Element {
   }
 
   onMount(() => {
-    updateScrollButtons();
     window.addEventListener("resize", updateScrollButtons);
     onCleanup(() => window.removeEventListener("resize", updateScrollButtons));
     if (typeof ResizeObserver !== "undefined" && row) {
+      // Its first report, after the page's first layout, sets the buttons: reading the row's
+      // widths here would lay out the page while it is still being drawn.
       const observer = new ResizeObserver(updateScrollButtons);
       observer.observe(row);
       onCleanup(() => observer.disconnect());
+    } else {
+      updateScrollButtons();
     }
   });
 
