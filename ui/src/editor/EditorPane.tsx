@@ -2,10 +2,20 @@
 // the live preview or the source editor.
 //
 // The editors and the reading view, with the editor library and the markdown engine they
-// need, are script chunks of their own, out of the page's first script: they load once a vault
-// is open or a tab is shown. A reading tab shown before they arrive stays blank until then; an
-// editing tab takes its keys in the meantime (TypeAhead).
-import { Match, Show, Switch, createEffect, createMemo, createSignal, lazy } from "solid-js";
+// need, are script chunks of their own, out of the page's first script: they load just after the
+// first paint, or at once when a vault is open or a tab is shown before that. A reading tab shown
+// before they arrive stays blank until then; an editing tab takes its keys in the meantime
+// (TypeAhead).
+import {
+  Match,
+  Show,
+  Switch,
+  createEffect,
+  createMemo,
+  createSignal,
+  lazy,
+  onMount,
+} from "solid-js";
 import { useEventBus } from "../core/eventBus";
 import { loadMarkdownEngine } from "../render/markdownRenderer";
 import { useEditorStore } from "../stores/editorStore";
@@ -61,12 +71,16 @@ export function EditorPane() {
   const eventBus = useEventBus();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
-  createEffect(() => {
-    if ((readingLoaded() && editorsLoaded()) || (!vaultStore.state.isOpen && !tab())) return;
+  const loadViews = () =>
     loadNoteViews().catch((error) =>
       console.error("[EditorPane] Failed to load the editors:", error),
     );
+  createEffect(() => {
+    if ((readingLoaded() && editorsLoaded()) || (!vaultStore.state.isOpen && !tab())) return;
+    void loadViews();
   });
+  // A frame's callbacks run before its paint; a task queued from one runs after it.
+  onMount(() => requestAnimationFrame(() => setTimeout(() => void loadViews(), 0)));
   const reading = () => tab()?.viewMode === "reading";
   const shown = createMemo<Shown>(() => {
     const active = tab();
