@@ -90,10 +90,16 @@ export async function graphLayoutSettled(page) {
   );
 }
 
-// Reporter: check() compares JSON forms; summary() prints the closing line and exits.
+// Reporter: check() compares JSON forms; step() runs a group of checks and reports what it
+// throws as that group's failure, so the next group still runs; summary() prints the closing
+// line and exits.
 export function createReporter() {
   const failures = [];
   let passed = 0;
+  const fail = (name, error) => {
+    failures.push(name);
+    console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+  };
   return {
     check(name, actual, expected) {
       const ok = JSON.stringify(actual) === JSON.stringify(expected);
@@ -107,9 +113,13 @@ export function createReporter() {
       }
       return ok;
     },
-    fail(name, error) {
-      failures.push(name);
-      console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+    fail,
+    async step(name, body) {
+      try {
+        await body();
+      } catch (error) {
+        fail(name, error);
+      }
     },
     summary() {
       console.log(`${passed} passed, ${failures.length} failed`);
@@ -178,10 +188,18 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
 // `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix. A web
 // link the user clicks opens a tab of its own: that tab's navigation is refused too, but it is
 // the user's request, not the application's, so it is recorded apart, in `openedTabRequests`.
-export async function launchBrowser(uiDir, profile, origin) {
+// `bypassCSP` lets the page run scripts its content-security policy refuses (a test's own
+// modules imported from blobs).
+export async function launchBrowser(
+  uiDir,
+  profile,
+  origin,
+  { bypassCSP = false } = {},
+) {
   const { chromium } = playwright(uiDir);
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
+    bypassCSP,
     headless: true,
     viewport: { width: 1400, height: 900 },
     args: [
@@ -351,4 +369,58 @@ export async function hoverLinks(page, scope, limit = 5) {
     await sleep(80);
   }
   await page.mouse.move(5, 5);
+}
+
+// The persistent render cache's database name, version and object store of records, read from
+// the interface's own source: a renamed store fails the tests that read it back instead of
+// leaving them to wait on a database that is never written.
+const docCacheNamesByUiDir = new Map();
+export function docCacheNames(uiDir) {
+  if (!docCacheNamesByUiDir.has(uiDir))
+    docCacheNamesByUiDir.set(uiDir, readDocCacheNames(uiDir));
+  return docCacheNamesByUiDir.get(uiDir);
+}
+async function readDocCacheNames(uiDir) {
+  const ts = createRequire(resolve(uiDir, "package.json"))("typescript");
+  const source = readFileSync(
+    join(uiDir, "src/render/docCacheRecords.ts"),
+    "utf8",
+  );
+  const { outputText } = ts.transpileModule(source, {
+    compilerOptions: {
+      module: ts.ModuleKind.ES2022,
+      target: ts.ScriptTarget.ES2022,
+    },
+  });
+  const records = await import(
+    `data:text/javascript,${encodeURIComponent(outputText)}`
+  );
+  return {
+    name: records.DOC_CACHE_DB_NAME,
+    version: records.DOC_CACHE_DB_VERSION,
+    docs: records.DOCS_STORE,
+  };
+}
+
+// The number of rendered chunks in the page's cached record of the note, or null when it has
+// none (or the database cannot be read).
+export async function cachedChunkCount(page, uiDir, noteId) {
+  const names = await docCacheNames(uiDir);
+  return page.evaluate(
+    ({ names, noteId }) =>
+      new Promise((resolve) => {
+        const open = indexedDB.open(names.name, names.version);
+        open.onsuccess = () => {
+          const get = open.result
+            .transaction(names.docs)
+            .objectStore(names.docs)
+            .get(noteId);
+          get.onsuccess = () =>
+            resolve(get.result ? (get.result.htmlChunks?.length ?? 0) : null);
+          get.onerror = () => resolve(null);
+        };
+        open.onerror = () => resolve(null);
+      }),
+    { names, noteId },
+  );
 }

@@ -6,7 +6,9 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
+  cachedChunkCount,
   createReporter,
+  docCacheNames,
   invokeBridge,
   launchBrowser,
   makeWorkspace,
@@ -174,13 +176,7 @@ async function openNote(title, tab = title) {
   await view.waitFor();
 }
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 try {
   await openVaultInApp(page, bridge.address, ws.vault);
@@ -421,24 +417,7 @@ try {
       (n) => n.title === "Long",
     ).id;
     await waitUntil(
-      () =>
-        page.evaluate(
-          (noteId) =>
-            new Promise((resolve) => {
-              const open = indexedDB.open("tessary-doc-cache", 1);
-              open.onsuccess = () => {
-                const get = open.result
-                  .transaction("parsed-docs")
-                  .objectStore("parsed-docs")
-                  .get(noteId);
-                get.onsuccess = () =>
-                  resolve(get.result?.htmlChunks?.length ?? 0);
-                get.onerror = () => resolve(0);
-              };
-              open.onerror = () => resolve(0);
-            }),
-          id,
-        ),
+      async () => ((await cachedChunkCount(page, uiDir, id)) ?? 0) > 0,
       "the worker's cache record",
     );
     await page.evaluate(() =>
@@ -505,13 +484,13 @@ try {
       (n) => n.title === "Poisoned",
     ).id;
     await page.evaluate(
-      ({ noteId, contentHash, rendererVersion, pwn }) =>
+      ({ names, noteId, contentHash, rendererVersion, pwn }) =>
         new Promise((resolve, reject) => {
-          const open = indexedDB.open("tessary-doc-cache", 1);
+          const open = indexedDB.open(names.name, names.version);
           open.onsuccess = () => {
-            const tx = open.result.transaction("parsed-docs", "readwrite");
+            const tx = open.result.transaction(names.docs, "readwrite");
             const now = Date.now();
-            tx.objectStore("parsed-docs").put({
+            tx.objectStore(names.docs).put({
               noteId,
               contentHash,
               rendererVersion,
@@ -537,6 +516,7 @@ try {
           open.onerror = () => reject(open.error);
         }),
       {
+        names: await docCacheNames(uiDir),
         noteId: id,
         contentHash: fingerprint(poisonedNote),
         rendererVersion: RENDERER_VERSION,
