@@ -1,47 +1,38 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
+import { fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
-import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
+import { renderWithApp } from "../../testing/testApp";
+import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 
-let app: TestApp;
-
-beforeEach(() => {
-  app = createTestApp();
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+const app = panelTestApp();
 
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
-    const tab = await showTab(app, { noteId: "n", content: "# One" });
-    renderWithApp(app, () => <OutlinePanel />);
+    const tab = await showTab(app(), { noteId: "n", content: "# One" });
+    renderWithApp(app(), () => <OutlinePanel />);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
-    patchTab(app, tab, { content: "# One\n## Two" });
+    patchTab(app(), tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
-    patchTab(app, tab, { content: "# One\n## Two!" });
+    patchTab(app(), tab, { content: "# One\n## Two!" });
     await vi.advanceTimersByTimeAsync(199);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
-    patchTab(app, tab, { content: `# Big\n${"x".repeat(200)}` });
+    patchTab(app(), tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
     // Another note is shown at once, whatever its length.
-    await showTab(app, { noteId: "m", content: "# Other" });
+    await showTab(app(), { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
   });
 
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
-    await showTab(app, { noteId: "n", content: ["# Big", ...parts].join("\n") });
-    renderWithApp(app, () => <OutlinePanel />);
+    await showTab(app(), { noteId: "n", content: ["# Big", ...parts].join("\n") });
+    renderWithApp(app(), () => <OutlinePanel />);
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
     expect(texts(".ws-outline-text").slice(-2)).toEqual([
@@ -51,13 +42,13 @@ describe("outline panel", () => {
   });
 
   it("filters with the match highlighted as text and its ancestors open", async () => {
-    await showTab(app, {
+    await showTab(app(), {
       noteId: "n",
       content: "# Intro\n## Setup <script>\n### Install\n# Other",
     });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    renderWithApp(app, () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
+    renderWithApp(app(), () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
     setCollapsed(true);
     expect(texts(".ws-outline-text")).toEqual(["Intro", "Other"]);
     setQuery("<SCRIPT>");
@@ -80,9 +71,9 @@ describe("outline panel", () => {
   });
 
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
-    await showTab(app, { noteId: "n", content: "# A\n## B\ntext\n## C" });
+    await showTab(app(), { noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen("outline:scroll-to-line");
-    renderWithApp(app, () => <OutlinePanel />);
+    renderWithApp(app(), () => <OutlinePanel />);
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
     window.dispatchEvent(new CustomEvent("outline:heading-visible", { detail: { line: 2 } }));
@@ -97,8 +88,8 @@ describe("outline panel", () => {
     ["no tab", null, "No note open"],
     ["no headings", "just text", "Add headings with # to see the outline"],
   ])("shows its empty state with %s", async (_name, content, expected) => {
-    if (content !== null) await showTab(app, { noteId: "n", content });
-    renderWithApp(app, () => <OutlinePanel />);
+    if (content !== null) await showTab(app(), { noteId: "n", content });
+    renderWithApp(app(), () => <OutlinePanel />);
     expect(screen.getByText(expected)).toBeTruthy();
   });
 });
