@@ -8,7 +8,8 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useVaultStore } from "../../stores/vaultStore";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../workspace/panels/panels.css";
 import "./linkList.css";
 
 export type LinkView = "backlinks" | "outlinks";

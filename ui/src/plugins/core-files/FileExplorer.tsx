@@ -28,7 +28,9 @@ import {
   visibleRows,
   type TreeRow,
 } from "./fileTree";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../workspace/panels/panels.css";
+import "./fileExplorer.css";
 import { errorText } from "../../core/errorText";
 
 export const ROW_HEIGHT = 28;

@@ -17,7 +17,9 @@ import { createActiveText } from "../../workspace/panels/activeText";
 import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../workspace/panels/panels.css";
+import "./outlinePanel.css";
 
 function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()): Set<number> {
   for (const node of nodes) {

@@ -7,7 +7,9 @@ import { createActiveText } from "../../workspace/panels/activeText";
 import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../workspace/panels/panels.css";
+import "./tagsPanel.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
   const { text } = createActiveText();
