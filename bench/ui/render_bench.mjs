@@ -13,7 +13,6 @@ import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 import {
-  cachedChunkCount,
   invokeBridge,
   launchBrowser,
   makeWorkspace,
@@ -22,6 +21,7 @@ import {
   testArguments,
   waitUntil,
 } from "../../tests/ui/harness.mjs";
+import { cachedChunkCount } from "../../tests/ui/renderCache.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { bridgePath, distDir, uiDir } = testArguments();

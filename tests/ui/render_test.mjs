@@ -6,9 +6,7 @@
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import {
-  cachedChunkCount,
   createReporter,
-  docCacheNames,
   invokeBridge,
   launchBrowser,
   makeWorkspace,
@@ -19,6 +17,7 @@ import {
   testArguments,
   waitUntil,
 } from "./harness.mjs";
+import { cachedChunkCount, docCacheNames } from "./renderCache.mjs";
 
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
