@@ -1,9 +1,9 @@
 // node browser_test.mjs BRIDGE DIST UI_DIR: the built interface in headless Chromium, served by
-// tessary-bridge, talking to the real backend through the shell module's HTTP transport.
+// tessary-bridge, talking to the real backend through the page transport's HTTP side.
 //
-// The shell module is the interface's own source (ui/src/core/shell.ts), transpiled here with the
-// core modules it imports and imported into the page, so it runs on the page's origin with the
-// page's ?token= exactly as the bundled interface does. Exit 77 (skipped) without Chromium.
+// The transport module is the interface's own source (ui/src/core/transport.ts), transpiled here
+// with the core modules it imports and imported into the page, so it runs on the page's origin with
+// the page's ?token= exactly as the bundled interface does. Exit 77 (skipped) without Chromium.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -29,10 +29,10 @@ const transpile = (file) =>
     },
   }).outputText;
 
-const shellSource = transpile("shell.ts");
-// The core modules the shell module imports ("./errorText"), by specifier; they import nothing.
-const shellImports = Object.fromEntries(
-  [...shellSource.matchAll(/from "(\.\/[\w]+)"/g)].map(([, specifier]) => [
+const transportSource = transpile("transport.ts");
+// The core modules the transport module imports ("./errorText"), by specifier; they import nothing.
+const transportImports = Object.fromEntries(
+  [...transportSource.matchAll(/from "(\.\/[\w]+)"/g)].map(([, specifier]) => [
     specifier,
     transpile(`${specifier.slice(2)}.ts`),
   ]),
@@ -47,7 +47,7 @@ const bridge = await startBridge(bridgePath, distDir);
 let context = null;
 try {
   const { address, origin } = bridge;
-  // The shell module is imported into the page from a blob, which the page's own
+  // The transport module is imported into the page from a blob, which the page's own
   // content-security policy refuses; this test alone lets it through.
   const browser = await launchBrowser(uiDir, workspace.profile, origin, {
     bypassCSP: true,
@@ -75,13 +75,13 @@ try {
           linked = linked.replaceAll(`"${specifier}"`, `"${moduleUrl(text)}"`);
         }
         const url = moduleUrl(linked);
-        const shell = (await import(url)).createPageShell();
+        const shell = (await import(url)).createPageTransport();
         const settle = (promise) =>
           promise.then(
             (value) => ({ value }),
             (error) => ({ error }),
           );
-        const transport = shell.transport;
+        const transport = shell.kind;
         const status = await settle(shell.invoke("get_indexing_status"));
         const notOpened = await settle(shell.invoke("get_note", { id: "n1" }));
         const unknown = await settle(shell.invoke("no_such_command"));
@@ -108,7 +108,7 @@ try {
           notes: notes.value?.length ?? notes.error,
         };
       },
-      { source: shellSource, imports: shellImports, vaultPath: vault },
+      { source: transportSource, imports: transportImports, vaultPath: vault },
     ),
     "the commands and events in the page",
   );

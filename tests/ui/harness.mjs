@@ -178,7 +178,7 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
       child.once("exit", () => resolve());
       child.kill("SIGTERM");
     });
-  // The page publishes its read-only probes (window.tessaryProbes) only when asked.
+  // The page publishes its probes (window.tessaryProbes) only when asked.
   const withProbes = new URL(address);
   withProbes.searchParams.set("probes", "1");
   return { child, address: withProbes.href, origin: withProbes.origin, stop };

@@ -284,9 +284,7 @@ try {
 
   await step("jump to line", async () => {
     await page.evaluate(() =>
-      window.dispatchEvent(
-        new CustomEvent("outline:scroll-to-line", { detail: { line: 28 } }),
-      ),
+      window.tessaryProbes.bus.emit("outline:scroll-to-line", { line: 28 }),
     );
     const highlighted = view.locator(".outline-highlight");
     report.check(
@@ -334,9 +332,7 @@ try {
       "3",
     );
     await page.evaluate(() =>
-      window.dispatchEvent(
-        new CustomEvent("outline:scroll-to-line", { detail: { line: 605 } }),
-      ),
+      window.tessaryProbes.bus.emit("outline:scroll-to-line", { line: 605 }),
     );
     await waitUntil(
       () => view.locator(".outline-highlight").count(),
@@ -420,9 +416,7 @@ try {
       "the worker's cache record",
     );
     await page.evaluate(() =>
-      window.dispatchEvent(
-        new CustomEvent("outline:scroll-to-line", { detail: { line: 1001 } }),
-      ),
+      window.tessaryProbes.bus.emit("outline:scroll-to-line", { line: 1001 }),
     );
     await waitUntil(
       () => view.locator(".outline-highlight").count(),
@@ -448,8 +442,8 @@ try {
     );
     await page.evaluate(() => {
       window.__visible = [];
-      window.addEventListener("outline:heading-visible", (e) =>
-        window.__visible.push(e.detail.line),
+      window.tessaryProbes.bus.on("outline:heading-visible", (payload) =>
+        window.__visible.push(payload.line),
       );
     });
     // The note's tab opens where it was left, at the jump: back to its top.

@@ -6,14 +6,14 @@ import { AppRoot } from "./app/AppRoot";
 import { createApp } from "./app/composition";
 import { installAppProbes } from "./app/probes";
 import { pageStorage } from "./core/persist";
-import { createPageShell } from "./core/shell";
+import { createPageTransport } from "./core/transport";
 import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
 import { installWindowDropGuard } from "./workspace/dragGuard";
 import "./styles.css";
 
-const shell = createPageShell();
-const app = createApp({ transport: shell, storage: pageStorage() });
+const transport = createPageTransport();
+const app = createApp({ transport, storage: pageStorage() });
 // The render cache's console handle is a development aid: a production build drops this
 // branch, and the handle's module with it.
 if (import.meta.env.DEV)
@@ -25,10 +25,10 @@ installAppProbes(app);
 installUnloadGuards({
   editor: app.editorStore,
   ask: (notes) => app.closeQuestions.ask(notes),
-  onCloseRequested: (handler) => shell.onCloseRequested(handler),
+  onCloseRequested: (handler) => transport.onCloseRequested(handler),
 });
 installWindowDropGuard();
-installWindowTheme(app.themeStore, shell);
+installWindowTheme(app.themeStore, transport);
 
 const root = document.getElementById("root");
 if (root !== null)

@@ -2,8 +2,10 @@
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import type { PluginAPI } from "../core/pluginTypes";
+import { startCommandPlugins } from "../testing/commandKeys";
 import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp, renderWithApp } from "../testing/testApp";
+import { findHotkeyConflict } from "../workspace/settings/hotkeys";
 import { AppRoot, NO_VAULT_ALERT } from "./AppRoot";
 
 // The frame and the overlays are the workspace's; here they only expose the root's actions.
@@ -74,6 +76,7 @@ const alerts: string[] = [];
 
 async function mount(graph: "enabled" | "disabled" = "enabled") {
   started = (async () => {
+    await startCommandPlugins(app);
     pluginManager.register(manifest("core-graph"), graphPlugin);
     pluginManager.register(tagsManifest, {});
     await pluginManager.enable("core-graph");
@@ -144,10 +147,13 @@ describe("with a vault", () => {
       ["a plain s does not", "s", {}, 0],
     ])("%s", async (_name, key, modifiers, calls) => {
       const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
+      // "Save All Notes" would take Mod-Shift-s.
+      settingsStore.setHotkeyOverride("core-commands:save-all", "");
       await mount();
       expect(press(key, modifiers)).toBe(calls > 0);
       expect(save).toHaveBeenCalledTimes(calls);
       save.mockRestore();
+      settingsStore.removeHotkeyOverride("core-commands:save-all");
     });
 
     it("run a command by its hotkey as the user set it", async () => {
@@ -173,9 +179,33 @@ describe("with a vault", () => {
       settingsStore.removeHotkeyOverride("probe:act");
     });
 
+    it("give a fixed shortcut's keys to the command the user bound them to, and name the conflict", async () => {
+      const ran: string[] = [];
+      await mount();
+      pluginManager.register(manifest("probe"), {
+        onEnable: (api) => {
+          api.commands.register({ id: "act", name: "Act", callback: () => void ran.push("act") });
+        },
+      });
+      await pluginManager.enable("probe");
+      expect(
+        findHotkeyConflict("probe:act", "Mod-n", pluginManager.getCommands(), {}, (id) =>
+          app.hotkeyDefaults.defaultOf(id),
+        ),
+      ).toBe("New Note");
+      settingsStore.setHotkeyOverride("probe:act", "Mod-n");
+      expect(press("n")).toBe(true);
+      await Promise.resolve();
+      expect(ran).toEqual(["act"]);
+      expect(alerts).toEqual([]);
+      expect(screen.queryByText("Create New Note")).toBeNull();
+      settingsStore.removeHotkeyOverride("probe:act");
+    });
+
     it("do nothing before the plugins have started", async () => {
       const save = vi.spyOn(editorStore, "saveActiveTab").mockResolvedValue();
       let finish: () => void = () => {};
+      await startCommandPlugins(app);
       renderWithApp(app, () => (
         <AppRoot startPlugins={() => new Promise<void>((resolve) => (finish = resolve))} />
       ));
@@ -214,15 +244,14 @@ describe("with a vault", () => {
 
     it("follows the plugins' toggle commands: the graph here, the others in the right panel", async () => {
       const views: string[] = [];
-      const onView = (event: Event) => void views.push((event as CustomEvent).detail.view);
-      window.addEventListener("rightpanel:set-view", onView);
+      const onView = eventBus.on("rightpanel:set-view", (payload) => void views.push(payload.view));
       await mount("enabled");
       await eventBus.emit("ui:panel-toggled", { panel: "graph" });
       expect(await screen.findByTestId("graph-view")).not.toBeNull();
       await eventBus.emit("ui:panel-toggled", { panel: "tags" });
       await eventBus.emit("ui:panel-toggled", { panel: "nonsense" });
       expect(views).toEqual(["tags"]);
-      window.removeEventListener("rightpanel:set-view", onView);
+      onView.unsubscribe();
     });
 
     it("keeps the tab bar and editor when the graph's plugin is disabled", async () => {

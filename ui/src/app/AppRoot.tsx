@@ -1,10 +1,10 @@
 // The root of the page: the workspace with the tab bar and editor pane (or a plugin's main view)
 // in its main area, the palette, settings dialog, context menu, toasts and the new-note dialog
-// over it. It starts the built-in plugins, then installs the global shortcuts (its fixed ones,
-// then the commands' own hotkeys) and follows links clicked in rendered notes.
+// over it. It starts the built-in plugins, then installs the keyboard shortcuts (the commands'
+// hotkeys) and follows links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { dispatchWindowEvent, useEventBus, type Subscription } from "../core/eventBus";
+import { useEventBus, type Subscription } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
@@ -22,9 +22,8 @@ import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
 import { useCloseQuestions } from "../stores/unloadGuards";
-import { closeTabAsking } from "../stores/tabClosing";
 import { WorkspaceLayout } from "../workspace/WorkspaceLayout";
-import { commandForKey } from "./commandHotkeys";
+import { listenForCommandHotkeys } from "./commandHotkeys";
 import { NewNoteDialog } from "./NewNoteDialog";
 import "./app.css";
 
@@ -129,7 +128,7 @@ export function AppRoot(props: AppRootProps) {
       const opened = named
         ? await editorStore.openNoteInPlace(named.id)
         : await editorStore.openNoteByTitleInPlace(targetTitle);
-      if (opened) revealLinkedSection(editorStore, targetTitle);
+      if (opened) revealLinkedSection(editorStore, eventBus, targetTitle);
       if (!opened || source === undefined) return;
       const target =
         named ??
@@ -150,62 +149,22 @@ export function AppRoot(props: AppRootProps) {
   function onKeyDown(event: KeyboardEvent) {
     // A layer that took the key (a hotkey recorder, an editor binding) keeps it.
     if (event.defaultPrevented) return;
-    if (event.metaKey || event.ctrlKey) {
-      switch (event.key) {
-        case "k":
-        case "o":
-          event.preventDefault();
-          setPaletteOpen(true);
-          return;
-        case "s":
-          event.preventDefault();
-          void editorStore.saveActiveTab();
-          return;
-        case "n":
-          event.preventDefault();
-          openNewNoteDialog();
-          return;
-        case ",":
-          event.preventDefault();
-          setSettingsOpen(true);
-          return;
-        case "w": {
-          event.preventDefault();
-          const tab = editorStore.getActiveTab();
-          // The store's close writes a dirty tab before it goes; a failed write asks.
-          if (tab !== undefined) {
-            closeTabAsking(editorStore, closeQuestions.ask, tab.id).catch((error) =>
-              console.error("[AppRoot] Failed to close tab:", error),
-            );
-          }
-          return;
-        }
-      }
-    }
     if (event.key === "Escape" && newNoteOpen()) {
       event.preventDefault();
       closeNewNoteDialog();
-      return;
-    }
-    const command = commandForKey(
-      event,
-      pluginManager.getCommands(),
-      settingsStore.state.hotkeyOverrides,
-    );
-    if (command !== undefined) {
-      event.preventDefault();
-      void pluginManager.executeCommand(command.id);
     }
   }
 
   onMount(() => {
     let disposed = false;
     const subscriptions: Subscription[] = [];
+    let stopHotkeys = () => {};
     onCleanup(() => {
       disposed = true;
       clearTimeout(focusTimer);
       for (const subscription of subscriptions) subscription.unsubscribe();
       window.removeEventListener("keydown", onKeyDown);
+      stopHotkeys();
     });
     const plugins = () =>
       builtinPlugins({
@@ -224,6 +183,7 @@ export function AppRoot(props: AppRootProps) {
         subscriptions.push(
           eventBus.on("ui:command-palette-opened", () => setPaletteOpen(true)),
           eventBus.on("ui:settings-opened", () => setSettingsOpen(true)),
+          eventBus.on("ui:new-note-opened", openNewNoteDialog),
           eventBus.on("link:clicked", (payload) => followClickedLink(payload)),
           // The plugins' toggle commands: a main view's switches the main area, a right-panel
           // view's shows that view in the right panel.
@@ -232,11 +192,15 @@ export function AppRoot(props: AppRootProps) {
             const view = pluginManager.getMainViews().find((v) => ownId(v.id) === panel);
             if (view !== undefined) requestMainView(view.id);
             else if (pluginManager.getRightPanelViews().some((v) => v.view === panel)) {
-              dispatchWindowEvent("rightpanel:set-view", { view: panel });
+              eventBus.emitSync("rightpanel:set-view", { view: panel });
             }
           }),
         );
         window.addEventListener("keydown", onKeyDown);
+        stopHotkeys = listenForCommandHotkeys(
+          pluginManager,
+          () => settingsStore.state.hotkeyOverrides,
+        );
       });
   });
 

@@ -1,5 +1,12 @@
-import { describe, expect, it } from "vitest";
+import { beforeAll, describe, expect, it } from "vitest";
 import type { PluginCommand } from "../core/pluginTypes";
+import { EventBus } from "../core/eventBus";
+import { createExtensionRegistry } from "../core/extensionRegistry";
+import type { ApiCommands } from "../core/pluginApi";
+import { createPluginManager } from "../core/pluginManager";
+import { ServiceRegistry } from "../core/serviceRegistry";
+import type { EditorStore } from "../stores/editorStore";
+import { startCommandPlugins } from "../testing/commandKeys";
 import { commandForKey } from "./commandHotkeys";
 
 describe("commands by key press", () => {
@@ -57,5 +64,65 @@ describe("commands by key press", () => {
     ],
   ])("%s", (_name, event, overrides, expected) => {
     expect(commandForKey(event, commands, overrides)?.id).toBe(expected);
+  });
+});
+
+describe("the page's shortcuts in the registry", () => {
+  // No tab is open: the commands that need one are disabled.
+  const editorStore = { getActiveTab: () => undefined, state: { tabs: [] } };
+  const app = {
+    pluginManager: createPluginManager({
+      storage: null,
+      bus: new EventBus(),
+      services: new ServiceRegistry(),
+      extensions: createExtensionRegistry(),
+      commands: {} as ApiCommands,
+      workspace: { activeTab: () => null, vaultChanged: () => {} },
+    }),
+    editorStore: editorStore as unknown as EditorStore,
+    closeQuestions: { ask: async () => false },
+  };
+  beforeAll(() => startCommandPlugins(app));
+  const press = (key: string, mods: Partial<KeyboardEvent> = {}) => ({
+    key,
+    metaKey: false,
+    ctrlKey: true,
+    shiftKey: false,
+    altKey: false,
+    ...mods,
+  });
+  const run = (event: ReturnType<typeof press>, overrides: Record<string, string> = {}) =>
+    commandForKey(event, app.pluginManager.getCommands(), overrides)?.id;
+
+  // Shift held changes a letter, so the letter shortcuts do not take it; Alt held does not
+  // matter to them. The reading-view switch takes both, the sidebar's backslash neither.
+  it.each([
+    ["Mod-k", press("k"), "core-commands:open-command-palette"],
+    ["Mod-Alt-k", press("k", { altKey: true }), "core-commands:open-command-palette"],
+    ["Mod-Shift-k", press("K", { shiftKey: true }), undefined],
+    ["Cmd-o", press("o", { ctrlKey: false, metaKey: true }), "core-search:open"],
+    ["Mod-Alt-s", press("s", { altKey: true }), "core-commands:save"],
+    ["Mod-Shift-s", press("S", { shiftKey: true }), "core-commands:save-all"],
+    ["Mod-n", press("n"), "core-commands:new-note"],
+    ["Mod-Alt-,", press(",", { altKey: true }), "core-commands:open-settings"],
+    ["Mod-e", press("e"), "core-commands:toggle-view-mode"],
+    [
+      "Mod-Shift-Alt-e",
+      press("E", { shiftKey: true, altKey: true }),
+      "core-commands:toggle-view-mode",
+    ],
+    ["Mod-\\", press("\\"), "core-commands:show-hide-sidebar"],
+    ["Mod-Alt-\\", press("\\", { altKey: true }), undefined],
+    ["Mod-b", press("b"), "core-commands:toggle-sidebar"],
+  ])("%s", (_name, event, expected) => {
+    expect(run(event)).toBe(expected);
+  });
+
+  it("holds a changed shortcut to its new keys exactly", () => {
+    const overrides = { "core-commands:save": "Mod-Shift-x" };
+    expect(run(press("s"), overrides)).toBeUndefined();
+    expect(run(press("s", { altKey: true }), overrides)).toBeUndefined();
+    expect(run(press("X", { shiftKey: true }), overrides)).toBe("core-commands:save");
+    expect(run(press("X", { shiftKey: true, altKey: true }), overrides)).toBeUndefined();
   });
 });

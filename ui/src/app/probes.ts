@@ -9,7 +9,19 @@ export function installAppProbes(
 ): void {
   if (!probesRequested(target.location.search)) return;
   installProbeHook(target);
-  publishProbe("bus", { listenerTotal: () => app.eventBus.totalListeners() }, target);
+  const bus = app.eventBus;
+  publishProbe(
+    "bus",
+    {
+      listenerTotal: () => bus.totalListeners(),
+      emit: (event: string, payload: unknown) => bus.emitSync(event, payload),
+      on: (event: string, handler: (payload: unknown) => void) => {
+        const subscription = bus.on(event, handler);
+        return () => subscription.unsubscribe();
+      },
+    },
+    target,
+  );
   const trail = app.breadcrumbStore;
   publishProbe(
     "trail",

@@ -1,12 +1,12 @@
 // The interface's only road to the backend: one function per backend command the interface
-// uses, plus the shell's event subscription, folder dialog and local-file URLs.
+// uses, plus the transport's event subscription, folder dialog and local-file URLs.
 //
 // Each command sends one argument object whose keys are the command's parameters in the
 // backend's order; an argument left undefined is left out, so the backend applies its own
 // default. A command resolves with its JSON result or rejects with its error text. Nothing
 // here retries or logs: the caller decides what a failure means.
-import { serviceContext } from "./serviceContext";
-import type { EventHandler, OpenDialogOptions, Shell, UnlistenFn } from "./shell";
+import { useAppServices } from "./serviceContext";
+import type { EventHandler, OpenDialogOptions, PageTransport, UnlistenFn } from "./transport";
 import type {
   FileTreeNode,
   FrontmatterData,
@@ -22,7 +22,7 @@ import type {
   VaultInfo,
 } from "./types";
 
-export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./shell";
+export type { EventHandler, OpenDialogOptions, UnlistenFn } from "./transport";
 
 /**
  * What a save knows of the file it writes over. `baseHash` is the content hash of the version
@@ -45,10 +45,13 @@ function args(entries: [string, unknown][]): Record<string, unknown> {
 }
 
 /**
- * What the client needs of the shell: its command bridge, event subscription, folder dialog
+ * What the client needs of the transport: its command bridge, event subscription, folder dialog
  * and local-file URLs.
  */
-export type CommandTransport = Pick<Shell, "invoke" | "listen" | "openDialog" | "convertFileSrc">;
+export type CommandTransport = Pick<
+  PageTransport,
+  "invoke" | "listen" | "openDialog" | "convertFileSrc"
+>;
 
 export function createCommandClient(transport: CommandTransport) {
   function call<T>(command: string, entries: [string, unknown][] = []): Promise<T> {
@@ -155,8 +158,7 @@ export function createCommandClient(transport: CommandTransport) {
 
 export type CommandClient = ReturnType<typeof createCommandClient>;
 
-export const CommandClientContext = serviceContext<CommandClient>("CommandClient");
-export const useCommandClient = CommandClientContext.use;
+export const useCommandClient = (): CommandClient => useAppServices().commandClient;
 
 /** The payloads of the backend's two events. */
 export const INDEXING_STATUS_EVENT = "vault:indexing-status";

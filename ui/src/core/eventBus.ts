@@ -4,7 +4,7 @@
 // function once and keeps insertion order. A handler's failure is logged and never reaches
 // the sender or the other handlers. Runs on the page's single script thread.
 
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 
 export type BusHandler<T = unknown> = (payload: T) => unknown;
 
@@ -23,6 +23,7 @@ export interface BusEvents {
   "command:hotkey-changed": { commandId: string; hotkey: string };
   "ui:command-palette-opened": undefined;
   "ui:settings-opened": undefined;
+  "ui:new-note-opened": undefined;
   "ui:sidebar-toggled": { visible: boolean };
   "ui:panel-toggled": { panel: string };
   "navigation:link-followed": {
@@ -41,34 +42,18 @@ export interface BusEvents {
   // `newState` "checked" ticks the box; any other text empties it.
   "task:toggled": { noteId: string; taskIndex: number; newState: string };
   "inline:edited": { noteId: string; fullContent: string };
+  // The right panel shows the view of that name.
+  "rightpanel:set-view": { view: string };
+  // The reading view and both editors scroll to the 1-based line and flash it.
+  "outline:scroll-to-line": { line: number };
+  // The reading view's heading at the top of the view, by its 1-based line.
+  "outline:heading-visible": { line: number };
+  "tags:search": { tag: string };
 }
 
 export type NotificationType = "info" | "success" | "warning" | "error";
 
 type PayloadOf<E extends string> = E extends keyof BusEvents ? BusEvents[E] : unknown;
-
-/** Page-level window events (CustomEvent, payload in `detail`) that travel outside the bus. */
-export const WINDOW_EVENTS = {
-  rightPanelSetView: "rightpanel:set-view",
-  outlineScrollToLine: "outline:scroll-to-line",
-  outlineHeadingVisible: "outline:heading-visible",
-  tagsSearch: "tags:search",
-} as const;
-
-export interface WindowEventDetails {
-  "rightpanel:set-view": { view: string };
-  // 1-based line.
-  "outline:scroll-to-line": { line: number };
-  "outline:heading-visible": { line: number };
-  "tags:search": { tag: string };
-}
-
-export function dispatchWindowEvent<E extends keyof WindowEventDetails>(
-  name: E,
-  detail: WindowEventDetails[E],
-): void {
-  window.dispatchEvent(new CustomEvent(name, { detail }));
-}
 
 function logHandlerError(event: string, error: unknown): void {
   console.error(`Error in event handler for ${event}:`, error);
@@ -184,5 +169,4 @@ export class EventBus {
 type PayloadArg<E extends string> =
   undefined extends PayloadOf<E> ? [payload?: PayloadOf<E>] : [payload: PayloadOf<E>];
 
-export const EventBusContext = serviceContext<EventBus>("EventBus");
-export const useEventBus = EventBusContext.use;
+export const useEventBus = (): EventBus => useAppServices().eventBus;

@@ -7,7 +7,7 @@
 import { batch, createSignal, type Accessor, type Setter } from "solid-js";
 import type { CompletionSource } from "@codemirror/autocomplete";
 import type { Extension } from "@codemirror/state";
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 
 interface Entry {
   pluginId: string;
@@ -202,5 +202,4 @@ export function createExtensionRegistry(now: () => number = Date.now) {
 
 export type ExtensionRegistry = ReturnType<typeof createExtensionRegistry>;
 
-export const ExtensionRegistryContext = serviceContext<ExtensionRegistry>("ExtensionRegistry");
-export const useExtensionRegistry = ExtensionRegistryContext.use;
+export const useExtensionRegistry = (): ExtensionRegistry => useAppServices().extensionRegistry;

@@ -42,6 +42,21 @@ export function hotkeyFromEvent(
   return parts.join("-");
 }
 
+/**
+ * A combination in stored form without the given modifiers ("Mod-Alt-k" without Alt is
+ * "Mod-k").
+ */
+export function hotkeyWithout(hotkey: string, modifiers: readonly string[]): string {
+  let rest = hotkey;
+  const kept: string[] = [];
+  for (const name of ["Mod", "Shift", "Alt"]) {
+    if (!rest.startsWith(`${name}-`)) continue;
+    rest = rest.slice(name.length + 1);
+    if (!modifiers.includes(name)) kept.push(name);
+  }
+  return [...kept, rest].join("-");
+}
+
 // Key names used in hotkey texts, as the web view names the keys.
 const KEY_NAMES: Readonly<Record<string, string>> = {
   left: "ArrowLeft",

@@ -41,7 +41,7 @@ import type {
   StatusBarPosition,
   ToolDefinition,
 } from "./pluginTypes";
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 import type { ServiceRegistry } from "./serviceRegistry";
 import { errorText } from "./errorText";
 
@@ -617,5 +617,4 @@ export function createPluginManager(deps: PluginManagerDeps) {
 
 export type PluginManager = ReturnType<typeof createPluginManager>;
 
-export const PluginManagerContext = serviceContext<PluginManager>("PluginManager");
-export const usePluginManager = PluginManagerContext.use;
+export const usePluginManager = (): PluginManager => useAppServices().pluginManager;

@@ -90,6 +90,8 @@ export interface PluginRecord {
 // ---- Registry entries. A plugin registers them with its own ids; the registries hold them
 // under the full key ("plugin-id:own-id"; tools "plugin-id.name").
 
+export type HotkeyModifier = "Shift" | "Alt";
+
 export interface PluginCommand {
   id: string;
   name: string;
@@ -97,6 +99,9 @@ export interface PluginCommand {
   icon?: string;
   // Hotkey text such as "Mod-Shift-s".
   hotkey?: string;
+  // Modifiers a key press may hold besides those of the registered hotkey and still run the
+  // command (while the user has not changed its hotkey).
+  hotkeyIgnores?: readonly HotkeyModifier[];
   description?: string;
   callback: () => unknown;
   checkEnabled?: () => boolean;

@@ -1,11 +1,13 @@
-// Read-only probes for the browser tests and benchmarks, which check from outside the page's
-// modules what the page cannot show on screen. They live under one global,
+// Probes for the browser tests and benchmarks, which check from outside the page's modules what
+// the page cannot show on screen, and send the page-wide messages a user's action would. They live under one global,
 // `window.tessaryProbes`, which exists only when the page address asks for it with
 // `?probes=1` (the browser tests and benchmarks open the page so); the window and a normal
 // page never have it, and every `publishProbe` is then a no-op.
 //
 // What each probe answers:
-// - `bus.listenerTotal()`: how many handlers the event bus holds, for leak checks.
+// - `bus.listenerTotal()`: how many handlers the event bus holds, for leak checks;
+//   `bus.emit(event, payload)` sends a bus event as a panel would ("outline:scroll-to-line"),
+//   and `bus.on(event, handler)` hears one (answering the function that stops hearing it).
 // - `trail.items()`, `trail.sessions()`: the navigation trail's length and its number of
 //   sessions, for checks that the trail stays capped.
 // - `graph` (only while the graph view is shown): `drawnNodeCount()`, `nodePosition(id)` (a

@@ -1,22 +1,15 @@
-// A context for one page-wide service: the composition root provides the instance, and a
-// component reads it with `use()`. Reading a service that nobody provided is a wiring fault,
-// so it throws with the service's name instead of handing back undefined.
-import { createContext, useContext, type ContextProviderComponent } from "solid-js";
+// The one context of the page-wide services: the composition root's `AppServices` is provided
+// once, at the top of the page (`AppProvider`), and each service's selector (`useVaultStore()`,
+// `useEventBus()`...) reads its own part of it. Reading outside the provider is a wiring fault,
+// so it throws instead of handing back undefined.
+import { createContext, useContext } from "solid-js";
+import type { AppServices } from "../app/composition";
 
-export interface ServiceContext<T> {
-  Provider: ContextProviderComponent<T | undefined>;
-  // Call while a component is being set up (not later from a handler).
-  use(): T;
-}
+export const AppServicesContext = createContext<AppServices>();
 
-export function serviceContext<T>(name: string): ServiceContext<T> {
-  const context = createContext<T>();
-  return {
-    Provider: context.Provider,
-    use(): T {
-      const value = useContext(context);
-      if (value === undefined) throw new Error(`${name} was not provided`);
-      return value;
-    },
-  };
+/** The page-wide services; call while a component is being set up (not later from a handler). */
+export function useAppServices(): AppServices {
+  const services = useContext(AppServicesContext);
+  if (services === undefined) throw new Error("The page-wide services were not provided");
+  return services;
 }

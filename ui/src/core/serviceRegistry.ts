@@ -1,7 +1,7 @@
 // Named services that plugins offer each other. A registration is keyed by its name, or by
 // "name@version" when it has a version; anyone may wait for a name to appear. Page thread
 // only.
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 
 export interface ServiceRegistration<T = unknown> {
   name: string;
@@ -135,5 +135,4 @@ export class ServiceRegistry {
   }
 }
 
-export const ServiceRegistryContext = serviceContext<ServiceRegistry>("ServiceRegistry");
-export const useServiceRegistry = ServiceRegistryContext.use;
+export const useServiceRegistry = (): ServiceRegistry => useAppServices().serviceRegistry;

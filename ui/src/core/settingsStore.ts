@@ -6,7 +6,7 @@
 // logged. Stored keys the defaults lack are kept and written back. Page thread only.
 import { createStore, reconcile, unwrap, type Store } from "solid-js/store";
 import { isPlainObject, pageStorage, readJson, writeJson, type KeyValueStorage } from "./persist";
-import { serviceContext } from "./serviceContext";
+import { useAppServices } from "./serviceContext";
 
 export const SETTINGS_STORAGE_KEY = "tessary:app-settings";
 
@@ -306,5 +306,4 @@ export function createSettingsStore(
 
 export type SettingsStore = ReturnType<typeof createSettingsStore>;
 
-export const SettingsStoreContext = serviceContext<SettingsStore>("SettingsStore");
-export const useSettingsStore = SettingsStoreContext.use;
+export const useSettingsStore = (): SettingsStore => useAppServices().settingsStore;

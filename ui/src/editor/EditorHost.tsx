@@ -4,6 +4,7 @@
 import { Compartment, EditorState, type Extension } from "@codemirror/state";
 import { EditorView } from "@codemirror/view";
 import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
+import { useEventBus, type Subscription } from "../core/eventBus";
 import { useExtensionRegistry } from "../core/extensionRegistry";
 import { useEditorStore, type EditorTab } from "../stores/editorStore";
 import {
@@ -38,6 +39,7 @@ export interface EditorHostProps {
 export function EditorHost(props: EditorHostProps) {
   const extensionRegistry = useExtensionRegistry();
   const editorStore = useEditorStore();
+  const eventBus = useEventBus();
   let parent!: HTMLDivElement;
   let view: EditorView | undefined;
   let tabId: string | null = null;
@@ -48,6 +50,7 @@ export function EditorHost(props: EditorHostProps) {
   // The note's own line break, used for the text sent back.
   let lineBreak: "\r\n" | "\n" = "\n";
   let highlightTimer: ReturnType<typeof setTimeout> | undefined;
+  let jumps: Subscription | undefined;
   const autocompletionSlot = new Compartment();
   const registrySlot = new Compartment();
 
@@ -90,8 +93,8 @@ export function EditorHost(props: EditorHostProps) {
     if (change !== null) v.dispatch({ changes: change, annotations: takeOver.of(true) });
   }
 
-  function jumpToLine(event: Event): void {
-    const line = (event as CustomEvent<{ line?: unknown }>).detail?.line;
+  function jumpToLine(payload: { line?: unknown } | undefined): void {
+    const line = payload?.line;
     const v = view;
     if (!v || typeof line !== "number" || !Number.isInteger(line)) return;
     if (line < 1 || line > v.state.doc.lines) return;
@@ -115,7 +118,7 @@ export function EditorHost(props: EditorHostProps) {
     view = new EditorView({ state: createState(tab.content), parent });
     lastSent = tab.content;
     props.onCreate?.(view, tab);
-    window.addEventListener("outline:scroll-to-line", jumpToLine);
+    jumps = eventBus.on("outline:scroll-to-line", jumpToLine);
 
     createEffect(() => {
       const active = editorStore.getActiveTab();
@@ -145,7 +148,7 @@ export function EditorHost(props: EditorHostProps) {
   });
 
   onCleanup(() => {
-    window.removeEventListener("outline:scroll-to-line", jumpToLine);
+    jumps?.unsubscribe();
     clearTimeout(highlightTimer);
     if (view && tabId !== null) {
       // The cursor is kept with the tab, so the live preview opens there again.

@@ -14,6 +14,7 @@ Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
 Range.prototype.getBoundingClientRect = () => new DOMRect();
 
 import { makeNote } from "../testing/fakeBackend";
+import { startCommandHotkeys } from "../testing/commandKeys";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
 import { EditorPane } from "./EditorPane";
 
@@ -58,6 +59,7 @@ describe("EditorPane", () => {
       viewMode: "reading",
       editingMode: "source",
     });
+    const stopHotkeys = await startCommandHotkeys(app);
     renderWithApp(app, () => <EditorPane />);
     expect(shown()).toBe("reading");
     expect(document.querySelector(".fake-reading")?.getAttribute("data-path")).toBe(
@@ -75,6 +77,7 @@ describe("EditorPane", () => {
     expect(app.editorStore.getActiveTab()?.editingMode).toBe("source");
     expect(modE({ key: "e" })).toBe(false);
     expect(shown()).toBe("reading");
+    stopHotkeys();
   });
 
   it("passes the tab's title as the path of a note the vault store does not list", async () => {

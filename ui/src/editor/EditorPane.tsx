@@ -1,6 +1,7 @@
 // The main area's note: the properties panel above the active tab shown as the reading view,
-// the live preview or the source editor; Mod+E switches between reading and editing.
-import { Match, Show, Switch, createMemo, createSignal, onCleanup, onMount } from "solid-js";
+// the live preview or the source editor.
+import { Match, Show, Switch, createMemo, createSignal } from "solid-js";
+import { useEventBus } from "../core/eventBus";
 import { ReadingView } from "../render/ReadingView";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
@@ -17,6 +18,7 @@ type Shown = "empty" | "reading" | "live-preview" | "source";
 export function EditorPane() {
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
+  const eventBus = useEventBus();
   const [collapsed, setCollapsed] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
   const reading = () => tab()?.viewMode === "reading";
@@ -27,21 +29,13 @@ export function EditorPane() {
     return active.editingMode ?? "live-preview";
   });
 
-  const onKey = (event: KeyboardEvent) => {
-    if (!(event.metaKey || event.ctrlKey) || event.key.toLowerCase() !== "e") return;
-    event.preventDefault();
-    event.stopPropagation();
-    if (tab()) editorStore.toggleViewMode();
-  };
-  onMount(() => window.addEventListener("keydown", onKey, true));
-  onCleanup(() => window.removeEventListener("keydown", onKey, true));
-
   let pane: HTMLDivElement | undefined;
   keepTabScroll({
     pane: () => pane,
     tab,
     view: shown,
     setScrollPosition: (tabId, position) => editorStore.setScrollPosition(tabId, position),
+    bus: eventBus,
   });
 
   return (

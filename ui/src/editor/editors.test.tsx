@@ -82,8 +82,7 @@ describe("both editors", () => {
     await openTab(app, { noteId: "A", content: "one\ntwo\nthree" });
     vi.useFakeTimers();
     renderWithApp(app, () => <LivePreviewEditor />);
-    const jump = (line: number) =>
-      window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line } }));
+    const jump = (line: number) => app.eventBus.emitSync("outline:scroll-to-line", { line });
     jump(0);
     jump(4);
     expect(document.querySelector(".cm-highlight-line")).toBeNull();

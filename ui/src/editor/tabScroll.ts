@@ -4,7 +4,7 @@
 // shown next opens at its own place, or at its top when it has none (a new tab, or a tab that
 // followed a link to another note, which the store leaves without one).
 import { createEffect, on, onCleanup, onMount, untrack } from "solid-js";
-import { WINDOW_EVENTS } from "../core/eventBus";
+import type { EventBus } from "../core/eventBus";
 import type { EditorTab } from "../stores/editorStore";
 
 /** The scroll containers of the reading view and of both editors. */
@@ -25,6 +25,8 @@ export interface TabScrollOptions {
   // The pane's view of the tab; a new view brings a new scroll container.
   view: () => string;
   setScrollPosition: (tabId: string, position: number) => void;
+  // Where the outline's and the links' jumps to a line are heard.
+  bus: Pick<EventBus, "on">;
   requestFrame?: (work: () => void) => number;
   cancelFrame?: (handle: number) => void;
 }
@@ -76,11 +78,11 @@ export function keepTabScroll(options: TabScrollOptions): void {
     // The user's own scrolling, and a jump to a line (the outline's, a link's section), win
     // over a place still being applied.
     for (const type of USER_SCROLLS) pane?.addEventListener(type, stopRestoring, true);
-    window.addEventListener(WINDOW_EVENTS.outlineScrollToLine, stopRestoring);
+    const jumps = options.bus.on("outline:scroll-to-line", stopRestoring);
     onCleanup(() => {
       pane?.removeEventListener("scroll", onScroll, true);
       for (const type of USER_SCROLLS) pane?.removeEventListener(type, stopRestoring, true);
-      window.removeEventListener(WINDOW_EVENTS.outlineScrollToLine, stopRestoring);
+      jumps.unsubscribe();
     });
   });
   onCleanup(stopRestoring);

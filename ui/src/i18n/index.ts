@@ -4,7 +4,7 @@
  * `dir`. The code is kept under "tessary:locale".
  */
 import { createSignal } from "solid-js";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import { LANGUAGES } from "./languages";
 import { ar } from "./locales/ar";
 import { de } from "./locales/de";
@@ -133,5 +133,4 @@ export function createI18nStore() {
 
 export type I18nStore = ReturnType<typeof createI18nStore>;
 
-export const I18nStoreContext = serviceContext<I18nStore>("I18nStore");
-export const useI18n = I18nStoreContext.use;
+export const useI18n = (): I18nStore => useAppServices().i18nStore;

@@ -215,7 +215,7 @@ describe("after start-up", () => {
     );
   });
 
-  it("registers the nineteen commands with their names and hotkeys", () => {
+  it("registers the twenty-two commands with their names and hotkeys", () => {
     expect(pluginManager.getCommands().map((c) => [c.id, c.name, c.hotkey])).toEqual([
       ["core-commands:save", "Save Current Note", "Mod-s"],
       ["core-commands:save-all", "Save All Notes", "Mod-Shift-s"],
@@ -223,8 +223,11 @@ describe("after start-up", () => {
       ["core-commands:close-other-tabs", "Close Other Tabs", undefined],
       ["core-commands:close-all-tabs", "Close All Tabs", undefined],
       ["core-commands:toggle-sidebar", "Toggle Sidebar", "Mod-b"],
+      ["core-commands:show-hide-sidebar", "Show or Hide Sidebar", "Mod-\\"],
       ["core-commands:open-command-palette", "Open Command Palette", "Mod-k"],
       ["core-commands:open-settings", "Open Settings", "Mod-,"],
+      ["core-commands:new-note", "New Note", "Mod-n"],
+      ["core-commands:toggle-view-mode", "Toggle Reading View", "Mod-e"],
       ["core-search:open", "Search Notes", "Mod-o"],
       ["core-graph:toggle-graph", "Toggle Graph View", "Mod-Shift-g"],
       ["core-backlinks:toggle-backlinks", "Toggle Backlinks Panel", undefined],

@@ -402,7 +402,7 @@ describe("ReadingView: jump to line", () => {
     try {
       const { container } = mount(note(501));
       await vi.advanceTimersByTimeAsync(0);
-      window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line: 305 } }));
+      app.eventBus.emitSync("outline:scroll-to-line", { line: 305 });
       await vi.advanceTimersByTimeAsync(20);
       const chunk = container.querySelector('[data-chunk-index="3"]')!;
       const target = chunk.querySelector(".outline-highlight")!;
@@ -420,7 +420,7 @@ describe("ReadingView: jump to line", () => {
       const { container } = mount(`---\nk: v\n---\n${note(599)}`);
       await vi.advanceTimersByTimeAsync(0);
       // "# Heading 100" is the note's line 104.
-      window.dispatchEvent(new CustomEvent("outline:scroll-to-line", { detail: { line: 104 } }));
+      app.eventBus.emitSync("outline:scroll-to-line", { line: 104 });
       await vi.advanceTimersByTimeAsync(20);
       const target = container.querySelector('[data-chunk-index="1"] .outline-highlight')!;
       expect(target.textContent).toBe("Heading 100");

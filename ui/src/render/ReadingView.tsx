@@ -16,7 +16,7 @@ import {
   type JSX,
 } from "solid-js";
 import { Portal } from "solid-js/web";
-import { dispatchWindowEvent, useEventBus, WINDOW_EVENTS } from "../core/eventBus";
+import { useEventBus } from "../core/eventBus";
 import { useExtensionRegistry } from "../core/extensionRegistry";
 import { useDocCache, exceedsEntrySize } from "./docCache";
 import {
@@ -531,13 +531,13 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       }
     }
     if (candidate !== null) {
-      dispatchWindowEvent(WINDOW_EVENTS.outlineHeadingVisible, { line: candidate });
+      eventBus.emitSync("outline:heading-visible", { line: candidate });
     }
   };
 
   onMount(() => {
-    const onJump = (event: Event) => {
-      const line = Number((event as CustomEvent<{ line?: unknown }>).detail?.line);
+    const onJump = (payload: { line?: unknown } | undefined) => {
+      const line = Number(payload?.line);
       if (Number.isInteger(line) && line >= 1) void jumpToLine(line);
     };
     const onScroll = () => {
@@ -545,10 +545,10 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
       spyTimer = setTimeout(spyHeading, SPY_DELAY_MS);
     };
     const container = scrollContainer();
-    window.addEventListener(WINDOW_EVENTS.outlineScrollToLine, onJump);
+    const jumps = eventBus.on("outline:scroll-to-line", onJump);
     container.addEventListener("scroll", onScroll, { passive: true });
     onCleanup(() => {
-      window.removeEventListener(WINDOW_EVENTS.outlineScrollToLine, onJump);
+      jumps.unsubscribe();
       container.removeEventListener("scroll", onScroll);
     });
   });

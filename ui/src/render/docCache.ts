@@ -17,7 +17,7 @@
 // since a record is used only for the exact text it was made from.
 //
 // Everything runs on the page thread; operations are asynchronous and may interleave.
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import {
   committed,
   countRecords,
@@ -486,5 +486,4 @@ export class DocCache {
   }
 }
 
-export const DocCacheContext = serviceContext<DocCache>("DocCache");
-export const useDocCache = DocCacheContext.use;
+export const useDocCache = (): DocCache => useAppServices().docCache;

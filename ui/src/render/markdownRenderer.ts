@@ -1,6 +1,6 @@
 // Page-side note rendering: the render cache in front of the renderer core, the resolution of
 // embedded image names, and the one-line renderer of the live-preview editor.
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import { renderNoteHtml } from "./markdownCore";
 import type { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
@@ -95,8 +95,7 @@ export function createMarkdownRenderer(deps: MarkdownRendererDeps) {
 
 export type MarkdownRenderer = ReturnType<typeof createMarkdownRenderer>;
 
-export const MarkdownRendererContext = serviceContext<MarkdownRenderer>("MarkdownRenderer");
-export const useMarkdownRenderer = MarkdownRendererContext.use;
+export const useMarkdownRenderer = (): MarkdownRenderer => useAppServices().markdownRenderer;
 
 // Link targets the one-line renderer makes links of: the web, mail and in-page targets, judged
 // after removing what URL parsing removes (surrounding spaces and control characters, and tabs

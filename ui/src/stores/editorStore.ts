@@ -23,7 +23,7 @@
 // wait for a command.
 import { batch } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
 import { errorText } from "../core/errorText";
@@ -779,5 +779,4 @@ export function createEditorStore(deps: EditorStoreDeps) {
 
 export type EditorStore = ReturnType<typeof createEditorStore>;
 
-export const EditorStoreContext = serviceContext<EditorStore>("EditorStore");
-export const useEditorStore = EditorStoreContext.use;
+export const useEditorStore = (): EditorStore => useAppServices().editorStore;

@@ -3,7 +3,7 @@
  * document element's `data-theme`, which the style sheet's theme variables key on.
  */
 import { createSignal } from "solid-js";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 
 export type ThemeMode = "dark" | "light";
 
@@ -59,5 +59,4 @@ export function createThemeStore() {
 
 export type ThemeStore = ReturnType<typeof createThemeStore>;
 
-export const ThemeStoreContext = serviceContext<ThemeStore>("ThemeStore");
-export const useThemeStore = ThemeStoreContext.use;
+export const useThemeStore = (): ThemeStore => useAppServices().themeStore;

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
 import type { Note } from "../core/types";
 import { createEditorStore } from "./editorStore";
-import type { CloseRequestedHandler } from "../core/shell";
+import type { CloseRequestedHandler } from "../core/transport";
 import type { UnsavedNote } from "./editorStore";
 import { createCloseQuestions, installUnloadGuards } from "./unloadGuards";
 

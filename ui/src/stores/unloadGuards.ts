@@ -11,8 +11,8 @@
 //   close once all of it is written. When a write fails, the shell is told to wait and the user
 //   is asked (`closeQuestion`): the window closes only when they choose to close anyway.
 import { createSignal, type Accessor } from "solid-js";
-import { serviceContext } from "../core/serviceContext";
-import type { CloseRequestedHandler, UnlistenFn } from "../core/shell";
+import { useAppServices } from "../core/serviceContext";
+import type { CloseRequestedHandler, UnlistenFn } from "../core/transport";
 import type { UnsavedNote } from "./editorStore";
 
 export interface UnloadGuardEditor {
@@ -57,8 +57,7 @@ export function createCloseQuestions() {
 
 export type CloseQuestions = ReturnType<typeof createCloseQuestions>;
 
-export const CloseQuestionsContext = serviceContext<CloseQuestions>("CloseQuestions");
-export const useCloseQuestions = CloseQuestionsContext.use;
+export const useCloseQuestions = (): CloseQuestions => useAppServices().closeQuestions;
 
 export interface UnloadGuardOptions {
   editor: UnloadGuardEditor;

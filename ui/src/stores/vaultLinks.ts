@@ -9,7 +9,7 @@ import { createEffect, createRoot, on } from "solid-js";
 import { unwrap } from "solid-js/store";
 import type { NoteSummary } from "../core/types";
 import { cachedLinkIndex, linkedNameKey, resolveTarget, type LinkIndex } from "../core/linkIndex";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 
 export interface VaultNotes {
   state: { readonly notes: readonly NoteSummary[] };
@@ -59,5 +59,4 @@ export function createVaultLinks(vault: VaultNotes, outlinks?: StoredOutlinks): 
   };
 }
 
-export const VaultLinksContext = serviceContext<VaultLinks>("VaultLinks");
-export const useVaultLinks = VaultLinksContext.use;
+export const useVaultLinks = (): VaultLinks => useAppServices().vaultLinks;

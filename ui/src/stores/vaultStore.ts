@@ -12,7 +12,7 @@
 import { batch, createSignal } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
 import type { CommandClient, UnlistenFn } from "../core/commandClient";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import type {
   FileTreeNode,
   IndexingStatus,
@@ -439,5 +439,4 @@ export function createVaultStore(deps: VaultStoreDeps) {
 
 export type VaultStore = ReturnType<typeof createVaultStore>;
 
-export const VaultStoreContext = serviceContext<VaultStore>("VaultStore");
-export const useVaultStore = VaultStoreContext.use;
+export const useVaultStore = (): VaultStore => useAppServices().vaultStore;

@@ -1,6 +1,6 @@
 // What the side panels' tests share: a fresh app on fake timers for each test, the texts of drawn
-// elements, the page-level events a panel raises, and a note opened or edited in the real editor
-// store as a user would.
+// elements, the bus events a panel raises, and a note opened or edited in the real editor store
+// as a user would.
 import { cleanup } from "@solidjs/testing-library";
 import { afterEach, beforeEach, vi } from "vitest";
 import { createTestApp, openTab, type TestApp } from "./testApp";
@@ -25,12 +25,11 @@ export function panelTestApp(): () => TestApp {
 export const texts = (selector: string) =>
   Array.from(document.querySelectorAll(selector)).map((el) => el.textContent);
 
-/** Collects the details of the page-level event `name` until `stop`. */
-export function listen(name: string) {
+/** Collects the payloads of the bus event `name` until `stop`. */
+export function listen(app: TestApp, name: string) {
   const seen: unknown[] = [];
-  const handler = (e: Event) => seen.push((e as CustomEvent).detail);
-  window.addEventListener(name, handler);
-  return { seen, stop: () => window.removeEventListener(name, handler) };
+  const subscription = app.eventBus.on(name, (payload) => void seen.push(payload));
+  return { seen, stop: () => subscription.unsubscribe() };
 }
 
 /** Opens the note as the active tab; answers the tab's id. */

@@ -17,7 +17,7 @@ import {
 } from "solid-js";
 import { createStore } from "solid-js/store";
 import { usePluginManager } from "../core/pluginManager";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
 import type { IconName } from "../shared/icons";
@@ -51,8 +51,7 @@ export function createContextMenuStore() {
 
 export type ContextMenuStore = ReturnType<typeof createContextMenuStore>;
 
-export const ContextMenuStoreContext = serviceContext<ContextMenuStore>("ContextMenuStore");
-export const useContextMenu = ContextMenuStoreContext.use;
+export const useContextMenu = (): ContextMenuStore => useAppServices().contextMenu;
 
 export const MENU_WIDTH = 200;
 export const MENU_ITEM_HEIGHT = 36;

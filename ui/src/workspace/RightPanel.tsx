@@ -14,7 +14,7 @@ import {
   type Component,
 } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { dispatchWindowEvent } from "../core/eventBus";
+import { useEventBus } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
@@ -30,6 +30,7 @@ export interface RightPanelProps {
 
 export function RightPanel(props: RightPanelProps) {
   const pluginManager = usePluginManager();
+  const eventBus = useEventBus();
   // The shown view's name, kept while no view of that name is declared.
   const [view, setView] = createSignal("outline");
   const [searchOpen, setSearchOpen] = createSignal(false);
@@ -60,13 +61,11 @@ export function RightPanel(props: RightPanelProps) {
   }
 
   onMount(() => {
-    const onSetView = (event: Event) => {
-      const detail = (event as CustomEvent<{ view?: unknown } | undefined>).detail;
-      const name = detail?.view;
+    const subscription = eventBus.on("rightpanel:set-view", (payload) => {
+      const name: unknown = payload?.view;
       if (views().some((entry) => entry.view === name)) show(name as string);
-    };
-    window.addEventListener("rightpanel:set-view", onSetView);
-    onCleanup(() => window.removeEventListener("rightpanel:set-view", onSetView));
+    });
+    onCleanup(() => subscription.unsubscribe());
   });
 
   function toggleSearch() {
@@ -99,7 +98,7 @@ export function RightPanel(props: RightPanelProps) {
               title={s.label}
               aria-label={s.label}
               onClick={() => {
-                dispatchWindowEvent("rightpanel:set-view", { view: s.view });
+                eventBus.emitSync("rightpanel:set-view", { view: s.view });
                 if (!props.isOpen) props.onToggle();
               }}
             >

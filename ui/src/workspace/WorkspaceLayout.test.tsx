@@ -1,7 +1,6 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { dispatchWindowEvent } from "../core/eventBus";
 import type {
   MainView,
   PluginAPI,
@@ -127,11 +126,11 @@ describe("right panel", () => {
     expect(
       (screen.getByTitle("Backlinks - notes linking to this note") as HTMLButtonElement).disabled,
     ).toBe(false);
-    dispatchWindowEvent("rightpanel:set-view", { view: "tags" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "tags" });
     expect(screen.getByText("Tags Panel")).toBeTruthy();
-    dispatchWindowEvent("rightpanel:set-view", { view: "bogus" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "bogus" });
     expect(screen.getByText("Tags Panel")).toBeTruthy();
-    dispatchWindowEvent("rightpanel:set-view", { view: "backlinks" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "backlinks" });
     expect(document.querySelector(".ws-linklist")).toBeTruthy();
     expect(actionTitles()).toEqual(["Search backlinks", "Sort links", "Close panel"]);
   });
@@ -144,7 +143,7 @@ describe("right panel", () => {
     fireEvent.click(screen.getByTitle("Hide panel"));
     expect(panel().classList.contains("closed")).toBe(true);
     expect((screen.getByTestId("kept") as HTMLInputElement).value).toBe("typed");
-    dispatchWindowEvent("rightpanel:set-view", { view: "outline" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "outline" });
     fireEvent.click(screen.getByRole("button", { name: "Tags", hidden: true }));
     expect(panel().classList.contains("open")).toBe(true);
     expect(header().querySelector(".active")?.getAttribute("title")).toBe("Tags in this note");
@@ -168,7 +167,7 @@ describe("right panel", () => {
     fireEvent.click(screen.getByTitle("Collapse all"));
     expect(screen.getByTestId("outline").textContent).toBe("intro|true");
     expect(screen.getByTitle("Expand all").classList.contains("active")).toBe(true);
-    dispatchWindowEvent("rightpanel:set-view", { view: "outline" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "outline" });
     expect(screen.getByTestId("outline").textContent).toBe("|false");
     expect(screen.queryByPlaceholderText("Search...")).toBeNull();
   });
@@ -183,7 +182,7 @@ describe("right panel", () => {
       }),
     ]);
     renderWithApp(app, () => <WorkspaceLayout />);
-    dispatchWindowEvent("rightpanel:set-view", { view: "properties" });
+    app.eventBus.emitSync("rightpanel:set-view", { view: "properties" });
     expect(screen.getByText('Plugin "core-properties" encountered an error')).toBeTruthy();
     expect(error.mock.calls[0][0]).toBe("[ErrorBoundary:Plugin: core-properties]");
     fail = false;

@@ -46,24 +46,10 @@ export function WorkspaceLayout(props: WorkspaceLayoutProps) {
     // Files dropped from the desktop must never replace the page; the root may install the
     // same guard earlier, at start-up.
     onCleanup(installWindowDropGuard());
-    // The "Toggle Sidebar" command and the shortcut named in the status bar's tooltip.
+    // The sidebar's commands: "Toggle Sidebar" and the shortcut named in the status bar's
+    // tooltip.
     const subscription = eventBus.on("ui:sidebar-toggled", toggleSidebar);
-    const onKey = (event: KeyboardEvent) => {
-      if (
-        (event.metaKey || event.ctrlKey) &&
-        !event.altKey &&
-        !event.shiftKey &&
-        event.key === "\\"
-      ) {
-        event.preventDefault();
-        toggleSidebar();
-      }
-    };
-    window.addEventListener("keydown", onKey);
-    onCleanup(() => {
-      subscription.unsubscribe();
-      window.removeEventListener("keydown", onKey);
-    });
+    onCleanup(() => subscription.unsubscribe());
   });
 
   return (

@@ -2,7 +2,7 @@
 // expires after its duration.
 import { createStore, produce } from "solid-js/store";
 import type { EventBus, NotificationType } from "../core/eventBus";
-import { serviceContext } from "../core/serviceContext";
+import { useAppServices } from "../core/serviceContext";
 
 export interface Toast {
   id: string;
@@ -92,5 +92,4 @@ export function createToastStore(bus: Pick<EventBus, "on">) {
 
 export type ToastStore = ReturnType<typeof createToastStore>;
 
-export const ToastStoreContext = serviceContext<ToastStore>("ToastStore");
-export const useToastStore = ToastStoreContext.use;
+export const useToastStore = (): ToastStore => useAppServices().toastStore;

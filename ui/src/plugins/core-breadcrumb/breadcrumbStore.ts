@@ -11,7 +11,7 @@
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
 import type { BusEvents, EventBus } from "../../core/eventBus";
-import { serviceContext } from "../../core/serviceContext";
+import { useAppServices } from "../../core/serviceContext";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";
@@ -370,5 +370,4 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
 
 export type BreadcrumbStore = ReturnType<typeof createBreadcrumbStore>;
 
-export const BreadcrumbStoreContext = serviceContext<BreadcrumbStore>("BreadcrumbStore");
-export const useBreadcrumbStore = BreadcrumbStoreContext.use;
+export const useBreadcrumbStore = (): BreadcrumbStore => useAppServices().breadcrumbStore;

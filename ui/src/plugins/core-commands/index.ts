@@ -1,6 +1,12 @@
-// Core commands: saving, closing tabs, and opening the sidebar, palette and settings.
+// Core commands: saving, closing tabs, switching the active tab between reading and editing,
+// and opening the sidebar, palette, settings and new-note dialog.
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import type {
+  PluginAPI,
+  PluginCommand,
+  PluginDefinition,
+  PluginManifest,
+} from "../../core/pluginTypes";
 import type { EditorStore } from "../../stores/editorStore";
 import {
   closeAllTabsAsking,
@@ -54,12 +60,13 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
   return {
     async onEnable(api: PluginAPI) {
       const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
-      const commands = [
+      const commands: PluginCommand[] = [
         {
           id: "save",
           name: "Save Current Note",
           icon: ICONS.save,
           hotkey: "Mod-s",
+          hotkeyIgnores: ["Alt"],
           callback: () => editorStore.saveActiveTab(),
         },
         {
@@ -74,6 +81,7 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           name: "Close Current Tab",
           icon: ICONS.close,
           hotkey: "Mod-w",
+          hotkeyIgnores: ["Alt"],
           callback: async () => {
             const tab = editorStore.getActiveTab();
             if (tab !== undefined) await closeTabAsking(editorStore, askToClose, tab.id);
@@ -105,10 +113,18 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           callback: () => emit("ui:sidebar-toggled", { visible: true }),
         },
         {
+          id: "show-hide-sidebar",
+          name: "Show or Hide Sidebar",
+          icon: ICONS.sidebar,
+          hotkey: "Mod-\\",
+          callback: () => emit("ui:sidebar-toggled", { visible: true }),
+        },
+        {
           id: "open-command-palette",
           name: "Open Command Palette",
           icon: ICONS.palette,
           hotkey: "Mod-k",
+          hotkeyIgnores: ["Alt"],
           callback: () => emit("ui:command-palette-opened"),
         },
         {
@@ -116,7 +132,26 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
           name: "Open Settings",
           icon: ICONS.settings,
           hotkey: "Mod-,",
+          hotkeyIgnores: ["Alt"],
           callback: () => emit("ui:settings-opened"),
+        },
+        {
+          id: "new-note",
+          name: "New Note",
+          icon: ICONS.plus,
+          hotkey: "Mod-n",
+          hotkeyIgnores: ["Alt"],
+          callback: () => emit("ui:new-note-opened"),
+        },
+        {
+          id: "toggle-view-mode",
+          name: "Toggle Reading View",
+          icon: ICONS.book,
+          hotkey: "Mod-e",
+          hotkeyIgnores: ["Shift", "Alt"],
+          callback: () => {
+            if (editorStore.getActiveTab() !== undefined) editorStore.toggleViewMode();
+          },
         },
       ];
       for (const command of commands) api.commands.register(command);

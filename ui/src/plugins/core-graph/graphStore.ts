@@ -10,7 +10,7 @@
 import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
 import type { CommandClient } from "../../core/commandClient";
-import { serviceContext } from "../../core/serviceContext";
+import { useAppServices } from "../../core/serviceContext";
 import type { GraphData } from "../../core/types";
 import { errorText } from "../../core/errorText";
 import type { PathMode } from "./drawing";
@@ -244,5 +244,4 @@ export function createGraphStore(commands: GraphCommands) {
 
 export type GraphStore = ReturnType<typeof createGraphStore>;
 
-export const GraphStoreContext = serviceContext<GraphStore>("GraphStore");
-export const useGraphStore = GraphStoreContext.use;
+export const useGraphStore = (): GraphStore => useAppServices().graphStore;

@@ -72,11 +72,11 @@ describe("outline panel", () => {
 
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
     await showTab(app(), { noteId: "n", content: "# A\n## B\ntext\n## C" });
-    const scroll = listen("outline:scroll-to-line");
+    const scroll = listen(app(), "outline:scroll-to-line");
     renderWithApp(app(), () => <OutlinePanel />);
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
-    window.dispatchEvent(new CustomEvent("outline:heading-visible", { detail: { line: 2 } }));
+    app().eventBus.emitSync("outline:heading-visible", { line: 2 });
     expect(document.querySelector(".ws-outline-row.active")!.textContent).toContain("B");
     fireEvent.click(document.querySelector('[data-heading-line="1"] .ws-chevron')!);
     expect(texts(".ws-outline-text")).toEqual(["A"]);

@@ -10,7 +10,7 @@ import {
   onMount,
   Show,
 } from "solid-js";
-import { dispatchWindowEvent } from "../../core/eventBus";
+import { useEventBus } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../workspace/panels/activeText";
@@ -32,6 +32,7 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 }
 
 export function OutlinePanel(props: RightPanelViewProps) {
+  const eventBus = useEventBus();
   const { text } = createActiveText();
   const tree = createMemo(() => {
     const t = text();
@@ -58,8 +59,8 @@ export function OutlinePanel(props: RightPanelViewProps) {
   }
 
   onMount(() => {
-    const onVisible = (event: Event) => {
-      const line = (event as CustomEvent<{ line?: unknown } | undefined>).detail?.line;
+    const onVisible = (payload: { line?: unknown } | undefined) => {
+      const line = payload?.line;
       if (typeof line !== "number") return;
       setActiveLine(line);
       const row = list?.querySelector<HTMLElement>(`[data-heading-line="${line}"]`);
@@ -70,8 +71,8 @@ export function OutlinePanel(props: RightPanelViewProps) {
           row.scrollIntoView?.({ behavior: "smooth", block: "nearest" });
       }
     };
-    window.addEventListener("outline:heading-visible", onVisible);
-    onCleanup(() => window.removeEventListener("outline:heading-visible", onVisible));
+    const subscription = eventBus.on("outline:heading-visible", onVisible);
+    onCleanup(() => subscription.unsubscribe());
   });
 
   const Rows = (p: { nodes: Heading[]; depth: number }) => {
@@ -94,7 +95,7 @@ export function OutlinePanel(props: RightPanelViewProps) {
                   role="treeitem"
                   aria-expanded={hasChildren ? open() : undefined}
                   title={node.text}
-                  onClick={() => dispatchWindowEvent("outline:scroll-to-line", { line: node.line })}
+                  onClick={() => eventBus.emitSync("outline:scroll-to-line", { line: node.line })}
                 >
                   <span
                     class="ws-chevron"

@@ -60,6 +60,7 @@ export const plugin: PluginDefinition = {
       name: "Search Notes",
       icon: ICONS.search,
       hotkey: "Mod-o",
+      hotkeyIgnores: ["Alt"],
       callback: () => api.events.emit("ui:command-palette-opened"),
     });
 

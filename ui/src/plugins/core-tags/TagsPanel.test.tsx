@@ -15,7 +15,7 @@ describe("tags panel", () => {
       noteId: "n",
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
-    const search = listen("tags:search");
+    const search = listen(app(), "tags:search");
     renderWithApp(app(), () => <TagsPanel />);
     expect(texts(".ws-tag-name")).toEqual(["#alpha", "#beta", "#delta", "#gamma"]);
     expect(screen.getByTitle("delta (2 occurrences)").textContent).toBe("#delta2");

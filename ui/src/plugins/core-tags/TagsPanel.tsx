@@ -1,6 +1,6 @@
 // The tags of the active note as coloured pills; a click asks for a search of that tag.
 import { createMemo, createSignal, For, Show } from "solid-js";
-import { dispatchWindowEvent } from "../../core/eventBus";
+import { useEventBus } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../workspace/panels/activeText";
@@ -12,6 +12,7 @@ import "../../workspace/panels/panels.css";
 import "./tagsPanel.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
+  const eventBus = useEventBus();
   const { text } = createActiveText();
   const tags = createMemo(() => {
     const t = text();
@@ -56,7 +57,7 @@ export function TagsPanel(props: RightPanelViewProps) {
                   type="button"
                   class={`ws-tag-pill ws-colour-${tagColour(entry.tag)}`}
                   title={tagTooltip(entry)}
-                  onClick={() => dispatchWindowEvent("tags:search", { tag: entry.tag })}
+                  onClick={() => eventBus.emitSync("tags:search", { tag: entry.tag })}
                 >
                   <span class="ws-tag-name">{`#${entry.tag}`}</span>
                   <Show when={entry.count > 1}>

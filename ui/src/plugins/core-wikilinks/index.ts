@@ -1,7 +1,7 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
 import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import { dispatchWindowEvent } from "../../core/eventBus";
+import type { BusEvents } from "../../core/eventBus";
 import { sectionLine } from "../../core/linkIndex";
 import type { EditorStore } from "../../stores/editorStore";
 import type { VaultLinks } from "../../stores/vaultLinks";
@@ -40,12 +40,18 @@ export const manifest: PluginManifest = {
  * After a link opened its note in the active tab, shows the heading or block its section
  * names, once the view has drawn the note; nothing when the note has no such place.
  */
-export function revealLinkedSection(editorStore: EditorStore, target: string): void {
+export function revealLinkedSection(
+  editorStore: EditorStore,
+  events: {
+    emit(event: "outline:scroll-to-line", payload: BusEvents["outline:scroll-to-line"]): unknown;
+  },
+  target: string,
+): void {
   const tab = editorStore.getActiveTab();
   const line = tab && sectionLine(tab.content, target);
   if (line === undefined) return;
   requestAnimationFrame(() =>
-    requestAnimationFrame(() => dispatchWindowEvent("outline:scroll-to-line", { line })),
+    requestAnimationFrame(() => void events.emit("outline:scroll-to-line", { line })),
   );
 }
 
@@ -76,7 +82,7 @@ export async function followWikiLink(
     console.warn(`Note not found: ${target}`);
     return;
   }
-  revealLinkedSection(editorStore, target);
+  revealLinkedSection(editorStore, api.events, target);
   const reached = editorStore.getActiveTab();
   if (source === undefined || reached === undefined) return;
   await api.events.emit("navigation:link-followed", {

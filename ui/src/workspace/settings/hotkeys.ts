@@ -5,7 +5,7 @@
  */
 import { createEffect, createRoot, untrack } from "solid-js";
 import type { PluginCommand } from "../../core/pluginTypes";
-import { serviceContext } from "../../core/serviceContext";
+import { useAppServices } from "../../core/serviceContext";
 
 export type Overrides = Readonly<Record<string, string>>;
 
@@ -114,5 +114,4 @@ export function createHotkeyDefaults(
 
 export type HotkeyDefaults = ReturnType<typeof createHotkeyDefaults>;
 
-export const HotkeyDefaultsContext = serviceContext<HotkeyDefaults>("HotkeyDefaults");
-export const useHotkeyDefaults = HotkeyDefaultsContext.use;
+export const useHotkeyDefaults = (): HotkeyDefaults => useAppServices().hotkeyDefaults;

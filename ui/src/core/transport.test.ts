@@ -6,13 +6,13 @@ import {
   CLOSE_HOLD_KIND,
   CLOSE_READY_KIND,
   CLOSE_REQUESTED_EVENT,
-  createShell,
-  type ShellEnvironment,
-} from "./shell";
+  createTransport,
+  type TransportEnvironment,
+} from "./transport";
 
 type Message = { kind: string; [key: string]: unknown };
 
-function environment(protocol: string, search = ""): ShellEnvironment {
+function environment(protocol: string, search = ""): TransportEnvironment {
   return {
     location: {
       protocol,
@@ -84,7 +84,7 @@ describe("transport selection", () => {
     ["http:", "http"],
     ["https:", "http"],
   ])("a page served over %s uses the %s transport", (protocol, transport) => {
-    expect(createShell(environment(protocol)).transport).toBe(transport);
+    expect(createTransport(environment(protocol)).kind).toBe(transport);
   });
 });
 
@@ -92,7 +92,7 @@ describe("native transport", () => {
   it("sends the command with its arguments and resolves with the result", async () => {
     const env = environment("tessary:");
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: { phase: "idle" } }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
 
     await expect(shell.invoke("get_indexing_status")).resolves.toEqual({ phase: "idle" });
     await shell.invoke("get_note", { id: "n1" });
@@ -109,7 +109,7 @@ describe("native transport", () => {
         ? { ok: false, error: "Vault not opened" }
         : { ok: true, value: m.command },
     );
-    const shell = createShell(env);
+    const shell = createTransport(env);
 
     const [a, b] = await Promise.allSettled([
       shell.invoke("get_vault_info"),
@@ -122,13 +122,13 @@ describe("native transport", () => {
   it("resolves a null result as null", async () => {
     const env = environment("tessary:");
     fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
-    await expect(createShell(env).invoke("delete_note", { id: "x" })).resolves.toBeNull();
+    await expect(createTransport(env).invoke("delete_note", { id: "x" })).resolves.toBeNull();
   });
 
   it("delivers events to listeners until they unlisten, and tells the shell both ways", async () => {
     const env = environment("tessary:");
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
     const first = vi.fn();
     const second = vi.fn();
 
@@ -162,7 +162,7 @@ describe("native transport", () => {
       error: "Not allowed: listen",
     }));
     const handler = vi.fn();
-    await expect(createShell(env).listen("x", handler)).rejects.toBe("Not allowed: listen");
+    await expect(createTransport(env).listen("x", handler)).rejects.toBe("Not allowed: listen");
     bridge.emit("x", 1);
     expect(handler).not.toHaveBeenCalled();
   });
@@ -171,7 +171,7 @@ describe("native transport", () => {
     const env = environment("tessary:");
     let answer: unknown = "/home/me/notes";
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: answer }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
     const options = { directory: true, multiple: false, title: "Select Vault Folder" };
 
     await expect(shell.openDialog(options)).resolves.toBe("/home/me/notes");
@@ -181,7 +181,7 @@ describe("native transport", () => {
   });
 
   it("turns a local path into an encoded asset URL", () => {
-    const shell = createShell(environment("tessary:"));
+    const shell = createTransport(environment("tessary:"));
     expect(shell.convertFileSrc("images/a b#1.png")).toBe(
       "asset://localhost/images%2Fa%20b%231.png",
     );
@@ -194,7 +194,7 @@ describe("native transport: the window's close request", () => {
   it("answers once every handler has settled, a failing one included", async () => {
     const env = environment("tessary:");
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
     let finishSave: () => void = () => {};
     const save = vi.fn(() => new Promise<void>((resolve) => (finishSave = resolve)));
     const failing = vi.fn(async () => {
@@ -222,7 +222,7 @@ describe("native transport: the window's close request", () => {
   it("holds the request while a handler asks, and stays open when it answers false", async () => {
     const env = environment("tessary:");
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
     let answer: (close: boolean) => void = () => {};
     shell.onCloseRequested((request) => {
       request.hold();
@@ -249,7 +249,7 @@ describe("native transport: the window's close request", () => {
   it("stops listening when the last handler is removed, and removes each only once", async () => {
     const env = environment("tessary:");
     const bridge = fakeNativeBridge(env.document, () => ({ ok: true, value: null }));
-    const shell = createShell(env);
+    const shell = createTransport(env);
     const first = vi.fn();
     const removeFirst = shell.onCloseRequested(first);
     const removeSecond = shell.onCloseRequested(vi.fn());
@@ -269,14 +269,14 @@ describe("native transport: the window's close request", () => {
 });
 
 describe("HTTP transport", () => {
-  function httpShell(fetchImpl: ShellEnvironment["fetch"], search = "?token=s3cret") {
+  function httpTransport(fetchImpl: TransportEnvironment["fetch"], search = "?token=s3cret") {
     const env = environment("http:", search);
     env.fetch = vi.fn(fetchImpl);
-    return { env, shell: createShell(env) };
+    return { env, shell: createTransport(env) };
   }
 
   it("posts the arguments with the page's token and resolves with the JSON result", async () => {
-    const { env, shell } = httpShell(async () => new Response('{"isIndexing":false}'));
+    const { env, shell } = httpTransport(async () => new Response('{"isIndexing":false}'));
     await expect(shell.invoke("get_indexing_status", { a: 1 })).resolves.toEqual({
       isIndexing: false,
     });
@@ -288,7 +288,7 @@ describe("HTTP transport", () => {
   });
 
   it("sends a body of megabytes as a blob of the same JSON", async () => {
-    const { env, shell } = httpShell(async () => new Response("null"));
+    const { env, shell } = httpTransport(async () => new Response("null"));
     const content = "line\n".repeat(20_000);
     await shell.invoke("update_note", { id: "n", content });
     const body = vi.mocked(env.fetch).mock.calls[0][1].body as Blob;
@@ -315,19 +315,19 @@ describe("HTTP transport", () => {
     ["a body that is no JSON", new Response("Unauthorized", { status: 401 }), "Unauthorized"],
     ["an empty body", new Response("", { status: 500 }), "HTTP 500"],
   ])("rejects with the error text of %s", async (_name, response, text) => {
-    const { shell } = httpShell(async () => response);
+    const { shell } = httpTransport(async () => response);
     await expect(shell.invoke("get_vault_info")).rejects.toBe(text);
   });
 
   it("rejects when the backend cannot be reached or no token is given", async () => {
-    const { shell } = httpShell(async () => {
+    const { shell } = httpTransport(async () => {
       throw new TypeError("Failed to fetch");
     });
     await expect(shell.invoke("list_notes")).rejects.toBe(
       "Cannot reach the backend: Failed to fetch",
     );
 
-    const { env, shell: noToken } = httpShell(async () => new Response("null"), "");
+    const { env, shell: noToken } = httpTransport(async () => new Response("null"), "");
     await expect(noToken.invoke("list_notes")).rejects.toMatch(/token/);
     expect(env.fetch).not.toHaveBeenCalled();
   });
@@ -340,7 +340,7 @@ describe("HTTP transport", () => {
       sources.push(source);
       return source;
     };
-    const shell = createShell(env);
+    const shell = createTransport(env);
     const status = vi.fn();
     const complete = vi.fn();
 
@@ -375,7 +375,7 @@ describe("HTTP transport", () => {
       sources.push(source);
       return source;
     };
-    const pending = createShell(env).listen("vault:indexing-status", vi.fn());
+    const pending = createTransport(env).listen("vault:indexing-status", vi.fn());
     sources[0].fail();
     await expect(pending).rejects.toBe("Cannot reach the backend's events");
     expect(sources[0].closed).toBe(true);
@@ -383,7 +383,7 @@ describe("HTTP transport", () => {
 
   it("asks for the folder path in place of the native dialog", async () => {
     const env = environment("http:", "?token=t");
-    const shell = createShell(env);
+    const shell = createTransport(env);
     env.prompt = vi.fn(() => " /home/me/vault ");
     await expect(shell.openDialog({ directory: true, title: "Select Vault Folder" })).resolves.toBe(
       "/home/me/vault",
@@ -394,7 +394,7 @@ describe("HTTP transport", () => {
   });
 
   it("gives the bridge's vault-file URL with the token, as an image sends no header", () => {
-    const shell = createShell(environment("http:", "?token=a%26b"));
+    const shell = createTransport(environment("http:", "?token=a%26b"));
     expect(shell.convertFileSrc("img/a b#1.png")).toBe(
       "http://127.0.0.1:4100/vault-file/img%2Fa%20b%231.png?token=a%26b",
     );
@@ -403,7 +403,7 @@ describe("HTTP transport", () => {
   it("registers nothing for the window's close request", () => {
     const env = environment("http:", "?token=t");
     env.createEventSource = vi.fn();
-    const remove = createShell(env).onCloseRequested(vi.fn());
+    const remove = createTransport(env).onCloseRequested(vi.fn());
     expect(env.createEventSource).not.toHaveBeenCalled();
     expect(() => remove()).not.toThrow();
   });

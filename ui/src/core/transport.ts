@@ -1,5 +1,5 @@
-// The interface's road to the desktop shell: invoking backend commands, listening to backend
-// events, the native folder-open dialog and URLs for local image files.
+// The page's transport to the backend: invoking backend commands, listening to backend events,
+// the native folder-open dialog and URLs for local image files.
 //
 // Two transports exist. Inside the application window (the page is served from the
 // "tessary:" scheme) requests go through the native bridge: the page and the shell's bridge
@@ -17,11 +17,11 @@
 // Everything here runs on the page's single script thread.
 import { errorText } from "./errorText";
 
-export interface ShellEvent<T = unknown> {
+export interface TransportEvent<T = unknown> {
   event: string;
   payload: T;
 }
-export type EventHandler<T = unknown> = (event: ShellEvent<T>) => void;
+export type EventHandler<T = unknown> = (event: TransportEvent<T>) => void;
 export type UnlistenFn = () => void;
 
 export interface OpenDialogOptions {
@@ -31,8 +31,8 @@ export interface OpenDialogOptions {
   [key: string]: unknown;
 }
 
-export interface Shell {
-  readonly transport: "native" | "http";
+export interface PageTransport {
+  readonly kind: "native" | "http";
   invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
   listen<T = unknown>(event: string, handler: EventHandler<T>): Promise<UnlistenFn>;
   openDialog(options: OpenDialogOptions): Promise<string | null>;
@@ -81,8 +81,8 @@ interface MinimalEventSource {
   close(): void;
 }
 
-/** What the shell module needs from the page; the defaults are the page's own globals. */
-export interface ShellEnvironment {
+/** What the transport needs from the page; the defaults are the page's own globals. */
+export interface TransportEnvironment {
   location: { protocol: string; search: string; origin: string };
   document: EventTarget;
   fetch: (input: string, init: RequestInit) => Promise<Response>;
@@ -149,8 +149,8 @@ type BridgeMessage =
   | { kind: typeof CLOSE_HOLD_KIND }
   | { kind: typeof WINDOW_THEME_KIND; theme: "dark" | "light" };
 
-class NativeShell implements Shell {
-  readonly transport = "native" as const;
+class NativeTransport implements PageTransport {
+  readonly kind = "native" as const;
   private nextId = 1;
   private readonly pending = new Map<
     number,
@@ -161,7 +161,7 @@ class NativeShell implements Shell {
   // The subscription to the shell's close request while any close handler exists.
   private closeSubscription: Promise<UnlistenFn | null> | null = null;
 
-  constructor(private readonly env: ShellEnvironment) {
+  constructor(private readonly env: TransportEnvironment) {
     env.document.addEventListener(BRIDGE_RESPONSE_EVENT, (ev) => this.onResponse(ev));
     env.document.addEventListener(BRIDGE_EVENT_EVENT, (ev) => this.onEvent(ev));
   }
@@ -298,15 +298,15 @@ class NativeShell implements Shell {
   }
 }
 
-class HttpShell implements Shell {
-  readonly transport = "http" as const;
+class HttpTransport implements PageTransport {
+  readonly kind = "http" as const;
   private readonly token: string | null;
   private readonly handlers = new HandlerTable();
   private source: MinimalEventSource | null = null;
   private opened: Promise<void> | null = null;
   private readonly relays = new Map<string, (ev: MessageEvent) => void>();
 
-  constructor(private readonly env: ShellEnvironment) {
+  constructor(private readonly env: TransportEnvironment) {
     this.token = new URLSearchParams(env.location.search).get("token");
   }
 
@@ -338,7 +338,7 @@ class HttpShell implements Shell {
     }
     const text = await response.text();
     if (!response.ok) {
-      throw HttpShell.errorFromBody(text, response.status);
+      throw HttpTransport.errorFromBody(text, response.status);
     }
     try {
       return (text === "" ? null : JSON.parse(text)) as T;
@@ -446,11 +446,13 @@ class HttpShell implements Shell {
   setWindowTheme(): void {}
 }
 
-export function createShell(env: ShellEnvironment): Shell {
-  return env.location.protocol === NATIVE_PROTOCOL ? new NativeShell(env) : new HttpShell(env);
+export function createTransport(env: TransportEnvironment): PageTransport {
+  return env.location.protocol === NATIVE_PROTOCOL
+    ? new NativeTransport(env)
+    : new HttpTransport(env);
 }
 
-function pageEnvironment(): ShellEnvironment {
+function pageEnvironment(): TransportEnvironment {
   return {
     location: window.location,
     document,
@@ -461,9 +463,9 @@ function pageEnvironment(): ShellEnvironment {
 }
 
 /**
- * The shell of this page: the window's bridge or the browser bridge. The page makes one, at
+ * The transport of this page: the window's bridge or the browser bridge. The page makes one, at
  * start-up.
  */
-export function createPageShell(): Shell {
-  return createShell(pageEnvironment());
+export function createPageTransport(): PageTransport {
+  return createTransport(pageEnvironment());
 }
