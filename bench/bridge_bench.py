@@ -22,6 +22,10 @@ every change to the vault, from sending the request to the last byte of the answ
 
   list_notes_ms, file_tree_ms, graph_data_ms
 
+with the least processor time the bridge spent on one answer of each (all its threads):
+
+  list_notes_cpu_ms, file_tree_cpu_ms, graph_data_cpu_ms
+
 Runs with the standard library only.
 """
 
@@ -140,13 +144,28 @@ class Bridge:
 
     def time_answer(self, command, args, repeats=3):
         """The fastest of `repeats` answers, in ms, up to the last byte read."""
-        best = None
+        return self.answer_times(command, args, repeats)[0]
+
+    def answer_times(self, command, args, repeats=3):
+        """The fastest of `repeats` answers and the least processor time the bridge process
+        spent on one of them (all its threads, user and system), both in ms. On a loaded
+        machine the processor time is the steadier of the two."""
+        best, least_cpu = None, None
         for _ in range(repeats):
+            cpu_before = self.cpu_ms()
             start = time.monotonic()
             self.invoke_raw(command, args)
             elapsed = (time.monotonic() - start) * 1e3
+            cpu = self.cpu_ms() - cpu_before
             best = elapsed if best is None else min(best, elapsed)
-        return best
+            least_cpu = cpu if least_cpu is None else min(least_cpu, cpu)
+        return best, least_cpu
+
+    def cpu_ms(self):
+        with open(f"/proc/{self.process.pid}/stat", encoding="ascii") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        # utime and stime, the 14th and 15th fields of the line, in clock ticks.
+        return (int(fields[11]) + int(fields[12])) * 1e3 / os.sysconf("SC_CLK_TCK")
 
     def wait_for(self, event, timeout):
         deadline = time.monotonic() + timeout
@@ -199,11 +218,10 @@ def measure_opening(binary, vault, fresh, timeout=600.0):
             "first_search_ms": bridge.time_answer("search_notes", {"query": SEARCH_WORD}, 1),
             "next_search_ms": bridge.time_answer("search_notes", {"query": SEARCH_WORD}),
         }
-        listings = {
-            "list_notes_ms": bridge.time_answer("list_notes", {}),
-            "file_tree_ms": bridge.time_answer("get_file_tree", {}),
-            "graph_data_ms": bridge.time_answer("get_graph_data", {}),
-        }
+        listings = {}
+        for command, key in (("list_notes", "list_notes"), ("get_file_tree", "file_tree"),
+                             ("get_graph_data", "graph_data")):
+            listings[key + "_ms"], listings[key + "_cpu_ms"] = bridge.answer_times(command, {})
         return {
             **searches,
             **listings,

@@ -20,12 +20,34 @@ bool take(tl::expected<T, DbError> read, U& field, std::optional<DbError>& error
   return true;
 }
 
+// A successful column read copied into its field, reusing the field's storage, or the error
+// kept and the chain stopped.
+bool assign(tl::expected<std::string_view, DbError> read, std::string& field,
+            std::optional<DbError>& error) {
+  if (!read) {
+    error = std::move(read.error());
+    return false;
+  }
+  field.assign(*read);
+  return true;
+}
+
+// A column read whose value is not needed, for its kind check alone.
+template <typename T>
+bool check(tl::expected<T, DbError> read, std::optional<DbError>& error) {
+  if (!read) {
+    error = std::move(read.error());
+    return false;
+  }
+  return true;
+}
+
 // A JSON array of strings; any other text (not JSON, another shape) gives an empty list.
-std::vector<std::string> string_list_from_json(const std::string& text) {
+std::vector<std::string> string_list_from_json(std::string_view text) {
   if (text == "[]") {
     return {};  // what most notes store, read without a parser
   }
-  auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+  auto json = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   std::vector<std::string> items;
   if (!json.is_array()) {
     return items;
@@ -40,7 +62,7 @@ std::vector<std::string> string_list_from_json(const std::string& text) {
   return items;
 }
 
-models::NoteType note_type_from_text(const std::string& text) {
+models::NoteType note_type_from_text(std::string_view text) {
   return models::note_type_from_str(text).value_or(models::NoteType::Note);
 }
 
@@ -76,25 +98,31 @@ DbResult<models::Note> Database::note_from_row(const Statement& row) {
 
 DbResult<models::NoteSummary> Database::summary_from_note_row(const Statement& row) {
   models::NoteSummary summary;
+  if (auto read = read_summary_from_note_row(row, summary); !read) {
+    return tl::unexpected(std::move(read.error()));
+  }
+  return summary;
+}
+
+DbResult<void> Database::read_summary_from_note_row(const Statement& row,
+                                                    models::NoteSummary& summary) {
   std::optional<DbError> error;
-  std::string unused;
-  std::int64_t created_at = 0;
-  std::optional<std::string> frontmatter;
-  std::string note_type;
-  std::string aliases;
-  bool ok = take(row.text(0), summary.id, error) && take(row.text(1), summary.title, error) &&
-            take(row.text(2), unused, error) && take(row.text(3), summary.file_path, error) &&
-            take(row.text(4), unused, error) && take(row.int64(5), created_at, error) &&
-            take(row.int64(6), summary.updated_at, error) &&
-            take(row.int32(7), summary.word_count, error) && take(row.text(8), note_type, error) &&
-            take(row.text(9), unused, error) && take(row.text(10), aliases, error) &&
-            take(row.optional_text(11), frontmatter, error);
+  std::string_view note_type;
+  std::string_view aliases;
+  // The texts a summary does not hold are only checked, as note_from_row checks them.
+  bool ok = assign(row.text_view(0), summary.id, error) &&
+            assign(row.text_view(1), summary.title, error) && check(row.text_view(2), error) &&
+            assign(row.text_view(3), summary.file_path, error) && check(row.text_view(4), error) &&
+            check(row.int64(5), error) && take(row.int64(6), summary.updated_at, error) &&
+            take(row.int32(7), summary.word_count, error) &&
+            take(row.text_view(8), note_type, error) && check(row.text_view(9), error) &&
+            take(row.text_view(10), aliases, error) && check(row.optional_text_view(11), error);
   if (!ok) {
     return tl::unexpected(std::move(*error));
   }
   summary.note_type = note_type_from_text(note_type);
   summary.aliases = string_list_from_json(aliases);
-  return summary;
+  return {};
 }
 
 DbResult<NoteTitleKeys> Database::note_title_keys_from_row(const Statement& row) {

@@ -662,7 +662,26 @@ DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() co
 
 DbResult<void> Database::for_each_note_summary(
     const std::function<void(const models::NoteSummary&)>& visit) const {
-  return for_each_row(connection_, kSelectAllNoteSummaries, summary_from_note_row, visit);
+  auto statement = prepare_bound(connection_, kSelectAllNoteSummaries, {});
+  if (!statement) {
+    return tl::unexpected(statement.error());
+  }
+  // One summary for all rows: from the second row on its texts are written into storage they
+  // already hold, where a summary per row would allocate each of them.
+  models::NoteSummary summary;
+  for (;;) {
+    auto row = statement->step();
+    if (!row) {
+      return tl::unexpected(row.error());
+    }
+    if (!*row) {
+      return {};
+    }
+    if (auto read = read_summary_from_note_row(*statement, summary); !read) {
+      return tl::unexpected(read.error());
+    }
+    visit(summary);
+  }
 }
 
 DbResult<void> Database::for_each_note_without_texts(

@@ -193,6 +193,10 @@ class Database {
   static DbResult<models::NoteSummary> note_summary_from_row(const Statement& row);
   // The note columns, checked as `note_from_row` checks them, into the note's summary.
   static DbResult<models::NoteSummary> summary_from_note_row(const Statement& row);
+  // The same into `summary`, every field of which it sets, reusing the storage of its texts.
+  // On an error `summary` holds part of the row.
+  static DbResult<void> read_summary_from_note_row(const Statement& row,
+                                                   models::NoteSummary& summary);
   // id, title, aliases; `aliases` read as in `note_from_row`.
   static DbResult<NoteTitleKeys> note_title_keys_from_row(const Statement& row);
   // id, source_id, target_id, relation, context, line_number, created_by, confidence,

@@ -198,6 +198,14 @@ tl::expected<std::string_view, DbError> Statement::text_view(int column) const {
                          : std::string_view();
 }
 
+tl::expected<std::optional<std::string_view>, DbError> Statement::optional_text_view(
+    int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
+    return std::nullopt;
+  }
+  return text_view(column);
+}
+
 tl::expected<std::string, DbError> Statement::text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
     return tl::unexpected(wrong_kind(column, "TEXT"));

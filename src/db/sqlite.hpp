@@ -98,6 +98,7 @@ class Statement {
   tl::expected<std::string, DbError> text(int column) const;
   // `text` without the copy: valid until the next `step` or the statement's reset.
   tl::expected<std::string_view, DbError> text_view(int column) const;
+  tl::expected<std::optional<std::string_view>, DbError> optional_text_view(int column) const;
   tl::expected<std::optional<std::string>, DbError> optional_text(int column) const;
   tl::expected<std::int64_t, DbError> int64(int column) const;
   tl::expected<std::optional<std::int64_t>, DbError> optional_int64(int column) const;

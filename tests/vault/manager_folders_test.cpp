@@ -462,6 +462,9 @@ TEST_F(Folders, NoteListTextIsTheRecordsJsonOrTheSameError) {
     return written ? out : "error: " + written.error().to_string() + " " + out;
   };
   EXPECT_EQ(list_text(), "[kept][]");
+  // Listed between notes without aliases, so that one row's texts and aliases cannot pass to
+  // the next.
+  ASSERT_TRUE(manager.create_note("Aliased", "---\naliases: [Ay, Bee]\n---\ntext", std::nullopt));
   for (const char* title : {"A", "quote \" back \\ tab \t", "caf\xc3\xa9", "Z"}) {
     ASSERT_TRUE(manager.create_note(title, "[[A]] text", std::nullopt));
   }
@@ -474,8 +477,9 @@ TEST_F(Folders, NoteListTextIsTheRecordsJsonOrTheSameError) {
       "CAST(X'62616420ff2e6d64' AS TEXT) WHERE file_path = 'z.md'"));
   auto list = manager.list_notes();
   ASSERT_TRUE(list);
-  ASSERT_EQ(list->size(), 4u);
+  ASSERT_EQ(list->size(), 5u);
   EXPECT_EQ(list->back().note_type, models::NoteType::Project);
+  EXPECT_THAT(*list->at(3).aliases, ElementsAre("Ay", "Bee"));
   EXPECT_EQ(list->front().file_path, "bad \xff.md");
   EXPECT_EQ(list_text(), "[kept]" + models::dump(models::json_array(*list)));
 

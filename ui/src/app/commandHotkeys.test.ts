@@ -7,7 +7,7 @@ import { createPluginManager } from "../core/pluginManager";
 import { ServiceRegistry } from "../core/serviceRegistry";
 import type { EditorStore } from "../stores/editorStore";
 import { startCommandPlugins } from "../testing/commandKeys";
-import { commandForKey } from "./commandHotkeys";
+import { commandForKey, isHeldFixedShortcut } from "./commandHotkeys";
 
 describe("commands by key press", () => {
   const command = (id: string, hotkey?: string, enabled = true): PluginCommand => ({
@@ -124,5 +124,13 @@ describe("the page's shortcuts in the registry", () => {
     expect(run(press("s", { altKey: true }), overrides)).toBeUndefined();
     expect(run(press("X", { shiftKey: true }), overrides)).toBe("core-commands:save");
     expect(run(press("X", { shiftKey: true, altKey: true }), overrides)).toBeUndefined();
+  });
+
+  it("keeps a fixed shortcut's key from the browser while its command cannot run", () => {
+    const commands = app.pluginManager.getCommands();
+    expect(run(press("w"))).toBeUndefined();
+    expect(isHeldFixedShortcut(press("w"), commands, {})).toBe(true);
+    expect(isHeldFixedShortcut(press("w", { altKey: true }), commands, {})).toBe(true);
+    expect(isHeldFixedShortcut(press("j"), commands, {})).toBe(false);
   });
 });

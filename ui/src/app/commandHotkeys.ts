@@ -17,15 +17,11 @@ function isEnabled(command: PluginCommand): boolean {
   }
 }
 
-/**
- * The enabled command that the pressed combination runs: one the user bound to it in the hotkey
- * settings, else one whose current hotkey it is, else one whose registered hotkey it is but for
- * modifiers that command lets a press add.
- */
-export function commandForKey(
+function matchingCommand(
   event: KeyPress,
   commands: readonly PluginCommand[],
   overrides: Readonly<Record<string, string>>,
+  admits: (command: PluginCommand) => boolean,
 ): PluginCommand | undefined {
   if (!event.metaKey && !event.ctrlKey && !event.altKey) return undefined;
   const pressed = hotkeyFromEvent(event);
@@ -42,10 +38,37 @@ export function commandForKey(
       hotkeyMatches(hotkeyWithout(pressed, command.hotkeyIgnores), command.hotkey),
   ];
   for (const rule of rules) {
-    const found = commands.find((command) => rule(command) && isEnabled(command));
+    const found = commands.find((command) => rule(command) && admits(command));
     if (found !== undefined) return found;
   }
   return undefined;
+}
+
+/**
+ * The enabled command that the pressed combination runs: one the user bound to it in the hotkey
+ * settings, else one whose current hotkey it is, else one whose registered hotkey it is but for
+ * modifiers that command lets a press add.
+ */
+export function commandForKey(
+  event: KeyPress,
+  commands: readonly PluginCommand[],
+  overrides: Readonly<Record<string, string>>,
+): PluginCommand | undefined {
+  return matchingCommand(event, commands, overrides, isEnabled);
+}
+
+/**
+ * Whether the press is one of the page's fixed shortcuts (a command with `hotkeyIgnores`) whose
+ * command cannot run now: the page still keeps the key, so Mod-w with no tab open never closes
+ * the browser's tab and Mod-s never opens its save dialog.
+ */
+export function isHeldFixedShortcut(
+  event: KeyPress,
+  commands: readonly PluginCommand[],
+  overrides: Readonly<Record<string, string>>,
+): boolean {
+  const fixed = (command: PluginCommand) => command.hotkeyIgnores !== undefined;
+  return matchingCommand(event, commands, overrides, fixed) !== undefined;
 }
 
 /**
@@ -59,8 +82,12 @@ export function listenForCommandHotkeys(
 ): () => void {
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.defaultPrevented) return;
-    const command = commandForKey(event, manager.getCommands(), overrides());
-    if (command === undefined) return;
+    const commands = manager.getCommands();
+    const command = commandForKey(event, commands, overrides());
+    if (command === undefined) {
+      if (isHeldFixedShortcut(event, commands, overrides())) event.preventDefault();
+      return;
+    }
     event.preventDefault();
     manager
       .executeCommand(command.id)

@@ -31,10 +31,17 @@ export function PropertiesEditor(props: PropertiesEditorProps) {
   const editorStore = useEditorStore();
   const [addOpen, setAddOpen] = createSignal(false);
   const tab = () => editorStore.getActiveTab();
-  const parsed = createMemo(
-    () => {
+  // The text up to the block's end: a text that still starts with it holds the same block, so
+  // a keystroke in the body parses nothing.
+  let blockText = "";
+  const parsed = createMemo<ParsedFrontmatter>(
+    (previous) => {
       const active = tab();
-      return active ? parseFrontmatterProperties(active.content) : NO_FRONTMATTER;
+      if (!active) return NO_FRONTMATTER;
+      if (previous.endIndex > 0 && active.content.startsWith(blockText)) return previous;
+      const next = parseFrontmatterProperties(active.content);
+      blockText = active.content.slice(0, next.endIndex);
+      return next;
     },
     NO_FRONTMATTER,
     // The same block reads as the same list: rows are left as they are.

@@ -5,9 +5,11 @@ import {
   extractDocMetadata,
   isLongNote,
   lineCount,
+  PLACEHOLDER_LINE_CHARS,
   shownLines,
   splitIntoChunks,
   WHOLE_NOTE_CHAR_LIMIT,
+  type Chunk,
 } from "./chunks";
 
 const lines = (n: number) => Array.from({ length: n }, (_, i) => `line ${i}`).join("\n");
@@ -111,6 +113,21 @@ describe("splitIntoChunks", () => {
 
   it("counts lines as pieces between newlines", () => {
     expect([lineCount(""), lineCount("a\n"), lineCount("a\nb")]).toEqual([1, 2, 2]);
+  });
+});
+
+describe("shownLines", () => {
+  const long = "x".repeat(PLACEHOLDER_LINE_CHARS * 2 + 1);
+  it.each([
+    ["", 0, 1],
+    ["a\nb\n", 0, 3],
+    [`${long}\nshort`, 0, 4],
+    [`| ${long} |\n${long}|`, 0, 2],
+    ["| h |\n|---|\n| 1 |\n| 2 |", 2, 2],
+    [`a|b\n\n${long}`, 1, 4],
+  ])("%j, %i repeated lines: %i", (content, repeatedLines, expected) => {
+    const chunk: Chunk = { index: 0, content, startLine: 0, lineCount: 0, repeatedLines };
+    expect(shownLines(chunk)).toBe(expected);
   });
 });
 

@@ -151,11 +151,21 @@ export function splitIntoChunks(text: string, cachedHtml?: readonly string[]): C
  */
 export const PLACEHOLDER_LINE_CHARS = 120;
 export function shownLines(chunk: Chunk): number {
+  // Walks the lines in place: every chunk of a long note is measured when its view opens. A
+  // line holding "|" is never blank, so it is a table row.
+  const text = chunk.content;
   let shown = 0;
-  chunk.content.split("\n").forEach((line, i) => {
-    if (i < (chunk.repeatedLines ?? 0)) return;
-    shown += isTableRow(line) ? 1 : Math.max(1, Math.ceil(line.length / PLACEHOLDER_LINE_CHARS));
-  });
+  let pipe = text.indexOf("|");
+  for (let start = 0, i = 0; start <= text.length; i++) {
+    const newline = text.indexOf("\n", start);
+    const end = newline < 0 ? text.length : newline;
+    while (pipe >= 0 && pipe < start) pipe = text.indexOf("|", start);
+    if (i >= (chunk.repeatedLines ?? 0)) {
+      const tableRow = pipe >= 0 && pipe < end;
+      shown += tableRow ? 1 : Math.max(1, Math.ceil((end - start) / PLACEHOLDER_LINE_CHARS));
+    }
+    start = end + 1;
+  }
   return shown;
 }
 

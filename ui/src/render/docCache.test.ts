@@ -34,6 +34,7 @@ function cache(options: DocCacheOptions = {}) {
     now: () => clock,
     sanitize: (html) => html.replace(/<script>.*?<\/script>/g, ""),
     rendererVersion: 3,
+    later: (work) => void setTimeout(work, 0),
     ...options,
   });
 }
@@ -182,6 +183,44 @@ describe("storing and reading", () => {
     const records = await stored();
     expect(records.map((r) => [r.noteId, r.accessedAt])).toEqual([["kept", clock]]);
     expect((await c.getStats()).docCount).toBe(1);
+  });
+
+  it("writes a hit's access time only when its later task runs", async () => {
+    const waiting: (() => void)[] = [];
+    const c = cache({ later: (work) => void waiting.push(work) });
+    await c.set("n", doc("h"));
+    const storedAt = clock;
+    clock += 1000;
+    expect(await c.get("n", "h")).not.toBeNull();
+    await settle();
+    expect((await stored()).map((r) => r.accessedAt)).toEqual([storedAt]);
+    expect(waiting).toHaveLength(1);
+    waiting[0]();
+    await settle();
+    expect((await stored()).map((r) => r.accessedAt)).toEqual([clock]);
+  });
+
+  it("answers a get from the read prefetched for it, and never from one a change made stale", async () => {
+    const c = cache();
+    await c.set("n", doc("h1"));
+    await c.set("m", doc("h"));
+    c.prefetch("n");
+    expect((await c.get("n", "h1"))?.contentHash).toBe("h1");
+
+    // The record written after the prefetch is the one answered.
+    c.prefetch("n");
+    await c.set("n", doc("h2"));
+    expect(await c.get("n", "h1")).toBeNull();
+    expect((await c.get("n", "h2"))?.contentHash).toBe("h2");
+
+    c.prefetch("n");
+    await c.invalidate("n");
+    expect(await c.get("n", "h2")).toBeNull();
+
+    // Another note's prefetch answers only that note.
+    c.prefetch("m");
+    expect(await c.get("n", "h2")).toBeNull();
+    expect((await c.get("m", "h"))?.contentHash).toBe("h");
   });
 
   it("changes no total when the write fails", async () => {

@@ -16,6 +16,11 @@
 // transaction. A record another page writes later is not in that set; it is still harmless,
 // since a record is used only for the exact text it was made from.
 //
+// Opening a note may `prefetch` its record while the note's text is still being fetched: the
+// read runs beside that wait, and the next `get` of the note takes its answer. A hit's access
+// time is written a while later, in the background: writing it back copies the whole record,
+// which an opening should not wait behind.
+//
 // Everything runs on the page thread; operations are asynchronous and may interleave.
 import { useAppServices } from "../core/serviceContext";
 import {
@@ -64,7 +69,12 @@ export interface DocCacheOptions {
   openTimeoutMs?: number;
   sanitize?: (html: string) => string;
   rendererVersion?: number;
+  // Runs a hit's access-time update later (by default TOUCH_DELAY_MS later).
+  later?: (work: () => void) => void;
 }
+
+/** How long after a hit its access time is written. */
+export const TOUCH_DELAY_MS = 3000;
 
 // The chunks as the page may use them. Each passes the sanitiser the first time it is read,
 // so a hit on a long note costs only the chunks actually shown.
@@ -90,6 +100,9 @@ export class DocCache {
   private readonly openTimeoutMs: number;
   private readonly sanitize: (html: string) => string;
   private readonly rendererVersion: number;
+  private readonly later: (work: () => void) => void;
+  // At most one read started ahead of its `get`: the note being opened.
+  private prefetched: { noteId: string; record: Promise<unknown> } | null = null;
 
   private readonly closedOnPurpose: boolean;
   private db: IDBDatabase | null = null;
@@ -121,6 +134,7 @@ export class DocCache {
     this.openTimeoutMs = options.openTimeoutMs ?? OPEN_TIMEOUT_MS;
     this.sanitize = options.sanitize ?? sanitizeHtml;
     this.rendererVersion = options.rendererVersion ?? RENDERER_VERSION;
+    this.later = options.later ?? ((work) => void setTimeout(work, TOUCH_DELAY_MS));
   }
 
   // Opens the database once; later calls share the same opening, also after it failed.
@@ -217,15 +231,38 @@ export class DocCache {
     return this.db;
   }
 
+  /** Starts reading the note's record, if it may have one, for the next `get` of the note. */
+  prefetch(noteId: string): void {
+    this.prefetched = null;
+    if (this.db === null || this.storedIds?.has(noteId) === false) return;
+    const record = this.read(this.db, noteId);
+    // Read or not, a failure is reported by the `get` that takes it.
+    record.catch(() => {});
+    this.prefetched = { noteId, record };
+  }
+
+  private read(db: IDBDatabase, noteId: string): Promise<unknown> {
+    return requestResult(db.transaction(DOCS_STORE).objectStore(DOCS_STORE).get(noteId));
+  }
+
+  // A prefetched read of this note, taken once; dropped by any change of the note's record.
+  private takePrefetched(noteId: string): Promise<unknown> | null {
+    const found = this.prefetched?.noteId === noteId ? this.prefetched.record : null;
+    if (found !== null) this.prefetched = null;
+    return found;
+  }
+
+  private dropPrefetched(noteId?: string): void {
+    if (noteId === undefined || this.prefetched?.noteId === noteId) this.prefetched = null;
+  }
+
   // The record for this exact text, or null. A hit refreshes its access time in the background.
   async get(noteId: string, contentHash: string): Promise<CachedDoc | null> {
     const db = await this.ready();
     if (db === null) return null;
     const start = performance.now();
     try {
-      const record: unknown = await requestResult(
-        db.transaction(DOCS_STORE).objectStore(DOCS_STORE).get(noteId),
-      );
+      const record: unknown = await (this.takePrefetched(noteId) ?? this.read(db, noteId));
       if (!isRecord(record)) {
         this.misses += 1;
         console.debug(
@@ -243,7 +280,9 @@ export class DocCache {
         return null;
       }
       this.hits += 1;
-      void this.touch(db, noteId, contentHash);
+      this.later(() => {
+        if (this.db !== null) void this.touch(this.db, noteId, contentHash);
+      });
       console.debug(`[DocCache] Hit: ${noteId} in ${elapsed(start)}`, this.getHitRate());
       return { ...record, htmlChunks: sanitizedChunks(record.htmlChunks, this.sanitize) };
     } catch (error) {
@@ -275,6 +314,7 @@ export class DocCache {
   async set(noteId: string, data: CachedDocData): Promise<void> {
     const db = await this.ready();
     if (db === null) return;
+    this.dropPrefetched(noteId);
     this.writes.set(noteId, (this.writes.get(noteId) ?? 0) + 1);
     try {
       await this.write(db, noteId, data);
@@ -341,6 +381,7 @@ export class DocCache {
   }
 
   invalidate(noteId: string): Promise<void> {
+    this.dropPrefetched(noteId);
     const running = this.invalidating.get(noteId);
     if (running !== undefined) return running;
     const work = this.remove(noteId).finally(() => this.invalidating.delete(noteId));
@@ -421,6 +462,7 @@ export class DocCache {
   }
 
   async clear(): Promise<void> {
+    this.dropPrefetched();
     const db = await this.ready();
     if (db === null) return;
     try {

@@ -97,7 +97,8 @@ export interface EditorStoreDeps {
   bus: {
     on(event: string, handler: (payload: unknown) => unknown): unknown;
   };
-  cache: { invalidate(noteId: string): Promise<void> };
+  // `prefetch` starts reading a note's rendered form while its text is fetched.
+  cache: { invalidate(noteId: string): Promise<void>; prefetch?(noteId: string): void };
   newId?: () => string;
   autoSaveDelayMs?: number;
 }
@@ -402,6 +403,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
     if (fetching.has(noteId)) return;
     fetching.add(noteId);
     setLoading();
+    deps.cache.prefetch?.(noteId);
     try {
       const note = await deps.commands.getNote(noteId);
       const appeared = store.getTabByNoteId(noteId);
@@ -441,6 +443,7 @@ export function createEditorStore(deps: EditorStoreDeps) {
     if (!replaceable(active)) await flushNote(active.noteId);
 
     let note: Note;
+    deps.cache.prefetch?.(noteId);
     try {
       note = await deps.commands.getNote(noteId);
     } catch (error) {

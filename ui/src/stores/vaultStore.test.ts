@@ -397,8 +397,16 @@ describe("naming rules", () => {
     const { store, vaults, calls } = setup();
     vaults["/v1"].tree = root([dir("Untitled folder 1")]);
     await store.openVault("/v1");
+    const from = calls.length;
+    vaults["/v1"].tree = root([dir("Untitled folder 1"), dir("Untitled folder 2")]);
     await store.startNewFolder();
     expect(calls).toContainEqual(["createFolder", "Untitled folder 2"]);
+    // Only the tree is asked again: the new folder holds no notes.
+    expect(calls.slice(from).map(([name]) => name)).toEqual(["createFolder", "getFileTree"]);
+    expect(store.state.fileTree?.children.map((entry) => entry.name)).toEqual([
+      "Untitled folder 1",
+      "Untitled folder 2",
+    ]);
     expect(store.state).toMatchObject({ editingPath: "Untitled folder 2", isCreatingNew: true });
     store.finishEditing();
     expect(store.state).toMatchObject({ editingPath: null, isCreatingNew: false });

@@ -285,10 +285,30 @@ export function createVaultStore(deps: VaultStoreDeps) {
     }
   }
 
+  // A new folder holds no notes and changes no total: of the mirror, only the tree is asked
+  // again (the note list of a large vault is megabytes to read).
+  async function refreshTree(): Promise<void> {
+    if (!state.isOpen) return;
+    const mine = generation;
+    const order = state.sortOrder;
+    try {
+      const fileTree = await commands.getFileTree(order);
+      if (mine === generation && state.sortOrder === order) setFileTree(fileTree);
+    } catch (error) {
+      console.error("[VaultStore] Failed to refresh the file tree:", error);
+    }
+  }
+
   // Runs a changing command, reloads the mirror on success and answers the command's result.
   async function change<T>(run: () => Promise<T>): Promise<T> {
     const result = await run();
     await refreshNotes();
+    return result;
+  }
+
+  async function changeTree<T>(run: () => Promise<T>): Promise<T> {
+    const result = await run();
+    await refreshTree();
     return result;
   }
 
@@ -363,14 +383,14 @@ export function createVaultStore(deps: VaultStoreDeps) {
     },
 
     createFolder(folderPath: string): Promise<string> {
-      return change(() => commands.createFolder(folderPath));
+      return changeTree(() => commands.createFolder(folderPath));
     },
 
     startNewFolder(): Promise<void> {
       return oneNameAtATime(async () => {
         if (!state.isOpen) return;
         try {
-          const path = await change(() => commands.createFolder(freeFolderName(fileTree())));
+          const path = await changeTree(() => commands.createFolder(freeFolderName(fileTree())));
           batch(() => {
             setState("editingPath", path);
             setState("isCreatingNew", true);

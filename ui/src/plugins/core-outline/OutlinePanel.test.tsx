@@ -7,6 +7,7 @@ import { renderWithApp } from "../../testing/testApp";
 import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
 import { PAGE_ROWS } from "../../shared/ShowMore";
+import { LONG_TEXT_CHARS } from "../../workspace/panels/activeText";
 
 const app = panelTestApp();
 
@@ -24,9 +25,32 @@ describe("outline panel", () => {
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
     patchTab(app(), tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
-    // Another note is shown at once, whatever its length.
+    // Another note is shown at once; a long one after the frames that draw it.
     await showTab(app(), { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
+    const long = `# Long\n${"x".repeat(LONG_TEXT_CHARS)}`;
+    const longTab = await showTab(app(), { noteId: "l", content: long });
+    expect(texts(".ws-outline-text")).toEqual(["Other"]);
+    patchTab(app(), longTab, { content: `${long}y` });
+    await vi.advanceTimersByTimeAsync(50);
+    expect(texts(".ws-outline-text")).toEqual(["Long"]);
+  });
+
+  it("waits for quiet through long typing and keeps the rows of unchanged headings", async () => {
+    let content = "# One\n## Two\n";
+    const tab = await showTab(app(), { noteId: "n", content });
+    renderWithApp(app(), () => <OutlinePanel />);
+    const firstRow = document.querySelector(".ws-outline-row");
+    // 300 keys, each a single character: far more than 100 in all, never 100 at once.
+    for (let i = 0; i < 300; i++) {
+      content += i === 0 ? "# Three\n" : "x";
+      patchTab(app(), tab, { content });
+      await vi.advanceTimersByTimeAsync(25);
+    }
+    expect(texts(".ws-outline-text")).toEqual(["One", "Two"]);
+    await vi.advanceTimersByTimeAsync(200);
+    expect(texts(".ws-outline-text")).toEqual(["One", "Two", "Three"]);
+    expect(document.querySelector(".ws-outline-row")).toBe(firstRow);
   });
 
   it("draws a page of headings under each heading, the next page on asking", async () => {

@@ -16,7 +16,7 @@ import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../workspace/panels/activeText";
 import { Empty } from "../../workspace/panels/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
-import { filterOutline, parseOutline, splitAtMatch, type Heading } from "./outline";
+import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
 import "../../workspace/controls.css";
 import "../../workspace/panels/panels.css";
 import "./outlinePanel.css";
@@ -34,10 +34,10 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 export function OutlinePanel(props: RightPanelViewProps) {
   const eventBus = useEventBus();
   const { text } = createActiveText();
-  const tree = createMemo(() => {
+  const tree = createMemo<Heading[]>((previous) => {
     const t = text();
-    return t === null ? [] : parseOutline(t);
-  });
+    return t === null ? [] : reuseHeadings(previous, parseOutline(t));
+  }, []);
   const query = () => (props.searchQuery ?? "").trim();
   const filtered = createMemo(() => filterOutline(tree(), query()));
   const [closed, setClosed] = createSignal<ReadonlySet<number>>(new Set());

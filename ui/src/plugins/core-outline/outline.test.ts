@@ -3,6 +3,7 @@ import {
   extractHeadings,
   filterOutline,
   parseOutline,
+  reuseHeadings,
   splitAtMatch,
   type Heading,
 } from "./outline";
@@ -48,6 +49,41 @@ describe("parseOutline nesting", () => {
       ["deep", 1],
       ["top", 2],
     ]);
+  });
+});
+
+describe("reuseHeadings", () => {
+  const before = parseOutline(["# A", "## A1", "## A2", "# B"].join("\n"));
+
+  it("hands back the earlier tree when the headings read the same", () => {
+    expect(reuseHeadings(before, parseOutline("# A\n## A1\n## A2\n# B"))).toBe(before);
+  });
+
+  it("keeps the records of unchanged headings and takes the changed ones", () => {
+    const after = reuseHeadings(before, parseOutline("# A\n## A1\n## A2 renamed\n# B"));
+    expect(shape(after)).toEqual([
+      [
+        "A",
+        1,
+        [
+          ["A1", 2],
+          ["A2 renamed", 3],
+        ],
+      ],
+      ["B", 4],
+    ]);
+    expect(after[0]).not.toBe(before[0]);
+    expect(after[0].children[0]).toBe(before[0].children[0]);
+    expect(after[1]).toBe(before[1]);
+  });
+
+  it("takes a heading whose children changed as a new record", () => {
+    const after = reuseHeadings(before, parseOutline("# A\n## A1\n# B"));
+    expect(shape(after)).toEqual([
+      ["A", 1, [["A1", 2]]],
+      ["B", 3],
+    ]);
+    expect(after[0]).not.toBe(before[0]);
   });
 });
 

@@ -53,6 +53,36 @@ export function parseOutline(text: string): Heading[] {
   return buildHeadingTree(extractHeadings(text));
 }
 
+const sameList = (a: readonly Heading[], b: readonly Heading[]) =>
+  a.length === b.length && a.every((node, i) => node === b[i]);
+
+/**
+ * The new tree with every heading that reads as before (level, text, line and children) replaced
+ * by the earlier record, and the earlier tree itself when nothing changed, so the panel keeps the
+ * rows of unchanged headings instead of drawing every row again after each edit.
+ */
+export function reuseHeadings(previous: readonly Heading[], next: Heading[]): Heading[] {
+  const earlier = new Map<string, Heading>();
+  const index = (nodes: readonly Heading[]) => {
+    for (const node of nodes) {
+      earlier.set(`${node.line}:${node.level}:${node.text}`, node);
+      index(node.children);
+    }
+  };
+  index(previous);
+  const reuse = (nodes: Heading[]): Heading[] => {
+    const mapped = nodes.map((node) => {
+      const children = reuse(node.children);
+      const old = earlier.get(`${node.line}:${node.level}:${node.text}`);
+      if (old !== undefined && sameList(old.children, children)) return old;
+      return children === node.children ? node : { ...node, children };
+    });
+    return sameList(nodes, mapped) ? nodes : mapped;
+  };
+  const reused = reuse(next);
+  return sameList(previous, reused) ? (previous as Heading[]) : reused;
+}
+
 export interface FilteredOutline {
   tree: Heading[];
   // Lines of headings kept only for a matching descendant: shown expanded whatever the user chose.

@@ -72,8 +72,10 @@ export function TabBar(props: TabBarProps): JSX.Element {
     element?.scrollIntoView?.({ block: "nearest", inline: "nearest" });
   }
 
-  // After a change of the tab list or of the active tab: the scroll buttons first (showing
-  // one narrows the row), then the active tab brought into view once that layout is done.
+  // After a change of the tab list or of the active tab, before the next frame: the scroll
+  // buttons first (showing one narrows the row), then the active tab brought into view once
+  // that layout is done. Measuring at once would lay the page out in the middle of the update
+  // that opens a note, and again for the frame.
   createEffect(
     on(
       () => [
@@ -83,8 +85,8 @@ export function TabBar(props: TabBarProps): JSX.Element {
         editorStore.state.activeTabId,
       ],
       () => {
-        updateScrollButtons();
         requestAnimationFrame(() => {
+          updateScrollButtons();
           revealActiveTab();
           updateScrollButtons();
         });

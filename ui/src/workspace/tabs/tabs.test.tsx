@@ -113,6 +113,7 @@ describe("TabBar", () => {
     geometry.scrollWidth = 400;
     geometry.scrollLeft = 0;
     await openTabs("A");
+    await new Promise((resolve) => requestAnimationFrame(resolve));
     expect([screen.queryByTitle("Scroll left"), screen.queryByTitle("Scroll right")]).toEqual([
       null,
       null,
