@@ -305,7 +305,7 @@ async function benchVault(count) {
 async function benchCounting() {
   const ts = createRequire(join(UI_DIR, "package.json"))("typescript");
   const source = readFileSync(
-    join(UI_DIR, "src/workspace/textStats.ts"),
+    join(UI_DIR, "src/shared/textStats.ts"),
     "utf8",
   );
   const js = ts.transpileModule(source, {

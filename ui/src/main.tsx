@@ -9,7 +9,7 @@ import { pageStorage } from "./core/persist";
 import { createPageTransport } from "./core/transport";
 import { installWindowTheme } from "./core/windowTheme";
 import { installUnloadGuards } from "./stores/unloadGuards";
-import { installWindowDropGuard } from "./workspace/dragGuard";
+import { installWindowDropGuard } from "./shared/dragGuard";
 import "./styles.css";
 
 const transport = createPageTransport();

@@ -4,20 +4,21 @@
 // hotkeys) and follows links clicked in rendered notes.
 import { createSignal, onCleanup, onMount, Show, Suspense } from "solid-js";
 import { Dynamic } from "solid-js/web";
+import { useCommandClient } from "../core/commandClient";
 import { useEventBus, type Subscription } from "../core/eventBus";
 import { usePluginManager } from "../core/pluginManager";
 import { useSettingsStore } from "../core/settingsStore";
 import { EditorPane } from "../editor/EditorPane";
 import { builtinPlugins, startBuiltinPlugins } from "../plugins";
 import { errorText } from "../core/errorText";
-import { useGraphStore } from "../plugins/core-graph/graphStore";
-import { useBreadcrumbStore } from "../plugins/core-breadcrumb/breadcrumbStore";
-import { revealLinkedSection } from "../plugins/core-wikilinks";
+import { useGraphStore } from "../stores/graphStore";
+import { useTrailStore } from "../stores/trailStore";
+import { revealLinkedSection } from "../shared/linkedSection";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultLinks } from "../stores/vaultLinks";
 import { useVaultStore } from "../stores/vaultStore";
 import { CommandPalette } from "../workspace/CommandPalette";
-import { ContextMenu } from "../workspace/ContextMenu";
+import { ContextMenu, useContextMenu } from "../shared/ContextMenu";
 import { SettingsDialog } from "../workspace/settings/SettingsDialog";
 import { ToastHost } from "../workspace/ToastHost";
 import { TabBar } from "../workspace/tabs/TabBar";
@@ -47,9 +48,11 @@ export function AppRoot(props: AppRootProps) {
   const editorStore = useEditorStore();
   const vaultStore = useVaultStore();
   const graphStore = useGraphStore();
-  const breadcrumbStore = useBreadcrumbStore();
+  const trailStore = useTrailStore();
   const vaultLinks = useVaultLinks();
   const closeQuestions = useCloseQuestions();
+  const contextMenu = useContextMenu();
+  const commandClient = useCommandClient();
   const [paletteOpen, setPaletteOpen] = createSignal(false);
   const [settingsOpen, setSettingsOpen] = createSignal(false);
   const [newNoteOpen, setNewNoteOpen] = createSignal(false);
@@ -172,7 +175,11 @@ export function AppRoot(props: AppRootProps) {
         vaultStore,
         vaultLinks,
         graphStore,
-        breadcrumbStore,
+        trailStore,
+        contextMenu,
+        commandClient,
+        eventBus,
+        settingsStore,
         askToClose: closeQuestions.ask,
       });
     const start = props.startPlugins ?? (() => startBuiltinPlugins(pluginManager, plugins()));

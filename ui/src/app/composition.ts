@@ -4,12 +4,12 @@
 //
 // The order: the command client; the settings (applied to the page at once); the bus; the
 // service and extension registries; the plugin manager; the persistent render cache (and the
-// note renderer with its in-memory cache); the editor and vault stores; the toasts' subscription to the bus (before any plugin can send a
-// notification); the navigation trail; the theme and the language (both applied to the
-// document before the first drawing). The graph store comes before the vault store, which
-// tells it when another vault opens; the hotkey defaults come after the plugin manager,
-// before any plugin registers a command; the context menu's state and the window's close
-// question come last.
+// note renderer with its in-memory cache); the editor, graph and vault stores; the toasts'
+// subscription to the bus (before any plugin can send a notification); the navigation trail;
+// the theme and the language (both applied to the document before the first drawing). The
+// graph store follows the vault store's announcements on the bus (another vault opening, its
+// graph loaded); the hotkey defaults come after the plugin manager, before any plugin
+// registers a command; the context menu's state and the window's close question come last.
 import { createRoot } from "solid-js";
 import {
   createCommandClient,
@@ -23,14 +23,11 @@ import type { WorkspaceAccess } from "../core/pluginApi";
 import { createPluginManager, type PluginManager } from "../core/pluginManager";
 import { ServiceRegistry } from "../core/serviceRegistry";
 import { createSettingsStore, type SettingsStore } from "../core/settingsStore";
-import { createGraphStore, type GraphStore } from "../plugins/core-graph/graphStore";
+import { createGraphStore, type GraphStore } from "../stores/graphStore";
 import { createI18nStore, type I18nStore } from "../i18n";
 import { createMarkdownRenderer, type MarkdownRenderer } from "../render/markdownRenderer";
 import { RenderCache } from "../render/renderCache";
-import {
-  createBreadcrumbStore,
-  type BreadcrumbStore,
-} from "../plugins/core-breadcrumb/breadcrumbStore";
+import { createTrailStore, type TrailStore } from "../stores/trailStore";
 import { DocCache, type DocCacheOptions } from "../render/docCache";
 import { createEditorStore, type EditorStore } from "../stores/editorStore";
 import { createThemeStore, type ThemeStore } from "../stores/themeStore";
@@ -38,7 +35,7 @@ import { createCloseQuestions, type CloseQuestions } from "../stores/unloadGuard
 import { createVaultLinks, type VaultLinks } from "../stores/vaultLinks";
 import { createVaultStore, type VaultStore } from "../stores/vaultStore";
 import { createHotkeyDefaults, type HotkeyDefaults } from "../workspace/settings/hotkeys";
-import { createContextMenuStore, type ContextMenuStore } from "../workspace/ContextMenu";
+import { createContextMenuStore, type ContextMenuStore } from "../shared/ContextMenu";
 import { createToastStore, type ToastStore } from "../workspace/toasts";
 
 export interface AppServices {
@@ -55,7 +52,7 @@ export interface AppServices {
   vaultStore: VaultStore;
   vaultLinks: VaultLinks;
   toastStore: ToastStore;
-  breadcrumbStore: BreadcrumbStore;
+  trailStore: TrailStore;
   themeStore: ThemeStore;
   i18nStore: I18nStore;
   hotkeyDefaults: HotkeyDefaults;
@@ -116,18 +113,18 @@ export function createApp(env: AppEnvironment): AppServices {
       cache: docCache,
     });
     editor = editorStore;
-    const graphStore = createGraphStore(commandClient);
+    const graphStore = createGraphStore(commandClient, eventBus);
     const vaultStore = createVaultStore({
       commands: commandClient,
       editor: editorStore,
       settings: settingsStore,
-      graph: graphStore,
+      bus: eventBus,
     });
     vault = vaultStore;
     const vaultLinks = createVaultLinks(vaultStore, (noteId) => commandClient.getOutlinks(noteId));
 
     const toastStore = createToastStore(eventBus);
-    const breadcrumbStore = createBreadcrumbStore({
+    const trailStore = createTrailStore({
       storage: env.storage,
       bus: eventBus,
       vaultPath: () => vaultStore.state.info?.path ?? null,
@@ -157,7 +154,7 @@ export function createApp(env: AppEnvironment): AppServices {
       vaultStore,
       vaultLinks,
       toastStore,
-      breadcrumbStore,
+      trailStore,
       themeStore,
       i18nStore,
       hotkeyDefaults,

@@ -4,7 +4,7 @@ import { installProbeHook, probesRequested, publishProbe } from "../core/probes"
 import type { AppServices } from "./composition";
 
 export function installAppProbes(
-  app: Pick<AppServices, "eventBus" | "breadcrumbStore">,
+  app: Pick<AppServices, "eventBus" | "trailStore">,
   target: Window = window,
 ): void {
   if (!probesRequested(target.location.search)) return;
@@ -22,7 +22,7 @@ export function installAppProbes(
     },
     target,
   );
-  const trail = app.breadcrumbStore;
+  const trail = app.trailStore;
   publishProbe(
     "trail",
     {

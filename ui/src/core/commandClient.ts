@@ -11,7 +11,6 @@ import type {
   FileTreeNode,
   FrontmatterData,
   GraphData,
-  IndexingStatus,
   Note,
   NoteProperty,
   NoteSearchResult,
@@ -160,7 +159,6 @@ export type CommandClient = ReturnType<typeof createCommandClient>;
 
 export const useCommandClient = (): CommandClient => useAppServices().commandClient;
 
-/** The payloads of the backend's two events. */
+/** The names of the backend's two events. */
 export const INDEXING_STATUS_EVENT = "vault:indexing-status";
 export const INDEXING_COMPLETE_EVENT = "vault:indexing-complete";
-export type IndexingStatusPayload = IndexingStatus;

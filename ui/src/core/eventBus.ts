@@ -42,6 +42,10 @@ export interface BusEvents {
   // `newState` "checked" ticks the box; any other text empties it.
   "task:toggled": { noteId: string; taskIndex: number; newState: string };
   "inline:edited": { noteId: string; fullContent: string };
+  // Another vault is about to be opened: nothing drawn from the previous vault's graph stays.
+  "vault:opening": undefined;
+  // The open vault's graph is loaded in the backend: graph views may load again.
+  "vault:graph-loaded": undefined;
   // The right panel shows the view of that name.
   "rightpanel:set-view": { view: string };
   // The reading view and both editors scroll to the 1-based line and flash it.

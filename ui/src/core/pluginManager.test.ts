@@ -5,12 +5,8 @@ import { EventBus } from "./eventBus";
 import { createExtensionRegistry } from "./extensionRegistry";
 import type { KeyValueStorage } from "./persist";
 import type { ActiveTabView, ApiCommands } from "./pluginApi";
-import {
-  ENABLED_PLUGINS_KEY,
-  PLUGIN_SETTINGS_KEY,
-  PLUGIN_STORAGE_KEY,
-  createPluginManager,
-} from "./pluginManager";
+import { createPluginManager } from "./pluginManager";
+import { ENABLED_PLUGINS_KEY, PLUGIN_SETTINGS_KEY, PLUGIN_STORAGE_KEY } from "./pluginStore";
 import type { PluginAPI, PluginDefinition, PluginManifest } from "./pluginTypes";
 import { ServiceRegistry } from "./serviceRegistry";
 

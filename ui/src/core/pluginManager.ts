@@ -1,32 +1,26 @@
-// PluginManager: the registered plugins, their lifecycle, and the registries their
-// contributions land in (commands, side panels, main views, status-bar items, context-menu
-// entries, tools; services live in the service registry), with the right-panel views, settings
-// sections and navigation trail their manifests declare. The workspace draws only what these hold; their
-// getters are reactive, and `uiVersion` counts the changes of the command, panel, main-view
-// and status-bar registries.
-//
-// Persists plugin settings, plugin storage and the enabled list. Stored state never stops
-// start-up: an unreadable key, JSON of the wrong shape or an entry of the wrong type falls
-// back to empty for that key or entry, logged. Page thread only; operations interleave at
-// their awaits.
-import { createSignal, type Accessor } from "solid-js";
+// PluginManager: the registered plugins and their lifecycle. Their contributions land in the
+// plugin registries (commands, side panels, main views, status-bar items, context-menu
+// entries, tools; services live in the service registry) and their settings, storage and the
+// enabled list in the plugin store; the manager also reads the right-panel views, settings
+// sections and navigation trail their manifests declare. The workspace draws only what these
+// hold; the getters are reactive, and `uiVersion` counts the changes of the command, panel,
+// main-view and status-bar registries. Page thread only; operations interleave at their awaits.
 import { createStore } from "solid-js/store";
+import { createSignal } from "solid-js";
 import type { EventBus } from "./eventBus";
 import type { ExtensionRegistry } from "./extensionRegistry";
-import { isPlainObject, readJson, writeJson, type KeyValueStorage } from "./persist";
+import type { KeyValueStorage } from "./persist";
 import {
   createPluginAPI,
   type ApiCommands,
   type PluginApiHost,
   type WorkspaceAccess,
 } from "./pluginApi";
+import { createPluginRegistries, readOnlyView } from "./pluginRegistries";
+import { createPluginStore } from "./pluginStore";
 import type {
-  BreadcrumbTrail,
-  ContextMenuEntry,
-  MainView,
-  PanelPosition,
+  NavigationTrailView,
   PluginAPI,
-  PluginCommand,
   PluginDefinition,
   PluginManifest,
   PluginRecord,
@@ -36,18 +30,10 @@ import type {
   RightPanelViewEntry,
   SettingsSection,
   SettingsSectionEntry,
-  SidebarPanel,
-  StatusBarItem,
-  StatusBarPosition,
-  ToolDefinition,
 } from "./pluginTypes";
 import { useAppServices } from "./serviceContext";
 import type { ServiceRegistry } from "./serviceRegistry";
 import { errorText } from "./errorText";
-
-export const PLUGIN_SETTINGS_KEY = "tessary:plugin-settings";
-export const PLUGIN_STORAGE_KEY = "tessary:plugin-storage";
-export const ENABLED_PLUGINS_KEY = "tessary:enabled-plugins";
 
 export interface PluginManagerDeps {
   storage: KeyValueStorage | null;
@@ -56,110 +42,6 @@ export interface PluginManagerDeps {
   extensions: ExtensionRegistry;
   commands: ApiCommands;
   workspace: WorkspaceAccess;
-}
-
-function logError(text: string, error: unknown): void {
-  console.error(`[PluginManager] ${text}`, error);
-}
-
-// Reads one stored map of plugin id to object; entries of the wrong shape are dropped.
-function loadObjectMap(
-  storage: KeyValueStorage | null,
-  key: string,
-  failure: string,
-): Record<string, Record<string, unknown>> {
-  const read = readJson(storage, key);
-  // No prototype: the ids come from storage and may be any text.
-  const out: Record<string, Record<string, unknown>> = Object.create(null);
-  if (!read.ok) {
-    logError(failure, read.error);
-    return out;
-  }
-  if (!read.present) return out;
-  if (!isPlainObject(read.value)) {
-    logError(failure, new TypeError("not a JSON object"));
-    return out;
-  }
-  for (const [id, value] of Object.entries(read.value)) {
-    if (isPlainObject(value)) out[id] = { ...value };
-    else logError(failure, new TypeError(`the entry for "${id}" is not an object`));
-  }
-  return out;
-}
-
-function loadEnabledList(storage: KeyValueStorage | null): Set<string> {
-  const failure = "Failed to load enabled plugins:";
-  const read = readJson(storage, ENABLED_PLUGINS_KEY);
-  if (!read.ok) {
-    logError(failure, read.error);
-    return new Set();
-  }
-  if (!read.present) return new Set();
-  if (!Array.isArray(read.value)) {
-    logError(failure, new TypeError("not a JSON array"));
-    return new Set();
-  }
-  const ids = read.value.filter((v): v is string => typeof v === "string");
-  if (ids.length !== read.value.length) logError(failure, new TypeError("an entry is no text"));
-  return new Set(ids);
-}
-
-// An ordered registry: replacing a key keeps its place; a remover removes only the entry it
-// registered (or that entry as later edited in place), never a newer registration.
-class Registry<T> {
-  private readonly slots = new Map<string, { entry: T; owner: object }>();
-
-  constructor(private readonly changed: () => void) {}
-
-  put(key: string, entry: T): Remover {
-    const owner = {};
-    this.slots.set(key, { entry, owner });
-    this.changed();
-    return () => {
-      if (this.slots.get(key)?.owner !== owner) return;
-      this.slots.delete(key);
-      this.changed();
-    };
-  }
-
-  // Replaces an entry in place, keeping its remover valid; false when the key is absent.
-  update(key: string, entry: T): boolean {
-    const slot = this.slots.get(key);
-    if (slot === undefined) return false;
-    slot.entry = entry;
-    this.changed();
-    return true;
-  }
-
-  get(key: string): T | undefined {
-    return this.slots.get(key)?.entry;
-  }
-
-  values(): T[] {
-    return [...this.slots.values()].map((slot) => slot.entry);
-  }
-}
-
-// A read-only object view of a keyed collection whose reads go through reactive getters.
-function readOnlyView<T>(
-  read: (key: string) => T | undefined,
-  keys: () => string[],
-): Readonly<Record<string, T>> {
-  return new Proxy({} as Record<string, T>, {
-    get: (_t, key) => (typeof key === "string" ? read(key) : undefined),
-    has: (_t, key) => typeof key === "string" && read(key) !== undefined,
-    ownKeys: () => keys(),
-    getOwnPropertyDescriptor: (_t, key) => {
-      if (typeof key !== "string") return undefined;
-      const value = read(key);
-      return value === undefined
-        ? undefined
-        : { value, enumerable: true, configurable: true, writable: false };
-    },
-    set: () => false,
-    deleteProperty: () => false,
-    defineProperty: () => false,
-  });
 }
 
 // What the registered plugins' manifests declare, in one list sorted by `order` (stable: equal
@@ -187,7 +69,9 @@ function declared<T extends { order: number }, E>(
 }
 
 export function createPluginManager(deps: PluginManagerDeps) {
-  const { storage, bus } = deps;
+  const { bus } = deps;
+  const registries = createPluginRegistries();
+  const store = createPluginStore(deps.storage);
 
   // Records are replaced, never changed in place, behind one change counter: the manifests
   // and API objects plugins hand over stay exactly as given, and a view that reads a record
@@ -208,67 +92,12 @@ export function createPluginManager(deps: PluginManagerDeps) {
   });
   const definitions = new Map<string, PluginDefinition>();
   const cleanups = new Map<string, Set<Remover>>();
-
-  const [uiVersion, setUiVersion] = createSignal(0);
-  const bumpUi = () => setUiVersion((v) => v + 1);
-  // Menus and tools do not bump `uiVersion`; their own counters keep their getters reactive.
-  const [menuVersion, setMenuVersion] = createSignal(0);
-  const bumpMenus = () => setMenuVersion((v) => v + 1);
-  const [toolVersion, setToolVersion] = createSignal(0);
-  const bumpTools = () => setToolVersion((v) => v + 1);
-
-  const commandRegistry = new Registry<PluginCommand>(bumpUi);
-  const panelRegistry = new Registry<SidebarPanel>(bumpUi);
-  const mainViewRegistry = new Registry<MainView>(bumpUi);
   const madeViews = new WeakMap<RightPanelView, RightPanelViewEntry>();
   const madeSections = new WeakMap<SettingsSection, SettingsSectionEntry>();
-  const statusRegistry = new Registry<StatusBarItem>(bumpUi);
-  const menuRegistries = new Map<string, Registry<ContextMenuEntry>>();
-  const toolRegistry = new Registry<ToolDefinition>(bumpTools);
 
-  // Plugin settings are plain objects behind a change counter: a reactive store cannot hold a
-  // key whose value is undefined, and such a key must still hide the declared default.
-  const settingsData = loadObjectMap(
-    storage,
-    PLUGIN_SETTINGS_KEY,
-    "Failed to load persisted settings:",
-  );
-  const [settingsVersion, setSettingsVersion] = createSignal(0);
-  const settingsChanged = () => setSettingsVersion((v) => v + 1);
-  const readSettings = (id: string): Record<string, unknown> | undefined => {
-    settingsVersion();
-    return Object.hasOwn(settingsData, id) ? settingsData[id] : undefined;
-  };
-  const pluginSettings = readOnlyView<Readonly<Record<string, unknown>>>(readSettings, () => {
-    settingsVersion();
-    return Object.keys(settingsData);
-  });
-
-  const storageData = new Map<string, Map<string, unknown>>();
-  for (const [id, values] of Object.entries(
-    loadObjectMap(storage, PLUGIN_STORAGE_KEY, "Failed to load persisted storage:"),
-  )) {
-    storageData.set(id, new Map(Object.entries(values)));
-  }
-
-  const enabledOnStartup = loadEnabledList(storage);
-
-  function persist(key: string, value: unknown, failure: string): void {
-    const written = writeJson(storage, key, value);
-    if (!written.ok) logError(failure, written.error);
-  }
-  const persistSettings = () =>
-    persist(PLUGIN_SETTINGS_KEY, settingsData, "Failed to persist settings:");
-  const persistStorage = () => {
-    const out: Record<string, Record<string, unknown>> = Object.create(null);
-    for (const [id, values] of storageData) out[id] = Object.fromEntries(values);
-    persist(PLUGIN_STORAGE_KEY, out, "Failed to persist storage:");
-  };
   const persistEnabled = () =>
-    persist(
-      ENABLED_PLUGINS_KEY,
+    store.persistEnabled(
       [...records.values()].filter((r) => r.state === "enabled").map((r) => r.manifest.id),
-      "Failed to persist enabled plugins:",
     );
 
   function updateRecord(id: string, change: (record: PluginRecord) => PluginRecord): void {
@@ -310,45 +139,11 @@ export function createPluginManager(deps: PluginManagerDeps) {
     set.clear();
   }
 
-  function menuRegistry(menuId: string): Registry<ContextMenuEntry> {
-    let registry = menuRegistries.get(menuId);
-    if (registry === undefined) {
-      registry = new Registry(bumpMenus);
-      menuRegistries.set(menuId, registry);
-    }
-    return registry;
-  }
-
-  function getCommands(): PluginCommand[] {
-    uiVersion();
-    return commandRegistry.values();
-  }
-
-  function getTools(): ToolDefinition[] {
-    toolVersion();
-    return toolRegistry.values();
-  }
-
-  async function executeCommand(commandId: string): Promise<void> {
-    const command = commandRegistry.get(commandId);
-    if (command === undefined) return;
-    await command.callback();
-  }
-
   async function emitLifecycle(
     event: "plugin:loaded" | "plugin:enabled" | "plugin:disabled" | "plugin:unloaded",
     pluginId: string,
   ): Promise<void> {
     await bus.emit(event, { pluginId });
-  }
-
-  function storageOf(id: string): Map<string, unknown> {
-    let values = storageData.get(id);
-    if (values === undefined) {
-      values = new Map();
-      storageData.set(id, values);
-    }
-    return values;
   }
 
   const host: PluginApiHost = {
@@ -358,62 +153,27 @@ export function createPluginManager(deps: PluginManagerDeps) {
     commands: deps.commands,
     workspace: deps.workspace,
 
-    registerCommand: (pluginId, command) => {
-      const key = `${pluginId}:${command.id}`;
-      return commandRegistry.put(key, { ...command, id: key });
-    },
-    executeCommand,
-    getCommands,
-    registerSidebarPanel: (pluginId, panel) => {
-      const key = `${pluginId}:${panel.id}`;
-      return panelRegistry.put(key, { ...panel, id: key });
-    },
-    registerMainView: (pluginId, view) => {
-      const key = `${pluginId}:${view.id}`;
-      return mainViewRegistry.put(key, { ...view, id: key });
-    },
-    registerStatusBarItem: (pluginId, item) => {
-      const key = `${pluginId}:${item.id}`;
-      return statusRegistry.put(key, { ...item, id: key });
-    },
-    registerContextMenuEntry: (pluginId, menuId, entry) => {
-      const key = `${pluginId}:${entry.id}`;
-      return menuRegistry(menuId).put(key, { ...entry, id: key });
-    },
-    registerTool: (pluginId, tool) => {
-      const name = `${pluginId}.${tool.name}`;
-      return toolRegistry.put(name, { ...tool, name });
-    },
-    getTools,
-    async executeTool(name, args) {
-      const tool = toolRegistry.get(name);
-      if (tool === undefined) throw new Error(`Tool "${name}" not found`);
-      return await tool.execute(args);
-    },
+    registerCommand: registries.registerCommand,
+    executeCommand: registries.executeCommand,
+    getCommands: registries.getCommands,
+    registerSidebarPanel: registries.registerSidebarPanel,
+    registerMainView: registries.registerMainView,
+    registerStatusBarItem: registries.registerStatusBarItem,
+    registerContextMenuEntry: registries.registerContextMenuEntry,
+    registerTool: registries.registerTool,
+    getTools: registries.getTools,
+    executeTool: registries.executeTool,
 
-    settingsOf: (pluginId) =>
-      Object.hasOwn(settingsData, pluginId) ? settingsData[pluginId] : undefined,
+    settingsOf: store.settingsOf,
     async setSetting(pluginId, key, value) {
-      const settings = (settingsData[pluginId] ??= {});
-      settings[key] = value;
-      settingsChanged();
-      persistSettings();
-      await bus.emit("plugin:settings-changed", { pluginId, settings: { ...settings } });
+      const settings = store.setSetting(pluginId, key, value);
+      await bus.emit("plugin:settings-changed", { pluginId, settings });
     },
 
-    storageGet: (pluginId, key) => storageData.get(pluginId)?.get(key),
-    storageSet(pluginId, key, value) {
-      storageOf(pluginId).set(key, value);
-      persistStorage();
-    },
-    storageDelete(pluginId, key) {
-      storageData.get(pluginId)?.delete(key);
-      persistStorage();
-    },
-    storageClear(pluginId) {
-      storageData.delete(pluginId);
-      persistStorage();
-    },
+    storageGet: store.storageGet,
+    storageSet: store.storageSet,
+    storageDelete: store.storageDelete,
+    storageClear: store.storageClear,
   };
 
   async function load(id: string): Promise<void> {
@@ -515,10 +275,10 @@ export function createPluginManager(deps: PluginManagerDeps) {
   return {
     // Plugin id to record, in registration order.
     plugins,
-    pluginSettings,
+    pluginSettings: store.pluginSettings,
     // Nothing sets these; they are the manager's overall status for views that show one.
     state: createStore({ loading: false, error: null as string | null })[0],
-    uiVersion: uiVersion as Accessor<number>,
+    uiVersion: registries.uiVersion,
 
     // Stores the plugin as "unloaded", replacing any plugin with the same id.
     register(manifest: PluginManifest, definition: PluginDefinition): void {
@@ -536,23 +296,10 @@ export function createPluginManager(deps: PluginManagerDeps) {
     getAllPlugins: readAll,
     getEnabledPlugins: (): PluginRecord[] => readAll().filter((r) => r.state === "enabled"),
 
-    getCommands,
-    getCommand: (commandId: string): PluginCommand | undefined => {
-      uiVersion();
-      return commandRegistry.get(commandId);
-    },
-    // Without a position, every panel; "left" also takes the panels that give none.
-    getSidebarPanels(position?: PanelPosition): SidebarPanel[] {
-      uiVersion();
-      const all = panelRegistry.values();
-      if (position === undefined) return all;
-      return all.filter((p) => (p.position ?? "left") === position);
-    },
-    // Without a position, every item; an item that gives none sits on the right.
-    getMainViews(): MainView[] {
-      uiVersion();
-      return mainViewRegistry.values();
-    },
+    getCommands: registries.getCommands,
+    getCommand: registries.getCommand,
+    getSidebarPanels: registries.getSidebarPanels,
+    getMainViews: registries.getMainViews,
     // The views every registered plugin declares, by `order`; equal orders keep the order of
     // registration.
     getRightPanelViews(): RightPanelViewEntry[] {
@@ -580,36 +327,24 @@ export function createPluginManager(deps: PluginManagerDeps) {
       );
     },
     // The first registered plugin's navigation trail.
-    getBreadcrumbTrail(): BreadcrumbTrail | undefined {
-      return readAll().find((record) => record.manifest.breadcrumbTrail)?.manifest.breadcrumbTrail;
+    getNavigationTrail(): NavigationTrailView | undefined {
+      return readAll().find((record) => record.manifest.navigationTrail)?.manifest.navigationTrail;
     },
-    getStatusBarItems(position?: StatusBarPosition): StatusBarItem[] {
-      uiVersion();
-      const all = statusRegistry.values();
-      if (position === undefined) return all;
-      return all.filter((item) => (item.position ?? "right") === position);
-    },
-    getContextMenuItems(menuId: string): ContextMenuEntry[] {
-      menuVersion();
-      return menuRegistries.get(menuId)?.values() ?? [];
-    },
-    getTools,
-    executeCommand,
+    getStatusBarItems: registries.getStatusBarItems,
+    getContextMenuItems: registries.getContextMenuItems,
+    getTools: registries.getTools,
+    executeCommand: registries.executeCommand,
 
-    wasEnabledOnStartup: (id: string): boolean => enabledOnStartup.has(id),
+    wasEnabledOnStartup: store.wasEnabledOnStartup,
 
-    getPluginSettings: (id: string): Record<string, unknown> => readSettings(id) ?? {},
+    getPluginSettings: (id: string): Record<string, unknown> => store.readSettings(id) ?? {},
     setPluginSettings(id: string, settings: Record<string, unknown>): void {
-      settingsData[id] = { ...settings };
-      settingsChanged();
-      persistSettings();
+      store.replaceSettings(id, settings);
       void bus.emit("plugin:settings-changed", { pluginId: id, settings: { ...settings } });
     },
 
     updateCommandHotkey(commandId: string, hotkey: string): void {
-      const command = commandRegistry.get(commandId);
-      if (command === undefined) return;
-      commandRegistry.update(commandId, { ...command, hotkey });
+      if (!registries.setCommandHotkey(commandId, hotkey)) return;
       void bus.emit("command:hotkey-changed", { commandId, hotkey });
     },
   };

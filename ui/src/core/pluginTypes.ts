@@ -61,7 +61,7 @@ export interface PluginManifest {
   // the plugin's panel is gone, and a settings section stays reachable.
   rightPanelViews?: RightPanelView[];
   settingsSections?: SettingsSection[];
-  breadcrumbTrail?: BreadcrumbTrail;
+  navigationTrail?: NavigationTrailView;
 }
 
 /** The plugin's hooks, each given its API object and awaited. */
@@ -170,7 +170,7 @@ export type SettingsSectionEntry = SettingsSection & { section: string };
  * The navigation trail that the tab bar's breadcrumb bar shows in place of the note's path
  * while it is on, declared by a plugin's manifest.
  */
-export interface BreadcrumbTrail {
+export interface NavigationTrailView {
   isOn(): boolean;
   setOn(on: boolean): void;
   // Calls back with the note of the trail the user chose.

@@ -1,7 +1,6 @@
 // Named services that plugins offer each other. A registration is keyed by its name, or by
 // "name@version" when it has a version; anyone may wait for a name to appear. Page thread
 // only.
-import { useAppServices } from "./serviceContext";
 
 export interface ServiceRegistration<T = unknown> {
   name: string;
@@ -134,5 +133,3 @@ export class ServiceRegistry {
     if (set.size === 0) this.listeners.delete(name);
   }
 }
-
-export const useServiceRegistry = (): ServiceRegistry => useAppServices().serviceRegistry;

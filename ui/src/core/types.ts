@@ -7,8 +7,6 @@ export type NoteType = "note" | "concept" | "hub" | "project";
 export type SortOrder =
   "name-asc" | "name-desc" | "modified-desc" | "modified-asc" | "created-desc" | "created-asc";
 
-export type PropertyType = "string" | "number" | "boolean" | "date" | "array" | "link" | "object";
-
 /** A typed frontmatter value, {"type", "value"}; arrays and objects nest further values. */
 export type PropertyValue =
   | { type: "string"; value: string }
@@ -101,15 +99,6 @@ export interface Edge {
   createdAt: number;
 }
 
-export interface UnresolvedLink {
-  id: string;
-  sourceId: string;
-  targetTitle: string;
-  context: string | null;
-  lineNumber: number | null;
-  createdAt: number;
-}
-
 export interface GraphNode {
   id: string;
   label: string;
@@ -127,21 +116,6 @@ export interface GraphEdge {
 export interface GraphData {
   nodes: GraphNode[];
   edges: GraphEdge[];
-}
-
-export interface NodeCentrality {
-  id: string;
-  label: string;
-  score: number | null;
-}
-
-export interface GraphStatistics {
-  nodeCount: number;
-  edgeCount: number;
-  orphanCount: number;
-  averageDegree: number | null;
-  hubNodes: NodeCentrality[];
-  bridgeNodes: NodeCentrality[];
 }
 
 export interface NoteSearchResult {

@@ -120,6 +120,22 @@ describe("taking over text", () => {
     expect(apply("a\nb", "a\r\nb!\r\nc")).toEqual({ text: "a\nb!\nc", touched: [3, 3] });
   });
 
+  // Where one text repeats the other's tail, the common start and end overlap: the end may
+  // claim only what the start left over.
+  it.each([
+    ["ab", "abab", [2, 2]],
+    ["abab", "ab", [2, 4]],
+    ["x\n", "x\nx\n", [2, 2]],
+    ["x\nx\n", "x\n", [2, 4]],
+    ["aba", "a", [1, 3]],
+    ["a", "aba", [1, 1]],
+    ["ba", "aba", [0, 0]],
+    ["abc", "", [0, 3]],
+    ["", "abc", [0, 0]],
+  ])("takes %j over as %j, replacing the old range %j", (doc, next, touched) => {
+    expect(apply(doc, next)).toEqual({ text: next, touched });
+  });
+
   it("keeps CRLF only for notes that use it throughout", () => {
     expect([noteLineBreak("a\r\nb"), noteLineBreak("a\r\nb\n"), noteLineBreak("ab")]).toEqual([
       "\r\n",

@@ -1,49 +1,41 @@
 // The ten built-in plugins, made from the stores they work with, and registered and started
 // in this order when the root mounts.
-import type { PluginDefinition, PluginManifest } from "../core/pluginTypes";
+import type { Plugin, PluginDefinition, PluginManifest } from "../core/pluginTypes";
 import * as coreBacklinks from "./core-backlinks";
-import * as coreBreadcrumb from "./core-breadcrumb";
-import type { CoreBreadcrumbDeps } from "./core-breadcrumb";
 import * as coreCommands from "./core-commands";
-import type { CoreCommandsDeps } from "./core-commands";
 import * as coreFiles from "./core-files";
-import type { CoreFilesDeps } from "./core-files";
 import * as coreGraph from "./core-graph";
-import type { CoreGraphDeps } from "./core-graph";
 import * as coreOutline from "./core-outline";
 import * as coreProperties from "./core-properties";
 import * as coreSearch from "./core-search";
 import * as coreTags from "./core-tags";
+import * as coreTrail from "./core-trail";
 import * as coreWikilinks from "./core-wikilinks";
-import type { WikiLinksDeps } from "./core-wikilinks";
-
-export interface BuiltinPlugin {
-  manifest: PluginManifest;
-  plugin: PluginDefinition;
-}
 
 /** The stores and services the built-in plugins are made with. */
-export type BuiltinPluginDeps = CoreCommandsDeps &
-  CoreFilesDeps &
-  CoreGraphDeps &
-  CoreBreadcrumbDeps &
-  WikiLinksDeps;
+export type BuiltinPluginDeps = coreCommands.CoreCommandsDeps &
+  coreFiles.CoreFilesDeps &
+  coreGraph.CoreGraphDeps &
+  coreBacklinks.CoreBacklinksDeps &
+  coreOutline.CoreOutlineDeps &
+  coreTags.CoreTagsDeps &
+  coreProperties.CorePropertiesDeps &
+  coreTrail.CoreTrailDeps &
+  coreWikilinks.WikiLinksDeps;
 
-export function builtinPlugins(deps: BuiltinPluginDeps): readonly BuiltinPlugin[] {
+/** Every built-in plugin, each made from the dependencies it names, in start-up order. */
+export function builtinPlugins(deps: BuiltinPluginDeps): readonly Plugin[] {
   return [
-    { manifest: coreCommands.manifest, plugin: coreCommands.createPlugin(deps) },
-    coreSearch,
-    { manifest: coreFiles.manifest, plugin: coreFiles.createPlugin(deps) },
-    { manifest: coreGraph.manifest, plugin: coreGraph.createPlugin(deps) },
-    coreBacklinks.createBacklinks(),
-    coreOutline,
-    coreTags,
-    coreProperties,
-    {
-      manifest: coreBreadcrumb.createManifest(deps),
-      plugin: coreBreadcrumb.createPlugin(deps),
-    },
-    { manifest: coreWikilinks.manifest, plugin: coreWikilinks.createPlugin(deps) },
+    coreCommands.createPlugin(deps),
+    coreSearch.createPlugin(),
+    coreFiles.createPlugin(deps),
+    coreGraph.createPlugin(deps),
+    coreBacklinks.createPlugin(deps),
+    coreOutline.createPlugin(deps),
+    coreTags.createPlugin(deps),
+    coreProperties.createPlugin(deps),
+    coreTrail.createPlugin(deps),
+    coreWikilinks.createPlugin(deps),
   ];
 }
 
@@ -63,11 +55,11 @@ export interface PluginHost {
  */
 export async function startBuiltinPlugins(
   host: PluginHost,
-  plugins: readonly BuiltinPlugin[],
+  plugins: readonly Plugin[],
 ): Promise<void> {
-  for (const { manifest, plugin } of plugins) {
+  for (const { manifest, definition } of plugins) {
     try {
-      host.register(manifest, plugin);
+      host.register(manifest, definition);
     } catch (error) {
       console.error(`[Plugins] Failed to register ${manifest.id}:`, error);
     }

@@ -4,15 +4,15 @@ import { createFakeBackend, makeNote } from "../testing/fakeBackend";
 import { createTestApp } from "../testing/testApp";
 import * as coreFiles from "./core-files";
 import { followWikiLink } from "./core-wikilinks";
-import { createVaultLinks } from "../stores/vaultLinks";
 import { builtinPlugins, startBuiltinPlugins } from "./index";
+import { isSeparator, visibleEntries } from "../shared/ContextMenu";
 
 const backend = createFakeBackend([
   makeNote("a", "Alpha", "Alpha.md", "# Alpha\n\ntext #one\n\n## Second\n"),
   makeNote("b", "Beta", "notes/Beta.md"),
 ]);
 const app = createTestApp(backend);
-const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, breadcrumbStore } = app;
+const { eventBus, pluginManager, serviceRegistry, editorStore, vaultStore, trailStore } = app;
 const BUILTIN_PLUGINS = builtinPlugins({ ...app, askToClose: app.closeQuestions.ask });
 
 const notifications: { message: string; type: string }[] = [];
@@ -47,164 +47,51 @@ afterEach(async () => {
 });
 
 describe("manifests", () => {
-  it("lists the ten plugins in start order with their names, descriptions and capabilities", () => {
-    const rows = BUILTIN_PLUGINS.map(({ manifest }) => [
-      manifest.id,
-      manifest.name,
-      manifest.version,
-      manifest.description,
-      manifest.author,
-      manifest.capabilities,
-      manifest.dependencies,
+  // Stored settings, storage and the enabled list are kept under these ids.
+  it("starts the ten plugins in order under the ids their stored state is kept by", () => {
+    expect(BUILTIN_PLUGINS.map(({ manifest }) => manifest.id)).toEqual([
+      "core-commands",
+      "core-search",
+      "core-files",
+      "core-graph",
+      "core-backlinks",
+      "core-outline",
+      "core-tags",
+      "core-properties",
+      "core-breadcrumb",
+      "core-wikilinks",
     ]);
-    expect(rows).toEqual([
-      [
-        "core-commands",
-        "Core Commands",
-        "1.0.0",
-        "Built-in editor commands for Tessary",
-        "Tessary",
-        ["ui:commands", "editor:read", "editor:write"],
-        undefined,
-      ],
-      [
-        "core-search",
-        "Search",
-        "1.0.0",
-        "Full-text search for vault notes",
-        "Tessary",
-        ["search:read"],
-        undefined,
-      ],
-      [
-        "core-files",
-        "File Explorer",
-        "1.0.0",
-        "Browse and manage vault files",
-        "Tessary",
-        ["ui:sidebar", "vault:read", "vault:write"],
-        undefined,
-      ],
-      [
-        "core-graph",
-        "Graph View",
-        "1.0.0",
-        "Visualize connections between notes",
-        "Tessary",
-        ["ui:commands", "graph:read"],
-        undefined,
-      ],
-      [
-        "core-backlinks",
-        "Backlinks",
-        "1.0.0",
-        "View incoming and outgoing links for the current note",
-        "Tessary",
-        ["ui:sidebar", "vault:read"],
-        undefined,
-      ],
-      [
-        "core-outline",
-        "Outline",
-        "1.0.0",
-        "Document outline showing headings from the current note",
-        "Tessary",
-        ["ui:sidebar", "editor:read"],
-        undefined,
-      ],
-      [
-        "core-tags",
-        "Tags",
-        "1.0.0",
-        "View and manage tags in the current note",
-        "Tessary",
-        ["ui:sidebar", "editor:read", "search:read"],
-        undefined,
-      ],
-      [
-        "core-properties",
-        "Properties",
-        "1.1.0",
-        "View and query YAML frontmatter properties from notes",
-        "Tessary",
-        ["ui:sidebar", "editor:read", "frontmatter:read"],
-        undefined,
-      ],
-      [
-        "core-breadcrumb",
-        "Breadcrumb Navigation",
-        "1.0.0",
-        "Displays file path or navigation trail breadcrumbs with link direction indicators",
-        "Tessary",
-        ["ui:statusbar", "vault:read"],
-        undefined,
-      ],
-      [
-        "core-wikilinks",
-        "WikiLinks",
-        "1.0.0",
-        "Wiki-style [[links]] between notes",
-        "Tessary",
-        ["editor:read", "editor:write", "vault:read"],
-        undefined,
-      ],
-    ]);
+    for (const { manifest } of BUILTIN_PLUGINS) {
+      for (const text of [manifest.name, manifest.version, manifest.description, manifest.author])
+        expect(text, manifest.id).toMatch(/\S/);
+      expect(manifest.dependencies).toBeUndefined();
+    }
   });
 
-  it("declares the eight settings with their defaults and ranges", () => {
-    const rows = BUILTIN_PLUGINS.flatMap(({ manifest }) =>
-      (manifest.settings ?? []).map((s) => [
-        manifest.id,
-        s.key,
-        s.name,
-        s.type,
-        s.default,
-        "min" in s ? s.min : undefined,
-        "max" in s ? s.max : undefined,
-      ]),
+  it("declares settings of sound defaults, answered until a value is stored", () => {
+    const declared = BUILTIN_PLUGINS.flatMap(({ manifest }) =>
+      (manifest.settings ?? []).map((setting) => ({ pluginId: manifest.id, setting })),
     );
-    expect(rows).toEqual([
-      ["core-search", "maxResults", "Maximum Results", "number", 20, 5, 100],
-      ["core-search", "minQueryLength", "Minimum Query Length", "number", 2, 1, 5],
-      [
-        "core-outline",
-        "showHeadingLevel",
-        "Show Heading Level",
-        "boolean",
-        true,
-        undefined,
-        undefined,
-      ],
-      ["core-tags", "showTagCount", "Show Tag Count", "boolean", true, undefined, undefined],
-      [
-        "core-properties",
-        "showAllProperties",
-        "Show All Properties",
-        "boolean",
-        true,
-        undefined,
-        undefined,
-      ],
-      ["core-breadcrumb", "maxBreadcrumbs", "Maximum Breadcrumbs", "number", 10, 3, 20],
-      [
-        "core-wikilinks",
-        "showUnresolvedDifferently",
-        "Highlight Unresolved Links",
-        "boolean",
-        true,
-        undefined,
-        undefined,
-      ],
-      [
-        "core-wikilinks",
-        "autoCreateOnClick",
-        "Auto-create on Click",
-        "boolean",
-        false,
-        undefined,
-        undefined,
-      ],
+    // The stored settings are kept under these keys.
+    expect(declared.map(({ pluginId, setting }) => `${pluginId}.${setting.key}`)).toEqual([
+      "core-search.maxResults",
+      "core-search.minQueryLength",
+      "core-outline.showHeadingLevel",
+      "core-tags.showTagCount",
+      "core-properties.showAllProperties",
+      "core-breadcrumb.maxBreadcrumbs",
+      "core-wikilinks.showUnresolvedDifferently",
+      "core-wikilinks.autoCreateOnClick",
     ]);
+    for (const { pluginId, setting } of declared) {
+      expect(typeof setting.default, `${pluginId}.${setting.key}`).toBe(setting.type);
+      if (setting.type === "number") {
+        expect(setting.default as number).toBeGreaterThanOrEqual(setting.min ?? -Infinity);
+        expect(setting.default as number).toBeLessThanOrEqual(setting.max ?? Infinity);
+      }
+      const api = pluginManager.getPlugin(pluginId)?.api;
+      expect(api?.settings.get(setting.key), `${pluginId}.${setting.key}`).toBe(setting.default);
+    }
   });
 });
 
@@ -215,87 +102,88 @@ describe("after start-up", () => {
     );
   });
 
-  it("registers the twenty-two commands with their names and hotkeys", () => {
-    expect(pluginManager.getCommands().map((c) => [c.id, c.name, c.hotkey])).toEqual([
-      ["core-commands:save", "Save Current Note", "Mod-s"],
-      ["core-commands:save-all", "Save All Notes", "Mod-Shift-s"],
-      ["core-commands:close-tab", "Close Current Tab", "Mod-w"],
-      ["core-commands:close-other-tabs", "Close Other Tabs", undefined],
-      ["core-commands:close-all-tabs", "Close All Tabs", undefined],
-      ["core-commands:toggle-sidebar", "Toggle Sidebar", "Mod-b"],
-      ["core-commands:show-hide-sidebar", "Show or Hide Sidebar", "Mod-\\"],
-      ["core-commands:open-command-palette", "Open Command Palette", "Mod-k"],
-      ["core-commands:open-settings", "Open Settings", "Mod-,"],
-      ["core-commands:new-note", "New Note", "Mod-n"],
-      ["core-commands:toggle-view-mode", "Toggle Reading View", "Mod-e"],
-      ["core-search:open", "Search Notes", "Mod-o"],
-      ["core-graph:toggle-graph", "Toggle Graph View", "Mod-Shift-g"],
-      ["core-backlinks:toggle-backlinks", "Toggle Backlinks Panel", undefined],
-      ["core-backlinks:toggle-outlinks", "Toggle Outlinks Panel", undefined],
-      ["core-outline:toggle-outline", "Toggle Outline Panel", undefined],
-      ["core-tags:toggle-tags", "Toggle Tags Panel", undefined],
-      ["core-properties:toggle-properties", "Toggle Properties Panel", undefined],
-      ["core-breadcrumb:breadcrumb:toggle-mode", "Toggle Breadcrumb Mode", undefined],
-      ["core-breadcrumb:breadcrumb:go-back", "Navigate Back in Breadcrumb", "Alt+Left"],
-      ["core-breadcrumb:breadcrumb:go-forward", "Navigate Forward in Breadcrumb", "Alt+Right"],
-      ["core-breadcrumb:breadcrumb:clear-trail", "Clear Navigation Trail", undefined],
+  it("registers named commands with icons under their plugin's id, no two on one hotkey", () => {
+    const commands = pluginManager.getCommands();
+    // Hotkey overrides are stored under these ids.
+    expect(commands.map((c) => c.id)).toEqual([
+      "core-commands:save",
+      "core-commands:save-all",
+      "core-commands:close-tab",
+      "core-commands:close-other-tabs",
+      "core-commands:close-all-tabs",
+      "core-commands:toggle-sidebar",
+      "core-commands:show-hide-sidebar",
+      "core-commands:open-command-palette",
+      "core-commands:open-settings",
+      "core-commands:new-note",
+      "core-commands:toggle-view-mode",
+      "core-search:open",
+      "core-graph:toggle-graph",
+      "core-backlinks:toggle-backlinks",
+      "core-backlinks:toggle-outlinks",
+      "core-outline:toggle-outline",
+      "core-tags:toggle-tags",
+      "core-properties:toggle-properties",
+      "core-breadcrumb:breadcrumb:toggle-mode",
+      "core-breadcrumb:breadcrumb:go-back",
+      "core-breadcrumb:breadcrumb:go-forward",
+      "core-breadcrumb:breadcrumb:clear-trail",
     ]);
-    expect(
-      pluginManager.getCommands().every((c) => typeof c.icon === "string" && c.icon !== ""),
-    ).toBe(true);
+    for (const command of commands) {
+      expect(command.name, command.id).toMatch(/\S/);
+      expect(command.icon, command.id).toMatch(/\S/);
+    }
+    const hotkeys = commands.flatMap((c) => (c.hotkey ? [c.hotkey] : []));
+    expect(new Set(hotkeys).size).toBe(hotkeys.length);
   });
 
-  it("registers the six panels with position and priority", () => {
-    expect(
-      pluginManager.getSidebarPanels().map((p) => [p.id, p.name, p.position, p.priority]),
-    ).toEqual([
-      ["core-files:files", "Files", "left", 100],
-      ["core-backlinks:backlinks", "Backlinks", "right", 100],
-      ["core-backlinks:outlinks", "Outlinks", "right", 95],
-      ["core-outline:outline", "Outline", "right", 50],
-      ["core-tags:tags", "Tags", "right", 60],
-      ["core-properties:properties", "Properties", "right", 70],
+  it("serves each declared right-panel view by a panel of its name and icon, or its fallback", () => {
+    const panels = pluginManager.getSidebarPanels();
+    const views = pluginManager.getRightPanelViews();
+    expect(panels.filter((p) => p.position !== "right").map((p) => p.id)).toEqual([
+      "core-files:files",
     ]);
-  });
-
-  it("registers the file-tree menu in order, with dividers", () => {
-    expect(
-      pluginManager
-        .getContextMenuItems("file-tree")
-        .map((e) => [e.id, e.label, e.icon ?? "", e.hotkey ?? ""]),
-    ).toEqual([
-      ["core-files:open", "Open", "open", ""],
-      ["core-files:open-new-tab", "Open in New Tab", "newFile", ""],
-      ["core-files:separator-1", "", "", ""],
-      ["core-files:rename", "Rename", "rename", "Enter"],
-      ["core-files:delete", "Delete", "delete", "⌫"],
-      ["core-files:separator-2", "", "", ""],
-      ["core-files:reveal", "Reveal in Finder", "reveal", ""],
-      ["core-files:copy-path", "Copy Path", "copy", ""],
+    const right = panels.filter((p) => p.position === "right");
+    expect(right.map((p) => p.id).sort()).toEqual(views.map((v) => v.id).sort());
+    for (const view of views) {
+      const panel = right.find((p) => p.id === view.id)!;
+      expect([panel.name, panel.icon]).toEqual([view.label, view.icon]);
+    }
+    // Without its panel a view is drawn by its fallback, or stays disabled.
+    expect(views.filter((v) => v.fallback !== undefined).map((v) => v.id)).toEqual([
+      "core-backlinks:backlinks",
+      "core-backlinks:outlinks",
     ]);
   });
 
-  it("registers the eighteen tools and the two services", () => {
-    expect(pluginManager.getTools().map((t) => t.name)).toEqual([
-      "core-commands.save_note",
-      "core-commands.close_note",
-      "core-search.search_notes",
-      "core-search.quick_open",
-      "core-files.list_files",
-      "core-files.get_file_tree",
-      "core-graph.get_graph",
-      "core-graph.get_local_graph",
-      "core-backlinks.get_backlinks",
-      "core-backlinks.get_outlinks",
-      "core-outline.get_outline",
-      "core-tags.get_tags",
-      "core-tags.search_by_tag",
-      "core-properties.get_properties",
-      "core-properties.query_by_property",
-      "core-properties.query_by_tag",
-      "core-breadcrumb.get_navigation_trail",
-      "core-wikilinks.get_linked_notes",
-    ]);
+  it("groups the file-tree menu between dividers", () => {
+    const entries = pluginManager.getContextMenuItems("file-tree");
+    const shown = visibleEntries(entries, {
+      type: "file-tree",
+      filePath: "notes/Beta.md",
+      noteId: "b",
+    });
+    // Every entry is drawn for a note: no divider leads, trails or follows another.
+    expect(shown).toEqual(entries);
+    const groups = entries
+      .map((e) => (isSeparator(e) ? "|" : e.label))
+      .join(",")
+      .split(",|,");
+    expect(groups).toEqual(["Open,Open in New Tab", "Rename,Delete", "Reveal in Finder,Copy Path"]);
+  });
+
+  it("registers each tool under its plugin's id, and every one answers called bare", async () => {
+    const tools = pluginManager.getTools();
+    const ids = new Set(BUILTIN_PLUGINS.map(({ manifest }) => manifest.id));
+    for (const tool of tools) expect(ids.has(tool.name.split(".")[0]), tool.name).toBe(true);
+    expect(new Set(tools.map((t) => t.name)).size).toBe(tools.length);
+    expect(tools).toHaveLength(18);
+    // A tool the plugin's capabilities do not cover would throw here instead of answering.
+    for (const tool of tools) {
+      const answer = (await tool.execute({})) as { success?: unknown };
+      expect(typeof answer.success, tool.name).toBe("boolean");
+    }
+    // Other plugins reach these services by name.
     expect(serviceRegistry.has("search")).toBe(true);
     expect(serviceRegistry.has("breadcrumb")).toBe(true);
   });
@@ -508,29 +396,29 @@ describe("file-tree menu", () => {
 
 describe("breadcrumb", () => {
   it("go back in file-path mode only notifies", async () => {
-    breadcrumbStore.setMode("filepath");
-    breadcrumbStore.startNewSession("a", "Alpha");
-    breadcrumbStore.pushNavigation("b", "Beta", "outlink", "a");
+    trailStore.setMode("filepath");
+    trailStore.startNewSession("a", "Alpha");
+    trailStore.pushNavigation("b", "Beta", "outlink", "a");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:go-back");
     expect(notifications).toEqual([{ message: "Navigation mode is not active", type: "info" }]);
-    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a", "b"]);
+    expect(trailStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a", "b"]);
   });
 
   it("go back in navigation mode moves the trail and opens the note", async () => {
-    breadcrumbStore.setMode("navigation");
+    trailStore.setMode("navigation");
     await editorStore.openNote("b");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:go-back");
-    expect(breadcrumbStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
+    expect(trailStore.getActiveSessionTrail().map((i) => i.noteId)).toEqual(["a"]);
     expect(editorStore.getActiveTab()?.noteId).toBe("a");
   });
 
   it("toggles the mode, stores it as the plugin setting and says so", async () => {
-    breadcrumbStore.setMode("filepath");
+    trailStore.setMode("filepath");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:toggle-mode");
-    expect(breadcrumbStore.state.mode).toBe("navigation");
+    expect(trailStore.state.mode).toBe("navigation");
     expect(pluginManager.getPluginSettings("core-breadcrumb").breadcrumbMode).toBe("navigation");
     await pluginManager.executeCommand("core-breadcrumb:breadcrumb:toggle-mode");
-    expect(breadcrumbStore.state.mode).toBe("filepath");
+    expect(trailStore.state.mode).toBe("filepath");
     expect(notifications).toEqual([
       { message: "Breadcrumb mode: Navigation Trail", type: "info" },
       { message: "Breadcrumb mode: File Path", type: "info" },
@@ -538,19 +426,19 @@ describe("breadcrumb", () => {
   });
 
   it("keeps the mode chosen elsewhere when another setting of the plugin changes", () => {
-    breadcrumbStore.setMode("navigation");
+    trailStore.setMode("navigation");
     pluginManager.setPluginSettings("core-breadcrumb", {
       ...pluginManager.getPluginSettings("core-breadcrumb"),
       maxBreadcrumbs: 5,
     });
-    expect(breadcrumbStore.state.mode).toBe("navigation");
-    expect(breadcrumbStore.getSettings().maxBreadcrumbs).toBe(5);
+    expect(trailStore.state.mode).toBe("navigation");
+    expect(trailStore.getSettings().maxBreadcrumbs).toBe(5);
   });
 });
 
 describe("following a wiki link", () => {
   const api = () => pluginManager.getPlugin("core-wikilinks")!.api!;
-  const links = createVaultLinks(vaultStore);
+  const links = app.vaultLinks;
 
   it("opens a resolved target by id in the active tab and reports it to the trail", async () => {
     const followed: unknown[] = [];

@@ -1,6 +1,7 @@
 // Page-side note rendering: the render cache in front of the renderer core, the resolution of
 // embedded image names, and the one-line renderer of the live-preview editor.
 import { useAppServices } from "../core/serviceContext";
+import { isTicked, TASK_LINE } from "../core/taskMarkers";
 import { renderNoteHtml } from "./markdownCore";
 import type { RenderCache } from "./renderCache";
 import { sanitizeHtml } from "./sanitize";
@@ -171,9 +172,9 @@ function renderLineHtml(line: string): string {
   }
   let m = /^(#{1,6})\s+(.+)$/.exec(t);
   if (m) return `<span class="heading-${m[1].length}">${inline(m[2])}</span>`;
-  m = /^[-*+]\s*\[([ xX/-])\]\s*(.*)$/.exec(t);
+  m = TASK_LINE.exec(t);
   if (m) {
-    const checked = m[1] === "x" || m[1] === "X" ? ' checked="checked"' : "";
+    const checked = isTicked(m[1]) ? ' checked="checked"' : "";
     return `<input type="checkbox" class="task-checkbox-inline" disabled="disabled"${checked} /> ${inline(m[2])}`;
   }
   m = /^[-*+]\s+(.+)$/.exec(t);

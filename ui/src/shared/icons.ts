@@ -99,7 +99,3 @@ export const PROPERTY_TYPE_ICONS: Record<PropertyValue["type"], IconName> = {
   array: "list",
   object: "properties",
 };
-
-export function isIconName(name: unknown): name is IconName {
-  return typeof name === "string" && Object.hasOwn(ICONS, name);
-}

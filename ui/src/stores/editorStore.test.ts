@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createRoot } from "solid-js";
 import type { SaveBase } from "../core/commandClient";
 import type { Note } from "../core/types";
-import { conflictCopyText, createEditorStore, toggleTaskInText } from "./editorStore";
+import { conflictCopyText } from "./diskChoices";
+import { createEditorStore } from "./editorStore";
 
 // The fake backend's content hash: any function of the text will do.
 const hashOf = (text: string) => `hash:${text}`;
@@ -464,22 +465,6 @@ describe("flushes", () => {
 });
 
 describe("tasks and inline edits from the bus", () => {
-  it.each([
-    [
-      "second task to checked, normalising its blanks and box",
-      "- [ ] one\n-  [/] two\n",
-      1,
-      true,
-      "- [ ] one\n- [x] two\n",
-    ],
-    ["first task to unchecked", "* [x] one\n+ [X] two", 0, false, "* [ ] one\n+ [X] two"],
-    ["numbered and indented", "1. [ ] a\n  2.[-] b", 1, true, "1. [ ] a\n  2. [x] b"],
-    ["an index past the last task", "- [ ] only", 1, true, null],
-    ["a box on the line after its bullet is no task", "-\n[ ] no", 0, true, null],
-  ])("%s", (_name, text, index, checked, expected) => {
-    expect(toggleTaskInText(text, index, checked)).toBe(expected);
-  });
-
   it("applies task:toggled and inline:edited to the note's tab and saves it", async () => {
     const { store, emit, tab, disk, answerSaves } = setup({ t: "- [ ] a\n- [ ] b" });
     answerSaves("ok");

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEffect, createRoot } from "solid-js";
+import { EventBus } from "../core/eventBus";
 import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import {
@@ -135,11 +136,11 @@ function setup(options: { location?: string; customPath?: string } = {}) {
       bus: { on: () => {} },
       cache: { invalidate: async () => {} },
     });
-    const graph = {
-      vaultOpening: () => graphCalls.push(["vaultOpening", open]),
-      indexingCompleted: () => graphCalls.push(["indexingCompleted", open]),
-    };
-    return { editor, store: createVaultStore({ commands, editor, settings, graph }) };
+    // What the graph store hears of the vault store on the bus.
+    const bus = new EventBus();
+    bus.on("vault:opening", () => graphCalls.push(["vaultOpening", open]));
+    bus.on("vault:graph-loaded", () => graphCalls.push(["indexingCompleted", open]));
+    return { editor, store: createVaultStore({ commands, editor, settings, bus }) };
   });
   return {
     store,

@@ -12,6 +12,7 @@
 import { batch, createSignal } from "solid-js";
 import { createStore, type Store } from "solid-js/store";
 import type { CommandClient, UnlistenFn } from "../core/commandClient";
+import type { EventBus } from "../core/eventBus";
 import { useAppServices } from "../core/serviceContext";
 import type {
   FileTreeNode,
@@ -74,9 +75,10 @@ export interface VaultStoreDeps {
     discardTabsOfNotes(noteIds: Iterable<string>): void;
   };
   settings: { state: { readonly defaultNoteLocation: string; readonly defaultNotePath: string } };
-  // Told when another vault is about to be opened and when a vault's graph is loaded in the
-  // backend, so that nothing drawn from the previous vault's graph survives the switch.
-  graph?: { vaultOpening(): void; indexingCompleted(): void };
+  // Where the store announces "vault:opening" before another vault is opened and
+  // "vault:graph-loaded" when a vault's graph is loaded in the backend, so that nothing drawn
+  // from the previous vault's graph survives the switch.
+  bus?: Pick<EventBus, "emitSync">;
 }
 
 /** The name a title gets on disk, as far as telling free names apart needs it. */
@@ -183,7 +185,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
       () => {
         setIndexingState({ isIndexing: false, phase: "complete" });
         setIndexingCompletions((n) => n + 1);
-        deps.graph?.indexingCompleted();
+        deps.bus?.emitSync("vault:graph-loaded");
       },
       (error) => console.error("[VaultStore] Failed to complete indexing:", error),
     );
@@ -226,13 +228,13 @@ export function createVaultStore(deps: VaultStoreDeps) {
       await subscribe(mine);
       if (!current()) return;
       const graphWasReady = state.isOpen && !indexingState.isIndexing;
-      deps.graph?.vaultOpening();
+      deps.bus?.emitSync("vault:opening");
       let info: VaultInfo;
       try {
         info = await commands.openVault(path);
       } catch (error) {
         // The earlier vault is still the backend's, graph included: let its views load again.
-        if (current() && graphWasReady) deps.graph?.indexingCompleted();
+        if (current() && graphWasReady) deps.bus?.emitSync("vault:graph-loaded");
         throw error;
       }
       if (!current()) return;

@@ -16,17 +16,16 @@ type CommandHost = Pick<AppServices, "pluginManager" | "editorStore"> & {
  */
 export async function startCommandPlugins(app: CommandHost): Promise<void> {
   const { pluginManager } = app;
-  if (pluginManager.getPlugin(coreCommands.manifest.id)?.state === "enabled") return;
-  pluginManager.register(
-    coreCommands.manifest,
-    coreCommands.createPlugin({
-      editorStore: app.editorStore,
-      askToClose: app.closeQuestions.ask,
-    }),
-  );
-  pluginManager.register(coreSearch.manifest, coreSearch.plugin);
-  await pluginManager.enable(coreCommands.manifest.id);
-  await pluginManager.enable(coreSearch.manifest.id);
+  const commands = coreCommands.createPlugin({
+    editorStore: app.editorStore,
+    askToClose: app.closeQuestions.ask,
+  });
+  const search = coreSearch.createPlugin();
+  if (pluginManager.getPlugin(commands.manifest.id)?.state === "enabled") return;
+  for (const { manifest, definition } of [commands, search])
+    pluginManager.register(manifest, definition);
+  await pluginManager.enable(commands.manifest.id);
+  await pluginManager.enable(search.manifest.id);
 }
 
 /** Starts the command plugins and the window's shortcuts; answers the function that stops them. */

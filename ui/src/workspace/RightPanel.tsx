@@ -20,7 +20,7 @@ import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../
 import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import "./controls.css";
-import "./panels/panels.css";
+import "../shared/panels.css";
 import "./rightPanel.css";
 
 export interface RightPanelProps {

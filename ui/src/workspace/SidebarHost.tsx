@@ -9,7 +9,7 @@ import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
 import "./controls.css";
-import "./panels/panels.css";
+import "../shared/panels.css";
 import "./sidebarHost.css";
 import { errorText } from "../core/errorText";
 

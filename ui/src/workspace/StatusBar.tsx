@@ -20,7 +20,7 @@ import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { modPrefix } from "../core/hotkeys";
-import { countWords, countWordsInSlices, formatCount } from "./textStats";
+import { countWords, countWordsInSlices, formatCount } from "../shared/textStats";
 import "./controls.css";
 import "./statusBar.css";
 

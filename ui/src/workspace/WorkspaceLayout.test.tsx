@@ -8,10 +8,10 @@ import type {
   RightPanelViewProps,
   SidebarPanel,
 } from "../core/pluginTypes";
-import { createBacklinks } from "../plugins/core-backlinks";
-import { manifest as outline } from "../plugins/core-outline";
-import { manifest as properties } from "../plugins/core-properties";
-import { manifest as tags } from "../plugins/core-tags";
+import * as backlinks from "../plugins/core-backlinks";
+import * as outline from "../plugins/core-outline";
+import * as properties from "../plugins/core-properties";
+import * as tags from "../plugins/core-tags";
 import { createTestApp, renderWithApp, type TestApp } from "../testing/testApp";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { WorkspaceLayout } from "./WorkspaceLayout";
@@ -69,7 +69,8 @@ function rightPanel(id: string, component: (p: RightPanelViewProps) => unknown) 
 
 // The plugins that declare the right panel's views, registered as at start-up; enabled, each
 // registers the panels a test gave it.
-const declaring = (): PluginManifest[] => [createBacklinks().manifest, tags, properties, outline];
+const declaring = (): PluginManifest[] =>
+  [backlinks, tags, properties, outline].map((plugin) => plugin.createPlugin(app).manifest);
 
 const graphView: MainView = { id: "graph", name: "Graph View", icon: "", component: () => null };
 

@@ -4,7 +4,7 @@ import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { useEventBus } from "../core/eventBus";
 import { CloseQuestionDialog } from "./CloseQuestionDialog";
 import { DiskChangeDialog } from "./DiskChangeDialog";
-import { installWindowDropGuard } from "./dragGuard";
+import { installWindowDropGuard } from "../shared/dragGuard";
 import { IconRail, type RailView } from "./IconRail";
 import { RightPanel } from "./RightPanel";
 import { SidebarHost } from "./SidebarHost";

@@ -1,7 +1,6 @@
 // The backlinks plugin's section of the settings dialog.
 import type { JSX } from "solid-js";
-import { SettingHeading } from "../../workspace/settings/controls";
-import { SettingSwitch } from "../../workspace/settings/sections";
+import { SettingHeading, SettingSwitch } from "../../shared/settingControls";
 
 export function BacklinksSection(): JSX.Element {
   return (

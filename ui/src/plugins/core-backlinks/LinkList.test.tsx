@@ -5,6 +5,7 @@ import type { NoteSummary } from "../../core/types";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { LinkList } from "./LinkList";
+import { LinkStoresContext } from "./linkStores";
 
 let app: TestApp;
 const note = (id: string, title: string) => makeNote(id, title, `${title}.md`);
@@ -39,7 +40,11 @@ describe("LinkList", () => {
     const slowBack = deferred<NoteSummary[]>();
     answerLinks("backlinks", (id) => (id === "a" ? slowBack.promise : [note("c", "Gamma")]));
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList links={app.commandClient} />);
+    renderWithApp(app, () => (
+      <LinkStoresContext.Provider value={app}>
+        <LinkList links={app.commandClient} />
+      </LinkStoresContext.Provider>
+    ));
     expect(document.querySelectorAll(".ws-skeleton")).toHaveLength(3);
     await showTab({ noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
@@ -58,7 +63,11 @@ describe("LinkList", () => {
       note("c", "<i>Gamma</i>"),
     ]);
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList links={app.commandClient} />);
+    renderWithApp(app, () => (
+      <LinkStoresContext.Provider value={app}>
+        <LinkList links={app.commandClient} />
+      </LinkStoresContext.Provider>
+    ));
     await vi.advanceTimersByTimeAsync(0);
     expect(titles()).toEqual(["Beta", "<i>Gamma</i>"]);
     expect(document.querySelector(".ws-link-items i")).toBeNull();
@@ -75,7 +84,11 @@ describe("LinkList", () => {
     const openInPlace = vi.spyOn(app.editorStore, "openNoteInPlace");
     const followed = vi.fn();
     const sub = app.eventBus.on("navigation:link-followed", followed);
-    renderWithApp(app, () => <LinkList links={app.commandClient} hideSwitch />);
+    renderWithApp(app, () => (
+      <LinkStoresContext.Provider value={app}>
+        <LinkList links={app.commandClient} hideSwitch />
+      </LinkStoresContext.Provider>
+    ));
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.queryByRole("tab")).toBeNull();
 
@@ -101,7 +114,11 @@ describe("LinkList", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     app.backend.failures.set("get_backlinks", "Vault not opened");
     await showTab({ noteId: "a" });
-    renderWithApp(app, () => <LinkList links={app.commandClient} initialView="outlinks" />);
+    renderWithApp(app, () => (
+      <LinkStoresContext.Provider value={app}>
+        <LinkList links={app.commandClient} initialView="outlinks" />
+      </LinkStoresContext.Provider>
+    ));
     await vi.advanceTimersByTimeAsync(0);
     expect(error).toHaveBeenCalledWith("[LinkList] Failed to load links:", "Vault not opened");
     expect(screen.getByText("No outlinks")).toBeTruthy();

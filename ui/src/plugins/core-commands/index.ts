@@ -1,22 +1,23 @@
 // Core commands: saving, closing tabs, switching the active tab between reading and editing,
 // and opening the sidebar, palette, settings and new-note dialog.
 // Closing goes through the editor store's close, which writes a dirty tab before it goes.
+import type { EditorStore } from "../../core/hostStores";
 import type {
+  Plugin,
   PluginAPI,
   PluginCommand,
   PluginDefinition,
   PluginManifest,
 } from "../../core/pluginTypes";
-import type { EditorStore } from "../../stores/editorStore";
 import {
   closeAllTabsAsking,
   closeOtherTabsAsking,
   closeTabAsking,
   type AskToClose,
-} from "../../stores/tabClosing";
+} from "../../shared/tabClosing";
 import { ICONS } from "../../shared/icons";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-commands",
   name: "Core Commands",
   version: "1.0.0",
@@ -55,9 +56,9 @@ export interface CoreCommandsDeps {
   askToClose: AskToClose;
 }
 
-export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
+export function createPlugin(deps: CoreCommandsDeps): Plugin {
   const { editorStore, askToClose } = deps;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       const emit = (event: string, payload?: unknown) => api.events.emit(event, payload);
       const commands: PluginCommand[] = [
@@ -170,4 +171,5 @@ export function createPlugin(deps: CoreCommandsDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

@@ -4,10 +4,17 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { FileTreeNode, Note } from "../../core/types";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { installWindowDropGuard, TREE_DRAG_TYPE } from "../../workspace/dragGuard";
+import { installWindowDropGuard, TREE_DRAG_TYPE } from "../../shared/dragGuard";
 import { FileExplorer } from "./FileExplorer";
+import { FilesStoresContext } from "./filesStores";
 
 let app: TestApp;
+// The explorer as the plugin registers it: with the stores it was made with.
+const explorer = () => (
+  <FilesStoresContext.Provider value={app}>
+    <FileExplorer />
+  </FilesStoresContext.Provider>
+);
 let vaultStore: TestApp["vaultStore"];
 // The vault operations the tree calls, watched as they go through to the backend.
 const WATCHED = [
@@ -107,7 +114,7 @@ describe("file explorer", () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     watch();
     app.backend.failures.set("open_vault", "Invalid path: no such folder");
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     expect(screen.getByText("No vault open")).toBeTruthy();
     fireEvent.click(screen.getByText("Open Vault"));
     await vi.waitFor(() => expect(screen.getByText("Invalid path: no such folder")).toBeTruthy());
@@ -126,7 +133,7 @@ describe("file explorer", () => {
 
   it("shows the root and the first level, hides .md and shows names as text", async () => {
     await openFakeVault(tree());
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     expect(shownPaths()).toEqual([
       "",
       "Projects",
@@ -158,7 +165,7 @@ describe("file explorer", () => {
     const openNote = vi.spyOn(app.editorStore, "openNote");
     const opened = vi.fn();
     const sub = app.eventBus.on("navigation:file-opened-direct", opened);
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     fireEvent.click(row("Projects/plan.md")!);
     await vi.waitFor(() =>
       expect(opened).toHaveBeenCalledWith({ noteId: "p", title: "Plan", source: "file-tree" }),
@@ -177,7 +184,7 @@ describe("file explorer", () => {
 
   it("shows the tree of every refresh", async () => {
     await openFakeVault(tree());
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     await refreshTree(dir("", [dir("Archive"), dir("Untitled folder 1"), file("Archive.md")]));
     expect(shownPaths()).toEqual(["", "Archive", "Untitled folder 1", "Archive.md"]);
   });
@@ -185,7 +192,7 @@ describe("file explorer", () => {
   it("lists the six orders with the current one marked", async () => {
     await openFakeVault(tree());
     watch();
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     fireEvent.click(screen.getByTitle("Change Sorting Order"));
     const items = screen.getAllByRole("menuitemradio");
     expect(items.map((i) => i.textContent)).toEqual([
@@ -210,7 +217,7 @@ describe("renaming in place", () => {
   async function startRename(path: string) {
     await openFakeVault(tree());
     watch();
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     vaultStore.startEditing(path);
     return screen.getByLabelText("Name") as HTMLInputElement;
   }
@@ -240,7 +247,7 @@ describe("renaming in place", () => {
   it("does not commit on leaving after Escape, and deletes a folder just created", async () => {
     await openFakeVault(tree());
     watch();
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     const created = await startNewFolder(tree());
     const input = screen.getByLabelText("Name") as HTMLInputElement;
     fireEvent.input(input, { target: { value: "Renamed" } });
@@ -286,7 +293,7 @@ describe("a long tree", () => {
   it("draws a window of rows and keeps the row being renamed while scrolled away", async () => {
     const files = Array.from({ length: 2000 }, (_, i) => file(`n${String(i).padStart(4, "0")}.md`));
     await openFakeVault(dir("", [dir("First"), ...files]));
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     expect(document.querySelectorAll(".ws-tree-row").length).toBeLessThan(100);
     vaultStore.startEditing("First");
     const input = screen.getByLabelText("Name") as HTMLInputElement;
@@ -305,7 +312,7 @@ describe("a long tree", () => {
     const long = () => dir("", [...files, dir("Untitled folder 1")]);
     await openFakeVault(dir("", files));
     watch();
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
     expect(await startNewFolder(dir("", files))).toBe("Untitled folder 1");
     vi.useFakeTimers();
     await vi.advanceTimersByTimeAsync(0);
@@ -344,7 +351,7 @@ describe("drag and drop", () => {
       note("a", "Archive note", "Archive.md"),
     ]);
     watch();
-    renderWithApp(app, () => <FileExplorer />);
+    renderWithApp(app, explorer);
   });
 
   it("moves a folder into another and a note into a folder, expanding the target", async () => {

@@ -4,18 +4,14 @@
 // notes paints and scrolls as fast as a small one.
 import { batch, createEffect, createMemo, createSignal, on, onMount, Show } from "solid-js";
 import { unwrap } from "solid-js/store";
-import { useCommandClient } from "../../core/commandClient";
-import { useEventBus } from "../../core/eventBus";
 import type { FileTreeNode } from "../../core/types";
-import { useEditorStore } from "../../stores/editorStore";
-import { useVaultStore } from "../../stores/vaultStore";
-import { useContextMenu } from "../../workspace/ContextMenu";
-import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../workspace/dragGuard";
+import { carriesTreeItem, readTreeDragData, setTreeDragData } from "../../shared/dragGuard";
 import { Icon } from "../../shared/Icon";
 import { Spinner } from "../../shared/Spinner";
-import { Empty } from "../../workspace/panels/Empty";
+import { Empty } from "../../shared/Empty";
 import { RowWindow, type RowWindowHandle } from "./RowWindow";
 import { SortMenu } from "./SortMenu";
+import { useFilesStores } from "./filesStores";
 import {
   allFolderPaths,
   ancestorFolders,
@@ -29,18 +25,14 @@ import {
   type TreeRow,
 } from "./fileTree";
 import "../../workspace/controls.css";
-import "../../workspace/panels/panels.css";
+import "../../shared/panels.css";
 import "./fileExplorer.css";
 import { errorText } from "../../core/errorText";
 
 export const ROW_HEIGHT = 28;
 
 export function FileExplorer() {
-  const contextMenu = useContextMenu();
-  const commandClient = useCommandClient();
-  const eventBus = useEventBus();
-  const editorStore = useEditorStore();
-  const vaultStore = useVaultStore();
+  const { contextMenu, editorStore, vaultStore, commandClient, eventBus } = useFilesStores();
   const [view, setView] = createSignal<"files" | "bookmarks">("files");
   const [openingHere, setOpening] = createSignal(false);
   const opening = () => openingHere() || vaultStore.state.loading;
@@ -476,7 +468,7 @@ export function FileExplorer() {
 // The in-place name editor of the row in `editingPath`. It settles once: Enter, leaving the
 // input and Escape race, and whichever comes first decides.
 function RenameInput(props: { row: TreeRow }) {
-  const vaultStore = useVaultStore();
+  const { vaultStore } = useFilesStores();
   const node = props.row.node;
   const [typed, setTyped] = createSignal(node.name);
   const [error, setError] = createSignal<string | null>(null);

@@ -1,12 +1,12 @@
 // The explorer's sort button and the list of orders it opens; picking one reorders the tree.
 import { createEffect, createSignal, For, onCleanup, Show } from "solid-js";
 import type { SortOrder } from "../../core/types";
-import { useVaultStore } from "../../stores/vaultStore";
 import { Icon } from "../../shared/Icon";
 import { SORT_ORDERS } from "./fileTree";
+import { useFilesStores } from "./filesStores";
 
 export function SortMenu() {
-  const vaultStore = useVaultStore();
+  const { vaultStore } = useFilesStores();
   const [sortMenuOpen, setSortMenuOpen] = createSignal(false);
   let sortBox: HTMLDivElement | undefined;
 

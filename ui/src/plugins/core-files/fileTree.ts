@@ -1,7 +1,7 @@
 // The file explorer's pure rules: which rows are shown, names as displayed, duplicate and
 // refused names while renaming, and what a drop does.
 import type { FileTreeNode } from "../../core/types";
-import type { TreeDragItem } from "../../workspace/dragGuard";
+import type { TreeDragItem } from "../../shared/dragGuard";
 
 export interface TreeRow {
   node: FileTreeNode;

@@ -1,17 +1,19 @@
 // File explorer: the left "Files" panel, the file tree's context menu and the file tools.
 import type {
   ContextMenuContext,
+  Plugin,
   PluginAPI,
   PluginDefinition,
   PluginManifest,
 } from "../../core/pluginTypes";
-import type { EditorStore } from "../../stores/editorStore";
-import type { VaultStore } from "../../stores/vaultStore";
+import type { VaultStore } from "../../core/hostStores";
+import { withLocalContext } from "../../core/localContext";
 import { FileExplorer } from "./FileExplorer";
+import { FilesStoresContext, type FilesStores } from "./filesStores";
 import { errorText } from "../../core/errorText";
 import { ICONS } from "../../shared/icons";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-files",
   name: "File Explorer",
   version: "1.0.0",
@@ -57,20 +59,17 @@ async function copyPath(api: PluginAPI, filePath: string): Promise<void> {
   api.ui.showNotification("Path copied to clipboard", "success");
 }
 
-export interface CoreFilesDeps {
-  editorStore: EditorStore;
-  vaultStore: VaultStore;
-}
+export type CoreFilesDeps = FilesStores;
 
-export function createPlugin(deps: CoreFilesDeps): PluginDefinition {
+export function createPlugin(deps: CoreFilesDeps): Plugin {
   const { editorStore, vaultStore } = deps;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.ui.registerSidebarPanel({
         id: "files",
         name: "Files",
         icon: ICONS.folder,
-        component: FileExplorer,
+        component: withLocalContext(FilesStoresContext, deps, FileExplorer),
         position: "left",
         priority: 100,
       });
@@ -142,4 +141,5 @@ export function createPlugin(deps: CoreFilesDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

@@ -5,7 +5,7 @@ import type { GraphData } from "../../core/types";
 import { pathBarText } from "./drawing";
 import type { GraphFilter } from "./graphFilter";
 import { Icon } from "../../shared/Icon";
-import { useGraphStore } from "./graphStore";
+import { useGraphStores } from "./graphStores";
 
 function matchingCount(data: GraphData | null, filter: string): number {
   if (data === null) return 0;
@@ -15,7 +15,7 @@ function matchingCount(data: GraphData | null, filter: string): number {
 }
 
 export function GraphOverlays(props: { filter: GraphFilter }): JSX.Element {
-  const graphStore = useGraphStore();
+  const { graphStore } = useGraphStores();
   const state = graphStore.state;
   const barText = () =>
     pathBarText(

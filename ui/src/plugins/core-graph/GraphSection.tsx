@@ -1,7 +1,6 @@
 // The graph plugin's section of the settings dialog: the graph settings a switch sets.
 import type { JSX } from "solid-js";
-import { SettingHeading } from "../../workspace/settings/controls";
-import { SettingSwitch } from "../../workspace/settings/sections";
+import { SettingHeading, SettingSwitch } from "../../shared/settingControls";
 
 export function GraphSection(): JSX.Element {
   return (

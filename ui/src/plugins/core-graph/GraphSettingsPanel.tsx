@@ -1,12 +1,8 @@
 // The graph view's floating settings: filters, display and forces. Every control writes its
 // setting at once; "Reset to defaults" restores the graph settings only.
 import { createSignal, For, Show, type JSX } from "solid-js";
-import {
-  DEFAULT_SETTINGS,
-  useSettingsStore,
-  type AppSettings,
-  type SettingsStore,
-} from "../../core/settingsStore";
+import { DEFAULT_SETTINGS, type AppSettings, type SettingsStore } from "../../core/settingsStore";
+import { useGraphStores } from "./graphStores";
 
 type BooleanKey = {
   [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
@@ -132,7 +128,7 @@ export function resetGraphSettings(settingsStore: SettingsStore): void {
 }
 
 function SwitchRow(props: { control: SwitchControl }): JSX.Element {
-  const settingsStore = useSettingsStore();
+  const { settingsStore } = useGraphStores();
   const checked = () => settingsStore.state[props.control.key];
   return (
     <label class="graph-settings-row">
@@ -152,7 +148,7 @@ function SwitchRow(props: { control: SwitchControl }): JSX.Element {
 }
 
 function SliderRow(props: { control: SliderControl }): JSX.Element {
-  const settingsStore = useSettingsStore();
+  const { settingsStore } = useGraphStores();
   const value = () => settingsStore.state[props.control.key];
   return (
     <label class="graph-settings-row graph-settings-slider">
@@ -176,7 +172,7 @@ function SliderRow(props: { control: SliderControl }): JSX.Element {
 }
 
 export function GraphSettingsPanel(props: { open: boolean; onClose: () => void }): JSX.Element {
-  const settingsStore = useSettingsStore();
+  const { settingsStore } = useGraphStores();
   const [collapsed, setCollapsed] = createSignal<Record<string, boolean>>({});
   const toggleSection = (title: string) =>
     setCollapsed((current) => ({ ...current, [title]: !current[title] }));

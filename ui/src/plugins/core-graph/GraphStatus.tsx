@@ -2,7 +2,7 @@
 // which names the path's colours while a path is shown.
 import { Show, type JSX } from "solid-js";
 import { statusLineParts, typeFill } from "./drawing";
-import { useGraphStore } from "./graphStore";
+import { useGraphStores } from "./graphStores";
 
 function LegendItem(props: { label: string; color?: string; orphan?: boolean }): JSX.Element {
   return (
@@ -16,7 +16,7 @@ function LegendItem(props: { label: string; color?: string; orphan?: boolean }):
 }
 
 export function GraphStatus(): JSX.Element {
-  const graphStore = useGraphStore();
+  const { graphStore } = useGraphStores();
   const state = graphStore.state;
   const statusLine = () => (state.data === null ? "" : statusLineParts(state.data).join(" • "));
   return (

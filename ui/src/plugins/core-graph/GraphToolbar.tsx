@@ -2,7 +2,7 @@
 // focus, fit and refresh. Mode, depth and path mode are the graph store's; the rest is the view's.
 import { createSignal, For, Show, type JSX } from "solid-js";
 import { Icon } from "../../shared/Icon";
-import { useGraphStore } from "./graphStore";
+import { useGraphStores } from "./graphStores";
 
 export interface GraphToolbarProps {
   activeNoteId: string | null;
@@ -19,7 +19,7 @@ export interface GraphToolbarProps {
 }
 
 export function GraphToolbar(props: GraphToolbarProps): JSX.Element {
-  const graphStore = useGraphStore();
+  const { graphStore } = useGraphStores();
   const state = graphStore.state;
   const [exportOpen, setExportOpen] = createSignal(false);
   // Each entry closes the menu first.

@@ -3,8 +3,6 @@
 // GraphStore's; styling is the drawing rules'; the picture, layout and camera are the canvas
 // host's (GraphRenderer and LayoutRunner).
 import { createEffect, createMemo, createSignal, on, onMount, Show, type JSX } from "solid-js";
-import { useSettingsStore } from "../../core/settingsStore";
-import { useEditorStore } from "../../stores/editorStore";
 import { computeDrawing, isPerformanceMode, tooltipPosition } from "./drawing";
 import { createGraphCanvas, type GraphCanvas } from "./graphCanvas";
 import { exportJson, exportPng, exportSvg } from "./graphExport";
@@ -14,16 +12,14 @@ import { installGraphProbe } from "./graphProbe";
 import type { RendererOptions } from "./graphRenderer";
 import { GraphSettingsPanel } from "./GraphSettingsPanel";
 import { GraphStatus } from "./GraphStatus";
-import { useGraphStore } from "./graphStore";
+import { useGraphStores } from "./graphStores";
 import { GraphToolbar } from "./GraphToolbar";
 import { GraphTooltip, type TooltipPlace } from "./GraphTooltip";
 import { createLabelColor } from "./labelColor";
 import "./graph.css";
 
 export function GraphView(props: { onOpenNote?: (noteId: string) => void }): JSX.Element {
-  const settingsStore = useSettingsStore();
-  const editorStore = useEditorStore();
-  const graphStore = useGraphStore();
+  const { editorStore, graphStore, settingsStore } = useGraphStores();
   const settings = settingsStore.state;
   const state = graphStore.state;
   const filter = createGraphFilter();

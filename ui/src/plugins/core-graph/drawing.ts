@@ -1,9 +1,8 @@
 // The graph view's drawing rules: one pure function from the loaded graph records and the view's
 // inputs (active note, filter, path, settings) to styled nodes and edges. The view restyles its
 // drawing with this result; positions come from the layout, not from here.
+import type { PathMode } from "../../core/hostStores";
 import type { GraphData } from "../../core/types";
-
-export type PathMode = "off" | "selecting" | "showing";
 
 export interface DrawingInputs {
   activeNoteId: string | null;
@@ -133,11 +132,6 @@ function indexOf(data: GraphData): DataIndex {
     dataIndexes.set(data, index);
   }
   return index;
-}
-
-/** The ids of notes that are the source or target of some edge. */
-export function connectedIds(data: GraphData): Set<string> {
-  return indexOf(data).connected;
 }
 
 export function orphanCount(data: GraphData): number {

@@ -1,12 +1,13 @@
 // Graph view: the main view with its rail button, its toggle command, the two graph tools and
 // the plugin's settings section.
 import { lazy } from "solid-js";
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import { GraphSection } from "./GraphSection";
-import type { GraphStore } from "./graphStore";
+import { withLocalContext } from "../../core/localContext";
+import { GraphStoresContext, type GraphStores } from "./graphStores";
 import { ICONS } from "../../shared/icons";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-graph",
   name: "Graph View",
   version: "1.0.0",
@@ -21,19 +22,17 @@ const GraphView = lazy(() =>
   import("./GraphView").then((module) => ({ default: module.GraphView })),
 );
 
-export interface CoreGraphDeps {
-  graphStore: GraphStore;
-}
+export type CoreGraphDeps = GraphStores;
 
-export function createPlugin(deps: CoreGraphDeps): PluginDefinition {
+export function createPlugin(deps: CoreGraphDeps): Plugin {
   const { graphStore } = deps;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.ui.registerMainView({
         id: "graph",
         name: "Graph View",
         icon: ICONS.graph,
-        component: GraphView,
+        component: withLocalContext(GraphStoresContext, deps, GraphView),
       });
       api.commands.register({
         id: "toggle-graph",
@@ -79,4 +78,5 @@ export function createPlugin(deps: CoreGraphDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

@@ -6,15 +6,20 @@ import { describe, expect, it, vi } from "vitest";
 import { renderWithApp } from "../../testing/testApp";
 import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
+import { OutlineStoresContext } from "./outlineStores";
 import { PAGE_ROWS } from "../../shared/ShowMore";
-import { LONG_TEXT_CHARS } from "../../workspace/panels/activeText";
+import { LONG_TEXT_CHARS } from "../../shared/activeText";
 
 const app = panelTestApp();
 
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
     const tab = await showTab(app(), { noteId: "n", content: "# One" });
-    renderWithApp(app(), () => <OutlinePanel />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     patchTab(app(), tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
@@ -39,7 +44,11 @@ describe("outline panel", () => {
   it("waits for quiet through long typing and keeps the rows of unchanged headings", async () => {
     let content = "# One\n## Two\n";
     const tab = await showTab(app(), { noteId: "n", content });
-    renderWithApp(app(), () => <OutlinePanel />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     const firstRow = document.querySelector(".ws-outline-row");
     // 300 keys, each a single character: far more than 100 in all, never 100 at once.
     for (let i = 0; i < 300; i++) {
@@ -56,7 +65,11 @@ describe("outline panel", () => {
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
     await showTab(app(), { noteId: "n", content: ["# Big", ...parts].join("\n") });
-    renderWithApp(app(), () => <OutlinePanel />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(document.querySelectorAll(".ws-outline-row")).toHaveLength(PAGE_ROWS + 1);
     fireEvent.click(screen.getByText("Show more (3)"));
     expect(texts(".ws-outline-text").slice(-2)).toEqual([
@@ -72,7 +85,11 @@ describe("outline panel", () => {
     });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    renderWithApp(app(), () => <OutlinePanel searchQuery={query()} collapsed={collapsed()} />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel searchQuery={query()} collapsed={collapsed()} />
+      </OutlineStoresContext.Provider>
+    ));
     setCollapsed(true);
     expect(texts(".ws-outline-text")).toEqual(["Intro", "Other"]);
     setQuery("<SCRIPT>");
@@ -97,7 +114,11 @@ describe("outline panel", () => {
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
     await showTab(app(), { noteId: "n", content: "# A\n## B\ntext\n## C" });
     const scroll = listen(app(), "outline:scroll-to-line");
-    renderWithApp(app(), () => <OutlinePanel />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
     app().eventBus.emitSync("outline:heading-visible", { line: 2 });
@@ -113,7 +134,11 @@ describe("outline panel", () => {
     ["no headings", "just text", "Add headings with # to see the outline"],
   ])("shows its empty state with %s", async (_name, content, expected) => {
     if (content !== null) await showTab(app(), { noteId: "n", content });
-    renderWithApp(app(), () => <OutlinePanel />);
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
+        <OutlinePanel />
+      </OutlineStoresContext.Provider>
+    ));
     expect(screen.getByText(expected)).toBeTruthy();
   });
 });

@@ -10,15 +10,15 @@ import {
   onMount,
   Show,
 } from "solid-js";
-import { useEventBus } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "../../workspace/panels/activeText";
-import { Empty } from "../../workspace/panels/Empty";
+import { createActiveText } from "../../shared/activeText";
+import { useOutlineStores } from "./outlineStores";
+import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
 import "../../workspace/controls.css";
-import "../../workspace/panels/panels.css";
+import "../../shared/panels.css";
 import "./outlinePanel.css";
 
 function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()): Set<number> {
@@ -32,8 +32,8 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 }
 
 export function OutlinePanel(props: RightPanelViewProps) {
-  const eventBus = useEventBus();
-  const { text } = createActiveText();
+  const { editorStore, eventBus } = useOutlineStores();
+  const { text } = createActiveText(editorStore);
   const tree = createMemo<Heading[]>((previous) => {
     const t = text();
     return t === null ? [] : reuseHeadings(previous, parseOutline(t));

@@ -6,6 +6,7 @@ import { describe, expect, it, vi } from "vitest";
 import { renderWithApp } from "../../testing/testApp";
 import { panelTestApp, texts, showTab } from "../../testing/panelTest";
 import { PropertiesPanel } from "./PropertiesPanel";
+import { PropertiesStoresContext } from "./propertiesStores";
 
 const app = panelTestApp();
 
@@ -14,7 +15,11 @@ describe("properties panel", () => {
     const text =
       "---\ntitle: <b>Plan</b>\ndone: false\ntags: [a, b, c, d]\npair: [x, y]\ncreated: 2024-01-02\n---\n";
     await showTab(app(), { noteId: "n", content: text });
-    renderWithApp(app(), () => <PropertiesPanel />);
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
+        <PropertiesPanel />
+      </PropertiesStoresContext.Provider>
+    ));
     const value = (key: string) =>
       document.querySelector(`[data-property-key="${key}"] .ws-prop-value`)!;
     expect(value("title").textContent).toBe("<b>Plan</b>");
@@ -42,7 +47,11 @@ describe("properties panel", () => {
     const tab = await showTab(app(), { noteId: "n", content: "---\nstatus: draft\n---\nbody" });
     const updates = vi.spyOn(app().editorStore, "updateContent");
     const [add, setAdd] = createSignal(0);
-    renderWithApp(app(), () => <PropertiesPanel addRequest={add()} />);
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
+        <PropertiesPanel addRequest={add()} />
+      </PropertiesStoresContext.Provider>
+    ));
     expect(screen.getByText("1 property")).toBeTruthy();
     setAdd(1);
     fireEvent.input(screen.getByPlaceholderText("Property name"), { target: { value: "status" } });
@@ -61,7 +70,11 @@ describe("properties panel", () => {
 
   it("says when there is no frontmatter", async () => {
     await showTab(app(), { noteId: "n", content: "plain" });
-    renderWithApp(app(), () => <PropertiesPanel />);
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
+        <PropertiesPanel />
+      </PropertiesStoresContext.Provider>
+    ));
     expect(screen.getByText("Add YAML frontmatter to see properties")).toBeTruthy();
   });
 });

@@ -2,17 +2,17 @@
 // adds a property to the note's text.
 import { createEffect, createMemo, createSignal, For, Match, on, Show, Switch } from "solid-js";
 import { useI18n } from "../../i18n";
-import { useEditorStore } from "../../stores/editorStore";
 import { Icon } from "../../shared/Icon";
 import { PROPERTY_TYPE_ICONS } from "../../shared/icons";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "../../workspace/panels/activeText";
-import { Empty } from "../../workspace/panels/Empty";
+import { createActiveText } from "../../shared/activeText";
+import { usePropertiesStores } from "./propertiesStores";
+import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { addPropertyLine } from "../../core/frontmatter";
 import { ACCENT_KEYS, extractProperties, formatDate, type PanelProperty } from "./properties";
 import "../../workspace/controls.css";
-import "../../workspace/panels/panels.css";
+import "../../shared/panels.css";
 import "./propertiesPanel.css";
 
 function valueText(p: PanelProperty): string {
@@ -29,9 +29,9 @@ function valueText(p: PanelProperty): string {
 }
 
 export function PropertiesPanel(props: RightPanelViewProps) {
-  const editorStore = useEditorStore();
+  const { editorStore } = usePropertiesStores();
   const { getLocale } = useI18n();
-  const { text } = createActiveText();
+  const { text } = createActiveText(editorStore);
   const properties = createMemo(() => {
     const t = text();
     return t === null ? [] : extractProperties(t);

@@ -4,8 +4,6 @@
 import { formatYamlValue, parseFrontmatterProperties } from "../../core/frontmatter";
 import type { PropertyValue } from "../../core/types";
 
-export type PanelPropertyType = "string" | "number" | "boolean" | "date" | "link" | "array";
-
 export type PanelProperty =
   | { key: string; type: "string" | "date" | "link"; value: string }
   | { key: string; type: "number"; value: number | null }

@@ -6,6 +6,7 @@ import { renderWithApp } from "../../testing/testApp";
 import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 import { TagsPanel } from "./TagsPanel";
+import { TagsStoresContext } from "./tagsStores";
 
 const app = panelTestApp();
 
@@ -16,7 +17,11 @@ describe("tags panel", () => {
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
     const search = listen(app(), "tags:search");
-    renderWithApp(app(), () => <TagsPanel />);
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
+        <TagsPanel />
+      </TagsStoresContext.Provider>
+    ));
     expect(texts(".ws-tag-name")).toEqual(["#alpha", "#beta", "#delta", "#gamma"]);
     expect(screen.getByTitle("delta (2 occurrences)").textContent).toBe("#delta2");
     expect(screen.getByTitle("alpha (2 occurrences)").querySelector(".ws-tag-source")).toBeTruthy();
@@ -34,7 +39,11 @@ describe("tags panel", () => {
       (_, i) => `#t${String(i).padStart(4, "0")}`,
     );
     await showTab(app(), { noteId: "n", content: many.join(" ") });
-    renderWithApp(app(), () => <TagsPanel />);
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
+        <TagsPanel />
+      </TagsStoresContext.Provider>
+    ));
     expect(texts(".ws-tag-name")).toEqual(many.slice(0, PAGE_ROWS));
     expect(screen.getByText(`${many.length} tags in this note`)).toBeTruthy();
     fireEvent.click(screen.getByText(`Show more (${PAGE_ROWS + 5})`));
@@ -48,7 +57,11 @@ describe("tags panel", () => {
 
   it("hides the filter with few tags and says when there are none", async () => {
     const tab = await showTab(app(), { noteId: "n", content: "#one" });
-    renderWithApp(app(), () => <TagsPanel />);
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
+        <TagsPanel />
+      </TagsStoresContext.Provider>
+    ));
     expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
     expect(screen.getByText("1 tag in this note")).toBeTruthy();
     patchTab(app(), tab, { content: `no tags here ${"x".repeat(200)}` });

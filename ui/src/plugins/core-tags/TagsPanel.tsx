@@ -1,19 +1,19 @@
 // The tags of the active note as coloured pills; a click asks for a search of that tag.
 import { createMemo, createSignal, For, Show } from "solid-js";
-import { useEventBus } from "../../core/eventBus";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import { createActiveText } from "../../workspace/panels/activeText";
-import { Empty } from "../../workspace/panels/Empty";
+import { createActiveText } from "../../shared/activeText";
+import { useTagsStores } from "./tagsStores";
+import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
 import "../../workspace/controls.css";
-import "../../workspace/panels/panels.css";
+import "../../shared/panels.css";
 import "./tagsPanel.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
-  const eventBus = useEventBus();
-  const { text } = createActiveText();
+  const { editorStore, eventBus } = useTagsStores();
+  const { text } = createActiveText(editorStore);
   const tags = createMemo(() => {
     const t = text();
     return t === null ? [] : extractTags(t);

@@ -1,6 +1,6 @@
 // Reading a note's tags for the tags panel: frontmatter "tags:" (inline or as a dash list)
 // and "#tag" words of the body, with their counts, sorted in locale order.
-import { isWhiteSpace } from "../../workspace/textStats";
+import { isWhiteSpace } from "../../shared/textStats";
 import { frontmatterTags, splitFrontmatter } from "../../core/frontmatter";
 
 export interface TagEntry {

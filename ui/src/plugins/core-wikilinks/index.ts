@@ -1,17 +1,15 @@
 // WikiLinks: "[[target|alias]]" support in the editors (marks, Mod-click, title completion)
 // and in rendered notes (unresolved links marked), over the vault store's note list.
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
-import type { BusEvents } from "../../core/eventBus";
-import { sectionLine } from "../../core/linkIndex";
-import type { EditorStore } from "../../stores/editorStore";
-import type { VaultLinks } from "../../stores/vaultLinks";
+import type { EditorStore, VaultLinks } from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { revealLinkedSection } from "../../shared/linkedSection";
 import {
   unresolvedLinkPostProcessor,
   wikiLinkCompletionSource,
   wikiLinkExtension,
 } from "./wikiLinkEditor";
 
-export const manifest: PluginManifest = {
+const manifest: PluginManifest = {
   id: "core-wikilinks",
   name: "WikiLinks",
   version: "1.0.0",
@@ -35,25 +33,6 @@ export const manifest: PluginManifest = {
     },
   ],
 };
-
-/**
- * After a link opened its note in the active tab, shows the heading or block its section
- * names, once the view has drawn the note; nothing when the note has no such place.
- */
-export function revealLinkedSection(
-  editorStore: EditorStore,
-  events: {
-    emit(event: "outline:scroll-to-line", payload: BusEvents["outline:scroll-to-line"]): unknown;
-  },
-  target: string,
-): void {
-  const tab = editorStore.getActiveTab();
-  const line = tab && sectionLine(tab.content, target);
-  if (line === undefined) return;
-  requestAnimationFrame(() =>
-    requestAnimationFrame(() => void events.emit("outline:scroll-to-line", { line })),
-  );
-}
 
 /**
  * Opens a link's target in the active tab: the note the marks showed as resolved by its id,
@@ -99,9 +78,9 @@ export interface WikiLinksDeps {
   vaultLinks: VaultLinks;
 }
 
-export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
+export function createPlugin(deps: WikiLinksDeps): Plugin {
   const links = deps.vaultLinks;
-  return {
+  const definition: PluginDefinition = {
     async onEnable(api: PluginAPI) {
       api.tools.register({
         name: "get_linked_notes",
@@ -140,4 +119,5 @@ export function createPlugin(deps: WikiLinksDeps): PluginDefinition {
       });
     },
   };
+  return { manifest, definition };
 }

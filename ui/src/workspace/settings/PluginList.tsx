@@ -7,7 +7,7 @@ import { usePluginManager, type PluginManager } from "../../core/pluginManager";
 import type { PluginRecord, PluginSettingDeclaration, PluginState } from "../../core/pluginTypes";
 import { en, translate } from "../../i18n";
 import { Icon } from "../../shared/Icon";
-import { Switch } from "./controls";
+import { Switch } from "../../shared/settingControls";
 import { HotkeyRecorder } from "./HotkeyRecorder";
 
 export type PluginFilter = "all" | "enabled" | "disabled";

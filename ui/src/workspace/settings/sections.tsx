@@ -14,28 +14,13 @@ import {
 import { useI18n, LANGUAGES } from "../../i18n";
 import { useThemeStore, type ThemeMode } from "../../stores/themeStore";
 import { AccentSwatches } from "./AccentSwatches";
-import { Select, SettingHeading, SettingRow, Switch } from "./controls";
-
-type BooleanKey = {
-  [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
-}[keyof AppSettings];
-
-export function SettingSwitch(props: {
-  key: BooleanKey;
-  title: string;
-  description?: string;
-}): JSX.Element {
-  const settingsStore = useSettingsStore();
-  return (
-    <SettingRow title={props.title} description={props.description}>
-      <Switch
-        checked={settingsStore.state[props.key] === true}
-        label={props.title}
-        onChange={() => settingsStore.toggle(props.key)}
-      />
-    </SettingRow>
-  );
-}
+import {
+  Select,
+  SettingHeading,
+  SettingRow,
+  SettingSwitch,
+  type BooleanKey,
+} from "../../shared/settingControls";
 
 /** A switch row whose title and description come from one translation key. */
 function TranslatedSwitch(props: {

@@ -23,7 +23,7 @@ export function BreadcrumbBar(props: { tab: EditorTab }): JSX.Element {
   const [menuOpen, setMenuOpen] = createSignal(false);
   const [menuPosition, setMenuPosition] = createSignal({ x: 0, y: 0 });
 
-  const trail = () => pluginManager.getBreadcrumbTrail();
+  const trail = () => pluginManager.getNavigationTrail();
   const navigation = () => trail()?.isOn() === true;
   const reading = () => props.tab.viewMode === "reading";
   const path = () => vaultStore.findNoteById(props.tab.noteId)?.filePath ?? props.tab.title;

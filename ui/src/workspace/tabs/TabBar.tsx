@@ -8,7 +8,7 @@ import { useEditorStore, type EditorStore, type EditorTab } from "../../stores/e
 import { BreadcrumbBar } from "./BreadcrumbBar";
 import { Icon } from "../../shared/Icon";
 import { useCloseQuestions } from "../../stores/unloadGuards";
-import { closeTabAsking, type AskToClose } from "../../stores/tabClosing";
+import { closeTabAsking, type AskToClose } from "../../shared/tabClosing";
 
 export const TAB_SCROLL_STEP = 150;
 

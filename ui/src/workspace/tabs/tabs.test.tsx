@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { makeNote } from "../../testing/fakeBackend";
 import { createTestApp, openTab, renderWithApp, type TestApp } from "../../testing/testApp";
 import { splitBreadcrumbPath } from "./breadcrumbPath";
-import { createManifest } from "../../plugins/core-breadcrumb";
+import { createPlugin as createTrailPlugin } from "../../plugins/core-trail";
 import { TabBar } from "./TabBar";
 
 let app: TestApp;
@@ -34,9 +34,9 @@ async function openTabs(...titles: string[]) {
 beforeEach(() => {
   app = createTestApp();
   // The bar shows the navigation trail the breadcrumb plugin declares.
-  app.pluginManager.register(createManifest(app), {});
-  app.breadcrumbStore.clearTrail();
-  app.breadcrumbStore.setMode("filepath");
+  app.pluginManager.register(createTrailPlugin(app).manifest, {});
+  app.trailStore.clearTrail();
+  app.trailStore.setMode("filepath");
 });
 afterEach(cleanup);
 
@@ -125,7 +125,7 @@ describe("TabBar", () => {
     const setViewMode = vi.spyOn(app.editorStore, "setViewMode");
     renderWithApp(app, () => <TabBar onNewNote={() => {}} />);
     fireEvent.click(screen.getByTitle("Switch to navigation trail"));
-    expect(app.breadcrumbStore.mode).toBe("navigation");
+    expect(app.trailStore.mode).toBe("navigation");
     expect(screen.getByText("No navigation history")).toBeTruthy();
     expect(screen.getByTitle("Switch to editing mode (Ctrl+E)")).toBeTruthy();
 

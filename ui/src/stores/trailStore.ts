@@ -10,8 +10,8 @@
  */
 import { batch, createEffect, createRoot, on } from "solid-js";
 import { createStore } from "solid-js/store";
-import type { BusEvents, EventBus } from "../../core/eventBus";
-import { useAppServices } from "../../core/serviceContext";
+import type { BusEvents, EventBus } from "../core/eventBus";
+import { useAppServices } from "../core/serviceContext";
 
 export type BreadcrumbMode = "filepath" | "navigation";
 export type LinkDirection = "backlink" | "outlink";
@@ -26,19 +26,19 @@ export interface TrailItem {
   sessionId: string;
 }
 
-export interface BreadcrumbState {
+export interface TrailState {
   mode: BreadcrumbMode;
   trail: TrailItem[];
   currentIndex: number;
   activeSessionId: string | null;
 }
 
-export interface BreadcrumbSettings {
+export interface TrailSettings {
   breadcrumbMode: BreadcrumbMode;
   maxBreadcrumbs: number;
 }
 
-export const DEFAULT_SETTINGS: Readonly<BreadcrumbSettings> = Object.freeze({
+export const DEFAULT_SETTINGS: Readonly<TrailSettings> = Object.freeze({
   breadcrumbMode: "filepath",
   maxBreadcrumbs: 10,
 });
@@ -68,7 +68,7 @@ interface StorageLike {
 
 type BusLike = Pick<EventBus, "on">;
 
-export interface BreadcrumbStoreDeps {
+export interface TrailStoreDeps {
   storage?: StorageLike | null;
   bus: BusLike;
   now?: () => number;
@@ -85,7 +85,7 @@ function defaultStorage(): StorageLike | null {
   }
 }
 
-export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
+export function createTrailStore(deps: TrailStoreDeps) {
   const storage = deps.storage === undefined ? defaultStorage() : deps.storage;
   const bus = deps.bus;
   const now = deps.now ?? Date.now;
@@ -96,17 +96,17 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
     const value = storage?.getItem(MODE_STORAGE_KEY);
     if (isBreadcrumbMode(value)) storedMode = value;
   } catch (error) {
-    console.warn("[BreadcrumbStore] Failed to read the trail mode:", error);
+    console.warn("[TrailStore] Failed to read the trail mode:", error);
   }
 
-  const [state, setState] = createStore<BreadcrumbState>({
+  const [state, setState] = createStore<TrailState>({
     mode: storedMode ?? "filepath",
     trail: [],
     currentIndex: -1,
     activeSessionId: null,
   });
 
-  let settings: BreadcrumbSettings = { ...DEFAULT_SETTINGS, breadcrumbMode: state.mode };
+  let settings: TrailSettings = { ...DEFAULT_SETTINGS, breadcrumbMode: state.mode };
   // The user's last choice of mode is the stored one. The plugin setting `breadcrumbMode`
   // moves the mode only when that setting itself changes, or when nothing was stored: the
   // plugin hands its settings over with the default mode at start-up and with every settings
@@ -218,7 +218,7 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
     try {
       storage?.setItem(MODE_STORAGE_KEY, mode);
     } catch (error) {
-      console.warn("[BreadcrumbStore] Failed to store the trail mode:", error);
+      console.warn("[TrailStore] Failed to store the trail mode:", error);
     }
   }
 
@@ -231,7 +231,7 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
   }
 
   const store = {
-    state: state as Readonly<BreadcrumbState>,
+    state: state as Readonly<TrailState>,
     get mode(): BreadcrumbMode {
       return state.mode;
     },
@@ -285,7 +285,7 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
 
     setMode,
 
-    updateSettings(partial: Partial<Record<keyof BreadcrumbSettings, unknown>>): void {
+    updateSettings(partial: Partial<Record<keyof TrailSettings, unknown>>): void {
       const max = clampMaxBreadcrumbs(partial.maxBreadcrumbs);
       if (max !== null) settings = { ...settings, maxBreadcrumbs: max };
       const incoming = partial.breadcrumbMode;
@@ -295,7 +295,7 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
       if (changed) setMode(incoming);
     },
 
-    getSettings(): BreadcrumbSettings {
+    getSettings(): TrailSettings {
       return { ...settings, breadcrumbMode: state.mode };
     },
 
@@ -368,6 +368,6 @@ export function createBreadcrumbStore(deps: BreadcrumbStoreDeps) {
   return store;
 }
 
-export type BreadcrumbStore = ReturnType<typeof createBreadcrumbStore>;
+export type TrailStore = ReturnType<typeof createTrailStore>;
 
-export const useBreadcrumbStore = (): BreadcrumbStore => useAppServices().breadcrumbStore;
+export const useTrailStore = (): TrailStore => useAppServices().trailStore;

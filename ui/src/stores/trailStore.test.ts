@@ -1,13 +1,13 @@
 import { createSignal } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import { EventBus } from "../../core/eventBus";
+import { EventBus } from "../core/eventBus";
 import {
   clampMaxBreadcrumbs,
-  createBreadcrumbStore,
+  createTrailStore,
   MAX_SESSIONS,
   MODE_STORAGE_KEY,
-  type BreadcrumbStoreDeps,
-} from "./breadcrumbStore";
+  type TrailStoreDeps,
+} from "./trailStore";
 
 function memoryStorage(initial: Record<string, string> = {}) {
   const data = new Map(Object.entries(initial));
@@ -18,9 +18,9 @@ function memoryStorage(initial: Record<string, string> = {}) {
   };
 }
 
-function makeStore(deps: Partial<BreadcrumbStoreDeps> = {}) {
+function makeStore(deps: Partial<TrailStoreDeps> = {}) {
   let clock = 1_000;
-  return createBreadcrumbStore({
+  return createTrailStore({
     storage: memoryStorage(),
     bus: new EventBus(),
     now: () => clock++,

@@ -9,13 +9,16 @@
 // was found on: new data clears it, and an answer that arrives after a change is dropped.
 import { batch, createSignal } from "solid-js";
 import { createStore } from "solid-js/store";
-import type { CommandClient } from "../../core/commandClient";
-import { useAppServices } from "../../core/serviceContext";
-import type { GraphData } from "../../core/types";
-import { errorText } from "../../core/errorText";
-import type { PathMode } from "./drawing";
+import type { CommandClient } from "../core/commandClient";
+import type { EventBus } from "../core/eventBus";
+import { useAppServices } from "../core/serviceContext";
+import type { GraphData } from "../core/types";
+import { errorText } from "../core/errorText";
 
 export type GraphViewMode = "full" | "local";
+
+/** Finding a path: off, choosing its two ends, or showing the path found. */
+export type PathMode = "off" | "selecting" | "showing";
 
 export interface PathEnd {
   id: string;
@@ -46,7 +49,8 @@ type GraphCommands = Pick<CommandClient, "getGraphData" | "getSubgraph" | "findS
 
 const DEFAULT_DEPTH = 2;
 
-export function createGraphStore(commands: GraphCommands) {
+/** `bus`, when given, is followed for the vault store's "vault:opening" and "vault:graph-loaded". */
+export function createGraphStore(commands: GraphCommands, bus?: Pick<EventBus, "on">) {
   // The graph records stay plain objects in a signal: a store would wrap every node and edge
   // in a tracking proxy, which costs seconds on a large vault.
   const [data, setData] = createSignal<GraphData | null>(null, { equals: false });
@@ -166,7 +170,7 @@ export function createGraphStore(commands: GraphCommands) {
     }
   }
 
-  return {
+  const store = {
     state,
     reloadToken,
     loadFullGraph,
@@ -240,6 +244,10 @@ export function createGraphStore(commands: GraphCommands) {
       setReloadToken((token) => token + 1);
     },
   };
+  // The store lives for the page, so these subscriptions do too.
+  bus?.on("vault:opening", () => store.vaultOpening());
+  bus?.on("vault:graph-loaded", () => store.indexingCompleted());
+  return store;
 }
 
 export type GraphStore = ReturnType<typeof createGraphStore>;

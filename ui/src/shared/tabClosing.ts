@@ -2,7 +2,7 @@
 // text first and keeps a tab whose write failed; this then asks the question the window asks
 // on closing (each such note with its error, "Stay" or "Close anyway") and drops those tabs,
 // typed text and all, only when the user chooses to close anyway.
-import type { EditorStore, UnsavedNote } from "./editorStore";
+import type { EditorStore, UnsavedNote } from "../stores/editorStore";
 
 /** Resolves true to close anyway. */
 export type AskToClose = (notes: UnsavedNote[]) => Promise<boolean>;

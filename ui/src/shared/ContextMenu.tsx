@@ -19,8 +19,8 @@ import { createStore } from "solid-js/store";
 import { usePluginManager } from "../core/pluginManager";
 import { useAppServices } from "../core/serviceContext";
 import type { ContextMenuContext, ContextMenuEntry } from "../core/pluginTypes";
-import { Icon } from "../shared/Icon";
-import type { IconName } from "../shared/icons";
+import { Icon } from "./Icon";
+import type { IconName } from "./icons";
 import { formatHotkey } from "../core/hotkeys";
 
 export interface ContextMenuState {

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createTestApp, openTab } from "../testing/testApp";
-import type { UnsavedNote } from "./editorStore";
+import type { UnsavedNote } from "../stores/editorStore";
 import { closeAllTabsAsking, closeOtherTabsAsking, closeTabAsking } from "./tabClosing";
 
 const REFUSAL = "Failed to write note: No space left on device";

@@ -1,6 +1,7 @@
 import { createRoot } from "solid-js";
 import { describe, expect, it, vi } from "vitest";
-import type { GraphData } from "../../core/types";
+import { EventBus } from "../core/eventBus";
+import type { GraphData } from "../core/types";
 import { createGraphStore } from "./graphStore";
 
 // A client whose answers the test releases one by one, in any order.
@@ -98,6 +99,22 @@ describe("GraphStore", () => {
     pending[2].resolve(graph("new"));
     await flush();
     expect(store.state.data?.nodes[0].id).toBe("new");
+  });
+
+  it("follows the vault store's announcements on the bus", async () => {
+    const { pending, client } = deferredClient();
+    const bus = new EventBus();
+    const store = createRoot(() => createGraphStore(client, bus));
+    void store.loadFullGraph();
+    pending[0].resolve(graph("old"));
+    await flush();
+    bus.emitSync("vault:opening");
+    expect(store.state.data).toBeNull();
+    expect(store.state.awaitingIndex).toBe(true);
+    const token = store.reloadToken();
+    bus.emitSync("vault:graph-loaded");
+    expect(store.state.awaitingIndex).toBe(false);
+    expect(store.reloadToken()).toBe(token + 1);
   });
 
   it("loads what the chosen mode and depth show around the active note", async () => {

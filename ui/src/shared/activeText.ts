@@ -6,7 +6,6 @@
 // that opening its tab never waits for the panels.
 // Made while a component is set up, from the editor store it is given.
 import { createEffect, createSignal, on, onCleanup, type Accessor } from "solid-js";
-import { useEditorStore } from "../../stores/editorStore";
 
 export const SETTLE_MS = 200;
 export const JUMP_CHARS = 100;
@@ -18,8 +17,12 @@ export interface ActiveText {
   text: Accessor<string | null>;
 }
 
-export function createActiveText(): ActiveText {
-  const editorStore = useEditorStore();
+/** What the helper reads of the editor store. */
+export interface ActiveTabSource {
+  getActiveTab(): { id: string; noteId: string; content: string } | undefined;
+}
+
+export function createActiveText(editorStore: ActiveTabSource): ActiveText {
   const [text, setText] = createSignal<string | null>(null);
   let timer: ReturnType<typeof setTimeout> | undefined;
   let frame: number | undefined;

@@ -1,53 +1,51 @@
-// Breadcrumb navigation: feeds the navigation-trail store its settings and subscriptions, and
+// The navigation trail: feeds the trail store its settings and subscriptions, and
 // offers the trail's commands, the "breadcrumb" service and the trail tool. The store keeps the
 // mode the user chose last; a stored plugin setting changes it only when that setting changes.
 import type { Subscription } from "../../core/eventBus";
-import type { PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
 import {
-  DEFAULT_SETTINGS,
+  TRAIL_DEFAULT_SETTINGS as DEFAULT_SETTINGS,
   type BreadcrumbMode,
-  type BreadcrumbStore,
+  type EditorStore,
   type TrailItem,
-} from "./breadcrumbStore";
-import type { EditorStore } from "../../stores/editorStore";
+  type TrailStore,
+} from "../../core/hostStores";
+import type { Plugin, PluginAPI, PluginDefinition, PluginManifest } from "../../core/pluginTypes";
+import { withLocalContext } from "../../core/localContext";
 import { ICONS } from "../../shared/icons";
-import { NavigationBreadcrumb } from "./NavigationBreadcrumb";
+import { NavigationTrail } from "./NavigationTrail";
+import { TrailStoresContext } from "./trailStores";
 
-export { DEFAULT_SETTINGS };
-export { NavigationBreadcrumb };
-
-export const manifest: PluginManifest = {
-  id: "core-breadcrumb",
-  name: "Breadcrumb Navigation",
-  version: "1.0.0",
-  description: "Displays file path or navigation trail breadcrumbs with link direction indicators",
-  author: "Tessary",
-  capabilities: ["ui:statusbar", "vault:read"],
-  settings: [
-    {
-      key: "maxBreadcrumbs",
-      name: "Maximum Breadcrumbs",
-      description: "Maximum number of items to show in navigation trail",
-      type: "number",
-      default: DEFAULT_SETTINGS.maxBreadcrumbs,
-      min: 3,
-      max: 20,
-    },
-  ],
-};
+const PLUGIN_ID = "core-breadcrumb";
 
 /**
  * The manifest with the navigation trail it declares, which reads and sets the store's mode.
  * The store keeps the mode whether or not the plugin is enabled.
  */
-export function createManifest(deps: Pick<CoreBreadcrumbDeps, "breadcrumbStore">): PluginManifest {
-  const { breadcrumbStore } = deps;
+function createManifest(deps: CoreTrailDeps): PluginManifest {
+  const { trailStore } = deps;
   return {
-    ...manifest,
-    breadcrumbTrail: {
-      isOn: () => breadcrumbStore.mode === "navigation",
-      setOn: (on) => breadcrumbStore.setMode(on ? "navigation" : "filepath"),
-      component: NavigationBreadcrumb,
+    id: PLUGIN_ID,
+    name: "Breadcrumb Navigation",
+    version: "1.0.0",
+    description:
+      "Displays file path or navigation trail breadcrumbs with link direction indicators",
+    author: "Tessary",
+    capabilities: ["ui:statusbar", "vault:read"],
+    settings: [
+      {
+        key: "maxBreadcrumbs",
+        name: "Maximum Breadcrumbs",
+        description: "Maximum number of items to show in navigation trail",
+        type: "number",
+        default: DEFAULT_SETTINGS.maxBreadcrumbs,
+        min: 3,
+        max: 20,
+      },
+    ],
+    navigationTrail: {
+      isOn: () => trailStore.mode === "navigation",
+      setOn: (on) => trailStore.setMode(on ? "navigation" : "filepath"),
+      component: withLocalContext(TrailStoresContext, deps, NavigationTrail),
     },
   };
 }
@@ -65,49 +63,49 @@ async function openTrailItem(
 
 async function move(
   api: PluginAPI,
-  deps: CoreBreadcrumbDeps,
+  deps: CoreTrailDeps,
   step: () => TrailItem | undefined,
 ): Promise<void> {
-  if (deps.breadcrumbStore.state.mode !== "navigation") {
+  if (deps.trailStore.state.mode !== "navigation") {
     api.ui.showNotification("Navigation mode is not active", "info");
     return;
   }
   await openTrailItem(api, deps.editorStore, step());
 }
 
-export interface CoreBreadcrumbDeps {
-  breadcrumbStore: BreadcrumbStore;
+export interface CoreTrailDeps {
+  trailStore: TrailStore;
   editorStore: EditorStore;
 }
 
-export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
-  const { breadcrumbStore, editorStore } = deps;
+export function createPlugin(deps: CoreTrailDeps): Plugin {
+  const { trailStore, editorStore } = deps;
   let settingsSubscription: Subscription | null = null;
-  return {
+  const definition: PluginDefinition = {
     async onLoad(api: PluginAPI) {
-      breadcrumbStore.updateSettings({ ...DEFAULT_SETTINGS, ...api.settings.getAll() });
+      trailStore.updateSettings({ ...DEFAULT_SETTINGS, ...api.settings.getAll() });
     },
 
     async onEnable(api: PluginAPI) {
-      breadcrumbStore.initializeSubscriptions();
+      trailStore.initializeSubscriptions();
       settingsSubscription = api.events.on<{ pluginId: string; settings: Record<string, unknown> }>(
         "plugin:settings-changed",
         (event) => {
-          if (event?.pluginId === manifest.id) breadcrumbStore.updateSettings(event.settings);
+          if (event?.pluginId === PLUGIN_ID) trailStore.updateSettings(event.settings);
         },
       );
 
       api.services.register("breadcrumb", {
-        getMode: () => breadcrumbStore.state.mode,
-        getTrail: () => breadcrumbStore.state.trail,
-        getCurrentIndex: () => breadcrumbStore.state.currentIndex,
+        getMode: () => trailStore.state.mode,
+        getTrail: () => trailStore.state.trail,
+        getCurrentIndex: () => trailStore.state.currentIndex,
         navigateToIndex: async (index: number) => {
-          const item = breadcrumbStore.getActiveSessionTrail()[index];
+          const item = trailStore.getActiveSessionTrail()[index];
           if (item === undefined) return;
-          breadcrumbStore.navigateToIndex(index);
+          trailStore.navigateToIndex(index);
           await openTrailItem(api, editorStore, item);
         },
-        getSettings: () => breadcrumbStore.getSettings(),
+        getSettings: () => trailStore.getSettings(),
       });
 
       api.commands.register({
@@ -117,8 +115,8 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
         description: "Switch between file path and navigation trail modes",
         callback: async () => {
           const mode: BreadcrumbMode =
-            breadcrumbStore.state.mode === "filepath" ? "navigation" : "filepath";
-          breadcrumbStore.setMode(mode);
+            trailStore.state.mode === "filepath" ? "navigation" : "filepath";
+          trailStore.setMode(mode);
           await api.settings.set("breadcrumbMode", mode);
           api.ui.showNotification(
             `Breadcrumb mode: ${mode === "filepath" ? "File Path" : "Navigation Trail"}`,
@@ -132,8 +130,8 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
         icon: ICONS.chevronLeft,
         hotkey: "Alt+Left",
         description: "Go to the previous item in navigation trail",
-        callback: () => move(api, deps, () => breadcrumbStore.goBack()),
-        checkEnabled: () => breadcrumbStore.canGoBack(),
+        callback: () => move(api, deps, () => trailStore.goBack()),
+        checkEnabled: () => trailStore.canGoBack(),
       });
       api.commands.register({
         id: "breadcrumb:go-forward",
@@ -141,8 +139,8 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
         icon: ICONS.chevronRight,
         hotkey: "Alt+Right",
         description: "Go to the next item in navigation trail",
-        callback: () => move(api, deps, () => breadcrumbStore.goForward()),
-        checkEnabled: () => breadcrumbStore.canGoForward(),
+        callback: () => move(api, deps, () => trailStore.goForward()),
+        checkEnabled: () => trailStore.canGoForward(),
       });
       api.commands.register({
         id: "breadcrumb:clear-trail",
@@ -150,7 +148,7 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
         icon: ICONS.delete,
         description: "Clear the breadcrumb navigation history",
         callback: () => {
-          breadcrumbStore.clearTrail();
+          trailStore.clearTrail();
           api.ui.showNotification("Navigation trail cleared", "info");
         },
       });
@@ -162,23 +160,24 @@ export function createPlugin(deps: CoreBreadcrumbDeps): PluginDefinition {
         async execute() {
           return {
             success: true,
-            mode: breadcrumbStore.state.mode,
-            trail: breadcrumbStore.state.trail.map(({ noteId, title, direction }) => ({
+            mode: trailStore.state.mode,
+            trail: trailStore.state.trail.map(({ noteId, title, direction }) => ({
               noteId,
               title,
               direction,
             })),
-            currentIndex: breadcrumbStore.state.currentIndex,
+            currentIndex: trailStore.state.currentIndex,
           };
         },
       });
     },
 
     async onDisable() {
-      breadcrumbStore.cleanupSubscriptions();
+      trailStore.cleanupSubscriptions();
       settingsSubscription?.unsubscribe();
       settingsSubscription = null;
-      breadcrumbStore.clearTrail();
+      trailStore.clearTrail();
     },
   };
+  return { manifest: createManifest(deps), definition };
 }

@@ -3,20 +3,21 @@
  * earlier note goes back to it: the notes after it leave the session.
  */
 import { For, Show, type JSX } from "solid-js";
-import { useBreadcrumbStore, type TrailItem } from "./breadcrumbStore";
+import type { TrailItem } from "../../core/hostStores";
 import { Icon } from "../../shared/Icon";
+import { useTrailStores } from "./trailStores";
 
-export interface NavigationBreadcrumbProps {
+export interface NavigationTrailProps {
   onNavigate?: (noteId: string, index: number) => void;
 }
 
-export function NavigationBreadcrumb(props: NavigationBreadcrumbProps): JSX.Element {
-  const breadcrumbStore = useBreadcrumbStore();
-  const items = () => breadcrumbStore.getActiveSessionTrail();
+export function NavigationTrail(props: NavigationTrailProps): JSX.Element {
+  const { trailStore } = useTrailStores();
+  const items = () => trailStore.getActiveSessionTrail();
 
   function choose(item: TrailItem, index: number): void {
     if (index === items().length - 1) return;
-    breadcrumbStore.navigateToItem(item.noteId, item.sessionId);
+    trailStore.navigateToItem(item.noteId, item.sessionId);
     props.onNavigate?.(item.noteId, index);
   }
 

@@ -1,5 +1,6 @@
 /** The building blocks of the settings sections: rows, headings, switches and lists. */
 import { For, Show, type JSX } from "solid-js";
+import { useSettingsStore, type AppSettings } from "../core/settingsStore";
 
 export function SettingHeading(props: { children: JSX.Element }): JSX.Element {
   return <h3 class="setting-heading">{props.children}</h3>;
@@ -73,5 +74,28 @@ export function Select(props: {
         )}
       </For>
     </select>
+  );
+}
+
+/** The names of the settings that are on or off. */
+export type BooleanKey = {
+  [K in keyof AppSettings]: AppSettings[K] extends boolean ? K : never;
+}[keyof AppSettings];
+
+/** A switch row over one of the settings that are on or off. */
+export function SettingSwitch(props: {
+  key: BooleanKey;
+  title: string;
+  description?: string;
+}): JSX.Element {
+  const settingsStore = useSettingsStore();
+  return (
+    <SettingRow title={props.title} description={props.description}>
+      <Switch
+        checked={settingsStore.state[props.key] === true}
+        label={props.title}
+        onChange={() => settingsStore.toggle(props.key)}
+      />
+    </SettingRow>
   );
 }
