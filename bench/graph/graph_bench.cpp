@@ -1,5 +1,6 @@
 // Graph engine benchmarks on generated vaults of 10,000 and 100,000 notes with 5 links each,
-// compared with networkx timing the same operations on the same graph.
+// compared with networkx timing the same operations on the same graph. The load reads the
+// vault from a note database, as the application's does.
 //
 // After the benchmarks run, the graph of each size is written to a temporary file and
 // networkx_compare.py times load, whole graph, depth-2 subgraph, shortest path and statistics
@@ -17,10 +18,14 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "db/schema.hpp"
+#include "db/transactions.hpp"
 #include "graph/engine.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
@@ -58,9 +63,6 @@ struct Vault {
   std::vector<models::Edge> edges;
   std::vector<std::string> centres;
   std::vector<std::pair<std::string, std::string>> pairs;
-
-  tl::expected<std::vector<models::Note>, std::string> get_all_notes() const { return notes; }
-  tl::expected<std::vector<models::Edge>, std::string> get_all_edges() const { return edges; }
 };
 
 Vault make_vault(std::size_t note_count) {
@@ -71,6 +73,7 @@ Vault make_vault(std::size_t note_count) {
     models::Note note;
     note.id = fake_uuid(random);
     note.title = "Note " + std::to_string(i);
+    note.file_path = note.title + ".md";
     vault.notes.push_back(std::move(note));
   }
   std::uniform_int_distribution<std::size_t> pick(0, note_count - 1);
@@ -106,38 +109,77 @@ const Vault& vault_of(std::size_t note_count) {
   return *slot;
 }
 
+// A vault's notes and links written into a note database in a temporary folder, removed at
+// exit, which the loads read as the application's does.
+struct StoredVault {
+  std::filesystem::path folder;
+  std::optional<db::Database> database;  // closed before the folder goes
+
+  ~StoredVault() {
+    database.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+const db::Database& database_of(std::size_t note_count) {
+  static std::map<std::size_t, std::unique_ptr<StoredVault>> stored;
+  auto& slot = stored[note_count];
+  if (slot) {
+    return *slot->database;
+  }
+  slot = std::make_unique<StoredVault>();
+  slot->folder = std::filesystem::temp_directory_path() /
+                 ("tessary-graph-bench-db-" + std::to_string(note_count) + "-" +
+                  std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(slot->folder);
+  auto opened = db::Database::open(slot->folder / "vault.db");
+  if (!opened) {
+    std::fprintf(stderr, "graph_bench: %s\n", opened.error().message().c_str());
+    std::exit(1);
+  }
+  slot->database.emplace(std::move(*opened));
+  const db::Database& database = *slot->database;
+  const Vault& vault = vault_of(note_count);
+  db::WriteTransaction transaction(database);
+  auto written = transaction.begin();
+  for (std::size_t i = 0; written && i < vault.notes.size(); ++i) {
+    written = database.insert_note(vault.notes[i]);
+  }
+  for (std::size_t i = 0; written && i < vault.edges.size(); ++i) {
+    const models::Edge& edge = vault.edges[i];
+    written = database.execute(
+        "INSERT INTO edges (id, source_id, target_id, relation, context, line_number, "
+        "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)",
+        {edge.id, edge.source_id, edge.target_id, models::to_string(edge.relation), edge.context,
+         edge.line_number, models::to_string(edge.created_by), edge.confidence, edge.created_at});
+  }
+  if (written) {
+    written = transaction.commit();
+  }
+  if (!written) {
+    std::fprintf(stderr, "graph_bench: %s\n", written.error().message().c_str());
+    std::exit(1);
+  }
+  return database;
+}
+
 const GraphEngine& engine_of(std::size_t note_count) {
   static std::map<std::size_t, std::unique_ptr<GraphEngine>> engines;
   auto& slot = engines[note_count];
   if (!slot) {
     slot = std::make_unique<GraphEngine>(GraphEngine::create());
-    const Vault& vault = vault_of(note_count);
-    (void)slot->load_from(vault);
+    (void)slot->load_from_db(database_of(note_count));
   }
   return *slot;
 }
 
-// Hands its lists over once, as the database's answers are, so the copy is not timed.
-struct HandOver {
-  std::vector<models::Note> notes;
-  std::vector<models::Edge> edges;
-
-  tl::expected<std::vector<models::Note>, std::string> get_all_notes() { return std::move(notes); }
-  tl::expected<std::vector<models::Edge>, std::string> get_all_edges() { return std::move(edges); }
-};
-
 void BM_Load(benchmark::State& state) {
-  const Vault& vault = vault_of(state.range(0));
+  const db::Database& database = database_of(state.range(0));
   GraphEngine engine = GraphEngine::create();
-  (void)engine.load_from(vault);  // so every timed load also clears a full graph
+  (void)engine.load_from_db(database);  // so every timed load also clears a full graph
   for (auto _ : state) {
-    state.PauseTiming();
-    HandOver source{vault.notes, vault.edges};
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(engine.load_from(source));
-    state.PauseTiming();
-    source = HandOver{};  // the lists' release is not the engine's work
-    state.ResumeTiming();
+    benchmark::DoNotOptimize(engine.load_from_db(database));
   }
 }
 

@@ -182,9 +182,6 @@ constexpr std::string_view kInsertProperty =
 constexpr std::string_view kInsertNewProperty =
     "INSERT INTO note_properties (note_id, key, value_text, value_number, value_boolean, "
     "value_date, value_type) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr std::string_view kInsertEdge =
-    "INSERT OR REPLACE INTO edges (id, source_id, target_id, relation, context, line_number, "
-    "created_by, confidence, created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 
 // JSON writers are our own, but nlohmann may still throw from inside them; a failed write is
 // stored as the empty text.
@@ -599,13 +596,6 @@ DbResult<void> Database::sync_note_properties(std::string_view note_id,
   });
 }
 
-DbResult<void> Database::insert_edge(const models::Edge& edge) const {
-  return execute(
-      kInsertEdge,
-      {edge.id, edge.source_id, edge.target_id, models::to_string(edge.relation), edge.context,
-       edge.line_number, models::to_string(edge.created_by), edge.confidence, edge.created_at});
-}
-
 // ---- Single lookups ----
 
 DbResult<std::optional<models::Note>> Database::get_note(std::string_view id) const {
@@ -692,10 +682,6 @@ DbResult<void> Database::for_each_note_without_texts(
 DbResult<void> Database::for_each_edge(
     const std::function<void(const models::Edge&)>& visit) const {
   return for_each_row(connection_, kSelectAllEdges, edge_from_row, visit);
-}
-
-DbResult<std::vector<models::Note>> Database::get_all_notes_without_texts() const {
-  return query_all(connection_, kSelectAllNotesWithoutTexts, {}, note_from_row);
 }
 
 DbResult<std::vector<NoteTitleKeys>> Database::get_all_title_keys() const {

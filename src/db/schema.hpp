@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 #include <tl/expected.hpp>
+#include <unordered_map>
 #include <vector>
 
 #include "db/error.hpp"
@@ -43,6 +44,10 @@ struct NoteTitleKeys {
   std::vector<std::string> aliases;
   std::string file_path;
 };
+
+// Stored notes by path, each as `Database::get_note_by_path` reads it but without its content
+// and frontmatter: a row that does not convert keeps its error, for its path alone.
+using NotesByPath = std::unordered_map<std::string, DbResult<models::Note>>;
 
 class Database {
  public:
@@ -109,8 +114,16 @@ class Database {
   // Replaces the note's property rows with the frontmatter's properties.
   DbResult<void> sync_note_properties(std::string_view note_id,
                                       const models::FrontmatterData& frontmatter) const;
-  // Stores the edge, replacing one with the same source, target and relation.
-  DbResult<void> insert_edge(const models::Edge& edge) const;
+  // The note row; its links, unresolved links, properties and aliases go with it, and so do
+  // the edges into it.
+  DbResult<void> delete_note(std::string_view id) const;
+  // The note row at the exact path, and what goes with it as with `delete_note`.
+  DbResult<void> delete_note_at_path(std::string_view path) const;
+  // Gives the note at `old_path` and every note under it as a folder the path with
+  // `new_path` in place of `old_path`, then reads the moved notes back in the order of their
+  // paths (paths compared byte by byte).
+  DbResult<std::vector<models::Note>> relocate_notes(std::string_view old_path,
+                                                     std::string_view new_path) const;
   // Runs `body`, a sequence of writes, so that it commits once and leaves what its statements
   // would have left run one by one: what was written before a failing statement stays. The
   // body may run a second time from the start (when SQLite rolled the transaction back), so it
@@ -126,6 +139,8 @@ class Database {
   DbResult<std::optional<models::Note>> get_note_by_title(std::string_view title) const;
   // Alias compared by the full Unicode lower-case mapping, as links match.
   DbResult<std::optional<models::Note>> get_note_by_alias(std::string_view alias) const;
+  // Whether a note row has the id.
+  DbResult<bool> note_exists(std::string_view id) const;
   DbResult<std::optional<models::NoteProperty>> get_note_property(std::string_view note_id,
                                                                   std::string_view key) const;
   DbResult<std::int32_t> get_note_count() const;
@@ -139,19 +154,20 @@ class Database {
 
   // Most recently updated first.
   DbResult<std::vector<models::Note>> get_all_notes() const;
-  // `get_all_notes`, the same list or the same error, but with every note's content, content
-  // hash and frontmatter left empty, for readers that need neither.
-  DbResult<std::vector<models::Note>> get_all_notes_without_texts() const;
   // `get_all_notes`, the same list or the same error, but with every note's tags and
   // frontmatter left empty: all the full-text index takes of a note, without parsing the JSON
   // it does not use.
   DbResult<std::vector<models::Note>> get_all_notes_for_indexing() const;
-  // The same notes, and `get_all_edges`' edges, handed to `visit` one at a time in the same
-  // order, without keeping the list. On an error the records before the failing row have been
-  // visited.
+  // `get_all_notes`' notes, each with its content, content hash and frontmatter left empty, for
+  // readers that need neither, and `get_all_edges`' edges, handed to `visit` one at a time in
+  // the same order, without keeping the list. A row that does not convert is the same error;
+  // the records before it have been visited.
   DbResult<void> for_each_note_without_texts(
       const std::function<void(const models::Note&)>& visit) const;
   DbResult<void> for_each_edge(const std::function<void(const models::Edge&)>& visit) const;
+  // Every note row by its path, with its content and frontmatter left empty; a row whose
+  // path is not text is left out.
+  DbResult<NotesByPath> get_notes_by_path_without_texts() const;
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;

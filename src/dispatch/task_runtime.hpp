@@ -33,7 +33,6 @@ class TaskRuntime {
   ~TaskRuntime();
 
   void spawn(Task task);
-  std::size_t worker_count() const { return workers_.size(); }
 
  private:
   void work();

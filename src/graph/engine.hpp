@@ -46,12 +46,6 @@ class GraphEngine {
   // a failed note read leaves the graph empty, a failed edge read leaves every node and no edge.
   tl::expected<void, db::DbError> load_from_db(const db::Database& database);
 
-  // The same load from any source offering get_all_notes() and get_all_edges(), each returning
-  // a tl::expected list.
-  template <typename Source>
-  auto load_from(Source& source)
-      -> tl::expected<void, typename decltype(source.get_all_notes())::error_type>;
-
   // Adds a node for the note, or refreshes the node of its id; returns the node's index.
   Index add_node(const models::Note& note);
   // Refreshes title, note type and domains of the note's node; does nothing without a node.
@@ -133,32 +127,5 @@ class GraphEngine {
   Graph graph_;
   NodeIndex node_map_;
 };
-
-template <typename Source>
-auto GraphEngine::load_from(Source& source)
-    -> tl::expected<void, typename decltype(source.get_all_notes())::error_type> {
-  clear();
-  {
-    // Scoped so that the notes, contents and all, are released before the edges are read.
-    auto notes = source.get_all_notes();
-    if (!notes) {
-      return tl::unexpected(std::move(notes.error()));
-    }
-    node_map_.reserve(notes->size());
-    graph_.reserve(notes->size(), 0);
-    for (const models::Note& note : *notes) {
-      add_node(note);
-    }
-  }
-  auto edges = source.get_all_edges();
-  if (!edges) {
-    return tl::unexpected(std::move(edges.error()));
-  }
-  graph_.reserve(graph_.node_count(), edges->size());
-  for (const models::Edge& edge : *edges) {
-    add_edge(edge);
-  }
-  return {};
-}
 
 }  // namespace tessary::graph

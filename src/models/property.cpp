@@ -311,10 +311,6 @@ Json to_json(const NoteProperty& property) {
   return json;
 }
 
-tl::expected<PropertyValue, std::string> property_value_from_json(std::string_view text) {
-  return read_text<PropertyValue>(text, read_property);
-}
-
 tl::expected<FrontmatterData, std::string> frontmatter_from_json(std::string_view text) {
   return read_text<FrontmatterData>(text, read_frontmatter);
 }

@@ -89,7 +89,6 @@ Json to_json(const NoteProperty& property);
 
 // Readers over JSON text. A duplicated "type" or "value" member is refused, which a parsed
 // nlohmann value could no longer show, so these read the text themselves.
-tl::expected<PropertyValue, std::string> property_value_from_json(std::string_view text);
 tl::expected<FrontmatterData, std::string> frontmatter_from_json(std::string_view text);
 // A JSON array of PropertyValues, or a JSON object of them (the stored forms of "array"
 // and "object" properties).

@@ -11,10 +11,11 @@
 #include <unordered_set>
 #include <utility>
 
+#include "db/link_rows.hpp"
+#include "db/transactions.hpp"
 #include "models/ids.hpp"
 #include "models/unicode.hpp"
 #include "vault/damaged_database.hpp"
-#include "vault/link_rows.hpp"
 #include "vault/paths.hpp"
 
 namespace tessary::vault {
@@ -24,30 +25,6 @@ namespace unicode = models::unicode;
 using models::Note;
 
 namespace {
-
-constexpr std::string_view kNoteExists = "SELECT 1 FROM notes WHERE id = ?1";
-// Every note row as `note_from_row` reads it, with the content and the frontmatter replaced by
-// the empty text when they are texts: the scan compares the hash, and a changed file takes
-// both from its parse. typeof() reads a column's type without its value, and a value of
-// another kind is passed through, so a row fails to convert exactly as the full row does.
-constexpr std::string_view kSelectAllNoteRowsWithoutTexts =
-    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
-    "file_path, content_hash, created_at, updated_at, word_count, note_type, domains, aliases, "
-    "CASE typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS "
-    "frontmatter_json FROM notes";
-constexpr int kFilePathColumn = 3;
-// The note at the path ?1 and every note under it as a folder: ?1 || '/' up to, not
-// including, ?1 || '0' ('0' follows '/'), compared byte by byte.
-constexpr std::string_view kRelocatePaths =
-    "UPDATE notes SET file_path = ?2 || substr(file_path, length(?1) + 1) "
-    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0')";
-constexpr std::string_view kSelectRelocated =
-    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
-    "note_type, domains, aliases, frontmatter_json FROM notes "
-    "WHERE file_path = ?1 OR (file_path >= ?1 || '/' AND file_path < ?1 || '0') "
-    "ORDER BY file_path";
-constexpr std::string_view kDeleteNote = "DELETE FROM notes WHERE id = ?1";
-constexpr std::string_view kDeleteNoteAtPath = "DELETE FROM notes WHERE file_path = ?1";
 
 VaultError database_error(const db::DbError& error) {
   return VaultError::database(error.message());
@@ -147,36 +124,11 @@ std::vector<std::string> changed_keys(const std::set<std::string>& before,
   return changed;
 }
 
-// Stored notes by path, each as `Database::get_note_by_path` reads it but without its content
-// and frontmatter: a row that does not convert keeps its error, for the file at its path alone.
-using NotesByPath = std::unordered_map<std::string, db::DbResult<Note>>;
-
-db::DbResult<NotesByPath> read_notes_by_path(const db::Database& db) {
-  auto statement = db.prepare(kSelectAllNoteRowsWithoutTexts);
-  if (!statement) {
-    return tl::unexpected(statement.error());
-  }
-  NotesByPath notes;
-  for (;;) {
-    auto row = statement->step();
-    if (!row) {
-      return tl::unexpected(row.error());
-    }
-    if (!*row) {
-      return notes;
-    }
-    // A path that is not text never equals a looked-up one.
-    if (auto path = statement->text(kFilePathColumn); path) {
-      notes.emplace(std::move(*path), db::Database::note_from_row(*statement));
-    }
-  }
-}
-
 // Of the stored rows that no file read by the scan gave (`unscanned`), deletes those whose
 // file is gone and answers the others as stored: the rows of listed files that could not be
 // read and of paths below a place the walk could not look into (`unlisted`).
 db::DbResult<std::vector<Note>> settle_unscanned(const db::Database& db, const fs::path& vault,
-                                                 const NotesByPath& unscanned,
+                                                 const db::NotesByPath& unscanned,
                                                  const std::vector<fs::path>& files,
                                                  const std::vector<fs::path>& unlisted) {
   // Listed files that could not be read, and places the walk could not look into.
@@ -218,7 +170,7 @@ db::DbResult<std::vector<Note>> settle_unscanned(const db::Database& db, const f
     }
     // Its links, unresolved links, properties and aliases go with the row, and so do the edges
     // into it; the scan then stores the links of every note that named it again, unresolved.
-    if (auto deleted = db.execute(kDeleteNoteAtPath, {path}); !deleted) {
+    if (auto deleted = db.delete_note_at_path(path); !deleted) {
       return tl::unexpected(deleted.error());
     }
   }
@@ -255,14 +207,7 @@ class VaultManager::StoredNotes {
     if (auto found = looked_up_.find(id); found != looked_up_.end()) {
       return found->second;
     }
-    auto statement = db_.prepare(kNoteExists);
-    if (!statement) {
-      return tl::unexpected(statement.error());
-    }
-    if (auto bound = statement->bind({id}); !bound) {
-      return tl::unexpected(bound.error());
-    }
-    auto row = statement->step();
+    auto row = db_.note_exists(id);
     if (!row) {
       return tl::unexpected(row.error());
     }
@@ -275,98 +220,6 @@ class VaultManager::StoredNotes {
   std::unordered_set<std::string_view> known_;  // views into the caller's records
   std::unordered_map<std::string, bool> looked_up_;
 };
-
-namespace {
-
-// A write transaction that is rolled back unless committed.
-class WriteTransaction {
- public:
-  explicit WriteTransaction(const db::Database& db) : db_(db) {}
-  WriteTransaction(const WriteTransaction&) = delete;
-  WriteTransaction& operator=(const WriteTransaction&) = delete;
-  ~WriteTransaction() {
-    if (open_) {
-      (void)db_.execute("ROLLBACK");
-    }
-  }
-
-  db::DbResult<void> begin() {
-    auto begun = db_.execute("BEGIN IMMEDIATE");
-    open_ = begun.has_value();
-    return begun;
-  }
-  db::DbResult<void> commit() {
-    auto committed = db_.execute("COMMIT");
-    if (committed) {
-      open_ = false;
-    }
-    return committed;
-  }
-
- private:
-  const db::Database& db_;
-  bool open_ = false;
-};
-
-// The connection's page cache while it reads, and during the scan's transaction. The scan
-// touches every row; 64 MiB keeps it from re-reading and spilling pages in the middle of its
-// transaction, while one of 256 MiB filled with the pages the transaction wrote (the whole
-// database of a fresh 50,000-note vault) on top of the scan's parsed notes, without making the
-// scan measurably faster. In KiB, SQLite's unit for a negative cache_size.
-constexpr const char* kReadingCache = "PRAGMA cache_size = -262144";
-constexpr const char* kScanCache = "PRAGMA cache_size = -65536";
-
-// Runs the scan's writes in one transaction. A failure keeps what was written before it, as
-// statement-by-statement writing would: the transaction is committed on every path.
-class ScanTransaction {
- public:
-  explicit ScanTransaction(const db::Database& db) : db_(db) {
-    (void)db_.execute(kScanCache);
-    open_ = db_.execute("BEGIN IMMEDIATE").has_value();
-  }
-  ScanTransaction(const ScanTransaction&) = delete;
-  ScanTransaction& operator=(const ScanTransaction&) = delete;
-  ~ScanTransaction() {
-    (void)commit();
-    (void)db_.execute(kReadingCache);
-  }
-
-  // A scan that fills an empty database writes its rows without the indexes no constraint
-  // needs; the commit builds them. Only inside the transaction, which restores them on any
-  // rollback.
-  void defer_indexes() {
-    if (open_) {
-      deferred_ = true;
-      (void)db_.drop_secondary_indexes();  // an index still there is merely kept up row by row
-    }
-  }
-
-  db::DbResult<void> commit() {
-    if (!open_) {
-      return {};
-    }
-    open_ = false;
-    if (deferred_) {
-      deferred_ = false;
-      if (auto created = db_.create_secondary_indexes(); !created) {
-        (void)db_.execute("ROLLBACK");
-        return created;
-      }
-    }
-    auto committed = db_.execute("COMMIT");
-    if (!committed) {
-      (void)db_.execute("ROLLBACK");
-    }
-    return committed;
-  }
-
- private:
-  const db::Database& db_;
-  bool open_ = false;
-  bool deferred_ = false;
-};
-
-}  // namespace
 
 VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv env) {
   // The system would end the path at a NUL byte and open some other folder.
@@ -402,12 +255,7 @@ VaultResult<VaultManager> VaultManager::create(std::string_view path, VaultEnv e
   if (!database) {
     return tl::unexpected(database_error(database.error()));
   }
-  // A write inside the scan's transaction keeps a statement journal so that a failing
-  // statement undoes only itself; in memory that costs no file writes.
-  (void)database->execute("PRAGMA temp_store = MEMORY");
-  // Listings read every note; a page cache that holds a large vault's notes keeps them from
-  // re-reading the file (the scan holds its own transaction to less, see ScanTransaction).
-  (void)database->execute(kReadingCache);
+  db::use_writer_settings(*database);
   VaultManager manager(std::move(vault), std::move(*database), std::move(env.files));
   manager.lock_ = std::move(*lock);
   manager.set_aside_database_ = std::move(set_aside);
@@ -506,13 +354,13 @@ VaultResult<void> VaultManager::sync_with_disk() {
 }
 
 VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
-  ScanTransaction transaction(db_);
+  db::BulkWriteTransaction transaction(db_);
   // Every stored note by its path, read in one pass instead of one lookup per file.
-  auto stored_notes_by_path = read_notes_by_path(db_);
+  auto stored_notes_by_path = db_.get_notes_by_path_without_texts();
   if (!stored_notes_by_path) {
     return tl::unexpected(database_error(stored_notes_by_path.error()));
   }
-  NotesByPath& by_path = *stored_notes_by_path;
+  db::NotesByPath& by_path = *stored_notes_by_path;
   // Notes read by older parser rules are read again, unchanged files included.
   auto rules_version = db_.parse_rules_version();
   if (!rules_version) {
@@ -640,7 +488,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   for (const Note& note : notes) {
     sources.insert(note.id);
   }
-  auto stored_links = link_rows::read_of_notes(db_, sources);
+  auto stored_links = db::link_rows::read_of_notes(db_, sources);
   if (!stored_links) {
     return tl::unexpected(database_error(stored_links.error()));
   }
@@ -658,7 +506,8 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
   }
   sort_ids_in_row_order(resolved.edges);
   sort_ids_in_row_order(resolved.unresolved);
-  if (auto written = link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
+  if (auto written =
+          db::link_rows::replace(db_, *stored_links, resolved.edges, resolved.unresolved);
       !written) {
     return tl::unexpected(database_error(written.error()));
   }
@@ -751,13 +600,13 @@ VaultResult<void> VaultManager::write_note_links(const Note& note,
   // One commit for all of the note's link rows, with the outcome of the statements run one by
   // one.
   auto written = db_.write_batch([&]() -> db::DbResult<void> {
-    auto stored = link_rows::read_of_note(db_, note.id);
+    auto stored = db::link_rows::read_of_note(db_, note.id);
     if (!stored) {
       return tl::unexpected(stored.error());
     }
     StoredNotes stored_notes(db_);
     stored_notes.know(note.id);
-    for (const link_rows::StoredEdge& row : stored->edges) {
+    for (const db::link_rows::StoredEdge& row : stored->edges) {
       if (row.target_exists) {
         stored_notes.know(row.target_id);
       }
@@ -772,7 +621,7 @@ VaultResult<void> VaultManager::write_note_links(const Note& note,
         return done;
       }
     }
-    return link_rows::replace(db_, *stored, resolved.edges, resolved.unresolved);
+    return db::link_rows::replace(db_, *stored, resolved.edges, resolved.unresolved);
   });
   if (!written) {
     return tl::unexpected(database_error(written.error()));
@@ -857,34 +706,13 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
     return tl::unexpected(io_error(ec));
   }
   auto stored = [&]() -> db::DbResult<std::vector<Note>> {
-    WriteTransaction transaction(db_);
+    db::WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) {
       return tl::unexpected(begun.error());
     }
-    if (auto updated = db_.execute(kRelocatePaths, {*old_path, *new_path}); !updated) {
-      return tl::unexpected(updated.error());
-    }
-    auto statement = db_.prepare(kSelectRelocated);
-    if (!statement) {
-      return tl::unexpected(statement.error());
-    }
-    if (auto bound = statement->bind({*new_path}); !bound) {
-      return tl::unexpected(bound.error());
-    }
-    std::vector<Note> moved;
-    while (true) {
-      auto row = statement->step();
-      if (!row) {
-        return tl::unexpected(row.error());
-      }
-      if (!*row) {
-        break;
-      }
-      auto note = db::Database::note_from_row(*statement);
-      if (!note) {
-        return tl::unexpected(note.error());
-      }
-      moved.push_back(std::move(*note));
+    auto moved = db_.relocate_notes(*old_path, *new_path);
+    if (!moved) {
+      return moved;
     }
     if (auto committed = transaction.commit(); !committed) {
       return tl::unexpected(committed.error());
@@ -917,7 +745,7 @@ VaultResult<Relocation> VaultManager::relocate(const fs::path& source, const fs:
 template <typename Steps>
 VaultResult<void> VaultManager::all_or_nothing(Steps&& steps) {
   auto done = [&]() -> VaultResult<void> {
-    WriteTransaction transaction(db_);
+    db::WriteTransaction transaction(db_);
     if (auto begun = transaction.begin(); !begun) {
       return tl::unexpected(database_error(begun.error()));
     }
@@ -1165,7 +993,7 @@ VaultResult<void> VaultManager::delete_note(std::string_view id) {
   keys.insert(path_key(note.file_path));
   const std::vector<std::string> affected(keys.begin(), keys.end());
   const auto owners_before = owners_of(affected);
-  if (auto deleted = db_.execute(kDeleteNote, {note.id}); !deleted) {
+  if (auto deleted = db_.delete_note(note.id); !deleted) {
     if (kept) {
       (void)files_->write_file(path, *kept, WriteMode::CreateNew);
     }

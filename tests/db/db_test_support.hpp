@@ -10,6 +10,7 @@
 
 #include "db/schema.hpp"
 #include "models/note.hpp"
+#include "support/db_rows.hpp"
 
 namespace tessary::db::testing {
 
@@ -55,6 +56,10 @@ class DbTest : public ::testing::Test {
   }
 
   Database& db() { return *db_; }
+
+  DbResult<void> insert_edge(const models::Edge& edge) {
+    return tessary::testing::insert_edge(db(), edge);
+  }
 
   models::Note store(std::string title, std::string file_path, std::int64_t updated_at = 100) {
     models::Note note = make_note(std::move(title), std::move(file_path), updated_at);

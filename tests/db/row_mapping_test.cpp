@@ -119,7 +119,7 @@ TEST_P(WrongKindNoteColumns, FailTheLookupAndTheWholeList) {
   ASSERT_FALSE(summaries);
   EXPECT_EQ(summaries.error().kind(), all.error().kind());
   EXPECT_EQ(summaries.error().message(), all.error().message());
-  auto without_texts = db().get_all_notes_without_texts();
+  auto without_texts = tessary::testing::notes_without_texts(db());
   ASSERT_FALSE(without_texts);
   EXPECT_EQ(without_texts.error().message(), all.error().message());
   auto for_indexing = db().get_all_notes_for_indexing();
@@ -164,7 +164,7 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
   auto summaries = db().get_all_note_summaries();
   ASSERT_TRUE(summaries) << summaries.error().message();
   EXPECT_EQ(*summaries, expected);
-  auto without_texts = db().get_all_notes_without_texts();
+  auto without_texts = tessary::testing::notes_without_texts(db());
   ASSERT_TRUE(without_texts) << without_texts.error().message();
   std::vector<models::Note> stripped = *all;
   for (models::Note& note : stripped) {
@@ -194,7 +194,7 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
     auto failed = db().get_all_note_summaries();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().message(), notes.error().message());
-    auto also_failed = db().get_all_notes_without_texts();
+    auto also_failed = tessary::testing::notes_without_texts(db());
     ASSERT_FALSE(also_failed);
     EXPECT_EQ(also_failed.error().message(), notes.error().message());
     auto indexing_failed = db().get_all_notes_for_indexing();
@@ -207,7 +207,7 @@ TEST_F(RowMappingTest, NoteSummariesAreTheNoteListMadeIntoSummaries) {
 TEST_F(RowMappingTest, WrongKindInASummaryColumnFailsTheSummaryList) {
   models::Note a = store("A", "a.md");
   models::Note b = note_with("word_count", "many");
-  ASSERT_TRUE(db().insert_edge(models::Edge::create(a.id, b.id, models::EdgeRelation::LinksTo)));
+  ASSERT_TRUE(insert_edge(models::Edge::create(a.id, b.id, models::EdgeRelation::LinksTo)));
   auto outlinks = db().get_outlink_notes(a.id);
   ASSERT_FALSE(outlinks);
   EXPECT_EQ(outlinks.error().kind(), DbError::Kind::Conversion);

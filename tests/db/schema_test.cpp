@@ -206,9 +206,9 @@ TEST_F(CascadeTest, DeletingANoteRemovesEverythingThatNamesIt) {
   models::Note a = store("A", "a.md");
   models::Note b = store("B", "b.md");
   models::Note c = store("C", "c.md");
-  ASSERT_TRUE(db().insert_edge(models::Edge::create(a.id, b.id, models::EdgeRelation::LinksTo)));
-  ASSERT_TRUE(db().insert_edge(models::Edge::create(b.id, a.id, models::EdgeRelation::LinksTo)));
-  ASSERT_TRUE(db().insert_edge(models::Edge::create(b.id, c.id, models::EdgeRelation::LinksTo)));
+  ASSERT_TRUE(insert_edge(models::Edge::create(a.id, b.id, models::EdgeRelation::LinksTo)));
+  ASSERT_TRUE(insert_edge(models::Edge::create(b.id, a.id, models::EdgeRelation::LinksTo)));
+  ASSERT_TRUE(insert_edge(models::Edge::create(b.id, c.id, models::EdgeRelation::LinksTo)));
   exec(
       "INSERT INTO unresolved_links (id, source_id, target_title, context, line_number, "
       "created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
@@ -233,8 +233,7 @@ TEST_F(CascadeTest, DeletingANoteRemovesEverythingThatNamesIt) {
 
 TEST_F(CascadeTest, EdgeToAMissingNoteFailsTheForeignKey) {
   models::Note a = store("A", "a.md");
-  auto inserted =
-      db().insert_edge(models::Edge::create(a.id, "missing", models::EdgeRelation::LinksTo));
+  auto inserted = insert_edge(models::Edge::create(a.id, "missing", models::EdgeRelation::LinksTo));
   ASSERT_FALSE(inserted);
   EXPECT_EQ(inserted.error().code(), SQLITE_CONSTRAINT_FOREIGNKEY);
   EXPECT_EQ(inserted.error().message(), "FOREIGN KEY constraint failed");

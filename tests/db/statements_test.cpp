@@ -225,8 +225,8 @@ TEST_F(StatementsTest, SameLinkTwiceLeavesOneRowWithTheSecondId) {
   models::Edge second = models::Edge::create(a.id, b.id, models::EdgeRelation::LinksTo);
   second.context = "see [[B]]";
   second.line_number = 4;
-  ASSERT_TRUE(db().insert_edge(first));
-  ASSERT_TRUE(db().insert_edge(second));
+  ASSERT_TRUE(insert_edge(first));
+  ASSERT_TRUE(insert_edge(second));
   EXPECT_THAT(*db().get_all_edges(), ElementsAre(second));
   EXPECT_THAT(*db().get_outlinks(a.id), ElementsAre(second));
   EXPECT_EQ(*db().get_edge_count(), 1);
@@ -238,13 +238,13 @@ TEST_F(StatementsTest, LinkListsGiveOneSummaryPerEdgeNewestFirst) {
   models::Note new_note = store("New", "new.md", 5);
   for (const auto* target : {&old_note, &new_note}) {
     ASSERT_TRUE(
-        db().insert_edge(models::Edge::create(hub.id, target->id, models::EdgeRelation::LinksTo)));
+        insert_edge(models::Edge::create(hub.id, target->id, models::EdgeRelation::LinksTo)));
     ASSERT_TRUE(
-        db().insert_edge(models::Edge::create(target->id, hub.id, models::EdgeRelation::LinksTo)));
+        insert_edge(models::Edge::create(target->id, hub.id, models::EdgeRelation::LinksTo)));
   }
   // A second relation to the same note is a second edge row, so a second summary.
   ASSERT_TRUE(
-      db().insert_edge(models::Edge::create(hub.id, new_note.id, models::EdgeRelation::AliasOf)));
+      insert_edge(models::Edge::create(hub.id, new_note.id, models::EdgeRelation::AliasOf)));
 
   EXPECT_THAT(titles(db().get_outlink_notes(hub.id)), ElementsAre("New", "New", "Old"));
   EXPECT_THAT(titles(db().get_backlink_notes(hub.id)), ElementsAre("New", "Old"));

@@ -9,6 +9,7 @@
 
 #include "models/json.hpp"
 #include "models/property.hpp"
+#include "support/property_json.hpp"
 
 namespace {
 
@@ -32,13 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   namespace models = tessary::models;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  if (auto value = models::property_value_from_json(text))
-    check_stable(models::property_value_from_json, *value);
+  if (auto value = tessary::testing::property_value_from_json(text))
+    check_stable(tessary::testing::property_value_from_json, *value);
   if (auto frontmatter = models::frontmatter_from_json(text))
     check_stable(models::frontmatter_from_json, *frontmatter);
   if (auto items = models::property_array_from_json(text))
-    check_stable(models::property_value_from_json, models::PropertyValue::array(*items));
+    check_stable(tessary::testing::property_value_from_json, models::PropertyValue::array(*items));
   if (auto members = models::property_object_from_json(text))
-    check_stable(models::property_value_from_json, models::PropertyValue::object(*members));
+    check_stable(tessary::testing::property_value_from_json,
+                 models::PropertyValue::object(*members));
   return 0;
 }

@@ -15,6 +15,7 @@ namespace {
 
 using models::EdgeRelation;
 using testing::FakeSource;
+using testing::load;
 using testing::make_edge;
 using testing::make_engine;
 using testing::make_note;
@@ -215,14 +216,14 @@ TEST(GraphEngine, GraphDataJsonIsTheDumpOfTheGraphData) {
 TEST(GraphEngine, LoadReplacesTheGraphInReadOrder) {
   GraphEngine engine = make_engine({"stale"}, {"stale>stale"});
   FakeSource source = three_notes();
-  ASSERT_TRUE(engine.load_from(source));
+  ASSERT_TRUE(load(engine, source));
   EXPECT_FALSE(engine.index_of("stale"));
   EXPECT_EQ(engine.index_of("newest"), 0u);
   EXPECT_EQ(engine.index_of("oldest"), 2u);
   const auto once = engine.get_graph_data().owned();
   EXPECT_EQ(once.edges.size(), 2u);  // the edge to a missing note is dropped
 
-  ASSERT_TRUE(engine.load_from(source));
+  ASSERT_TRUE(load(engine, source));
   EXPECT_EQ(engine.get_graph_data(), once);
 }
 
@@ -230,14 +231,14 @@ TEST(GraphEngine, LoadFailuresReturnTheErrorAndLeaveWhatWasRead) {
   GraphEngine engine = GraphEngine::create();
   FakeSource source = three_notes();
   source.edges_fail = true;
-  auto result = engine.load_from(source);
+  auto result = load(engine, source);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "edges unreadable");
   EXPECT_EQ(engine.node_count(), 3u);
   EXPECT_EQ(engine.edge_count(), 0u);
 
   source.notes_fail = true;
-  result = engine.load_from(source);
+  result = load(engine, source);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "notes unreadable");
   EXPECT_EQ(engine.node_count(), 0u);
@@ -247,7 +248,7 @@ TEST(GraphEngine, LoadFailuresReturnTheErrorAndLeaveWhatWasRead) {
 TEST(GraphEngine, NoteCreatedAfterLoadHasANodeWithoutEdges) {
   GraphEngine engine = GraphEngine::create();
   FakeSource source = three_notes();
-  ASSERT_TRUE(engine.load_from(source));
+  ASSERT_TRUE(load(engine, source));
   engine.add_node(make_note("fresh"));
   EXPECT_EQ(engine.index_of("fresh"), 3u);
   EXPECT_EQ(engine.get_link_count("fresh"), 0u);

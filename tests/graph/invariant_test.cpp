@@ -2,6 +2,7 @@
 // a map of notes and a map of (source, target, relation) to the edge id kept.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <random>
@@ -18,6 +19,7 @@ namespace {
 
 using models::EdgeRelation;
 using testing::FakeSource;
+using testing::load;
 using testing::make_edge;
 using testing::make_note;
 
@@ -207,14 +209,17 @@ TEST(GraphInvariants, RandomChangesMatchPlainModel) {
       model.remove_edges_by_source(id);
     } else {
       FakeSource source;
-      for (int i = 0; i < 8; ++i) {
-        source.notes.push_back(random_note());
+      // A database holds each note id once.
+      std::vector<std::string> ids = pool;
+      std::shuffle(ids.begin(), ids.end(), random);
+      for (std::size_t i = 0; i < 8; ++i) {
+        source.notes.push_back(make_note(ids[i], "t" + std::to_string(random() % 1000)));
       }
       for (int i = 0; i < 20; ++i) {
         source.edges.push_back(random_edge(step * 100 + i));
       }
       source.edges_fail = op == 99;
-      const bool loaded = engine.load_from(source).has_value();
+      const bool loaded = load(engine, source).has_value();
       ASSERT_EQ(loaded, !source.edges_fail);
       model = Model{};
       for (const auto& note : source.notes) {

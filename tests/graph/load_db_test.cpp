@@ -7,6 +7,7 @@
 
 #include "db/schema.hpp"
 #include "graph/engine.hpp"
+#include "support/db_rows.hpp"
 
 namespace tessary::graph {
 namespace {
@@ -33,8 +34,8 @@ class GraphLoadFromDb : public ::testing::Test {
     return note;
   }
   void insert_edge(const models::Note& from, const models::Note& to) {
-    EXPECT_TRUE(database_->insert_edge(
-        models::Edge::create(from.id, to.id, models::EdgeRelation::LinksTo)));
+    EXPECT_TRUE(tessary::testing::insert_edge(
+        *database_, models::Edge::create(from.id, to.id, models::EdgeRelation::LinksTo)));
   }
 
   std::filesystem::path folder_;

@@ -5,11 +5,13 @@
 #include <cmath>
 
 #include "models/json.hpp"
+#include "support/property_json.hpp"
 
 namespace tessary::models {
 namespace {
 
 using PV = PropertyValue;
+using tessary::testing::property_value_from_json;
 
 TEST(PropertyJson, WritesTypeThenValue) {
   const std::vector<std::pair<PV, std::string>> cases = {

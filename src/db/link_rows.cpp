@@ -1,10 +1,10 @@
-#include "vault/link_rows.hpp"
+#include "db/link_rows.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
-namespace tessary::vault::link_rows {
+namespace tessary::db::link_rows {
 
 namespace {
 
@@ -45,8 +45,8 @@ constexpr std::string_view kInsertUnresolved =
 
 // Runs a query and hands each row to `row`; stops at the first error.
 template <typename Row>
-db::DbResult<void> each_row(const db::Database& db, std::string_view sql,
-                            std::initializer_list<db::SqlValue> params, Row row) {
+DbResult<void> each_row(const Database& db, std::string_view sql,
+                        std::initializer_list<SqlValue> params, Row row) {
   auto statement = db.prepare(sql);
   if (!statement) {
     return tl::unexpected(statement.error());
@@ -68,10 +68,10 @@ db::DbResult<void> each_row(const db::Database& db, std::string_view sql,
   }
 }
 
-db::DbResult<std::int64_t> last_rowid(const db::Database& db, std::string_view sql,
-                                      std::string_view source_id) {
+DbResult<std::int64_t> last_rowid(const Database& db, std::string_view sql,
+                                  std::string_view source_id) {
   std::int64_t last = 0;
-  auto read = each_row(db, sql, {source_id}, [&](const db::Statement& row) -> db::DbResult<void> {
+  auto read = each_row(db, sql, {source_id}, [&](const Statement& row) -> DbResult<void> {
     auto rowid = row.int64(0);
     if (!rowid) {
       return tl::unexpected(rowid.error());
@@ -83,6 +83,28 @@ db::DbResult<std::int64_t> last_rowid(const db::Database& db, std::string_view s
     return tl::unexpected(read.error());
   }
   return last;
+}
+
+// Reads every row of a link table whose first two columns are the rowid and the source id:
+// a row of one of the notes read goes to `take` with its rowid and the caller's view of its
+// source id (`own_source`, null for another note's row); any other row only raises
+// `last_other` to its rowid.
+template <typename OwnSource, typename Take>
+DbResult<void> read_rows_of(const Database& db, std::string_view sql, const OwnSource& own_source,
+                            std::int64_t& last_other, Take take) {
+  return each_row(db, sql, {}, [&](const Statement& row) -> DbResult<void> {
+    auto rowid = row.int64(0);
+    auto source = row.text_view(1);
+    if (!rowid || !source) {
+      return tl::unexpected(!rowid ? rowid.error() : source.error());
+    }
+    const std::string_view* own = own_source(*source);
+    if (own == nullptr) {
+      last_other = std::max(last_other, *rowid);
+      return {};
+    }
+    return take(row, *rowid, *own);
+  });
 }
 
 // What the unique index of `edges` compares, as views into an edge.
@@ -126,10 +148,10 @@ std::vector<std::pair<std::int64_t, const models::Edge*>> landing_rowids(
 
 }  // namespace
 
-db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view source_id) {
+DbResult<StoredLinks> read_of_note(const Database& db, std::string_view source_id) {
   StoredLinks stored;
-  auto edges = each_row(
-      db, kSelectNoteEdges, {source_id}, [&](const db::Statement& row) -> db::DbResult<void> {
+  auto edges =
+      each_row(db, kSelectNoteEdges, {source_id}, [&](const Statement& row) -> DbResult<void> {
         auto rowid = row.int64(0);
         auto target = row.text(1);
         auto relation = row.text(2);
@@ -147,15 +169,15 @@ db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view 
   if (!edges) {
     return tl::unexpected(edges.error());
   }
-  auto unresolved = each_row(db, kSelectNoteUnresolved, {source_id},
-                             [&](const db::Statement& row) -> db::DbResult<void> {
-                               auto rowid = row.int64(0);
-                               if (!rowid) {
-                                 return tl::unexpected(rowid.error());
-                               }
-                               stored.unresolved.push_back({*rowid, source_id});
-                               return {};
-                             });
+  auto unresolved =
+      each_row(db, kSelectNoteUnresolved, {source_id}, [&](const Statement& row) -> DbResult<void> {
+        auto rowid = row.int64(0);
+        if (!rowid) {
+          return tl::unexpected(rowid.error());
+        }
+        stored.unresolved.push_back({*rowid, source_id});
+        return {};
+      });
   if (!unresolved) {
     return tl::unexpected(unresolved.error());
   }
@@ -172,55 +194,37 @@ db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view 
   return stored;
 }
 
-db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
-                                        const std::unordered_set<std::string_view>& sources) {
+DbResult<StoredLinks> read_of_notes(const Database& db,
+                                    const std::unordered_set<std::string_view>& sources) {
   StoredLinks stored;
   // A note's rows mostly follow one another, so the last source's lookup usually answers.
   std::optional<std::string> last_source;
   auto last_own = sources.end();
-  const auto own_source = [&](std::string_view source) {
+  const auto own_source = [&](std::string_view source) -> const std::string_view* {
     if (!last_source || source != *last_source) {
       last_source = source;
       last_own = sources.find(source);
     }
-    return last_own;
+    return last_own == sources.end() ? nullptr : &*last_own;
   };
-  auto edges =
-      each_row(db, kSelectAllEdges, {}, [&](const db::Statement& row) -> db::DbResult<void> {
-        auto rowid = row.int64(0);
-        auto source = row.text_view(1);
-        if (!rowid || !source) {
-          return tl::unexpected(!rowid ? rowid.error() : source.error());
-        }
-        const auto own = own_source(*source);
-        if (own == sources.end()) {
-          stored.last_other_edge = std::max(stored.last_other_edge, *rowid);
-          return {};
-        }
+  auto edges = read_rows_of(
+      db, kSelectAllEdges, own_source, stored.last_other_edge,
+      [&](const Statement& row, std::int64_t rowid, std::string_view source) -> DbResult<void> {
         auto target = row.text(2);
         auto relation = row.text(3);
         if (!target || !relation) {
           return tl::unexpected(!target ? target.error() : relation.error());
         }
-        stored.edges.push_back({*rowid, *own, std::move(*target), std::move(*relation), false});
+        stored.edges.push_back({rowid, source, std::move(*target), std::move(*relation), false});
         return {};
       });
   if (!edges) {
     return tl::unexpected(edges.error());
   }
-  auto unresolved =
-      each_row(db, kSelectAllUnresolved, {}, [&](const db::Statement& row) -> db::DbResult<void> {
-        auto rowid = row.int64(0);
-        auto source = row.text_view(1);
-        if (!rowid || !source) {
-          return tl::unexpected(!rowid ? rowid.error() : source.error());
-        }
-        const auto own = own_source(*source);
-        if (own == sources.end()) {
-          stored.last_other_unresolved = std::max(stored.last_other_unresolved, *rowid);
-          return {};
-        }
-        stored.unresolved.push_back({*rowid, *own});
+  auto unresolved = read_rows_of(
+      db, kSelectAllUnresolved, own_source, stored.last_other_unresolved,
+      [&](const Statement&, std::int64_t rowid, std::string_view source) -> DbResult<void> {
+        stored.unresolved.push_back({rowid, source});
         return {};
       });
   if (!unresolved) {
@@ -229,9 +233,9 @@ db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
   return stored;
 }
 
-db::DbResult<void> replace(const db::Database& db, const StoredLinks& stored,
-                           const std::vector<models::Edge>& edges,
-                           const std::vector<models::UnresolvedLink>& unresolved) {
+DbResult<void> replace(const Database& db, const StoredLinks& stored,
+                       const std::vector<models::Edge>& edges,
+                       const std::vector<models::UnresolvedLink>& unresolved) {
   const auto placed_edges = landing_rowids(edges, stored.last_other_edge);
   std::unordered_map<std::int64_t, const StoredEdge*> old_edges;
   old_edges.reserve(stored.edges.size());
@@ -317,4 +321,4 @@ db::DbResult<void> replace(const db::Database& db, const StoredLinks& stored,
   return {};
 }
 
-}  // namespace tessary::vault::link_rows
+}  // namespace tessary::db::link_rows

@@ -22,7 +22,7 @@
 #include "db/schema.hpp"
 #include "models/edge.hpp"
 
-namespace tessary::vault::link_rows {
+namespace tessary::db::link_rows {
 
 // A row's source id is a view of the caller's id of that note, which must outlive it.
 struct StoredEdge {
@@ -48,16 +48,16 @@ struct StoredLinks {
 };
 
 // The link rows of one note.
-db::DbResult<StoredLinks> read_of_note(const db::Database& db, std::string_view source_id);
+DbResult<StoredLinks> read_of_note(const Database& db, std::string_view source_id);
 // The link rows of every note in `sources`, read in one pass over each table.
-db::DbResult<StoredLinks> read_of_notes(const db::Database& db,
-                                        const std::unordered_set<std::string_view>& sources);
+DbResult<StoredLinks> read_of_notes(const Database& db,
+                                    const std::unordered_set<std::string_view>& sources);
 
 // Replaces the rows in `stored` by `edges` and `unresolved`, each stored in list order.
 // REQUIRES: `stored` was read in the current transaction; every edge's target is a stored
 // note and its source is one of the notes read.
-db::DbResult<void> replace(const db::Database& db, const StoredLinks& stored,
-                           const std::vector<models::Edge>& edges,
-                           const std::vector<models::UnresolvedLink>& unresolved);
+DbResult<void> replace(const Database& db, const StoredLinks& stored,
+                       const std::vector<models::Edge>& edges,
+                       const std::vector<models::UnresolvedLink>& unresolved);
 
-}  // namespace tessary::vault::link_rows
+}  // namespace tessary::db::link_rows
