@@ -21,6 +21,7 @@ import {
   testArguments,
   waitUntil,
 } from "../../tests/ui/harness.mjs";
+import { cachedChunkCount } from "../../tests/ui/renderCache.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const { bridgePath, distDir, uiDir } = testArguments();
@@ -273,23 +274,7 @@ try {
     (n) => n.title === "Big",
   ).id;
   await waitUntil(
-    () =>
-      page.evaluate(
-        (noteId) =>
-          new Promise((resolve) => {
-            const open = indexedDB.open("tessary-doc-cache", 1);
-            open.onsuccess = () => {
-              const get = open.result
-                .transaction("parsed-docs")
-                .objectStore("parsed-docs")
-                .get(noteId);
-              get.onsuccess = () => resolve(Boolean(get.result));
-              get.onerror = () => resolve(false);
-            };
-            open.onerror = () => resolve(false);
-          }),
-        id,
-      ),
+    async () => (await cachedChunkCount(page, uiDir, id)) !== null,
     "the worker's cache record",
     60_000,
   );

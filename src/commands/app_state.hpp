@@ -128,7 +128,7 @@ struct AppState {
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
-  // The state with the values at start (the `AppState::new` of the start-up sequence).
+  // The state with the values at start, as the start-up sequence makes it once.
   static std::unique_ptr<AppState> create() { return std::make_unique<AppState>(); }
 
   const std::shared_ptr<IndexingState> indexing;

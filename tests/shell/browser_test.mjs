@@ -3,81 +3,23 @@
 //
 // The transport module is the interface's own source (ui/src/core/transport.ts), transpiled here
 // with the core modules it imports and imported into the page, so it runs on the page's origin with
-// the page's ?token= exactly as the bundled interface does. Exit 77 (skipped) without /usr/bin/chromium.
-import { spawn } from "node:child_process";
-import {
-  existsSync,
-  mkdirSync,
-  mkdtempSync,
-  readFileSync,
-  rmSync,
-  writeFileSync,
-} from "node:fs";
+// the page's ?token= exactly as the bundled interface does. Exit 77 (skipped) without Chromium.
+import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
+import {
+  createReporter,
+  launchBrowser,
+  makeWorkspace,
+  startBridge,
+  testArguments,
+  withTimeout,
+} from "../ui/harness.mjs";
 
-const CHROMIUM = "/usr/bin/chromium";
-const STEP_TIMEOUT_MS = 30_000;
-
-const [bridgePath, distDir, uiDir] = process.argv.slice(2);
-if (!bridgePath || !distDir || !uiDir) {
-  console.error("usage: node browser_test.mjs BRIDGE DIST UI_DIR");
-  process.exit(2);
-}
-if (!existsSync(CHROMIUM)) {
-  console.log(
-    `SKIPPED: ${CHROMIUM} not found (install Debian's chromium package)`,
-  );
-  process.exit(77);
-}
-
-const requireFromUi = createRequire(join(uiDir, "package.json"));
-const { chromium } = requireFromUi("playwright-core");
-const ts = requireFromUi("typescript");
-
-const failures = [];
-let passed = 0;
-function check(name, actual, expected) {
-  const ok = JSON.stringify(actual) === JSON.stringify(expected);
-  console.log(`${ok ? "ok" : "FAILED"}: ${name}`);
-  if (ok) {
-    passed += 1;
-  } else {
-    failures.push(name);
-    console.log(
-      `  expected ${JSON.stringify(expected)}\n  got      ${JSON.stringify(actual)}`,
-    );
-  }
-}
-
-function withTimeout(promise, what) {
-  let timer;
-  const limit = new Promise((_, reject) => {
-    timer = setTimeout(
-      () => reject(new Error(`timed out: ${what}`)),
-      STEP_TIMEOUT_MS,
-    );
-  });
-  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
-}
-
-// Starts the bridge and answers its address (the first line it prints).
-function startBridge() {
-  const child = spawn(bridgePath, ["--dist", distDir], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const address = new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.once("line", (line) => resolve(line.trim()));
-    child.once("exit", (code) =>
-      reject(new Error(`tessary-bridge exited with ${code}`)),
-    );
-    child.once("error", reject);
-  });
-  return { child, address: withTimeout(address, "tessary-bridge's address") };
-}
+const { bridgePath, distDir, uiDir } = testArguments();
+const ts = createRequire(join(uiDir, "package.json"))("typescript");
+const report = createReporter();
+const check = report.check;
 
 const transpile = (file) =>
   ts.transpileModule(readFileSync(join(uiDir, "src", "core", file), "utf8"), {
@@ -96,43 +38,22 @@ const transportImports = Object.fromEntries(
   ]),
 );
 
-const root = mkdtempSync(join(tmpdir(), "tessary-browser-"));
-const vault = join(root, "vault");
-const profile = join(root, "profile");
-const bridge = startBridge();
+const workspace = makeWorkspace({
+  "first.md": "# First\n\nSee [[Second]].\n",
+  "second.md": "# Second\n",
+});
+const vault = workspace.vault;
+const bridge = await startBridge(bridgePath, distDir);
 let context = null;
 try {
-  mkdirSync(vault);
-  writeFileSync(join(vault, "first.md"), "# First\n\nSee [[Second]].\n");
-  writeFileSync(join(vault, "second.md"), "# Second\n");
-
-  const address = await bridge.address;
-  const origin = new URL(address).origin;
+  const { address, origin } = bridge;
   // The transport module is imported into the page from a blob, which the page's own
   // content-security policy refuses; this test alone lets it through.
-  context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
+  const browser = await launchBrowser(uiDir, workspace.profile, origin, {
     bypassCSP: true,
-    headless: true,
-    args: [
-      "--headless",
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-quic",
-      "--no-first-run",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-    ],
   });
-  context.setDefaultTimeout(STEP_TIMEOUT_MS);
-  // Only the bridge is reachable: the page's hosted web fonts must not stall the test.
-  await context.route(
-    (url) => url.origin !== origin,
-    (route) => route.abort(),
-  );
-  const page = context.pages()[0] ?? (await context.newPage());
-  page.on("console", (message) => console.log(`[page] ${message.text()}`));
+  context = browser.context;
+  const { page } = browser;
 
   await page.goto(address, { waitUntil: "domcontentloaded" });
   await page.waitForFunction(() =>
@@ -209,13 +130,11 @@ try {
   );
   check("the opened vault lists its notes", results.notes, 2);
 } catch (error) {
-  failures.push(String(error));
-  console.log(`FAILED: ${error?.stack ?? error}`);
+  report.fail("the interface over the bridge", error);
 } finally {
   await context?.close().catch(() => {});
-  bridge.child.kill("SIGTERM");
-  rmSync(root, { recursive: true, force: true });
+  await bridge.stop();
+  workspace.remove();
 }
 
-console.log(`${passed} passed, ${failures.length} failed`);
-process.exit(failures.length === 0 ? 0 : 1);
+report.summary();

@@ -31,13 +31,7 @@ async function shot(page, name) {
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/app-${name}.png` });
 }
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 const mdFiles = (dir = workspace.vault, prefix = "") =>
   readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {

@@ -72,13 +72,7 @@ async function propertiesOf(fileName) {
   return Object.fromEntries(rows.map((r) => [r.key, r]));
 }
 
-async function step(name, run) {
-  try {
-    await run();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 const editorKind = () =>
   page.evaluate(() => {

@@ -67,13 +67,7 @@ const workspace = makeWorkspace({
 const bridge = await startBridge(bridgePath, distDir);
 let browser = null;
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 try {
   browser = await launchBrowser(uiDir, workspace.profile, bridge.origin);

@@ -90,10 +90,16 @@ export async function graphLayoutSettled(page) {
   );
 }
 
-// Reporter: check() compares JSON forms; summary() prints the closing line and exits.
+// Reporter: check() compares JSON forms; step() runs a group of checks and reports what it
+// throws as that group's failure, so the next group still runs; summary() prints the closing
+// line and exits.
 export function createReporter() {
   const failures = [];
   let passed = 0;
+  const fail = (name, error) => {
+    failures.push(name);
+    console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+  };
   return {
     check(name, actual, expected) {
       const ok = JSON.stringify(actual) === JSON.stringify(expected);
@@ -107,9 +113,13 @@ export function createReporter() {
       }
       return ok;
     },
-    fail(name, error) {
-      failures.push(name);
-      console.log(`FAILED: ${name}: ${error?.stack ?? error}`);
+    fail,
+    async step(name, body) {
+      try {
+        await body();
+      } catch (error) {
+        fail(name, error);
+      }
     },
     summary() {
       console.log(`${passed} passed, ${failures.length} failed`);
@@ -178,10 +188,18 @@ export async function startBridge(bridgePath, distDir, { port } = {}) {
 // `foreignRequests`; the page's console goes to the test's output with a "[page]" prefix. A web
 // link the user clicks opens a tab of its own: that tab's navigation is refused too, but it is
 // the user's request, not the application's, so it is recorded apart, in `openedTabRequests`.
-export async function launchBrowser(uiDir, profile, origin) {
+// `bypassCSP` lets the page run scripts its content-security policy refuses (a test's own
+// modules imported from blobs).
+export async function launchBrowser(
+  uiDir,
+  profile,
+  origin,
+  { bypassCSP = false } = {},
+) {
   const { chromium } = playwright(uiDir);
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
+    bypassCSP,
     headless: true,
     viewport: { width: 1400, height: 900 },
     args: [

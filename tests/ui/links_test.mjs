@@ -27,13 +27,7 @@ const ws = makeWorkspace({
 const bridge = await startBridge(bridgePath, distDir);
 const { context, page } = await launchBrowser(uiDir, ws.profile, bridge.origin);
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 const shot = async (name) => {
   if (SHOTS) await page.screenshot({ path: `${SHOTS}/links-${name}.png` });
 };

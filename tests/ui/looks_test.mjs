@@ -71,13 +71,7 @@ const SHOWN_MARKER =
 const bridge = await startBridge(bridgePath, distDir);
 let browser = null;
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 // "#rrggbb", "rgb(r, g, b)" or "rgba(r, g, b, a)" as [r, g, b, a].
 const channels = (color) => {

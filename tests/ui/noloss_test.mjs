@@ -47,13 +47,7 @@ const explorer = page.locator(".ws-explorer");
 const tabTitles = () => page.locator(".tab .tab-title").allTextContents();
 const dialog = page.locator(".ws-dialog");
 
-async function step(name, run) {
-  try {
-    await run();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 // Opens a note in editing, from the tree or else from the palette by its title, and puts the
 // caret at the end of its text.

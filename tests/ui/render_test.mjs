@@ -17,6 +17,7 @@ import {
   testArguments,
   waitUntil,
 } from "./harness.mjs";
+import { cachedChunkCount, docCacheNames } from "./renderCache.mjs";
 
 const { bridgePath, distDir, uiDir } = testArguments();
 const report = createReporter();
@@ -174,13 +175,7 @@ async function openNote(title, tab = title) {
   await view.waitFor();
 }
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 try {
   await openVaultInApp(page, bridge.address, ws.vault);
@@ -417,24 +412,7 @@ try {
       (n) => n.title === "Long",
     ).id;
     await waitUntil(
-      () =>
-        page.evaluate(
-          (noteId) =>
-            new Promise((resolve) => {
-              const open = indexedDB.open("tessary-doc-cache", 1);
-              open.onsuccess = () => {
-                const get = open.result
-                  .transaction("parsed-docs")
-                  .objectStore("parsed-docs")
-                  .get(noteId);
-                get.onsuccess = () =>
-                  resolve(get.result?.htmlChunks?.length ?? 0);
-                get.onerror = () => resolve(0);
-              };
-              open.onerror = () => resolve(0);
-            }),
-          id,
-        ),
+      async () => ((await cachedChunkCount(page, uiDir, id)) ?? 0) > 0,
       "the worker's cache record",
     );
     await page.evaluate(() =>
@@ -499,13 +477,13 @@ try {
       (n) => n.title === "Poisoned",
     ).id;
     await page.evaluate(
-      ({ noteId, contentHash, rendererVersion, pwn }) =>
+      ({ names, noteId, contentHash, rendererVersion, pwn }) =>
         new Promise((resolve, reject) => {
-          const open = indexedDB.open("tessary-doc-cache", 1);
+          const open = indexedDB.open(names.name, names.version);
           open.onsuccess = () => {
-            const tx = open.result.transaction("parsed-docs", "readwrite");
+            const tx = open.result.transaction(names.docs, "readwrite");
             const now = Date.now();
-            tx.objectStore("parsed-docs").put({
+            tx.objectStore(names.docs).put({
               noteId,
               contentHash,
               rendererVersion,
@@ -531,6 +509,7 @@ try {
           open.onerror = () => reject(open.error);
         }),
       {
+        names: await docCacheNames(uiDir),
         noteId: id,
         contentHash: fingerprint(poisonedNote),
         rendererVersion: RENDERER_VERSION,

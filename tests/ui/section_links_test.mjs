@@ -31,13 +31,7 @@ const ws = makeWorkspace({
 const bridge = await startBridge(bridgePath, distDir);
 const { context, page } = await launchBrowser(uiDir, ws.profile, bridge.origin);
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 const activeTab = () =>
   page.evaluate(
     () => document.querySelector(".tab.active .tab-title")?.textContent ?? "",

@@ -54,13 +54,7 @@ async function editAlpha() {
   await page.keyboard.press(`${modKey}+End`);
 }
 
-async function step(name, run) {
-  try {
-    await run();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 // The auto-save delay of the editor store.
 const AUTO_SAVE_DELAY_MS = 2000;

@@ -49,13 +49,7 @@ const shownPaths = () =>
   );
 const onDisk = (path) => existsSync(join(ws.vault, path));
 
-async function step(name, run) {
-  try {
-    await run();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 try {
   await openVaultInApp(page, bridge.address, ws.vault);

@@ -409,6 +409,19 @@ describe("opening", () => {
       expect.anything(),
     );
   });
+
+  it.each([
+    ["kept closed on purpose", null, false],
+    ["on a page without an indexed database", undefined, true],
+  ])("a cache %s stores nothing; only a missing one logs an error", async (_, option, logged) => {
+    vi.stubGlobal("indexedDB", undefined);
+    const c = cache({ indexedDB: option });
+    await c.set("a", doc("h"));
+    expect(await c.get("a", "h")).toBeNull();
+    expect(c.isReady()).toBe(false);
+    expect(vi.mocked(console.error).mock.calls.length > 0).toBe(logged);
+    vi.unstubAllGlobals();
+  });
 });
 
 describe("debug handle", () => {

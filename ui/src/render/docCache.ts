@@ -61,7 +61,8 @@ import { RENDERER_VERSION } from "./text";
 export { exceedsEntrySize } from "./docCacheRecords";
 
 export interface DocCacheOptions {
-  // The indexed-database factory; null or absent when the page has none.
+  // The indexed-database factory: absent for the page's own, null for a cache kept closed on
+  // purpose (nothing is stored, and nothing is reported).
   indexedDB?: IDBFactory | null;
   now?: () => number;
   maxSize?: number;
@@ -103,6 +104,7 @@ export class DocCache {
   // At most one read started ahead of its `get`: the note being opened.
   private prefetched: { noteId: string; record: Promise<unknown> } | null = null;
 
+  private readonly closedOnPurpose: boolean;
   private db: IDBDatabase | null = null;
   private opening: Promise<void> | null = null;
   private totalSize = 0;
@@ -120,6 +122,7 @@ export class DocCache {
   private readonly writes = new Map<string, number>();
 
   constructor(options: DocCacheOptions = {}) {
+    this.closedOnPurpose = options.indexedDB === null;
     this.factory =
       options.indexedDB !== undefined
         ? options.indexedDB
@@ -147,7 +150,10 @@ export class DocCache {
   private async open(): Promise<void> {
     let db: IDBDatabase;
     try {
-      if (this.factory === null) throw new Error("IndexedDB is not available");
+      if (this.factory === null) {
+        if (this.closedOnPurpose) return;
+        throw new Error("IndexedDB is not available");
+      }
       db = await openDocCacheDb(this.factory, this.openTimeoutMs);
     } catch (error) {
       console.error("[DocCache] Failed to initialize IndexedDB:", error);

@@ -104,10 +104,13 @@ describe("ParseClient", () => {
   });
 
   it("clears the mark on an error and terminates the worker on dispose", () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const { worker, client } = setup({ noteId: "a", hash: "1" });
     client.start("a", "1", ["x"]);
     worker.reply({ type: "error", noteId: "a", contentHash: "1", error: "boom" });
     expect(client.isParsing("a", "1")).toBe(false);
+    expect(error).toHaveBeenCalledWith("[ReadingView] Worker error for", "a", "boom");
+    error.mockRestore();
     client.dispose();
     expect(worker.terminated).toBe(true);
   });

@@ -74,10 +74,9 @@ describe("wiki-link scanners", () => {
     expect(renderLine("[[a [[b]]")).toContain('data-target="b"');
   });
 
-  // A note of openings that never close, as one line and as one opening per line. Each
-  // scanner that ran on from every opening to the text's end took quadratic time: at this size
-  // (four times the 240 KB that hung the page for more than 50 s) it would not end within the
-  // time-out given.
+  // A note of openings that never close, as one line and as one opening per line: every
+  // scanner reads it in one pass. A scanner that runs on from each opening to the text's end
+  // takes quadratic time, and at this size it does not end within the time-out given.
   const SIZE = 960_000;
   const oneLine = "[[a ![[a ".repeat(SIZE / 9);
   const manyLines = "[[a\n![[a\n".repeat(SIZE / 9);

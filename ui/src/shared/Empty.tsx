@@ -1,5 +1,6 @@
 // A panel's empty state: a title and an optional hint below it.
 import { Show } from "solid-js";
+import "./panels.css";
 
 export function Empty(props: { title: string; text?: string }) {
   return (

@@ -2,6 +2,8 @@
 // workspace, titled, holding the question's text and choices.
 import type { JSX } from "solid-js";
 import { returnFocusOnClose } from "../shared/focusReturn";
+import "./controls.css";
+import "./dialogs.css";
 
 export function AlertDialog(props: {
   id: string;

@@ -15,7 +15,8 @@ import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
 import { ReturnFocus } from "../shared/focusReturn";
-import "./workspace.css";
+import "./controls.css";
+import "./commandPalette.css";
 
 export const SEARCH_PAUSE_MS = 150;
 export const MIN_QUERY_LENGTH = 2;

@@ -8,7 +8,8 @@ import {
   type JSX,
 } from "solid-js";
 import { Icon } from "../shared/Icon";
-import "./workspace.css";
+import "./controls.css";
+import "./errorBoundary.css";
 import { errorText } from "../core/errorText";
 
 export interface ErrorBoundaryProps {

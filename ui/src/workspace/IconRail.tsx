@@ -3,7 +3,8 @@
 import { For, type JSX } from "solid-js";
 import { usePluginManager } from "../core/pluginManager";
 import { Icon } from "../shared/Icon";
-import "./workspace.css";
+import "./controls.css";
+import "./iconRail.css";
 
 /** "search", "settings", or the key of a registered main view. */
 export type RailView = string;

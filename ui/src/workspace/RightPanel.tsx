@@ -19,7 +19,9 @@ import { usePluginManager } from "../core/pluginManager";
 import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import "./workspace.css";
+import "./controls.css";
+import "../shared/panels.css";
+import "./rightPanel.css";
 
 export interface RightPanelProps {
   isOpen: boolean;

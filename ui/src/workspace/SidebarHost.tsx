@@ -8,7 +8,9 @@ import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
-import "./workspace.css";
+import "./controls.css";
+import "../shared/panels.css";
+import "./sidebarHost.css";
 import { errorText } from "../core/errorText";
 
 /** Highest priority first (missing counts as 0); equal priorities keep registration order. */

@@ -1,32 +1,36 @@
 // @vitest-environment jsdom
-import { cleanup, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { screen } from "@solidjs/testing-library";
+import { describe, expect, it, vi } from "vitest";
 import type { StatusBarItem } from "../core/pluginTypes";
 import type { IndexingStatus, NoteSummary } from "../core/types";
 import { makeNote } from "../testing/fakeBackend";
-import { createTestApp, openTab, renderWithApp, type TestApp } from "../testing/testApp";
+import { panelTestApp, showTab } from "../testing/panelTest";
+import { renderWithApp } from "../testing/testApp";
 import { DEFERRED_COUNT_MS, IMMEDIATE_COUNT_LIMIT, StatusBar, statusItemsAt } from "./StatusBar";
 
-let app: TestApp;
+const app = panelTestApp();
 const note = (id: string) => makeNote(id, id, `${id}.md`);
-const showTab = async (seed: { noteId: string; content?: string }) => (await openTab(app, seed)).id;
 // The vault's notes and its opening, through the backend.
 async function openVault(...notes: ReturnType<typeof note>[]) {
-  for (const n of notes) app.backend.notes.set(n.id, n);
-  const info = () => ({ path: "/v", name: "Vault", noteCount: app.backend.notes.size });
-  app.backend.answer("open_vault", info);
-  app.backend.answer("get_vault_info", info);
-  await app.vaultStore.openVault("/v");
+  for (const n of notes) app().backend.notes.set(n.id, n);
+  const info = () => ({ path: "/v", name: "Vault", noteCount: app().backend.notes.size });
+  app().backend.answer("open_vault", info);
+  app().backend.answer("get_vault_info", info);
+  await app().vaultStore.openVault("/v");
 }
 // The backend's indexing status event.
 const setIndexing = (status: Partial<IndexingStatus>) =>
-  app.backend.emit("vault:indexing-status", { phase: "indexing", ...status });
-// Typing makes the tab dirty; a refused save gives it the error.
+  app().backend.emit("vault:indexing-status", { phase: "indexing", ...status });
+// Typing makes the tab dirty; a refused save gives it the error (which the store logs).
 async function patchTab(tabId: string, patch: { isDirty?: boolean; saveError?: string }) {
-  if (patch.isDirty) app.editorStore.updateContent(tabId, app.editorStore.getActiveTab()!.content);
+  if (patch.isDirty)
+    app().editorStore.updateContent(tabId, app().editorStore.getActiveTab()!.content);
   if (patch.saveError !== undefined) {
-    app.backend.failures.set("update_note", patch.saveError);
-    await app.editorStore.saveActiveTab();
+    app().backend.failures.set("update_note", patch.saveError);
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
+    await app().editorStore.saveActiveTab();
+    expect(logged).toHaveBeenCalled();
+    logged.mockRestore();
   }
 }
 
@@ -37,25 +41,16 @@ function deferred<T>() {
 }
 
 const mount = () =>
-  renderWithApp(app, () => (
+  renderWithApp(app(), () => (
     <StatusBar sidebarVisible onToggleSidebar={() => {}} onToggleRightPanel={() => {}} />
   ));
 const right = () => document.querySelector(".ws-status-right")!.textContent;
 const center = () => document.querySelector(".ws-status-center")!.textContent;
 
-beforeEach(() => {
-  app = createTestApp();
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
-
 describe("StatusBar", () => {
   it("says Saved only while the active tab is clean", async () => {
     await openVault();
-    const tab = await showTab({ noteId: "n", content: "x" });
+    const tab = await showTab(app(), { noteId: "n", content: "x" });
     mount();
     expect(right()).toBe("Saved");
     await patchTab(tab, { isDirty: true });
@@ -78,7 +73,7 @@ describe("StatusBar", () => {
   ])("lays out every text by its own direction while %s", async (_, state) => {
     const { indexing, ...patch } = state as { indexing?: boolean; isDirty?: boolean };
     await openVault(note("n"));
-    const tab = await showTab({ noteId: "n", content: "abcdefgh" });
+    const tab = await showTab(app(), { noteId: "n", content: "abcdefgh" });
     await patchTab(tab, patch);
     if (indexing) setIndexing({ isIndexing: true, progress: 1, total: 2 });
     mount();
@@ -96,7 +91,7 @@ describe("StatusBar", () => {
 
   it("counts words and UTF-16 characters with digit grouping", async () => {
     const words = Array.from({ length: 1234 }, () => "w").join(" ");
-    await showTab({ noteId: "n", content: `${words} 😀` });
+    await showTab(app(), { noteId: "n", content: `${words} 😀` });
     mount();
     expect(center()).toContain("1,235 words");
     expect(center()).toContain(`${(words.length + 3).toLocaleString("en")} chars`);
@@ -106,11 +101,11 @@ describe("StatusBar", () => {
     const n = IMMEDIATE_COUNT_LIMIT / 5 + 10;
     const big = "word ".repeat(n);
     const shows = (words: number) => center().includes(`${words.toLocaleString("en")} words`);
-    const tab = await showTab({ noteId: "n", content: big });
+    const tab = await showTab(app(), { noteId: "n", content: big });
     mount();
     await vi.advanceTimersByTimeAsync(5);
     expect(shows(n)).toBe(true);
-    app.editorStore.updateContent(tab, `${big}more `);
+    app().editorStore.updateContent(tab, `${big}more `);
     await vi.advanceTimersByTimeAsync(DEFERRED_COUNT_MS - 1);
     expect(shows(n)).toBe(true);
     await vi.advanceTimersByTimeAsync(10);
@@ -120,20 +115,20 @@ describe("StatusBar", () => {
   it("shows the backlink count of the note now active, 0 on failure", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
     const slow = deferred<NoteSummary[]>();
-    app.backend.answer("get_backlinks", ({ noteId }) => {
+    app().backend.answer("get_backlinks", ({ noteId }) => {
       if (noteId === "a") return slow.promise;
       if (noteId === "b") return [note("x"), note("y"), note("x")];
       throw "boom";
     });
     await openVault(note("a"), note("b"));
-    await showTab({ noteId: "a" });
+    await showTab(app(), { noteId: "a" });
     mount();
-    await showTab({ noteId: "b" });
+    await showTab(app(), { noteId: "b" });
     await vi.advanceTimersByTimeAsync(0);
     slow.resolve([note("z")]);
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.getByTitle("View backlinks").textContent).toBe("2 backlinks");
-    await showTab({ noteId: "c" });
+    await showTab(app(), { noteId: "c" });
     await vi.advanceTimersByTimeAsync(0);
     expect(screen.getByTitle("View backlinks").textContent).toBe("0 backlinks");
     expect(document.querySelector(".ws-status-vault")!.textContent).toBe("Vault2");
@@ -160,7 +155,7 @@ describe("StatusBar", () => {
       "p:r2",
     ]);
     // Registered by a plugin "p", whose ids come out as "p:<id>".
-    app.pluginManager.register(
+    app().pluginManager.register(
       { id: "p", name: "p", version: "1.0.0", description: "", author: "" },
       {
         onEnable(api) {
@@ -169,7 +164,7 @@ describe("StatusBar", () => {
         },
       },
     );
-    await app.pluginManager.enable("p");
+    await app().pluginManager.enable("p");
     mount();
     const boxes = Array.from(document.querySelectorAll("[data-plugin-statusbar-item]")).map((el) =>
       el.getAttribute("data-plugin-statusbar-item"),

@@ -21,7 +21,8 @@ import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { modPrefix } from "../core/hotkeys";
 import { countWords, countWordsInSlices, formatCount } from "../shared/textStats";
-import "./workspace.css";
+import "./controls.css";
+import "./statusBar.css";
 
 export interface StatusBarProps {
   sidebarVisible: boolean;

@@ -2,7 +2,8 @@
 import { For } from "solid-js";
 import { Icon } from "../shared/Icon";
 import { useToastStore } from "./toasts";
-import "./workspace.css";
+import "./controls.css";
+import "./toastHost.css";
 
 export function ToastHost() {
   const toastStore = useToastStore();

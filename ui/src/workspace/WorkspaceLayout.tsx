@@ -9,7 +9,8 @@ import { IconRail, type RailView } from "./IconRail";
 import { RightPanel } from "./RightPanel";
 import { SidebarHost } from "./SidebarHost";
 import { StatusBar } from "./StatusBar";
-import "./workspace.css";
+import "./controls.css";
+import "./workspaceLayout.css";
 
 export interface WorkspaceLayoutProps {
   // The main area's content (the tab bar above the editor pane, or a main view).

@@ -111,6 +111,7 @@ const watch = () => {
 describe("file explorer", () => {
   it("asks for a vault and shows the opening error until the next attempt", async () => {
     const openDialog = vi.spyOn(app.commandClient, "openDialog").mockResolvedValue("/vaults/a");
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
     watch();
     app.backend.failures.set("open_vault", "Invalid path: no such folder");
     renderWithApp(app, explorer);
@@ -126,6 +127,8 @@ describe("file explorer", () => {
     fireEvent.click(screen.getByText("Open Vault"));
     await vi.waitFor(() => expect(vaultStore.openVault).toHaveBeenCalledTimes(2));
     expect(screen.queryByText("Invalid path: no such folder")).toBeNull();
+    expect(error.mock.calls[0][0]).toBe("[VaultStore] Error in openVault:");
+    error.mockRestore();
   });
 
   it("shows the root and the first level, hides .md and shows names as text", async () => {

@@ -24,7 +24,9 @@ import {
   visibleRows,
   type TreeRow,
 } from "./fileTree";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../shared/panels.css";
+import "./fileExplorer.css";
 import { errorText } from "../../core/errorText";
 
 export const ROW_HEIGHT = 28;

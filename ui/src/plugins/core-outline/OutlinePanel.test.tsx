@@ -1,60 +1,51 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
+import { fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
-import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
+import { renderWithApp } from "../../testing/testApp";
+import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { OutlinePanel } from "./OutlinePanel";
 import { OutlineStoresContext } from "./outlineStores";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 import { LONG_TEXT_CHARS } from "../../shared/activeText";
 
-let app: TestApp;
-
-beforeEach(() => {
-  app = createTestApp();
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+const app = panelTestApp();
 
 describe("outline panel", () => {
   it("takes a small edit after 200 ms of quiet and a large one at once", async () => {
-    const tab = await showTab(app, { noteId: "n", content: "# One" });
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    const tab = await showTab(app(), { noteId: "n", content: "# One" });
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel />
       </OutlineStoresContext.Provider>
     ));
     expect(texts(".ws-outline-text")).toEqual(["One"]);
-    patchTab(app, tab, { content: "# One\n## Two" });
+    patchTab(app(), tab, { content: "# One\n## Two" });
     await vi.advanceTimersByTimeAsync(150);
-    patchTab(app, tab, { content: "# One\n## Two!" });
+    patchTab(app(), tab, { content: "# One\n## Two!" });
     await vi.advanceTimersByTimeAsync(199);
     expect(texts(".ws-outline-text")).toEqual(["One"]);
     await vi.advanceTimersByTimeAsync(1);
     expect(texts(".ws-outline-text")).toEqual(["One", "Two!"]);
-    patchTab(app, tab, { content: `# Big\n${"x".repeat(200)}` });
+    patchTab(app(), tab, { content: `# Big\n${"x".repeat(200)}` });
     expect(texts(".ws-outline-text")).toEqual(["Big"]);
     // Another note is shown at once; a long one after the frames that draw it.
-    await showTab(app, { noteId: "m", content: "# Other" });
+    await showTab(app(), { noteId: "m", content: "# Other" });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
     const long = `# Long\n${"x".repeat(LONG_TEXT_CHARS)}`;
-    const longTab = await showTab(app, { noteId: "l", content: long });
+    const longTab = await showTab(app(), { noteId: "l", content: long });
     expect(texts(".ws-outline-text")).toEqual(["Other"]);
-    patchTab(app, longTab, { content: `${long}y` });
+    patchTab(app(), longTab, { content: `${long}y` });
     await vi.advanceTimersByTimeAsync(50);
     expect(texts(".ws-outline-text")).toEqual(["Long"]);
   });
 
   it("waits for quiet through long typing and keeps the rows of unchanged headings", async () => {
     let content = "# One\n## Two\n";
-    const tab = await showTab(app, { noteId: "n", content });
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    const tab = await showTab(app(), { noteId: "n", content });
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel />
       </OutlineStoresContext.Provider>
     ));
@@ -62,7 +53,7 @@ describe("outline panel", () => {
     // 300 keys, each a single character: far more than 100 in all, never 100 at once.
     for (let i = 0; i < 300; i++) {
       content += i === 0 ? "# Three\n" : "x";
-      patchTab(app, tab, { content });
+      patchTab(app(), tab, { content });
       await vi.advanceTimersByTimeAsync(25);
     }
     expect(texts(".ws-outline-text")).toEqual(["One", "Two"]);
@@ -73,9 +64,9 @@ describe("outline panel", () => {
 
   it("draws a page of headings under each heading, the next page on asking", async () => {
     const parts = Array.from({ length: PAGE_ROWS + 3 }, (_, i) => `## Part ${i}`);
-    await showTab(app, { noteId: "n", content: ["# Big", ...parts].join("\n") });
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    await showTab(app(), { noteId: "n", content: ["# Big", ...parts].join("\n") });
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel />
       </OutlineStoresContext.Provider>
     ));
@@ -88,14 +79,14 @@ describe("outline panel", () => {
   });
 
   it("filters with the match highlighted as text and its ancestors open", async () => {
-    await showTab(app, {
+    await showTab(app(), {
       noteId: "n",
       content: "# Intro\n## Setup <script>\n### Install\n# Other",
     });
     const [query, setQuery] = createSignal("");
     const [collapsed, setCollapsed] = createSignal(false);
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel searchQuery={query()} collapsed={collapsed()} />
       </OutlineStoresContext.Provider>
     ));
@@ -121,16 +112,16 @@ describe("outline panel", () => {
   });
 
   it("sends the clicked line, marks the visible heading and toggles one heading", async () => {
-    await showTab(app, { noteId: "n", content: "# A\n## B\ntext\n## C" });
-    const scroll = listen(app, "outline:scroll-to-line");
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    await showTab(app(), { noteId: "n", content: "# A\n## B\ntext\n## C" });
+    const scroll = listen(app(), "outline:scroll-to-line");
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel />
       </OutlineStoresContext.Provider>
     ));
     fireEvent.click(screen.getByText("C"));
     expect(scroll.seen).toEqual([{ line: 4 }]);
-    app.eventBus.emitSync("outline:heading-visible", { line: 2 });
+    app().eventBus.emitSync("outline:heading-visible", { line: 2 });
     expect(document.querySelector(".ws-outline-row.active")!.textContent).toContain("B");
     fireEvent.click(document.querySelector('[data-heading-line="1"] .ws-chevron')!);
     expect(texts(".ws-outline-text")).toEqual(["A"]);
@@ -142,9 +133,9 @@ describe("outline panel", () => {
     ["no tab", null, "No note open"],
     ["no headings", "just text", "Add headings with # to see the outline"],
   ])("shows its empty state with %s", async (_name, content, expected) => {
-    if (content !== null) await showTab(app, { noteId: "n", content });
-    renderWithApp(app, () => (
-      <OutlineStoresContext.Provider value={app}>
+    if (content !== null) await showTab(app(), { noteId: "n", content });
+    renderWithApp(app(), () => (
+      <OutlineStoresContext.Provider value={app()}>
         <OutlinePanel />
       </OutlineStoresContext.Provider>
     ));

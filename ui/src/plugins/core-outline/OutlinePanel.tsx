@@ -17,7 +17,9 @@ import { useOutlineStores } from "./outlineStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
-import "../../workspace/workspace.css";
+import "../../workspace/controls.css";
+import "../../shared/panels.css";
+import "./outlinePanel.css";
 
 function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()): Set<number> {
   for (const node of nodes) {

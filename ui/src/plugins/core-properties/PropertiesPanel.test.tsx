@@ -1,31 +1,22 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
+import { fireEvent, screen } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
-import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { texts, showTab } from "../../testing/panelTest";
+import { renderWithApp } from "../../testing/testApp";
+import { panelTestApp, texts, showTab } from "../../testing/panelTest";
 import { PropertiesPanel } from "./PropertiesPanel";
 import { PropertiesStoresContext } from "./propertiesStores";
 
-let app: TestApp;
-
-beforeEach(() => {
-  app = createTestApp();
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+const app = panelTestApp();
 
 describe("properties panel", () => {
   it("shows typed values, accents the well-known keys and folds long lists", async () => {
     const text =
       "---\ntitle: <b>Plan</b>\ndone: false\ntags: [a, b, c, d]\npair: [x, y]\ncreated: 2024-01-02\n---\n";
-    await showTab(app, { noteId: "n", content: text });
-    renderWithApp(app, () => (
-      <PropertiesStoresContext.Provider value={app}>
+    await showTab(app(), { noteId: "n", content: text });
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
         <PropertiesPanel />
       </PropertiesStoresContext.Provider>
     ));
@@ -53,11 +44,11 @@ describe("properties panel", () => {
   });
 
   it("adds a property to the note's frontmatter from the Add button", async () => {
-    const tab = await showTab(app, { noteId: "n", content: "---\nstatus: draft\n---\nbody" });
-    const updates = vi.spyOn(app.editorStore, "updateContent");
+    const tab = await showTab(app(), { noteId: "n", content: "---\nstatus: draft\n---\nbody" });
+    const updates = vi.spyOn(app().editorStore, "updateContent");
     const [add, setAdd] = createSignal(0);
-    renderWithApp(app, () => (
-      <PropertiesStoresContext.Provider value={app}>
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
         <PropertiesPanel addRequest={add()} />
       </PropertiesStoresContext.Provider>
     ));
@@ -69,7 +60,7 @@ describe("properties panel", () => {
     fireEvent.input(screen.getByPlaceholderText("Property name"), { target: { value: "owner" } });
     fireEvent.input(screen.getByPlaceholderText("Value"), { target: { value: "me" } });
     fireEvent.submit(screen.getByPlaceholderText("Property name").closest("form")!);
-    expect(app.editorStore.getActiveTab()).toMatchObject({
+    expect(app().editorStore.getActiveTab()).toMatchObject({
       id: tab,
       content: "---\nstatus: draft\nowner: me\n---\nbody",
     });
@@ -78,9 +69,9 @@ describe("properties panel", () => {
   });
 
   it("says when there is no frontmatter", async () => {
-    await showTab(app, { noteId: "n", content: "plain" });
-    renderWithApp(app, () => (
-      <PropertiesStoresContext.Provider value={app}>
+    await showTab(app(), { noteId: "n", content: "plain" });
+    renderWithApp(app(), () => (
+      <PropertiesStoresContext.Provider value={app()}>
         <PropertiesPanel />
       </PropertiesStoresContext.Provider>
     ));

@@ -1,33 +1,24 @@
 // @vitest-environment jsdom
-import { cleanup, fireEvent, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, screen } from "@solidjs/testing-library";
+import { describe, expect, it } from "vitest";
 
-import { createTestApp, renderWithApp, type TestApp } from "../../testing/testApp";
-import { texts, listen, showTab, patchTab } from "../../testing/panelTest";
+import { renderWithApp } from "../../testing/testApp";
+import { panelTestApp, texts, listen, showTab, patchTab } from "../../testing/panelTest";
 import { PAGE_ROWS } from "../../shared/ShowMore";
 import { TagsPanel } from "./TagsPanel";
 import { TagsStoresContext } from "./tagsStores";
 
-let app: TestApp;
-
-beforeEach(() => {
-  app = createTestApp();
-  vi.useFakeTimers();
-});
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-});
+const app = panelTestApp();
 
 describe("tags panel", () => {
   it("draws pills with counts and sources, filters past three tags and asks for a search", async () => {
-    await showTab(app, {
+    await showTab(app(), {
       noteId: "n",
       content: "---\ntags: [alpha]\n---\n#alpha #beta #gamma #delta #delta",
     });
-    const search = listen(app, "tags:search");
-    renderWithApp(app, () => (
-      <TagsStoresContext.Provider value={app}>
+    const search = listen(app(), "tags:search");
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
         <TagsPanel />
       </TagsStoresContext.Provider>
     ));
@@ -47,9 +38,9 @@ describe("tags panel", () => {
       { length: PAGE_ROWS * 2 + 5 },
       (_, i) => `#t${String(i).padStart(4, "0")}`,
     );
-    await showTab(app, { noteId: "n", content: many.join(" ") });
-    renderWithApp(app, () => (
-      <TagsStoresContext.Provider value={app}>
+    await showTab(app(), { noteId: "n", content: many.join(" ") });
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
         <TagsPanel />
       </TagsStoresContext.Provider>
     ));
@@ -65,15 +56,15 @@ describe("tags panel", () => {
   });
 
   it("hides the filter with few tags and says when there are none", async () => {
-    const tab = await showTab(app, { noteId: "n", content: "#one" });
-    renderWithApp(app, () => (
-      <TagsStoresContext.Provider value={app}>
+    const tab = await showTab(app(), { noteId: "n", content: "#one" });
+    renderWithApp(app(), () => (
+      <TagsStoresContext.Provider value={app()}>
         <TagsPanel />
       </TagsStoresContext.Provider>
     ));
     expect(screen.queryByPlaceholderText("Filter tags...")).toBeNull();
     expect(screen.getByText("1 tag in this note")).toBeTruthy();
-    patchTab(app, tab, { content: `no tags here ${"x".repeat(200)}` });
+    patchTab(app(), tab, { content: `no tags here ${"x".repeat(200)}` });
     expect(screen.getByText("Add tags with #tag or in frontmatter")).toBeTruthy();
   });
 });

@@ -63,19 +63,13 @@ const PLUGIN_IDS = [
 const bridge = await startBridge(bridgePath, distDir);
 let browser = null;
 
-async function step(name, body) {
-  try {
-    await body();
-  } catch (error) {
-    report.fail(name, error);
-  }
-}
+const { step } = report;
 
 try {
   browser = await launchBrowser(uiDir, workspace.profile, bridge.origin);
   const { page } = browser;
   const shot = (name) =>
-    page.screenshot({ path: `${workspace.root}/../tessary-mends-${name}.png` });
+    page.screenshot({ path: `${workspace.root}/../tessary-page-drawing-${name}.png` });
   const storedPlugins = () =>
     page.evaluate(() =>
       JSON.parse(localStorage.getItem("tessary:enabled-plugins") ?? "null"),
@@ -426,7 +420,7 @@ try {
     await shot("source");
   });
 } catch (error) {
-  report.fail("mends journey", error);
+  report.fail("page drawing journey", error);
 } finally {
   await browser?.context.close().catch(() => {});
   await bridge.stop();
