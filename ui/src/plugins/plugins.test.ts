@@ -294,6 +294,7 @@ describe("tools", () => {
   });
 
   it("save_note reports a failed save, and succeeds once the save goes through", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     await editorStore.openNote("a");
     const tab = editorStore.getActiveTab()!;
     editorStore.updateContent(tab.id, "changed");
@@ -305,9 +306,12 @@ describe("tools", () => {
     backend.failures.clear();
     expect(await runTool("core-commands.save_note")).toEqual({ success: true });
     expect(backend.notes.get("a")!.content).toBe("changed");
+    expect(logged).toHaveBeenCalledWith("[EditorStore] Failed to save note:", "Vault not opened");
+    logged.mockRestore();
   });
 
   it("close_note closes the active tab and names it, or keeps a tab it could not save", async () => {
+    const logged = vi.spyOn(console, "error").mockImplementation(() => {});
     await editorStore.openNote("b");
     editorStore.updateContent(editorStore.getActiveTab()!.id, "typed");
     backend.failures.set("update_note", "Disk full");
@@ -319,6 +323,8 @@ describe("tools", () => {
     backend.failures.clear();
     expect(await runTool("core-commands.close_note")).toEqual({ success: true, closed: "Beta" });
     expect(editorStore.state.tabs).toEqual([]);
+    expect(logged).toHaveBeenCalledWith("[EditorStore] Tab kept open: its text could not be saved");
+    logged.mockRestore();
   });
 });
 
