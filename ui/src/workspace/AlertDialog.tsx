@@ -2,7 +2,7 @@
 // workspace, titled, holding the question's text and choices.
 import type { JSX } from "solid-js";
 import { returnFocusOnClose } from "../shared/focusReturn";
-import "./controls.css";
+import "../shared/controls.css";
 import "./dialogs.css";
 
 export function AlertDialog(props: {

@@ -4,7 +4,7 @@ import { For, onMount, Show } from "solid-js";
 import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
 import { useCloseQuestions } from "../stores/unloadGuards";
-import "./controls.css";
+import "../shared/controls.css";
 import "./dialogs.css";
 
 export function CloseQuestionDialog() {

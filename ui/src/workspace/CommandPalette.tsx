@@ -15,7 +15,7 @@ import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { shortcutLabel } from "../core/hotkeys";
 import { ReturnFocus } from "../shared/focusReturn";
-import "./controls.css";
+import "../shared/controls.css";
 import "./commandPalette.css";
 
 export const SEARCH_PAUSE_MS = 150;

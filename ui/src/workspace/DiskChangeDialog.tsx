@@ -8,7 +8,7 @@ import { useI18n } from "../i18n";
 import { AlertDialog } from "./AlertDialog";
 import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
-import "./controls.css";
+import "../shared/controls.css";
 import "./dialogs.css";
 
 export function DiskChangeDialog() {

@@ -8,7 +8,7 @@ import {
   type JSX,
 } from "solid-js";
 import { Icon } from "../shared/Icon";
-import "./controls.css";
+import "../shared/controls.css";
 import "./errorBoundary.css";
 import { errorText } from "../core/errorText";
 

@@ -3,7 +3,7 @@
 import { For, type JSX } from "solid-js";
 import { usePluginManager } from "../core/pluginManager";
 import { Icon } from "../shared/Icon";
-import "./controls.css";
+import "../shared/controls.css";
 import "./iconRail.css";
 
 /** "search", "settings", or the key of a registered main view. */

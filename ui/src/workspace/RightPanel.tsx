@@ -19,7 +19,7 @@ import { usePluginManager } from "../core/pluginManager";
 import type { RightPanelViewEntry, RightPanelViewProps, SidebarPanel } from "../core/pluginTypes";
 import { Icon } from "../shared/Icon";
 import { PluginErrorBoundary } from "./ErrorBoundary";
-import "./controls.css";
+import "../shared/controls.css";
 import "../shared/panels.css";
 import "./rightPanel.css";
 

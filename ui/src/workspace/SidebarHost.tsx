@@ -8,7 +8,7 @@ import { useEditorStore } from "../stores/editorStore";
 import { useVaultStore } from "../stores/vaultStore";
 import { PluginErrorBoundary } from "./ErrorBoundary";
 import { Icon } from "../shared/Icon";
-import "./controls.css";
+import "../shared/controls.css";
 import "../shared/panels.css";
 import "./sidebarHost.css";
 import { errorText } from "../core/errorText";

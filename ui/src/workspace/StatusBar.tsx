@@ -21,7 +21,7 @@ import { Icon } from "../shared/Icon";
 import { Spinner } from "../shared/Spinner";
 import { modPrefix } from "../core/hotkeys";
 import { countWords, countWordsInSlices, formatCount } from "../shared/textStats";
-import "./controls.css";
+import "../shared/controls.css";
 import "./statusBar.css";
 
 export interface StatusBarProps {

@@ -2,7 +2,7 @@
 import { For } from "solid-js";
 import { Icon } from "../shared/Icon";
 import { useToastStore } from "./toasts";
-import "./controls.css";
+import "../shared/controls.css";
 import "./toastHost.css";
 
 export function ToastHost() {

@@ -9,7 +9,7 @@ import { IconRail, type RailView } from "./IconRail";
 import { RightPanel } from "./RightPanel";
 import { SidebarHost } from "./SidebarHost";
 import { StatusBar } from "./StatusBar";
-import "./controls.css";
+import "../shared/controls.css";
 import "./workspaceLayout.css";
 
 export interface WorkspaceLayoutProps {

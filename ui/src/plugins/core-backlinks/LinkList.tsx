@@ -5,7 +5,7 @@ import { createEffect, createMemo, createSignal, For, on, Show } from "solid-js"
 import type { NoteSummary } from "../../core/types";
 import { Icon } from "../../shared/Icon";
 import type { RightPanelViewProps } from "../../core/pluginTypes";
-import "../../workspace/controls.css";
+import "../../shared/controls.css";
 import "../../shared/panels.css";
 import "./linkList.css";
 import { useLinkStores } from "./linkStores";

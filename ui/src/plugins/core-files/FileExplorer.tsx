@@ -24,7 +24,7 @@ import {
   visibleRows,
   type TreeRow,
 } from "./fileTree";
-import "../../workspace/controls.css";
+import "../../shared/controls.css";
 import "../../shared/panels.css";
 import "./fileExplorer.css";
 import { errorText } from "../../core/errorText";

@@ -17,7 +17,7 @@ import { useOutlineStores } from "./outlineStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
-import "../../workspace/controls.css";
+import "../../shared/controls.css";
 import "../../shared/panels.css";
 import "./outlinePanel.css";
 

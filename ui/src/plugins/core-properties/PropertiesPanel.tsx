@@ -11,7 +11,7 @@ import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { addPropertyLine } from "../../core/frontmatter";
 import { ACCENT_KEYS, extractProperties, formatDate, type PanelProperty } from "./properties";
-import "../../workspace/controls.css";
+import "../../shared/controls.css";
 import "../../shared/panels.css";
 import "./propertiesPanel.css";
 

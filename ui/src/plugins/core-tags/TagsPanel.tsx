@@ -7,7 +7,7 @@ import { useTagsStores } from "./tagsStores";
 import { Empty } from "../../shared/Empty";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { compareTags, extractTags, tagColour, tagTooltip } from "./tags";
-import "../../workspace/controls.css";
+import "../../shared/controls.css";
 import "../../shared/panels.css";
 import "./tagsPanel.css";
 
