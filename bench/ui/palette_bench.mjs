@@ -179,10 +179,12 @@ async function benchVault(count) {
     );
     row(`tree: scroll step p95, ${count} notes`, quantile(tree.steps, 0.95));
 
-    // The tree asked again after a change: a new folder, from the reload's answers to its row
-    // painted; Escape then takes the folder away again.
+    // The tree after a change: a new folder, from the last of the change's answers (the
+    // command's, and any reload's of the tree or the note list) to its row painted, and from the
+    // click; Escape then takes the folder away again.
     const changes = [];
-    for (let i = 0; i < 3; i++) {
+    const clicks = [];
+    for (let i = 0; i < 5; i++) {
       const since = await page.evaluate(() => {
         window.__changePainted = 0;
         performance.clearResourceTimings();
@@ -201,21 +203,27 @@ async function benchVault(count) {
         .click();
       const input = page.locator(".ws-rename-input");
       await input.waitFor();
-      changes.push(
-        await page.evaluate(async (from) => {
-          while (!window.__changePainted)
-            await new Promise((r) => setTimeout(r, 5));
-          const answers = performance
-            .getEntriesByType("resource")
-            .filter(
-              (e) =>
-                e.startTime >= from &&
-                /\/invoke\/(get_file_tree|list_notes)/.test(e.name),
-            )
-            .map((e) => e.responseEnd);
-          return window.__changePainted - Math.max(...answers.slice(0, 2));
-        }, since),
-      );
+      const timing = await page.evaluate(async (from) => {
+        while (!window.__changePainted)
+          await new Promise((r) => setTimeout(r, 5));
+        const answers = performance
+          .getEntriesByType("resource")
+          .filter(
+            (e) =>
+              e.startTime >= from &&
+              e.responseEnd <= window.__changePainted &&
+              /\/invoke\/(create_folder|get_file_tree|list_notes|get_vault_info)/.test(
+                e.name,
+              ),
+          )
+          .map((e) => e.responseEnd);
+        return {
+          answered: window.__changePainted - Math.max(...answers),
+          clicked: window.__changePainted - from,
+        };
+      }, since);
+      changes.push(timing.answered);
+      clicks.push(timing.clicked);
       await input.press("Escape");
       await waitUntil(
         () => page.evaluate(() => !document.querySelector(".ws-rename-input")),
@@ -226,6 +234,10 @@ async function benchVault(count) {
     row(
       `tree: answers (notes, tree) to painted rows after a change, median, ${count} notes`,
       quantile(changes, 0.5),
+    );
+    row(
+      `tree: click to painted rows after a change, median, ${count} notes`,
+      quantile(clicks, 0.5),
     );
 
     await page.keyboard.press("Control+k");

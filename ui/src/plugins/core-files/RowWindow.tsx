@@ -76,12 +76,15 @@ export function RowWindow<T extends { index: number }>(props: RowWindowProps<T>)
   });
 
   local.handle?.({
+    // Reads the scroll position and the box's height the window keeps, not the layout's: a
+    // reveal right after the rows changed would otherwise lay the page out before its frame.
     reveal(index) {
       const height = local.rowHeight;
       const top = index * height;
-      const view = scroller.clientHeight || viewport();
-      if (top < scroller.scrollTop) scroller.scrollTo?.({ top, behavior: "smooth" });
-      else if (top + height > scroller.scrollTop + view)
+      const view = viewport();
+      const from = scrollTop();
+      if (top < from) scroller.scrollTo?.({ top, behavior: "smooth" });
+      else if (top + height > from + view)
         scroller.scrollTo?.({ top: top + height - view, behavior: "smooth" });
     },
     scrollToTop() {
