@@ -560,21 +560,30 @@ describe("changes and refreshes", () => {
     expect(store.state.fileTree?.children.map((c) => c.name)).toEqual(["a", "b"]);
   });
 
-  it("hands each reload's note list and tree to the readers watching them", async () => {
-    const { store } = setup();
-    const seen: string[] = [];
-    const stop = createRoot((dispose) => {
-      createEffect(() => {
-        const names = store.state.fileTree?.children.map((c) => c.name) ?? [];
-        seen.push(`${store.state.notes.map((n) => n.id).join(",")} | ${names.join(",")}`);
+  // A patched tree (name orders) or one asked again (by date): in one update with the list.
+  it.each([
+    ["name-asc", "new-x.md,one.md"],
+    ["modified-desc", "one.md,x.md"],
+  ])(
+    "hands a change's note list and tree to the readers watching them together, %s",
+    async (order, names) => {
+      const { store, vaults } = setup();
+      await store.setSortOrder(order as SortOrder);
+      const seen: string[] = [];
+      const stop = createRoot((dispose) => {
+        createEffect(() => {
+          const names = store.state.fileTree?.children.map((c) => c.name) ?? [];
+          seen.push(`${store.state.notes.map((n) => n.id).join(",")} | ${names.join(",")}`);
+        });
+        return dispose;
       });
-      return dispose;
-    });
-    await store.openVault("/v1");
-    await store.createNote("x");
-    stop();
-    expect(seen).toEqual([" | ", "n1 | one.md", "n1,new-x | new-x.md,one.md"]);
-  });
+      await store.openVault("/v1");
+      vaults["/v1"].tree = root([file("one.md"), file("x.md")]);
+      await store.createNote("x");
+      stop();
+      expect(seen).toEqual([" | ", "n1 | one.md", `n1,new-x | ${names}`]);
+    },
+  );
 
   it("keeps the old lists when a refresh fails", async () => {
     const { store, fail } = setup();

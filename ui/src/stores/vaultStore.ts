@@ -324,18 +324,27 @@ export function createVaultStore(deps: VaultStoreDeps) {
     }
   }
 
-  async function refreshTree(): Promise<void> {
-    if (!state.isOpen) return;
-    const mine = generation;
+  // The tree asked again in the current order: what sets it, unless the order changed or the
+  // tree was patched while it was asked (the patch would be lost); null when it failed (logged).
+  async function askTree(): Promise<(() => void) | null> {
     const order = state.sortOrder;
     const edits = treeEdits;
     try {
-      const fileTree = await commands.getFileTree(order);
-      if (mine === generation && state.sortOrder === order && treeEdits === edits)
-        setFileTree(fileTree);
+      const tree = await commands.getFileTree(order);
+      return () => {
+        if (state.sortOrder === order && treeEdits === edits) setFileTree(tree);
+      };
     } catch (error) {
       console.error("[VaultStore] Failed to refresh the file tree:", error);
+      return null;
     }
+  }
+
+  async function refreshTree(): Promise<void> {
+    if (!state.isOpen) return;
+    const mine = generation;
+    const apply = await askTree();
+    if (mine === generation) apply?.();
   }
 
   // The tree after `changes`, or null where only the backend can tell (treePatch).
@@ -361,9 +370,16 @@ export function createVaultStore(deps: VaultStoreDeps) {
     const result = await run();
     const current = () => mine === generation && state.isOpen;
     if (!current()) return result;
-    const answers = list === "keep" ? null : await listAfter(list);
+    const told = changes(result);
+    const base = fileTree();
+    const early = patched(told);
+    const [answers, reloaded] = await Promise.all([
+      list === "keep" ? null : listAfter(list),
+      early === null ? askTree() : null,
+    ]);
     if (!current()) return result;
-    const tree = patched(changes(result));
+    // Another change may have set the tree meanwhile: the patch is made again on that one.
+    const tree = early === null || fileTree() === base ? early : patched(told);
     batch(() => {
       if (answers !== null) {
         setNotes(answers[0]);
@@ -372,9 +388,9 @@ export function createVaultStore(deps: VaultStoreDeps) {
       if (tree !== null) {
         treeEdits += 1;
         setFileTree(tree);
-      }
+      } else reloaded?.();
     });
-    if (tree === null) await refreshTree();
+    if (early !== null && tree === null) await refreshTree();
     return result;
   }
 
