@@ -2,8 +2,9 @@
 // Workspace figures in the headless browser against tessary-bridge, on generated vaults:
 //   - quick open, keystroke to painted hits minus the 150 ms pause (median, p95), beside the
 //     bare "quick_open" round trip from the same page;
-//   - the file tree: "get_file_tree" answer to painted rows, at opening and reloaded after a
-//     change (a new folder), and the script and layout time of one scroll step over the tree;
+//   - the file tree: "get_file_tree" answer to painted rows at opening; after a change (a new
+//     folder), from the change's last answer (its command's, or a reload's) and from the click
+//     to painted rows; and the script and layout time of one scroll step over the tree;
 //   - the status bar's word count per keystroke in a 5,000-line and a 10 MB note.
 // Kept out of the test suite. Usage (from the repository):
 //   node bench/ui/palette_bench.mjs BRIDGE DIST [--sizes=10000,50000] [--cache=DIR]
@@ -316,10 +317,7 @@ async function benchVault(count) {
 // keystroke; above its immediate limit the count waits for a pause in typing.
 async function benchCounting() {
   const ts = createRequire(join(UI_DIR, "package.json"))("typescript");
-  const source = readFileSync(
-    join(UI_DIR, "src/shared/textStats.ts"),
-    "utf8",
-  );
+  const source = readFileSync(join(UI_DIR, "src/shared/textStats.ts"), "utf8");
   const js = ts.transpileModule(source, {
     compilerOptions: {
       module: ts.ModuleKind.ESNext,
