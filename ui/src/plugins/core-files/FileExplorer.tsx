@@ -46,8 +46,8 @@ export function FileExplorer() {
   let rowWindow: RowWindowHandle | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
-  // of thousands of entries does not subscribe to every one of them; each reload brings a new
-  // root.
+  // of thousands of entries does not subscribe to every one of them; each reload or patch of
+  // the tree brings a new root.
   const tree = createMemo(() => unwrap(vaultStore.state.fileTree));
   const rows = createMemo<TreeRow[]>((previous) => visibleRows(tree(), overrides(), previous), []);
   // The row being dragged stays mounted when scrolled away, so the drag sees its end.
