@@ -305,6 +305,26 @@ describe("ReadingView: long notes", () => {
     clientHeight.mockRestore();
   });
 
+  it("draws at once the chunks where the view opens, not those above", async () => {
+    const clientHeight = vi
+      .spyOn(HTMLElement.prototype, "clientHeight", "get")
+      .mockImplementation(function (this: HTMLElement) {
+        return this.classList.contains("reading-view-wrapper") ? 900 : 0;
+      });
+    cache.get.mockResolvedValue({
+      htmlChunks: Array.from({ length: 6 }, (_, i) => `<p>chunk ${i}</p>`),
+    });
+    // 100-line placeholders of 24 px a line: the first ends at 2,400 px, above the view opened
+    // at 2,700 px and its 200 px margin.
+    const { container } = renderWithApp(app, () => (
+      <ReadingView content={note(600)} noteId="n1" notePath="" openAt={2700} />
+    ));
+    await flush();
+    const chunks = [...container.querySelectorAll(".reading-chunk")];
+    expect(chunks.map((chunk) => chunk.textContent)).toEqual(["", "chunk 1", "", "", "", ""]);
+    clientHeight.mockRestore();
+  });
+
   it("reads a cached chunk only when it renders", async () => {
     const read: number[] = [];
     const htmlChunks = new Proxy(

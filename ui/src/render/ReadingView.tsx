@@ -41,6 +41,10 @@ export interface ReadingViewProps {
   // The note's path in the vault, "/"-separated.
   notePath: string;
   class?: string;
+  // Where the view opens, in pixels from the top of its scroll container (the tab's remembered
+  // place, which the pane brings it to): the chunks there are drawn first. Where the container
+  // is when absent.
+  openAt?: number;
   // For tests: the parse worker to use.
   createWorker?: () => WorkerLike;
 }
@@ -144,7 +148,14 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     if (firstView?.shown !== shown) {
       firstView = {
         shown,
-        span: longElement === undefined ? null : shownSpan(longElement, scrollContainer()),
+        span:
+          longElement === undefined
+            ? null
+            : shownSpan(
+                longElement,
+                scrollContainer(),
+                untrack(() => props.openAt),
+              ),
       };
     }
     const span = firstView.span;

@@ -15,16 +15,21 @@ export interface ShownSpan {
 }
 
 /**
- * The span of `content` shown through `container`, widened by the margin; null while the
- * container shows nothing (not laid out, or hidden). Reading it lays the page out.
+ * The span of `content` shown through `container` scrolled to `scrollTop` (by default where it
+ * is), widened by the margin; null while the container shows nothing (not laid out, or hidden).
+ * Reading it lays the page out.
  */
-export function shownSpan(content: HTMLElement, container: HTMLElement): ShownSpan | null {
+export function shownSpan(
+  content: HTMLElement,
+  container: HTMLElement,
+  scrollTop = container.scrollTop,
+): ShownSpan | null {
   if (container.clientHeight <= 0) return null;
   const offset =
     content.getBoundingClientRect().top -
     container.getBoundingClientRect().top +
     container.scrollTop;
-  const top = container.scrollTop - offset;
+  const top = scrollTop - offset;
   return { top: top - CHUNK_MARGIN_PX, bottom: top + container.clientHeight + CHUNK_MARGIN_PX };
 }
 
