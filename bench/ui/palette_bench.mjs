@@ -2,8 +2,9 @@
 // Workspace figures in the headless browser against tessary-bridge, on generated vaults:
 //   - quick open, keystroke to painted hits minus the 150 ms pause (median, p95), beside the
 //     bare "quick_open" round trip from the same page;
-//   - the file tree: "get_file_tree" answer to painted rows, at opening and reloaded after a
-//     change (a new folder), and the script and layout time of one scroll step over the tree;
+//   - the file tree: "get_file_tree" answer to painted rows at opening; after a change (a new
+//     folder), from the change's last answer (its command's, or a reload's) and from the click
+//     to painted rows; and the script and layout time of one scroll step over the tree;
 //   - the status bar's word count per keystroke in a 5,000-line and a 10 MB note.
 // Kept out of the test suite. Usage (from the repository):
 //   node bench/ui/palette_bench.mjs BRIDGE DIST [--sizes=10000,50000] [--cache=DIR]
@@ -179,10 +180,12 @@ async function benchVault(count) {
     );
     row(`tree: scroll step p95, ${count} notes`, quantile(tree.steps, 0.95));
 
-    // The tree asked again after a change: a new folder, from the reload's answers to its row
-    // painted; Escape then takes the folder away again.
+    // The tree after a change: a new folder, from the last of the change's answers (the
+    // command's, and any reload's of the tree or the note list) to its row painted, and from the
+    // click; Escape then takes the folder away again.
     const changes = [];
-    for (let i = 0; i < 3; i++) {
+    const clicks = [];
+    for (let i = 0; i < 5; i++) {
       const since = await page.evaluate(() => {
         window.__changePainted = 0;
         performance.clearResourceTimings();
@@ -201,21 +204,27 @@ async function benchVault(count) {
         .click();
       const input = page.locator(".ws-rename-input");
       await input.waitFor();
-      changes.push(
-        await page.evaluate(async (from) => {
-          while (!window.__changePainted)
-            await new Promise((r) => setTimeout(r, 5));
-          const answers = performance
-            .getEntriesByType("resource")
-            .filter(
-              (e) =>
-                e.startTime >= from &&
-                /\/invoke\/(get_file_tree|list_notes)/.test(e.name),
-            )
-            .map((e) => e.responseEnd);
-          return window.__changePainted - Math.max(...answers.slice(0, 2));
-        }, since),
-      );
+      const timing = await page.evaluate(async (from) => {
+        while (!window.__changePainted)
+          await new Promise((r) => setTimeout(r, 5));
+        const answers = performance
+          .getEntriesByType("resource")
+          .filter(
+            (e) =>
+              e.startTime >= from &&
+              e.responseEnd <= window.__changePainted &&
+              /\/invoke\/(create_folder|get_file_tree|list_notes|get_vault_info)/.test(
+                e.name,
+              ),
+          )
+          .map((e) => e.responseEnd);
+        return {
+          answered: window.__changePainted - Math.max(...answers),
+          clicked: window.__changePainted - from,
+        };
+      }, since);
+      changes.push(timing.answered);
+      clicks.push(timing.clicked);
       await input.press("Escape");
       await waitUntil(
         () => page.evaluate(() => !document.querySelector(".ws-rename-input")),
@@ -226,6 +235,10 @@ async function benchVault(count) {
     row(
       `tree: answers (notes, tree) to painted rows after a change, median, ${count} notes`,
       quantile(changes, 0.5),
+    );
+    row(
+      `tree: click to painted rows after a change, median, ${count} notes`,
+      quantile(clicks, 0.5),
     );
 
     await page.keyboard.press("Control+k");
@@ -304,10 +317,7 @@ async function benchVault(count) {
 // keystroke; above its immediate limit the count waits for a pause in typing.
 async function benchCounting() {
   const ts = createRequire(join(UI_DIR, "package.json"))("typescript");
-  const source = readFileSync(
-    join(UI_DIR, "src/shared/textStats.ts"),
-    "utf8",
-  );
+  const source = readFileSync(join(UI_DIR, "src/shared/textStats.ts"), "utf8");
   const js = ts.transpileModule(source, {
     compilerOptions: {
       module: ts.ModuleKind.ESNext,

@@ -356,7 +356,7 @@ describe("file-tree menu", () => {
     confirm.mockRestore();
   });
 
-  it("deletes through the vault store, refreshes the tree and drops the note's tabs", async () => {
+  it("deletes through the vault store, takes the note from the list and drops its tabs", async () => {
     const confirm = vi.spyOn(coreFiles.environment, "confirm").mockReturnValue(true);
     backend.notes.set("c", makeNote("c", "Gamma", "Gamma.md"));
     await vaultStore.refreshNotes();
@@ -364,7 +364,8 @@ describe("file-tree menu", () => {
     editorStore.updateContent(editorStore.getActiveTab()!.id, "unsaved");
     backend.reset();
     await menuEntry("delete").callback({ type: "file-tree", filePath: "Gamma.md", noteId: "c" });
-    expect(backend.commands().slice(0, 2)).toEqual(["delete_note", "list_notes"]);
+    // The other notes stay as they were: the list is not read again, only the totals.
+    expect(backend.commands().slice(0, 2)).toEqual(["delete_note", "get_vault_info"]);
     expect(backend.commands()).not.toContain("update_note");
     expect(vaultStore.state.notes.map((n) => n.id)).not.toContain("c");
     expect(editorStore.state.tabs).toEqual([]);

@@ -1,13 +1,14 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createEffect, createRoot } from "solid-js";
 import { EventBus } from "../core/eventBus";
-import type { FileTreeNode, Note, NoteSummary, VaultInfo } from "../core/types";
+import type { FileTreeNode, Note, NoteSummary, SortOrder, VaultInfo } from "../core/types";
 import { createEditorStore } from "./editorStore";
 import {
   createVaultStore,
   freeFolderName,
   freeUntitledTitle,
   recordsRebuiltNotice,
+  type VaultStore,
 } from "./vaultStore";
 
 const summary = (id: string, title: string, filePath: string): NoteSummary => ({
@@ -399,11 +400,10 @@ describe("naming rules", () => {
     vaults["/v1"].tree = root([dir("Untitled folder 1")]);
     await store.openVault("/v1");
     const from = calls.length;
-    vaults["/v1"].tree = root([dir("Untitled folder 1"), dir("Untitled folder 2")]);
     await store.startNewFolder();
     expect(calls).toContainEqual(["createFolder", "Untitled folder 2"]);
-    // Only the tree is asked again: the new folder holds no notes.
-    expect(calls.slice(from).map(([name]) => name)).toEqual(["createFolder", "getFileTree"]);
+    // Nothing is asked again: the new folder holds no notes, and its path says where it goes.
+    expect(calls.slice(from).map(([name]) => name)).toEqual(["createFolder"]);
     expect(store.state.fileTree?.children.map((entry) => entry.name)).toEqual([
       "Untitled folder 1",
       "Untitled folder 2",
@@ -469,17 +469,77 @@ describe("createNewNote", () => {
 });
 
 describe("changes and refreshes", () => {
-  it("refreshes after a change, and passes a failure on without refreshing", async () => {
-    const { store, calls, fail } = setup();
+  // Each change's answers after its command, and the tree's top level after it: the tree is
+  // patched in the name orders, asked again where the patch cannot tell.
+  it.each([
+    [
+      "renameFolder",
+      (s: VaultStore) => s.renameFolder("a", "b"),
+      ["listNotes", "getVaultInfo"],
+      "b,c,one.md",
+    ],
+    [
+      "moveFolder",
+      (s: VaultStore) => s.moveFolder("a", "c"),
+      ["listNotes", "getVaultInfo"],
+      "c,one.md",
+    ],
+    ["deleteFolder", (s: VaultStore) => s.deleteFolder("a"), [], "c,one.md"],
+    ["createFolder", (s: VaultStore) => s.createFolder("B"), [], "B,a,c,one.md"],
+    [
+      "createNote",
+      (s: VaultStore) => s.createNote("x"),
+      ["listNotes", "getVaultInfo"],
+      "a,c,new-x.md,one.md",
+    ],
+    [
+      "moveNote",
+      (s: VaultStore) => s.moveNote("n1", ""),
+      ["listNotes", "getVaultInfo"],
+      "a,c,n1.md",
+    ],
+    ["deleteNote", (s: VaultStore) => s.deleteNote("n1"), ["getVaultInfo"], "a,c"],
+  ])("%s: what is asked after it", async (_name, run, asked, top) => {
+    const { store, vaults, calls } = setup();
+    vaults["/v1"].tree = root([dir("a"), dir("c", [dir("c/d")]), file("one.md")]);
     await store.openVault("/v1");
     calls.length = 0;
-    expect(await store.renameFolder("a", "b")).toBe("b");
+    await run(store);
+    expect(calls.slice(1).map((c) => c[0])).toEqual(asked);
+    expect(store.state.fileTree?.children.map((c) => c.name).join(",")).toBe(top);
+  });
+
+  it("deleting a note takes only it from the list", async () => {
+    const { store, vaults } = setup();
+    vaults["/v1"].notes = [summary("n1", "One", "one.md"), summary("n2", "Two", "two.md")];
+    await store.openVault("/v1");
+    await store.deleteNote("n1");
+    expect(store.state.notes.map((n) => n.id)).toEqual(["n2"]);
+  });
+
+  it.each([
+    ["an order by date", "modified-desc", "a"],
+    ["an entry the tree does not hold", "name-asc", "x"],
+  ])("asks for the tree again for %s", async (_name, order, folder) => {
+    const { store, vaults, calls } = setup();
+    vaults["/v1"].tree = root([dir("a")]);
+    await store.setSortOrder(order as SortOrder);
+    await store.openVault("/v1");
+    calls.length = 0;
+    vaults["/v1"].tree = root([dir("b")]);
+    await store.renameFolder(folder, "b");
     expect(calls.map((c) => c[0])).toEqual([
       "renameFolder",
       "listNotes",
-      "getFileTree",
       "getVaultInfo",
+      "getFileTree",
     ]);
+    expect(store.state.fileTree?.children.map((c) => c.name)).toEqual(["b"]);
+  });
+
+  it("passes a failed change on without refreshing", async () => {
+    const { store, calls, fail } = setup();
+    await store.openVault("/v1");
     calls.length = 0;
     fail("moveFolder", "Invalid path: Cannot move a folder into itself");
     await expect(store.moveFolder("a", "a/b")).rejects.toBe(
@@ -488,22 +548,42 @@ describe("changes and refreshes", () => {
     expect(calls.map((c) => c[0])).toEqual(["moveFolder"]);
   });
 
-  it("hands each reload's note list and tree to the readers watching them", async () => {
-    const { store, vaults } = setup();
-    const seen: string[] = [];
-    const stop = createRoot((dispose) => {
-      createEffect(() => {
-        const names = store.state.fileTree?.children.map((c) => c.name) ?? [];
-        seen.push(`${store.state.notes.map((n) => n.id).join(",")} | ${names.join(",")}`);
-      });
-      return dispose;
-    });
+  it("keeps a patched tree over a reload asked before the patch", async () => {
+    const { store, vaults, hold, release } = setup();
+    vaults["/v1"].tree = root([dir("a")]);
     await store.openVault("/v1");
-    vaults["/v1"].tree = root([file("one.md"), file("x.md")]);
-    await store.createNote("x");
-    stop();
-    expect(seen).toEqual([" | ", "n1 | one.md", "n1,new-x | one.md,x.md"]);
+    hold("getFileTree");
+    const reload = store.refreshNotes();
+    await store.createFolder("b");
+    release("getFileTree");
+    await reload;
+    expect(store.state.fileTree?.children.map((c) => c.name)).toEqual(["a", "b"]);
   });
+
+  // A patched tree (name orders) or one asked again (by date): in one update with the list.
+  it.each([
+    ["name-asc", "new-x.md,one.md"],
+    ["modified-desc", "one.md,x.md"],
+  ])(
+    "hands a change's note list and tree to the readers watching them together, %s",
+    async (order, names) => {
+      const { store, vaults } = setup();
+      await store.setSortOrder(order as SortOrder);
+      const seen: string[] = [];
+      const stop = createRoot((dispose) => {
+        createEffect(() => {
+          const names = store.state.fileTree?.children.map((c) => c.name) ?? [];
+          seen.push(`${store.state.notes.map((n) => n.id).join(",")} | ${names.join(",")}`);
+        });
+        return dispose;
+      });
+      await store.openVault("/v1");
+      vaults["/v1"].tree = root([file("one.md"), file("x.md")]);
+      await store.createNote("x");
+      stop();
+      expect(seen).toEqual([" | ", "n1 | one.md", `n1,new-x | ${names}`]);
+    },
+  );
 
   it("keeps the old lists when a refresh fails", async () => {
     const { store, fail } = setup();

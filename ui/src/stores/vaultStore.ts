@@ -1,6 +1,7 @@
 // VaultStore: the interface's mirror of the open vault (its summary, note list and file tree)
 // and of the backend's indexing progress. Every vault change goes through a backend command,
-// after which the mirror is reloaded.
+// after which the mirror is brought up to date: the tree is patched where the change alone
+// tells what it becomes (treePatch), and what the change may touch beyond it is reloaded.
 //
 // Opening another vault first writes the open tabs' edits; once the new vault is open, the old
 // vault's tabs close (reopening the same folder keeps them). A vault that cannot be opened
@@ -23,6 +24,7 @@ import type {
   VaultInfo,
 } from "../core/types";
 import { errorText } from "../core/errorText";
+import { patchTree, type TreeChange } from "./treePatch";
 
 export interface VaultState {
   isOpen: boolean;
@@ -123,6 +125,16 @@ export function freeFolderName(tree: FileTreeNode | null): string {
   while (taken.has(`untitled folder ${n}`)) n++;
   return `Untitled folder ${n}`;
 }
+
+// A folder path as the backend trims it: '/' off both ends, then '\'.
+function trimmedFolder(path: string): string {
+  return path.replace(/^\/+|\/+$/g, "").replace(/^\\+|\\+$/g, "");
+}
+
+const addedNote = (note: Note): TreeChange[] => [
+  { kind: "added", path: note.filePath, isDirectory: false },
+];
+const addedFolder = (path: string): TreeChange[] => [{ kind: "added", path, isDirectory: true }];
 
 function samePath(a: string | undefined, b: string): boolean {
   const trim = (p: string) => p.replace(/[\\/]+$/, "");
@@ -266,10 +278,14 @@ export function createVaultStore(deps: VaultStoreDeps) {
     }
   }
 
+  // Bumped by every patch of the tree: a reload asked before it answers a tree without it.
+  let treeEdits = 0;
+
   async function refreshNotes(): Promise<void> {
     if (!state.isOpen) return;
     const mine = generation;
     const order = state.sortOrder;
+    const edits = treeEdits;
     try {
       const [notes, fileTree, info] = await Promise.all([
         commands.listNotes(),
@@ -279,7 +295,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
       if (mine !== generation) return;
       batch(() => {
         setNotes(notes);
-        if (state.sortOrder === order) setFileTree(fileTree);
+        if (state.sortOrder === order && treeEdits === edits) setFileTree(fileTree);
         setState("info", info);
       });
     } catch (error) {
@@ -287,30 +303,94 @@ export function createVaultStore(deps: VaultStoreDeps) {
     }
   }
 
-  // A new folder holds no notes and changes no total: of the mirror, only the tree is asked
-  // again (the note list of a large vault is megabytes to read).
-  async function refreshTree(): Promise<void> {
-    if (!state.isOpen) return;
-    const mine = generation;
-    const order = state.sortOrder;
+  // What a change does to the note list: nothing (a folder created or deleted, which holds no
+  // note), an edit of the list held, or anything (asked again). The totals are asked again
+  // unless nothing changes.
+  type ListUpdate = "keep" | "reload" | ((notes: NoteSummary[]) => NoteSummary[]);
+
+  // The note list and the totals after a change; null when they could not be read (logged),
+  // which leaves them as they were.
+  async function listAfter(
+    update: Exclude<ListUpdate, "keep">,
+  ): Promise<[NoteSummary[], VaultInfo] | null> {
     try {
-      const fileTree = await commands.getFileTree(order);
-      if (mine === generation && state.sortOrder === order) setFileTree(fileTree);
+      if (update === "reload")
+        return await Promise.all([commands.listNotes(), commands.getVaultInfo()]);
+      const info = await commands.getVaultInfo();
+      return [update(notes()), info];
     } catch (error) {
-      console.error("[VaultStore] Failed to refresh the file tree:", error);
+      console.error("[VaultStore] Failed to refresh notes:", error);
+      return null;
     }
   }
 
-  // Runs a changing command, reloads the mirror on success and answers the command's result.
-  async function change<T>(run: () => Promise<T>): Promise<T> {
-    const result = await run();
-    await refreshNotes();
-    return result;
+  // The tree asked again in the current order: what sets it, unless the order changed or the
+  // tree was patched while it was asked (the patch would be lost); null when it failed (logged).
+  async function askTree(): Promise<(() => void) | null> {
+    const order = state.sortOrder;
+    const edits = treeEdits;
+    try {
+      const tree = await commands.getFileTree(order);
+      return () => {
+        if (state.sortOrder === order && treeEdits === edits) setFileTree(tree);
+      };
+    } catch (error) {
+      console.error("[VaultStore] Failed to refresh the file tree:", error);
+      return null;
+    }
   }
 
-  async function changeTree<T>(run: () => Promise<T>): Promise<T> {
+  async function refreshTree(): Promise<void> {
+    if (!state.isOpen) return;
+    const mine = generation;
+    const apply = await askTree();
+    if (mine === generation) apply?.();
+  }
+
+  // The tree after `changes`, or null where only the backend can tell (treePatch).
+  function patched(changes: TreeChange[] | null): FileTreeNode | null {
+    let tree = changes === null ? null : fileTree();
+    for (const change of changes ?? []) {
+      if (tree === null) break;
+      tree = patchTree(tree, change, state.sortOrder);
+    }
+    return tree;
+  }
+
+  // Runs a changing command and brings the mirror up to date once it has succeeded: the tree
+  // by `changes` (what the command's result says changed on disk; it is asked again where that
+  // cannot tell, or for null), and the note list and totals by `list`, as far as the change
+  // may touch them beyond the entries it names. What arrives together is set in one update.
+  async function change<T>(
+    run: () => Promise<T>,
+    changes: (result: T) => TreeChange[] | null,
+    list: ListUpdate = "reload",
+  ): Promise<T> {
+    const mine = generation;
     const result = await run();
-    await refreshTree();
+    const current = () => mine === generation && state.isOpen;
+    if (!current()) return result;
+    const told = changes(result);
+    const base = fileTree();
+    const early = patched(told);
+    const [answers, reloaded] = await Promise.all([
+      list === "keep" ? null : listAfter(list),
+      early === null ? askTree() : null,
+    ]);
+    if (!current()) return result;
+    // Another change may have set the tree meanwhile: the patch is made again on that one.
+    const tree = early === null || fileTree() === base ? early : patched(told);
+    batch(() => {
+      if (answers !== null) {
+        setNotes(answers[0]);
+        setState("info", answers[1]);
+      }
+      if (tree !== null) {
+        treeEdits += 1;
+        setFileTree(tree);
+      } else reloaded?.();
+    });
+    if (early !== null && tree === null) await refreshTree();
     return result;
   }
 
@@ -367,7 +447,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
     },
 
     createNote(title: string, content?: string): Promise<Note> {
-      return change(() => commands.createNote(title, content));
+      return change(() => commands.createNote(title, content), addedNote);
     },
 
     createNewNote(): Promise<Note | null> {
@@ -376,7 +456,7 @@ export function createVaultStore(deps: VaultStoreDeps) {
         const folder = newNoteFolder();
         const title = freeUntitledTitle(notes(), fileTree());
         try {
-          return await change(() => commands.createNote(title, "", folder));
+          return await change(() => commands.createNote(title, "", folder), addedNote);
         } catch (error) {
           console.error("[VaultStore] Failed to create note:", error);
           return null;
@@ -385,14 +465,18 @@ export function createVaultStore(deps: VaultStoreDeps) {
     },
 
     createFolder(folderPath: string): Promise<string> {
-      return changeTree(() => commands.createFolder(folderPath));
+      return change(() => commands.createFolder(folderPath), addedFolder, "keep");
     },
 
     startNewFolder(): Promise<void> {
       return oneNameAtATime(async () => {
         if (!state.isOpen) return;
         try {
-          const path = await changeTree(() => commands.createFolder(freeFolderName(fileTree())));
+          const path = await change(
+            () => commands.createFolder(freeFolderName(fileTree())),
+            addedFolder,
+            "keep",
+          );
           batch(() => {
             setState("editingPath", path);
             setState("isCreatingNew", true);
@@ -404,28 +488,49 @@ export function createVaultStore(deps: VaultStoreDeps) {
     },
 
     renameFolder(oldPath: string, newName: string): Promise<string> {
-      return change(() => commands.renameFolder(oldPath, newName));
+      return change(
+        () => commands.renameFolder(oldPath, newName),
+        (path) => [{ kind: "moved", from: trimmedFolder(oldPath), to: path }],
+      );
     },
 
+    // Only an empty folder is deleted, so the note list and the totals stay as they are.
     async deleteFolder(folderPath: string): Promise<void> {
       const inside = notesUnder(folderPath);
-      await commands.deleteFolder(folderPath);
+      await change(
+        () => commands.deleteFolder(folderPath),
+        () => [{ kind: "removed", path: trimmedFolder(folderPath) }],
+        "keep",
+      );
       editor.discardTabsOfNotes(inside);
-      await refreshNotes();
     },
 
     moveFolder(sourcePath: string, destFolder: string): Promise<string> {
-      return change(() => commands.moveFolder(sourcePath, destFolder));
+      return change(
+        () => commands.moveFolder(sourcePath, destFolder),
+        (path) => [{ kind: "moved", from: trimmedFolder(sourcePath), to: path }],
+      );
     },
 
     moveNote(noteId: string, destFolder: string): Promise<Note> {
-      return change(() => commands.moveNote(noteId, destFolder));
+      const from = notes().find((n) => n.id === noteId)?.filePath;
+      return change(
+        () => commands.moveNote(noteId, destFolder),
+        (note) => (from === undefined ? null : [{ kind: "moved", from, to: note.filePath }]),
+      );
     },
 
+    // The other notes' summaries stay as they were: of the list, only this one goes.
     async deleteNote(noteId: string): Promise<void> {
-      await commands.deleteNote(noteId);
-      editor.discardTabsOfNotes([noteId]);
-      await refreshNotes();
+      const path = notes().find((n) => n.id === noteId)?.filePath;
+      await change(
+        async () => {
+          await commands.deleteNote(noteId);
+          editor.discardTabsOfNotes([noteId]);
+        },
+        () => (path === undefined ? null : [{ kind: "removed", path }]),
+        (all) => all.filter((n) => n.id !== noteId),
+      );
     },
 
     startEditing(path: string): void {

@@ -14,11 +14,13 @@ import { SortMenu } from "./SortMenu";
 import { useFilesStores } from "./filesStores";
 import {
   allFolderPaths,
+  allFoldersExpanded,
   ancestorFolders,
   displayName,
   dropAction,
   isDuplicateName,
   isExpanded,
+  parentFolder,
   refusedFolderName,
   remapOverrides,
   visibleRows,
@@ -44,10 +46,10 @@ export function FileExplorer() {
   let rowWindow: RowWindowHandle | undefined;
 
   // The tree is walked as the plain object, not through the store's proxies, so a tree of tens
-  // of thousands of entries does not subscribe to every one of them; each reload brings a new
-  // root.
+  // of thousands of entries does not subscribe to every one of them; each reload or patch of
+  // the tree brings a new root.
   const tree = createMemo(() => unwrap(vaultStore.state.fileTree));
-  const rows = createMemo(() => visibleRows(tree(), overrides()));
+  const rows = createMemo<TreeRow[]>((previous) => visibleRows(tree(), overrides(), previous), []);
   // The row being dragged stays mounted when scrolled away, so the drag sees its end.
   const draggedRow = createMemo(() => {
     const drag = dragging();
@@ -68,13 +70,7 @@ export function FileExplorer() {
     setOverrides(next);
   }
 
-  const allExpanded = createMemo(() => {
-    const folders = allFolderPaths(tree());
-    const levels = new Map(rows().map((r) => [r.node.path, r.level]));
-    return folders.every(
-      (p) => overrides().get(p) ?? (levels.has(p) && isExpanded(overrides(), p, levels.get(p)!)),
-    );
-  });
+  const allExpanded = createMemo(() => allFoldersExpanded(tree(), overrides()));
 
   function expandAll() {
     const next = new Map<string, boolean>();
@@ -475,7 +471,8 @@ function RenameInput(props: { row: TreeRow }) {
   let settled = false;
   let input: HTMLInputElement | undefined;
 
-  const duplicate = () => isDuplicateName(props.row.parent, node, typed());
+  const duplicate = () =>
+    isDuplicateName(parentFolder(unwrap(vaultStore.state.fileTree), node.path), node, typed());
 
   onMount(() => {
     setTimeout(() => {

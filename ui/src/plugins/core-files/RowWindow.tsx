@@ -2,7 +2,16 @@
 // them, so a list of tens of thousands paints and scrolls as fast as a short one. Each row
 // places itself at its `index` times the row height inside the canvas, whose height is that of
 // every row.
-import { createMemo, createSignal, For, onCleanup, onMount, splitProps, type JSX } from "solid-js";
+import {
+  createMemo,
+  createSignal,
+  For,
+  onCleanup,
+  onMount,
+  splitProps,
+  untrack,
+  type JSX,
+} from "solid-js";
 
 export const OVERSCAN = 12;
 // Used until the list's box has been measured (and where nothing lays out, as in tests).
@@ -76,12 +85,15 @@ export function RowWindow<T extends { index: number }>(props: RowWindowProps<T>)
   });
 
   local.handle?.({
+    // Reads the scroll position and the box's height the window keeps, not the layout's: a
+    // reveal right after the rows changed would otherwise lay the page out before its frame.
     reveal(index) {
       const height = local.rowHeight;
       const top = index * height;
-      const view = scroller.clientHeight || viewport();
-      if (top < scroller.scrollTop) scroller.scrollTo?.({ top, behavior: "smooth" });
-      else if (top + height > scroller.scrollTop + view)
+      const view = untrack(viewport);
+      const from = untrack(scrollTop);
+      if (top < from) scroller.scrollTo?.({ top, behavior: "smooth" });
+      else if (top + height > from + view)
         scroller.scrollTo?.({ top: top + height - view, behavior: "smooth" });
     },
     scrollToTop() {

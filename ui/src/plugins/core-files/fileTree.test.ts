@@ -1,9 +1,11 @@
 import { describe, expect, it } from "vitest";
 import type { FileTreeNode } from "../../core/types";
 import {
+  allFoldersExpanded,
   ancestorFolders,
   dropAction,
   isDuplicateName,
+  parentFolder,
   refusedFolderName,
   remapOverrides,
   visibleRows,
@@ -52,6 +54,40 @@ describe("visibleRows", () => {
     expect(visibleRows(tree, new Map([["a/deep", true]])).map((r) => r.node.path)).toContain(
       "a/deep/x.md",
     );
+  });
+});
+
+describe("rows after a change", () => {
+  it("keeps the rows before the changed one and draws the rest anew", () => {
+    const before = visibleRows(tree, new Map());
+    const added = { ...tree, children: [...tree.children.slice(0, 2), dir("C"), tree.children[2]] };
+    const after = visibleRows(added, new Map(), before);
+    after.slice(1, 5).forEach((row, i) => expect(row).toBe(before[i + 1]));
+    // The root is a new node, its row a new row; the entry after the new folder moved down.
+    expect(after[0]).not.toBe(before[0]);
+    expect(after[6]).toMatchObject({ node: tree.children[2], index: 6 });
+  });
+
+  it("finds the folder holding an entry", () => {
+    expect(parentFolder(tree, "a/deep/x.md")).toBe(tree.children[0].children[0]);
+    expect(parentFolder(tree, "top.md")).toBe(tree);
+    expect(parentFolder(tree, "gone/x.md")).toBeNull();
+    expect(parentFolder(tree, "")).toBeNull();
+  });
+
+  it.each([
+    ["nothing chosen: a deeper folder stays closed", new Map(), false],
+    ["the deeper folder opened", new Map([["a/deep", true]]), true],
+    [
+      "a folder under a closed one opened",
+      new Map<string, boolean>([
+        ["a", false],
+        ["a/deep", true],
+      ]),
+      false,
+    ],
+  ])("all folders expanded with %s", (_name, overrides, expected) => {
+    expect(allFoldersExpanded(tree, overrides)).toBe(expected);
   });
 });
 

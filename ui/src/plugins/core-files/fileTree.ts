@@ -6,7 +6,6 @@ import type { TreeDragItem } from "../../shared/dragGuard";
 export interface TreeRow {
   node: FileTreeNode;
   level: number;
-  parent: FileTreeNode | null;
   // Position among the shown rows.
   index: number;
 }
@@ -23,21 +22,57 @@ export function isExpanded(
   return overrides.get(path) ?? level <= 1;
 }
 
-/** The shown rows in order: the root, then each expanded folder's children under it. */
+/**
+ * The shown rows in order: the root, then each expanded folder's children under it. A row of
+ * `previous` that is unchanged (the same node at the same level and position) is kept as it
+ * is, so that the list does not draw it again.
+ */
 export function visibleRows(
   root: FileTreeNode | null,
   overrides: ReadonlyMap<string, boolean>,
+  previous: readonly TreeRow[] = [],
 ): TreeRow[] {
   const rows: TreeRow[] = [];
   if (!root) return rows;
-  const walk = (node: FileTreeNode, level: number, parent: FileTreeNode | null) => {
-    rows.push({ node, level, parent, index: rows.length });
+  const walk = (node: FileTreeNode, level: number) => {
+    const index = rows.length;
+    const old = previous[index];
+    rows.push(
+      old !== undefined && old.node === node && old.level === level ? old : { node, level, index },
+    );
     if (node.isDirectory && isExpanded(overrides, node.path, level)) {
-      for (const child of node.children) walk(child, level + 1, node);
+      for (const child of node.children) walk(child, level + 1);
     }
   };
-  walk(root, 0, null);
+  walk(root, 0);
   return rows;
+}
+
+/**
+ * Whether every folder of the tree is expanded: by the user's choice, or by default where it
+ * is shown at levels 0 and 1.
+ */
+export function allFoldersExpanded(
+  root: FileTreeNode | null,
+  overrides: ReadonlyMap<string, boolean>,
+): boolean {
+  const open = (node: FileTreeNode, level: number, shown: boolean): boolean => {
+    if (!node.isDirectory) return true;
+    if (!(overrides.get(node.path) ?? (shown && level <= 1))) return false;
+    const childrenShown = shown && isExpanded(overrides, node.path, level);
+    return node.children.every((child) => open(child, level + 1, childrenShown));
+  };
+  return root === null || open(root, 0, true);
+}
+
+/** The folder holding the entry at `path`, or null when the tree has none. */
+export function parentFolder(root: FileTreeNode | null, path: string): FileTreeNode | null {
+  const parts = path.split("/").slice(0, -1);
+  let node = root;
+  for (const part of parts) {
+    node = node?.children.find((c) => c.isDirectory && c.name === part) ?? null;
+  }
+  return path === "" ? null : node;
 }
 
 export function displayName(name: string): string {
