@@ -3,7 +3,8 @@
 //     the engine as this renderer sets it up (footnotes, highlighting, source lines) alone;
 //   - sanitising one 100-line chunk and a 500-line note, against rendering them;
 //   - opening the note's tab to the first chunk painted, on a cache miss and on a hit, in the
-//     real interface served by tessary-bridge.
+//     real interface served by tessary-bridge, in wall-clock time and in the page's main-thread
+//     processor time.
 // Everything runs in headless Chromium. Prints one row per figure: ours, the peer's, ratio.
 //
 // Run: node bench/ui/render_bench.mjs BRIDGE DIST UI_DIR   (DIST: a built interface)
@@ -244,20 +245,24 @@ try {
 
   // Opening the tab in the interface, to the first chunk painted.
   await openVaultInApp(page, bridge.address, ws.vault);
-  const openToFirstChunk = (title) =>
+  const openTimed = (title) =>
     page.evaluate(
       (title) =>
         new Promise((resolve) => {
           const row = [...document.querySelectorAll(".ws-tree-row")].find(
             (r) => r.textContent.trim() === title,
           );
+          performance.mark("bench:open");
           const start = performance.now();
           const observer = new MutationObserver(() => {
             if (
               document.querySelector('.reading-chunk[data-chunk-index="0"] > *')
             ) {
               observer.disconnect();
-              requestAnimationFrame(() => resolve(performance.now() - start));
+              requestAnimationFrame(() => {
+                performance.mark("bench:painted");
+                resolve(performance.now() - start);
+              });
             }
           });
           observer.observe(document.body, { subtree: true, childList: true });
@@ -265,6 +270,53 @@ try {
         }),
       title,
     );
+  // The wall-clock time to the first chunk painted, and the page's main-thread processor time
+  // meanwhile (the thread time of its outermost trace events), which a loaded machine stretches
+  // far less.
+  const openToFirstChunk = async (title) => {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Tracing.start", {
+      categories: "toplevel,blink.user_timing",
+      transferMode: "ReturnAsStream",
+    });
+    const wall = await openTimed(title);
+    const complete = new Promise((resolve) =>
+      cdp.once("Tracing.tracingComplete", resolve),
+    );
+    await cdp.send("Tracing.end");
+    const { stream } = await complete;
+    let text = "";
+    for (;;) {
+      const read = await cdp.send("IO.read", { handle: stream });
+      text += read.data;
+      if (read.eof) break;
+    }
+    await cdp.send("IO.close", { handle: stream });
+    await cdp.detach();
+    const events = JSON.parse(text).traceEvents;
+    const from = events.findLast((e) => e.name === "bench:open");
+    const to = events.findLast((e) => e.name === "bench:painted");
+    const outermost = events
+      .filter(
+        (e) =>
+          e.pid === from.pid &&
+          e.tid === from.tid &&
+          e.ph === "X" &&
+          e.tdur !== undefined &&
+          e.ts + e.dur > from.ts &&
+          e.ts <= to.ts,
+      )
+      .sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+    let processor = 0;
+    let end = 0;
+    for (const e of outermost) {
+      if (e.ts < end) continue;
+      end = e.ts + e.dur;
+      // The click's own task began before the mark: only its share after it counts.
+      processor += e.tdur * (e.ts < from.ts ? (end - from.ts) / e.dur : 1);
+    }
+    return { wall, processor: processor / 1000 };
+  };
   const closeActiveTab = async () => {
     await page.locator(".tab-close-button").first().click();
     await page.locator(".reading-chunk").first().waitFor({ state: "detached" });
@@ -283,12 +335,26 @@ try {
     await closeActiveTab();
     hits.push(await openToFirstChunk("Big"));
   }
-  hits.sort((a, b) => a - b);
-  row("open the tab to the first chunk, cache miss", miss, null, "");
+  const medianOf = (values) => values.sort((a, b) => a - b)[1];
+  const hitWall = medianOf(hits.map((h) => h.wall));
+  const hitProcessor = medianOf(hits.map((h) => h.processor));
+  row("open the tab to the first chunk, cache miss", miss.wall, null, "");
   row(
     "open the tab to the first chunk, cache hit",
-    hits[1],
-    miss,
+    hitWall,
+    miss.wall,
+    "cache miss",
+  );
+  row(
+    "open the tab, main-thread processor time, cache miss",
+    miss.processor,
+    null,
+    "",
+  );
+  row(
+    "open the tab, main-thread processor time, cache hit",
+    hitProcessor,
+    miss.processor,
     "cache miss",
   );
 } finally {

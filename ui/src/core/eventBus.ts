@@ -52,6 +52,8 @@ export interface BusEvents {
   "outline:scroll-to-line": { line: number };
   // The reading view's heading at the top of the view, by its 1-based line.
   "outline:heading-visible": { line: number };
+  // A chunk of the note's reading view has been drawn and the frame showing it painted.
+  "reading:chunk-painted": { noteId: string };
   "tags:search": { tag: string };
 }
 

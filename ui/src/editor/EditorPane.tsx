@@ -122,6 +122,7 @@ export function EditorPane() {
                   content={active().content}
                   noteId={active().noteId}
                   class="p-4"
+                  openAt={active().scrollPosition ?? 0}
                   notePath={vaultStore.findNoteById(active().noteId)?.filePath ?? active().title}
                 />
               </Show>

@@ -1,18 +1,20 @@
 // One chunk of a long note in the reading view: a placeholder of about its height until it comes
-// near the viewport, then its HTML (from the cache hit, or rendered here and reported to the
-// view), sanitised, enhanced and handed to the plugins' post-processors. Owned by the view's
-// chunk list; runs on the page's script thread.
+// near the viewport (at once when the view shows it as it opens), then its HTML (from the cache
+// hit, or rendered here and reported to the view), sanitised once, and after the frame that
+// paints it enhanced and handed to the plugins' post-processors. Owned by the view's chunk list;
+// runs on the page's script thread.
 import { createSignal, onCleanup, onMount, type JSX } from "solid-js";
+import { useEventBus } from "../core/eventBus";
 import { useExtensionRegistry } from "../core/extensionRegistry";
-import { shownLines, type Chunk } from "./chunks";
+import type { Chunk } from "./chunks";
 import type { ChunkQueue } from "./chunkQueue";
+import type { ChunkSight } from "./chunkSight";
 import { enhanceRendered } from "./enhance";
 import { splitLongBlocks } from "./longBlocks";
 import { useMarkdownRenderer, type RenderOptions } from "./markdownRenderer";
-import { sanitizeHtml } from "./sanitize";
+import { sanitizedFragment } from "./sanitize";
 
 export const PLACEHOLDER_LINE_HEIGHT = 24;
-export const CHUNK_MARGIN = "200px";
 
 /** What the view holds of a drawn chunk, to bring it into view on a jump. */
 export interface ChunkHandle {
@@ -47,10 +49,17 @@ export interface ChunkProps {
   report(index: number, html: string): void;
   // Draws the chunk when its turn comes.
   queue: ChunkQueue;
+  // Tells when the placeholder comes near the viewport.
+  sight: ChunkSight;
+  // The placeholder's height in pixels.
+  height: number;
+  // Whether the chunk lies in the part of the view shown when it mounts; asked once.
+  inFirstView(): boolean;
 }
 
 export function ReadingChunk(props: ChunkProps): JSX.Element {
   const extensionRegistry = useExtensionRegistry();
+  const eventBus = useEventBus();
   const renderer = useMarkdownRenderer();
   let element!: HTMLDivElement;
   const [rendered, setRendered] = createSignal(false);
@@ -65,50 +74,44 @@ export function ReadingChunk(props: ChunkProps): JSX.Element {
       html = renderer.render(chunk.content, { ...props.options, keepImageNames: true });
       props.report(chunk.index, html);
     }
-    element.innerHTML = sanitizeHtml(renderer.resolveImagePaths(html, props.options.basePath));
-    splitLongBlocks(element);
+    // Parsed once, cleaned, and reworked before it is attached.
+    const drawn = sanitizedFragment(renderer.resolveImagePaths(html, props.options.basePath));
+    splitLongBlocks(drawn);
     // The repeated header rows stand for lines before the chunk's own.
-    offsetSourceLines(element, chunk.startLine - (chunk.repeatedLines ?? 0));
+    offsetSourceLines(drawn, chunk.startLine - (chunk.repeatedLines ?? 0));
+    element.replaceChildren(drawn);
     element.style.minHeight = "";
     setRendered(true);
     const inserted = performance.now();
-    requestAnimationFrame(() => {
-      if (!element.isConnected) return;
-      void enhanceRendered(element, false);
-      void extensionRegistry.processMarkdownElement(element, {
-        noteId: props.noteId,
-        notePath: props.notePath,
-      });
-      console.debug(
-        `[ReadingView] Chunk ${chunk.index} ${fromCache ? "FROM CACHE" : "PARSED"}: ` +
-          `${(inserted - started).toFixed(1)} ms to insert, ` +
-          `${(performance.now() - started).toFixed(1)} ms in all`,
-      );
-    });
+    // Enhancement and the plugins' post-processors run after the frame that paints the chunk.
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        if (!element.isConnected) return;
+        void enhanceRendered(element, false);
+        void extensionRegistry.processMarkdownElement(element, {
+          noteId: props.noteId,
+          notePath: props.notePath,
+        });
+        eventBus.emitSync("reading:chunk-painted", { noteId: props.noteId });
+        console.debug(
+          `[ReadingView] Chunk ${chunk.index} ${fromCache ? "FROM CACHE" : "PARSED"}: ` +
+            `${(inserted - started).toFixed(1)} ms to insert, ` +
+            `${(performance.now() - started).toFixed(1)} ms in all`,
+        );
+      }, 0),
+    );
   };
 
   onMount(() => {
-    element.style.minHeight = `${PLACEHOLDER_LINE_HEIGHT * shownLines(chunk)}px`;
+    element.style.minHeight = `${props.height}px`;
     props.register(chunk.index, {
       forceRender: render,
       isRendered: rendered,
       getElement: () => element,
     });
-    if (typeof IntersectionObserver === "undefined") {
-      render();
-      return;
-    }
-    const observer = new IntersectionObserver(
-      (entries) => {
-        if (entries.some((entry) => entry.isIntersecting)) {
-          observer.disconnect();
-          props.queue.add(() => element.isConnected && render());
-        }
-      },
-      { rootMargin: CHUNK_MARGIN, threshold: 0 },
-    );
-    observer.observe(element);
-    onCleanup(() => observer.disconnect());
+    const draw = () => props.queue.add(() => element.isConnected && render());
+    if (props.inFirstView()) draw();
+    else onCleanup(props.sight.watch(element, draw));
   });
   onCleanup(() => props.register(chunk.index, null));
 

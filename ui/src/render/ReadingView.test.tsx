@@ -14,6 +14,19 @@ vi.mock("./docCache", async (importOriginal) => ({
   exceedsEntrySize: cache.exceedsEntrySize,
 }));
 const client = { getNoteByTitle: vi.fn() };
+// Every text the sanitiser is given, to count the passes over a chunk.
+const sanitized = vi.hoisted(() => ({ inputs: [] as string[] }));
+vi.mock("./sanitize", async (importOriginal) => {
+  const real = await importOriginal<typeof import("./sanitize")>();
+  return {
+    ...real,
+    sanitizeHtml: (html: string) => (sanitized.inputs.push(html), real.sanitizeHtml(html)),
+    sanitizedFragment: (html: string) => (
+      sanitized.inputs.push(html),
+      real.sanitizedFragment(html)
+    ),
+  };
+});
 
 import type { AppServices } from "../app/composition";
 import { createTestApp, renderWithApp } from "../testing/testApp";
@@ -264,6 +277,52 @@ describe("ReadingView: long notes", () => {
     expect(chunks[2].querySelector("p")!.getAttribute("data-source-line")).toBe("200");
     expect(cache.set).not.toHaveBeenCalled();
     expect(FakeWorker.made).toHaveLength(0);
+  });
+
+  it("draws a hit's chunks in the view's first sight at once, each through the sanitiser once", async () => {
+    // The view shows 900 pixels: the first 100-line placeholder, not the second.
+    const clientHeight = vi
+      .spyOn(HTMLElement.prototype, "clientHeight", "get")
+      .mockImplementation(function (this: HTMLElement) {
+        return this.classList.contains("reading-view-wrapper") ? 900 : 0;
+      });
+    sanitized.inputs = [];
+    const htmlChunks = Array.from({ length: 6 }, (_, i) =>
+      i === 0 ? "<p>first<script>window.hit=1</script></p>" : `<p>chunk ${i}</p>`,
+    );
+    cache.get.mockResolvedValue({ htmlChunks });
+    const { container } = mount(note(600));
+    await flush();
+    const chunks = container.querySelectorAll(".reading-chunk");
+    expect(chunks[0].textContent).toBe("first");
+    expect(chunks[0].querySelector("script")).toBeNull();
+    expect(chunks[1].childNodes).toHaveLength(0);
+    expect(sanitized.inputs.filter((html) => html.includes("first"))).toHaveLength(1);
+    FakeObserver.reveal(chunks[1]);
+    await drawQueued();
+    expect(chunks[1].textContent).toBe("chunk 1");
+    expect(sanitized.inputs.filter((html) => html.includes("first"))).toHaveLength(1);
+    clientHeight.mockRestore();
+  });
+
+  it("draws at once the chunks where the view opens, not those above", async () => {
+    const clientHeight = vi
+      .spyOn(HTMLElement.prototype, "clientHeight", "get")
+      .mockImplementation(function (this: HTMLElement) {
+        return this.classList.contains("reading-view-wrapper") ? 900 : 0;
+      });
+    cache.get.mockResolvedValue({
+      htmlChunks: Array.from({ length: 6 }, (_, i) => `<p>chunk ${i}</p>`),
+    });
+    // 100-line placeholders of 24 px a line: the first ends at 2,400 px, above the view opened
+    // at 2,700 px and its 200 px margin.
+    const { container } = renderWithApp(app, () => (
+      <ReadingView content={note(600)} noteId="n1" notePath="" openAt={2700} />
+    ));
+    await flush();
+    const chunks = [...container.querySelectorAll(".reading-chunk")];
+    expect(chunks.map((chunk) => chunk.textContent)).toEqual(["", "chunk 1", "", "", "", ""]);
+    clientHeight.mockRestore();
   });
 
   it("reads a cached chunk only when it renders", async () => {

@@ -11,7 +11,9 @@ import { useExtensionRegistry } from "../core/extensionRegistry";
 import { noteBody } from "../core/frontmatter";
 import { createChunkList } from "./chunkList";
 import { createChunkQueue } from "./chunkQueue";
-import { isLongNote, lineCount } from "./chunks";
+import { isLongNote, lineCount, shownLines } from "./chunks";
+import type { ChunkList } from "./chunkList";
+import { createChunkSight, shownSpan, type ShownSpan } from "./chunkSight";
 import { useDocCache } from "./docCache";
 import { enhanceRendered } from "./enhance";
 import { createLinkHover } from "./linkHover";
@@ -20,7 +22,12 @@ import { splitLongBlocks } from "./longBlocks";
 import { useMarkdownRenderer, type RenderOptions } from "./markdownRenderer";
 import { useOutlineNavigation } from "./outlineNavigation";
 import type { WorkerLike } from "./parseClient";
-import { offsetSourceLines, ReadingChunk, type ChunkHandle } from "./ReadingChunk";
+import {
+  offsetSourceLines,
+  PLACEHOLDER_LINE_HEIGHT,
+  ReadingChunk,
+  type ChunkHandle,
+} from "./ReadingChunk";
 import { createReadingClicks } from "./readingClicks";
 import { sanitizedFragment } from "./sanitize";
 import { contentFingerprint } from "./text";
@@ -34,6 +41,10 @@ export interface ReadingViewProps {
   // The note's path in the vault, "/"-separated.
   notePath: string;
   class?: string;
+  // Where the view opens, in pixels from the top of its scroll container (the tab's remembered
+  // place, which the pane brings it to): the chunks there are drawn first. Where the container
+  // is when absent.
+  openAt?: number;
   // For tests: the parse worker to use.
   createWorker?: () => WorkerLike;
 }
@@ -114,6 +125,45 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
     createWorker: props.createWorker,
   });
   const { list } = chunkList;
+  const sight = createChunkSight();
+
+  // The placeholders' heights and tops of the list shown, in pixels.
+  const placement = createMemo(() => {
+    const shown = list();
+    if (shown === null) return null;
+    const tops: number[] = [];
+    const heights: number[] = [];
+    let top = 0;
+    for (const chunk of shown.chunks) {
+      const height = PLACEHOLDER_LINE_HEIGHT * shownLines(chunk);
+      tops.push(top);
+      heights.push(height);
+      top += height;
+    }
+    return { tops, heights };
+  });
+  // What the view showed when the list's chunks mounted, measured once per list.
+  let firstView: { shown: ChunkList; span: ShownSpan | null } | null = null;
+  const inFirstView = (shown: ChunkList, index: number): boolean => {
+    if (firstView?.shown !== shown) {
+      firstView = {
+        shown,
+        span:
+          longElement === undefined
+            ? null
+            : shownSpan(
+                longElement,
+                scrollContainer(),
+                untrack(() => props.openAt),
+              ),
+      };
+    }
+    const span = firstView.span;
+    const placed = untrack(placement);
+    if (span === null || placed === null) return false;
+    const top = placed.tops[index];
+    return top < span.bottom && top + placed.heights[index] > span.top;
+  };
 
   const register = (index: number, handle: ChunkHandle | null) => {
     if (handle === null) handles.delete(index);
@@ -173,6 +223,9 @@ export function ReadingView(props: ReadingViewProps): JSX.Element {
                     register={register}
                     report={chunkList.report(shown)}
                     queue={chunkQueue}
+                    sight={sight}
+                    height={untrack(placement)?.heights[chunk.index] ?? 0}
+                    inFirstView={() => inFirstView(shown, chunk.index)}
                   />
                 )}
               </For>

@@ -32,7 +32,6 @@ function cache(options: DocCacheOptions = {}) {
   return new DocCache({
     indexedDB: factory,
     now: () => clock,
-    sanitize: (html) => html.replace(/<script>.*?<\/script>/g, ""),
     rendererVersion: 3,
     later: (work) => void setTimeout(work, 0),
     ...options,
@@ -155,17 +154,12 @@ describe("storing and reading", () => {
     expect(estimateSize(d)).toBe(text * 2 + 200);
   });
 
-  it("passes cached HTML through the sanitiser, only for the chunks read", async () => {
-    const sanitize = vi.fn((html: string) => html.replace(/<script>.*?<\/script>/g, ""));
-    const c = cache({ sanitize });
-    await c.set("n", doc("h", ["<p>a</p><script>steal()</script>", "<p>b</p>", "<p>c</p>"]));
+  it("hands a hit's chunks back as stored, for the page's one sanitiser to clean when drawn", async () => {
+    const c = cache();
+    const chunks = ["<p>a</p><script>steal()</script>", "<p>b</p>", "<p>c</p>"];
+    await c.set("n", doc("h", chunks));
     const found = await c.get("n", "h");
-    expect(sanitize).not.toHaveBeenCalled();
-    expect(found!.htmlChunks[0]).toBe("<p>a</p>");
-    expect(found!.htmlChunks[0]).toBe("<p>a</p>");
-    expect(sanitize).toHaveBeenCalledTimes(1);
-    expect(found!.htmlChunks.length).toBe(3);
-    expect([...found!.htmlChunks]).toEqual(["<p>a</p>", "<p>b</p>", "<p>c</p>"]);
+    expect(found!.htmlChunks).toEqual(chunks);
   });
 
   it("refreshes the access time on a hit, but never brings back a record deleted meanwhile", async () => {

@@ -7,9 +7,10 @@
 // start-up. Totals live in memory, change only after their transaction has committed, and are
 // written to a meta record in the background, so they are estimates. Every operation waits for
 // the opening; an opening that fails or never settles leaves the cache closed for the page's
-// life, and every operation then does nothing. HTML read back passes the renderer's sanitiser
-// before anyone can put it into the page: the stored text may come from an older build or from
-// anything else with access to this origin's storage.
+// life, and every operation then does nothing. HTML read back is handed on as it was stored,
+// unsanitised, and enters the page only through the renderer's sanitiser, once, when its chunk
+// is drawn (ReadingChunk): the stored text may come from an older build or from anything else
+// with access to this origin's storage, and a hit is not copied or cleaned ahead of its use.
 //
 // The ids of the stored records are read once at the opening and kept in memory, so that
 // invalidating a note that has no record (every keystroke of a note never cached) opens no
@@ -54,7 +55,6 @@ import {
   type DocMetadata,
   type MetaRecord,
 } from "./docCacheRecords";
-import { sanitizeHtml } from "./sanitize";
 import { RENDERER_VERSION } from "./text";
 
 /** Callers ask before rendering for the cache whether a note that large would be kept at all. */
@@ -67,7 +67,6 @@ export interface DocCacheOptions {
   now?: () => number;
   maxSize?: number;
   openTimeoutMs?: number;
-  sanitize?: (html: string) => string;
   rendererVersion?: number;
   // Runs a hit's access-time update later (by default TOUCH_DELAY_MS later).
   later?: (work: () => void) => void;
@@ -76,21 +75,6 @@ export interface DocCacheOptions {
 /** How long after a hit its access time is written. */
 export const TOUCH_DELAY_MS = 3000;
 
-// The chunks as the page may use them. Each passes the sanitiser the first time it is read,
-// so a hit on a long note costs only the chunks actually shown.
-function sanitizedChunks(raw: readonly string[], sanitize: (html: string) => string): string[] {
-  const clean: (string | undefined)[] = new Array(raw.length);
-  return new Proxy([...raw], {
-    get(target, property, receiver) {
-      if (typeof property === "string" && /^\d+$/.test(property)) {
-        const i = Number(property);
-        if (i < raw.length) return (clean[i] ??= sanitize(raw[i]));
-      }
-      return Reflect.get(target, property, receiver);
-    },
-  });
-}
-
 const elapsed = (start: number) => `${(performance.now() - start).toFixed(1)}ms`;
 
 export class DocCache {
@@ -98,7 +82,6 @@ export class DocCache {
   private readonly now: () => number;
   private readonly maxSize: number;
   private readonly openTimeoutMs: number;
-  private readonly sanitize: (html: string) => string;
   private readonly rendererVersion: number;
   private readonly later: (work: () => void) => void;
   // At most one read started ahead of its `get`: the note being opened.
@@ -132,7 +115,6 @@ export class DocCache {
     this.now = options.now ?? (() => Date.now());
     this.maxSize = options.maxSize ?? MAX_CACHE_SIZE;
     this.openTimeoutMs = options.openTimeoutMs ?? OPEN_TIMEOUT_MS;
-    this.sanitize = options.sanitize ?? sanitizeHtml;
     this.rendererVersion = options.rendererVersion ?? RENDERER_VERSION;
     this.later = options.later ?? ((work) => void setTimeout(work, TOUCH_DELAY_MS));
   }
@@ -256,7 +238,8 @@ export class DocCache {
     if (noteId === undefined || this.prefetched?.noteId === noteId) this.prefetched = null;
   }
 
-  // The record for this exact text, or null. A hit refreshes its access time in the background.
+  // The record for this exact text, or null; its chunks are the stored, unsanitised HTML. A hit
+  // refreshes its access time in the background.
   async get(noteId: string, contentHash: string): Promise<CachedDoc | null> {
     const db = await this.ready();
     if (db === null) return null;
@@ -284,7 +267,7 @@ export class DocCache {
         if (this.db !== null) void this.touch(this.db, noteId, contentHash);
       });
       console.debug(`[DocCache] Hit: ${noteId} in ${elapsed(start)}`, this.getHitRate());
-      return { ...record, htmlChunks: sanitizedChunks(record.htmlChunks, this.sanitize) };
+      return record;
     } catch (error) {
       console.error("[DocCache] Failed to get document:", error);
       this.misses += 1;

@@ -33,7 +33,7 @@ function linesWithChildren(nodes: readonly Heading[], into = new Set<number>()):
 
 export function OutlinePanel(props: RightPanelViewProps) {
   const { editorStore, eventBus } = useOutlineStores();
-  const { text } = createActiveText(editorStore);
+  const { text } = createActiveText(editorStore, eventBus);
   const tree = createMemo<Heading[]>((previous) => {
     const t = text();
     return t === null ? [] : reuseHeadings(previous, parseOutline(t));

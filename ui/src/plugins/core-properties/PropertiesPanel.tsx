@@ -29,9 +29,9 @@ function valueText(p: PanelProperty): string {
 }
 
 export function PropertiesPanel(props: RightPanelViewProps) {
-  const { editorStore } = usePropertiesStores();
+  const { editorStore, eventBus } = usePropertiesStores();
   const { getLocale } = useI18n();
-  const { text } = createActiveText(editorStore);
+  const { text } = createActiveText(editorStore, eventBus);
   const properties = createMemo(() => {
     const t = text();
     return t === null ? [] : extractProperties(t);

@@ -13,7 +13,7 @@ import "./tagsPanel.css";
 
 export function TagsPanel(props: RightPanelViewProps) {
   const { editorStore, eventBus } = useTagsStores();
-  const { text } = createActiveText(editorStore);
+  const { text } = createActiveText(editorStore, eventBus);
   const tags = createMemo(() => {
     const t = text();
     return t === null ? [] : extractTags(t);
