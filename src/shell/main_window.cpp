@@ -149,13 +149,21 @@ void finish_with_error(WebKitURISchemeRequest* request, gint code, const std::st
 constexpr GdkRGBA kDarkBackground{15 / 255.0, 15 / 255.0, 20 / 255.0, 1.0};
 constexpr GdkRGBA kLightBackground{0xf8 / 255.0, 0xf9 / 255.0, 0xfc / 255.0, 1.0};
 
-// GTK's own widgets (the folder chooser, the web view's drop-down lists and tooltips) in the
-// variant of the interface's theme, and the web view's ground in its background.
-void follow_theme(WebKitWebView* view, bool dark) {
-  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
-               nullptr);
+void set_view_ground(WebKitWebView* view, bool dark) {
   if (view != nullptr)
     webkit_web_view_set_background_color(view, dark ? &kDarkBackground : &kLightBackground);
+}
+
+// GTK's own widgets (the folder chooser, the web view's drop-down lists and tooltips) in the
+// variant of the interface's theme, and the web view's ground in its background. Changing GTK's
+// variant restyles every widget (tens of milliseconds), so an unchanged one is left alone.
+void follow_theme(WebKitWebView* view, bool dark) {
+  GtkSettings* settings = gtk_settings_get_default();
+  gboolean prefers_dark = FALSE;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefers_dark, nullptr);
+  if ((prefers_dark != FALSE) != dark)
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+  set_view_ground(view, dark);
 }
 
 std::string path_to_utf8(const char* path) {
@@ -248,8 +256,10 @@ class MainWindow::State final : public EventTarget {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(&State::on_decide_policy), this);
     g_signal_connect(view_, "create", G_CALLBACK(&State::on_create), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(&State::on_context_menu), nullptr);
-    // The interface starts in the dark theme; the page says when it shows another.
-    follow_theme(view_, true);
+    // The interface starts in the dark theme. GTK's widgets take it when the page tells its
+    // theme, at the start of its first script: no GTK widget shows before then, and restyling
+    // them here would hold up the page's load.
+    set_view_ground(view_, true);
 
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     g_object_ref(window_);

@@ -284,6 +284,44 @@ describe("reactive views", () => {
     expect(seen.at(-1)).toBe("enabled p 1 0 1 1 1");
     expect(env.manager.getPlugin("p")?.manifest).toBe(frozen);
   });
+
+  it("while changes are held, the views hear of a run of registrations once, at the release", async () => {
+    const env = setup();
+    const apis: PluginAPI[] = [];
+    for (const id of ["a", "b"]) {
+      env.manager.register(manifest(id, { capabilities: ["ui:sidebar", "ui:commands"] }), {
+        onLoad: (a) => void apis.push(a),
+      });
+    }
+    const seen: string[] = [];
+    const dispose = createRoot((d) => {
+      createEffect(() =>
+        seen.push(
+          `${Object.values(env.manager.plugins).map((r) => r.state)} ` +
+            `${env.manager.getSidebarPanels().length} ${env.manager.getCommands().length}`,
+        ),
+      );
+      return d;
+    });
+    const release = env.manager.holdChanges();
+    for (const id of ["a", "b"]) await env.manager.enable(id);
+    for (const api of apis) {
+      api.ui.registerSidebarPanel({ id: "panel", name: "Panel", component: () => null } as never);
+      api.commands.register({ id: "c", name: "C", callback: () => {} });
+    }
+    // The data is live while the notifications wait.
+    expect(env.manager.getSidebarPanels()).toHaveLength(2);
+    expect(seen).toEqual(["unloaded,unloaded 0 0"]);
+    release();
+    release();
+    env.manager.register(manifest("c"), {});
+    dispose();
+    expect(seen).toEqual([
+      "unloaded,unloaded 0 0",
+      "enabled,enabled 2 2",
+      "enabled,enabled,unloaded 2 2",
+    ]);
+  });
 });
 
 describe("contributions", () => {

@@ -4,7 +4,8 @@
 // enabled list in the plugin store; the manager also reads the right-panel views, settings
 // sections and navigation trail their manifests declare. The workspace draws only what these
 // hold; the getters are reactive, and `uiVersion` counts the changes of the command, panel,
-// main-view and status-bar registries. Page thread only; operations interleave at their awaits.
+// main-view and status-bar registries. While `holdChanges` holds, those getters' readers hear of
+// the changes once, at the release. Page thread only; operations interleave at their awaits.
 import { createStore } from "solid-js/store";
 import { createSignal } from "solid-js";
 import type { EventBus } from "./eventBus";
@@ -16,6 +17,7 @@ import {
   type PluginApiHost,
   type WorkspaceAccess,
 } from "./pluginApi";
+import { createChangeGate } from "./changeGate";
 import { createPluginRegistries, readOnlyView } from "./pluginRegistries";
 import { createPluginStore } from "./pluginStore";
 import type {
@@ -70,7 +72,8 @@ function declared<T extends { order: number }, E>(
 
 export function createPluginManager(deps: PluginManagerDeps) {
   const { bus } = deps;
-  const registries = createPluginRegistries();
+  const gate = createChangeGate();
+  const registries = createPluginRegistries(gate);
   const store = createPluginStore(deps.storage);
 
   // Records are replaced, never changed in place, behind one change counter: the manifests
@@ -78,6 +81,8 @@ export function createPluginManager(deps: PluginManagerDeps) {
   // through `plugins` or the getters follows its changes.
   const records = new Map<string, PluginRecord>();
   const [recordsVersion, setRecordsVersion] = createSignal(0);
+  const bumpRecords = () => setRecordsVersion((v) => v + 1);
+  const recordsChanged = () => gate.notify(bumpRecords);
   const readRecord = (id: string): PluginRecord | undefined => {
     recordsVersion();
     return records.get(id);
@@ -104,7 +109,7 @@ export function createPluginManager(deps: PluginManagerDeps) {
     const record = records.get(id);
     if (record === undefined) return;
     records.set(id, change(record));
-    setRecordsVersion((v) => v + 1);
+    recordsChanged();
   }
 
   function setState(id: string, state: PluginState, error?: string): void {
@@ -285,8 +290,13 @@ export function createPluginManager(deps: PluginManagerDeps) {
       const id = manifest.id;
       definitions.set(id, definition);
       records.set(id, { manifest, state: "unloaded", settings: {} });
-      setRecordsVersion((v) => v + 1);
+      recordsChanged();
     },
+    /**
+     * Holds back the change notifications of the records and registries until the returned
+     * release: views that follow them redraw once for a whole run of changes.
+     */
+    holdChanges: gate.hold,
     load,
     enable,
     disable,

@@ -3,6 +3,7 @@
 // tools. Every entry is keyed by its plugin's id and its own ("plugin:id"; tools
 // "plugin.name"); replacing a key keeps its place. The getters are reactive. Page thread only.
 import { createSignal, type Accessor } from "solid-js";
+import type { ChangeGate } from "./changeGate";
 import type {
   ContextMenuEntry,
   MainView,
@@ -73,14 +74,16 @@ export function readOnlyView<T>(
   });
 }
 
-export function createPluginRegistries() {
+/** The registries; their change counters are bumped through `gate` when one is given. */
+export function createPluginRegistries(gate?: ChangeGate) {
+  const through = (bump: () => void) => (gate === undefined ? bump : () => gate.notify(bump));
   const [uiVersion, setUiVersion] = createSignal(0);
-  const bumpUi = () => setUiVersion((v) => v + 1);
+  const bumpUi = through(() => setUiVersion((v) => v + 1));
   // Menus and tools do not bump `uiVersion`; their own counters keep their getters reactive.
   const [menuVersion, setMenuVersion] = createSignal(0);
-  const bumpMenus = () => setMenuVersion((v) => v + 1);
+  const bumpMenus = through(() => setMenuVersion((v) => v + 1));
   const [toolVersion, setToolVersion] = createSignal(0);
-  const bumpTools = () => setToolVersion((v) => v + 1);
+  const bumpTools = through(() => setToolVersion((v) => v + 1));
 
   const commandRegistry = new Registry<PluginCommand>(bumpUi);
   const panelRegistry = new Registry<SidebarPanel>(bumpUi);

@@ -46,17 +46,30 @@ export interface PluginHost {
   register(manifest: PluginManifest, definition: PluginDefinition): void;
   enable(id: string): Promise<void>;
   getAllPlugins(): { manifest: PluginManifest }[];
+  holdChanges(): () => void;
 }
 
 /**
  * Registers every built-in plugin, then enables them in registration order: every plugin is
  * enabled at every start, whatever the stored enabled list holds (turning one off lasts until
- * the page closes).
+ * the page closes). The views that show the plugins' contributions hear of them once, when
+ * every plugin has had its turn, so the side panels draw once and not at each registration.
  */
 export async function startBuiltinPlugins(
   host: PluginHost,
   plugins: readonly Plugin[],
 ): Promise<void> {
+  const release = host.holdChanges();
+  try {
+    await registerAndEnable(host, plugins);
+  } finally {
+    release();
+  }
+  // For start-up timing: the moment every plugin has had its turn.
+  performance.mark(PLUGINS_STARTED_MARK);
+}
+
+async function registerAndEnable(host: PluginHost, plugins: readonly Plugin[]): Promise<void> {
   for (const { manifest, definition } of plugins) {
     try {
       host.register(manifest, definition);
@@ -71,6 +84,4 @@ export async function startBuiltinPlugins(
       console.error(`[Plugins] Failed to enable ${id}:`, error);
     }
   }
-  // For start-up timing: the moment every plugin has had its turn.
-  performance.mark(PLUGINS_STARTED_MARK);
 }

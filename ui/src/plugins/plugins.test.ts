@@ -211,22 +211,34 @@ describe("start-up", () => {
   const host = (failing = "") => {
     const records: { manifest: { id: string } }[] = [];
     const enabled: string[] = [];
+    // What each enable saw of the hold, and the holds not yet released.
+    const heldAtEnable: number[] = [];
+    let held = 0;
     return {
       enabled,
+      heldAtEnable,
+      held: () => held,
       register: (manifest: { id: string }) => void records.push({ manifest }),
       enable: async (id: string) => {
+        heldAtEnable.push(held);
         if (id === failing) throw new Error("boom");
         enabled.push(id);
       },
       getAllPlugins: () => records,
+      holdChanges: () => {
+        held += 1;
+        return () => void (held -= 1);
+      },
     };
   };
   const ids = BUILTIN_PLUGINS.map((p) => p.manifest.id);
 
-  it("enables every plugin in registration order", async () => {
+  it("enables every plugin in registration order, with the changes held until the last", async () => {
     const h = host();
     await startBuiltinPlugins(h as never, BUILTIN_PLUGINS);
     expect(h.enabled).toEqual(ids);
+    expect(h.heldAtEnable).toEqual(ids.map(() => 1));
+    expect(h.held()).toBe(0);
   });
 
   it("logs a plugin that fails to enable and starts the others", async () => {
@@ -234,6 +246,7 @@ describe("start-up", () => {
     const h = host("core-graph");
     await startBuiltinPlugins(h as never, BUILTIN_PLUGINS);
     expect(h.enabled).toEqual(ids.filter((id) => id !== "core-graph"));
+    expect(h.held()).toBe(0);
     expect(error).toHaveBeenCalledWith("[Plugins] Failed to enable core-graph:", expect.any(Error));
     error.mockRestore();
   });
