@@ -40,24 +40,6 @@ describe("loading stored settings", () => {
     expect(mem.stored()).toMatchObject({ vimMode: true, graphNodeSize: 8, pluginExtra: { a: 1 } });
   });
 
-  it("reads the former system font stacks as the system faces and keeps any other font", () => {
-    const store = createSettingsStore(
-      memoryStorage({
-        [SETTINGS_STORAGE_KEY]: JSON.stringify({
-          interfaceFont:
-            'system-ui, -apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif',
-          textFont: "Georgia, serif",
-          monospaceFont: 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace',
-        }),
-      }).storage,
-      null,
-    );
-    expect(store.state.interfaceFont).toBe(DEFAULT_SETTINGS.interfaceFont);
-    expect(store.state.textFont).toBe("Georgia, serif");
-    expect(store.state.monospaceFont).toBe(DEFAULT_SETTINGS.monospaceFont);
-    expect(DEFAULT_SETTINGS.interfaceFont).toBe("system-ui, sans-serif");
-  });
-
   it.each([
     ["unparsable JSON", "{not json", "Failed to load settings"],
     ["an array", "[1,2]", "Failed to load settings"],

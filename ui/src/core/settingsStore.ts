@@ -68,16 +68,7 @@ export const ACCENT_COLOR_PRESETS: readonly Preset[] = [
   { name: "Cyan", value: "#06b6d4" },
 ];
 
-// The system's own faces. Every family a stack names that the system lacks costs the web view
-// a font lookup when the page is first styled, so the defaults name only what it resolves.
-const SYSTEM_SANS = "system-ui, sans-serif";
-const SYSTEM_MONO = "monospace";
-
-// Earlier defaults, which stored settings may hold: read as today's system faces.
-const FORMER_SYSTEM_FONTS: Readonly<Record<string, string>> = {
-  'system-ui, -apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif': SYSTEM_SANS,
-  'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace': SYSTEM_MONO,
-};
+const SYSTEM_SANS = 'system-ui, -apple-system, BlinkMacSystemFont, "Segoe UI", Roboto, sans-serif';
 
 export const INTERFACE_FONT_PRESETS: readonly Preset[] = [
   { name: "System Default", value: SYSTEM_SANS },
@@ -95,7 +86,10 @@ export const TEXT_FONT_PRESETS: readonly Preset[] = [
 ];
 
 export const MONOSPACE_FONT_PRESETS: readonly Preset[] = [
-  { name: "System Default", value: SYSTEM_MONO },
+  {
+    name: "System Default",
+    value: 'ui-monospace, SFMono-Regular, "SF Mono", Menlo, Consolas, monospace',
+  },
   { name: "JetBrains Mono", value: '"JetBrains Mono", monospace' },
   { name: "Fira Code", value: '"Fira Code", monospace' },
   { name: "Source Code Pro", value: '"Source Code Pro", monospace' },
@@ -161,8 +155,6 @@ function freshDefaults(): AppSettings {
  * The record from the stored JSON: the defaults, with each stored key that fits laid over
  * them; stored keys the defaults lack stay as they are.
  */
-const FONT_KEYS = new Set(["interfaceFont", "textFont", "monospaceFont"]);
-
 export function mergeStoredSettings(stored: unknown): AppSettings {
   const settings = freshDefaults() as AppSettings & Record<string, unknown>;
   if (stored === undefined) return settings;
@@ -175,7 +167,6 @@ export function mergeStoredSettings(stored: unknown): AppSettings {
       settings[key] = value;
     } else if (fitsKey(key as SettingKey, value)) {
       settings[key] = key === "hotkeyOverrides" ? { ...(value as object) } : value;
-      if (FONT_KEYS.has(key)) settings[key] = FORMER_SYSTEM_FONTS[value as string] ?? value;
     } else {
       console.warn(
         `[SettingsStore] Ignoring stored setting ${key} of the wrong type; using the default`,
