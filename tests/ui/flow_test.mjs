@@ -5,6 +5,7 @@
 // shape (a wide table, a line of thousands of links) must not hold the page.
 import {
   createReporter,
+  shownNoteView,
   launchBrowser,
   makeWorkspace,
   settled,
@@ -97,12 +98,12 @@ try {
     );
   };
   const toEditing = async () => {
-    if ((await page.locator(".cm-content").count()) === 0)
+    if ((await shownNoteView(page)) === "reading")
       await page.keyboard.press("Control+e");
     await page.locator(".cm-content").first().waitFor();
   };
   const toReading = async () => {
-    if ((await page.locator(".reading-view").count()) === 0)
+    if ((await shownNoteView(page)) === "editing")
       await page.keyboard.press("Control+e");
     await page.locator(".reading-view").first().waitFor();
   };

@@ -341,6 +341,15 @@ export async function waitForVault(page, address, vaultPath) {
   );
 }
 
+// Which view the active note shows once it has one: the reading view, or an editor (the views'
+// code loads after the first paint, so a tab can be shown before either is).
+export async function shownNoteView(page) {
+  await page.locator(".reading-view, .cm-content").first().waitFor();
+  return (await page.locator(".reading-view").count()) > 0
+    ? "reading"
+    : "editing";
+}
+
 // Hovers the first links of the shown note (the link preview opens on hover), moving the mouse
 // to each in turn as a user does. Each link is looked up afresh in one pass of the page: the
 // editors draw their widgets again as they like, and a locator over thousands of links would

@@ -9,6 +9,7 @@ import {
   makeWorkspace,
   openVaultInApp,
   settled,
+  shownNoteView,
   sleep,
   startBridge,
   testArguments,
@@ -345,7 +346,7 @@ try {
   await step("status bar save state", async () => {
     await row("Alpha.md").click();
     await page.locator(".tab").filter({ hasText: "Alpha" }).first().waitFor();
-    if ((await page.locator(".cm-content").count()) === 0)
+    if ((await shownNoteView(page)) === "reading")
       await page.keyboard.press("Control+e");
     const editor = page.locator(".cm-content").first();
     await editor.waitFor();
