@@ -3,10 +3,12 @@
 // stays.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include "models/json.hpp"
+#include "models/text_buffers.hpp"
 #include "models/unicode.hpp"
 #include "vault/file_tree.hpp"
 #include "vault/manager.hpp"
@@ -266,26 +268,46 @@ VaultResult<std::vector<models::NoteSummary>> VaultManager::list_notes() const {
 }
 
 VaultResult<void> VaultManager::write_note_list_json(std::string& out) const {
-  const std::size_t start = out.size();
-  // Room for the usual summary, so that the text is allocated once; the count's own failure
+  // The rows are read in the table's order, each summary written into `rows`, and the texts
+  // then joined in the list's order: cheaper than reading the rows in that order, which seeks
+  // from the index to every row.
+  struct Written {
+    db::NoteListPlace place;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  std::vector<Written> written;
+  std::string rows = models::take_text_buffer();
+  // Room for the usual summary, so that the texts are allocated once; the count's own failure
   // leaves it to the list's read to report.
   constexpr std::size_t kTypicalSummary = 256;
   if (auto count = db_.get_note_count(); count && *count > 0) {
-    models::reserve_text(out, static_cast<std::size_t>(*count) * kTypicalSummary + 2);
+    written.reserve(static_cast<std::size_t>(*count));
+    models::reserve_text(rows, written.capacity() * kTypicalSummary);
   }
-  out += '[';
-  bool first = true;
-  auto listed = db_.for_each_note_summary([&](const models::NoteSummary& summary) {
-    if (!std::exchange(first, false)) {
-      out += ',';
-    }
-    models::write_json(out, summary);
+  auto listed = db_.for_each_note_summary_in_table_order([&](const models::NoteSummary& summary,
+                                                             std::string_view aliases_json,
+                                                             db::NoteListPlace place) {
+    const std::size_t offset = rows.size();
+    models::write_json(rows, summary, aliases_json);
+    written.push_back({place, offset, rows.size() - offset});
   });
   if (!listed) {
-    out.resize(start);
+    models::give_back_text_buffer(std::move(rows));
     return tl::unexpected(VaultError::database(listed.error().message()));
   }
+  std::sort(written.begin(), written.end(),
+            [](const Written& a, const Written& b) { return a.place.precedes(b.place); });
+  models::reserve_text(out, rows.size() + written.size() + 2);
+  out += '[';
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (i > 0) {
+      out += ',';
+    }
+    out.append(rows, written[i].offset, written[i].size);
+  }
   out += ']';
+  models::give_back_text_buffer(std::move(rows));
   return {};
 }
 
