@@ -311,28 +311,6 @@ DbResult<std::int32_t> count(Connection& connection, std::string_view sql) {
   return value->value_or(0);
 }
 
-// For its lifetime the connection reads the pages its page cache does not hold through a
-// mapping of the file rather than copying each into the cache: a read of every note touches
-// more pages than the cache of a large vault holds. The mapping ends with it, so that the
-// file's pages do not stay in the process's resident memory. The settings are the
-// connection's, not the file's; a refusal leaves reads as they were.
-class ReadMapping {
- public:
-  explicit ReadMapping(Connection& connection) : connection_(connection) {
-    (void)connection_.exec(kMapFile);
-  }
-  ReadMapping(const ReadMapping&) = delete;
-  ReadMapping& operator=(const ReadMapping&) = delete;
-  // REQUIRES: the statements that read through the mapping are done.
-  ~ReadMapping() { (void)connection_.exec(kUnmapFile); }
-
- private:
-  // Up to 2 GiB, SQLite's own ceiling; the mapping grows with the file as it is read.
-  static constexpr const char* kMapFile = "PRAGMA mmap_size = 2147418112";
-  static constexpr const char* kUnmapFile = "PRAGMA mmap_size = 0";
-  Connection& connection_;
-};
-
 }  // namespace
 
 // ---- Opening and set-up ----
@@ -674,7 +652,6 @@ DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() co
 DbResult<void> Database::for_each_note_summary(
     const std::function<void(const models::NoteSummary&, std::string_view aliases_json)>& visit)
     const {
-  const ReadMapping mapping(connection_);
   auto statement = prepare_bound(connection_, kSelectAllNotes, {});
   if (!statement) {
     return tl::unexpected(statement.error());
@@ -703,8 +680,7 @@ DbResult<void> Database::for_each_note_summary_in_table_order(
     const std::function<void(const models::NoteSummary&, std::string_view aliases_json,
                              NoteListPlace place)>& visit) const {
   std::optional<DbError> row_error;
-  {
-    const ReadMapping mapping(connection_);
+  {  // the statement is done with before the rows are read again
     auto statement = prepare_bound(connection_, kSelectAllNotesInTableOrder, {});
     if (!statement) {
       return tl::unexpected(statement.error());

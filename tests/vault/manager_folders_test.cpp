@@ -516,11 +516,6 @@ TEST_F(Folders, NoteListTextKeepsTheRecordsOrderWithTies) {
   std::string out;
   ASSERT_TRUE(manager.write_note_list_json(out));
   EXPECT_EQ(out, models::dump(models::json_array(*list)));
-
-  // The file is read through a mapping only while the list is read.
-  auto mapped = manager.db().prepare("PRAGMA mmap_size");
-  ASSERT_TRUE(mapped && mapped->step().value_or(false));
-  EXPECT_EQ(mapped->int64(0).value_or(-1), 0);
 }
 
 // Stored alias texts, as written by the program and as damaged or written by hand: each is
