@@ -526,11 +526,13 @@ DbResult<void> Database::insert_note(const models::Note& note,
     if (!inserted) {
       return inserted;
     }
-    if (auto aliases = sync_note_aliases(note.id, note.aliases); !aliases) {
+    // The row is new, and foreign keys are on: no alias or property row names its id yet, so
+    // there is nothing to delete before writing them.
+    if (auto aliases = insert_note_aliases(note.id, note.aliases); !aliases) {
       return aliases;
     }
     if (note.frontmatter) {
-      return sync_note_properties(note.id, *note.frontmatter);
+      return insert_note_properties(note.id, *note.frontmatter);
     }
     return {};
   });
@@ -563,17 +565,22 @@ DbResult<void> Database::sync_note_aliases(std::string_view note_id,
     if (auto deleted = execute(kDeleteAliases, {note_id}); !deleted) {
       return deleted;
     }
-    for (const std::string& alias : aliases) {
-      std::string_view trimmed = trim_white_space(alias);
-      if (trimmed.empty()) {
-        continue;
-      }
-      if (auto inserted = execute(kInsertAlias, {note_id, trimmed}); !inserted) {
-        return inserted;
-      }
-    }
-    return {};
+    return insert_note_aliases(note_id, aliases);
   });
+}
+
+DbResult<void> Database::insert_note_aliases(std::string_view note_id,
+                                             const std::vector<std::string>& aliases) const {
+  for (const std::string& alias : aliases) {
+    std::string_view trimmed = trim_white_space(alias);
+    if (trimmed.empty()) {
+      continue;
+    }
+    if (auto inserted = execute(kInsertAlias, {note_id, trimmed}); !inserted) {
+      return inserted;
+    }
+  }
+  return {};
 }
 
 DbResult<void> Database::sync_note_properties(std::string_view note_id,
@@ -582,18 +589,23 @@ DbResult<void> Database::sync_note_properties(std::string_view note_id,
     if (auto deleted = execute(kDeleteProperties, {note_id}); !deleted) {
       return deleted;
     }
-    for (const auto& [key, value] : frontmatter.properties) {
-      const PropertyColumns columns = property_columns(value);
-      auto inserted =
-          insert_else_replace(kInsertNewProperty, kInsertProperty,
-                              {note_id, key, columns.value_text, columns.value_number,
-                               columns.value_boolean, columns.value_date, columns.value_type});
-      if (!inserted) {
-        return inserted;
-      }
-    }
-    return {};
+    return insert_note_properties(note_id, frontmatter);
   });
+}
+
+DbResult<void> Database::insert_note_properties(std::string_view note_id,
+                                                const models::FrontmatterData& frontmatter) const {
+  for (const auto& [key, value] : frontmatter.properties) {
+    const PropertyColumns columns = property_columns(value);
+    auto inserted =
+        insert_else_replace(kInsertNewProperty, kInsertProperty,
+                            {note_id, key, columns.value_text, columns.value_number,
+                             columns.value_boolean, columns.value_date, columns.value_type});
+    if (!inserted) {
+      return inserted;
+    }
+  }
+  return {};
 }
 
 // ---- Single lookups ----

@@ -226,6 +226,13 @@ class Database {
  private:
   explicit Database(Connection connection);
 
+  // The alias and property rows of sync_note_aliases and sync_note_properties, without
+  // deleting the note's earlier ones: for a note row that has none.
+  DbResult<void> insert_note_aliases(std::string_view note_id,
+                                     const std::vector<std::string>& aliases) const;
+  DbResult<void> insert_note_properties(std::string_view note_id,
+                                        const models::FrontmatterData& frontmatter) const;
+
   // Runs a multi-statement write inside one transaction when none is open, with the same
   // outcome as running its statements one by one (see the definition).
   template <typename Body>

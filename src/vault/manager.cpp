@@ -320,11 +320,15 @@ Note VaultManager::create_note_from_parsed(std::string content, std::string rela
 }
 
 Note VaultManager::create_scanned_note(ParsedFileData& file, std::string id) const {
-  // The content goes in after Note::create, with the hash the scan already took of it.
-  Note note = Note::create(file.parsed.title, std::string(), file.relative_path);
+  // What Note::create makes, with the id given and the hash the pool already took of the
+  // content; the parse sets the rest.
+  Note note;
   note.id = std::move(id);
+  note.title = file.parsed.title;
   note.content = std::move(file.content);
   note.content_hash = std::move(file.content_hash);
+  note.file_path = file.relative_path;
+  note.created_at = note.updated_at = models::now_seconds();
   apply_parse(note, file.parsed);
   return note;
 }
