@@ -414,7 +414,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
         note = create_scanned_note(file, next_new_id < new_ids.size()
                                              ? std::move(new_ids[next_new_id++])
                                              : models::new_uuid());
-        if (auto inserted = db_.insert_note(note, file.frontmatter_json); !inserted) {
+        if (auto inserted = db_.insert_note(note, file.frontmatter_columns); !inserted) {
           failed = database_error(inserted.error());
           return false;
         }
@@ -428,7 +428,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
         } else {
           update_note_from_parsed(note, std::move(file.content), file.parsed);
         }
-        if (auto updated = db_.update_note(note, file.frontmatter_json); !updated) {
+        if (auto updated = db_.update_note(note, file.frontmatter_columns); !updated) {
           failed = database_error(updated.error());
           return false;
         }

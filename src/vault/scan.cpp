@@ -201,7 +201,7 @@ std::vector<ParsedFileData> read_and_parse_range(const FileSystem& file_system,
         data.parsed.links = parser::MarkdownParser::extract_links(*content);
       } else {
         data.parsed = parser::MarkdownParser::parse(*content, fallback);
-        data.frontmatter_json = db::Database::frontmatter_json(data.parsed.frontmatter_data);
+        data.frontmatter_columns = db::Database::frontmatter_columns(data.parsed.frontmatter_data);
       }
       data.lowered_targets.reserve(data.parsed.links.size());
       for (const parser::ExtractedLink& link : data.parsed.links) {
