@@ -444,11 +444,12 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
                            std::move(links[i].context), clamp_to_int32(links[i].line)});
       }
       if (as_stored == nullptr) {
-        note.content = std::string();  // written; from here on only the id is needed
+        // Written; from here on only the id is needed. The text goes back to the batch, which
+        // the pool frees.
+        file.content = std::exchange(note.content, std::string());
       }
       notes.push_back(std::move(note));
     }
-    batch = {};  // the texts and parses of this batch are written
     return true;
   };
   // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`

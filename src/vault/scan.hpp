@@ -61,7 +61,8 @@ std::vector<std::filesystem::path> list_markdown_files(
 tl::expected<std::string, std::string> read_text_file(const FileSystem& file_system,
                                                       const std::filesystem::path& path);
 
-// Takes one batch of parsed files; false stops the storing (see read_and_parse).
+// Takes one batch of parsed files; false stops the storing (see read_and_parse). What it leaves
+// in the batch is freed later on the pool's side.
 using StoreBatch = std::function<bool(std::vector<ParsedFileData>& batch)>;
 
 // The files per batch that read_and_parse hands over.
