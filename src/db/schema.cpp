@@ -93,14 +93,14 @@ constexpr std::string_view kSelectNoteByAlias =
 constexpr std::string_view kSelectAllNotes =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
-// kSelectAllNotes with the content, its hash and the frontmatter replaced by the empty text
-// when they are texts. typeof() reads a column's type, and a value of another kind is passed
-// through, so a row fails to convert exactly as it does in kSelectAllNotes.
 // kSelectAllNotes in the table's order, with each row's id in the table.
 constexpr std::string_view kSelectAllNotesInTableOrder =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json, rowid FROM notes";
 constexpr int kRowIdColumn = 12;
+// kSelectAllNotes with the content, its hash and the frontmatter replaced by the empty text
+// when they are texts. typeof() reads a column's type, and a value of another kind is passed
+// through, so a row fails to convert exactly as it does in kSelectAllNotes.
 constexpr std::string_view kSelectAllNotesWithoutTexts =
     "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
     "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
