@@ -207,6 +207,16 @@ EncodedLists encode_lists(const models::Note& note) {
   return encoded;
 }
 
+// Each property's column values, in the order of the frontmatter's properties.
+std::vector<PropertyColumns> property_columns_of(const models::FrontmatterData& frontmatter) {
+  std::vector<PropertyColumns> columns;
+  columns.reserve(frontmatter.properties.size());
+  for (const auto& property : frontmatter.properties) {
+    columns.push_back(property_columns(property.second));
+  }
+  return columns;
+}
+
 // The text without Unicode white space at either end.
 std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = text.size();
@@ -507,53 +517,66 @@ std::optional<std::string> Database::frontmatter_json(
   return json_text([&] { return models::to_json(*frontmatter); });
 }
 
+FrontmatterColumns Database::frontmatter_columns(
+    const std::optional<models::FrontmatterData>& frontmatter) {
+  FrontmatterColumns columns;
+  columns.json = frontmatter_json(frontmatter);
+  if (frontmatter) {
+    columns.properties = property_columns_of(*frontmatter);
+  }
+  return columns;
+}
+
 DbResult<void> Database::insert_note(const models::Note& note) const {
-  return insert_note(note, frontmatter_json(note.frontmatter));
+  return insert_note(note, frontmatter_columns(note.frontmatter));
 }
 
 DbResult<void> Database::update_note(const models::Note& note) const {
-  return update_note(note, frontmatter_json(note.frontmatter));
+  return update_note(note, frontmatter_columns(note.frontmatter));
 }
 
 DbResult<void> Database::insert_note(const models::Note& note,
-                                     const std::optional<std::string>& frontmatter) const {
+                                     const FrontmatterColumns& frontmatter) const {
   const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto inserted = execute(kInsertNote, {note.id, note.title, note.content, note.file_path,
                                           note.content_hash, note.created_at, note.updated_at,
                                           note.word_count, models::to_string(note.note_type),
-                                          encoded.domains, encoded.aliases, frontmatter});
+                                          encoded.domains, encoded.aliases, frontmatter.json});
     if (!inserted) {
       return inserted;
     }
-    if (auto aliases = sync_note_aliases(note.id, note.aliases); !aliases) {
+    // The row is new, and foreign keys are on: no alias or property row names its id yet, so
+    // there is nothing to delete before writing them.
+    if (auto aliases = insert_note_aliases(note.id, note.aliases); !aliases) {
       return aliases;
     }
     if (note.frontmatter) {
-      return sync_note_properties(note.id, *note.frontmatter);
+      return insert_note_properties(note.id, *note.frontmatter, frontmatter.properties);
     }
     return {};
   });
 }
 
 DbResult<void> Database::update_note(const models::Note& note,
-                                     const std::optional<std::string>& frontmatter) const {
+                                     const FrontmatterColumns& frontmatter) const {
   const EncodedLists encoded = encode_lists(note);
   return batched([&]() -> DbResult<void> {
     auto updated =
         execute(kUpdateNote, {note.id, note.title, note.content, note.file_path, note.content_hash,
                               note.updated_at, note.word_count, models::to_string(note.note_type),
-                              encoded.domains, encoded.aliases, frontmatter});
+                              encoded.domains, encoded.aliases, frontmatter.json});
     if (!updated) {
       return updated;
     }
     if (auto aliases = sync_note_aliases(note.id, note.aliases); !aliases) {
       return aliases;
     }
-    if (note.frontmatter) {
-      return sync_note_properties(note.id, *note.frontmatter);
+    // The note's property rows are replaced by the frontmatter's, or all go without one.
+    if (auto deleted = execute(kDeleteProperties, {note.id}); !deleted || !note.frontmatter) {
+      return deleted;
     }
-    return execute(kDeleteProperties, {note.id});
+    return insert_note_properties(note.id, *note.frontmatter, frontmatter.properties);
   });
 }
 
@@ -563,17 +586,22 @@ DbResult<void> Database::sync_note_aliases(std::string_view note_id,
     if (auto deleted = execute(kDeleteAliases, {note_id}); !deleted) {
       return deleted;
     }
-    for (const std::string& alias : aliases) {
-      std::string_view trimmed = trim_white_space(alias);
-      if (trimmed.empty()) {
-        continue;
-      }
-      if (auto inserted = execute(kInsertAlias, {note_id, trimmed}); !inserted) {
-        return inserted;
-      }
-    }
-    return {};
+    return insert_note_aliases(note_id, aliases);
   });
+}
+
+DbResult<void> Database::insert_note_aliases(std::string_view note_id,
+                                             const std::vector<std::string>& aliases) const {
+  for (const std::string& alias : aliases) {
+    std::string_view trimmed = trim_white_space(alias);
+    if (trimmed.empty()) {
+      continue;
+    }
+    if (auto inserted = execute(kInsertAlias, {note_id, trimmed}); !inserted) {
+      return inserted;
+    }
+  }
+  return {};
 }
 
 DbResult<void> Database::sync_note_properties(std::string_view note_id,
@@ -582,18 +610,25 @@ DbResult<void> Database::sync_note_properties(std::string_view note_id,
     if (auto deleted = execute(kDeleteProperties, {note_id}); !deleted) {
       return deleted;
     }
-    for (const auto& [key, value] : frontmatter.properties) {
-      const PropertyColumns columns = property_columns(value);
-      auto inserted =
-          insert_else_replace(kInsertNewProperty, kInsertProperty,
-                              {note_id, key, columns.value_text, columns.value_number,
-                               columns.value_boolean, columns.value_date, columns.value_type});
-      if (!inserted) {
-        return inserted;
-      }
-    }
-    return {};
+    return insert_note_properties(note_id, frontmatter, property_columns_of(frontmatter));
   });
+}
+
+DbResult<void> Database::insert_note_properties(std::string_view note_id,
+                                                const models::FrontmatterData& frontmatter,
+                                                const std::vector<PropertyColumns>& columns) const {
+  std::size_t index = 0;
+  for (const auto& property : frontmatter.properties) {
+    const PropertyColumns& values = columns[index++];
+    auto inserted =
+        insert_else_replace(kInsertNewProperty, kInsertProperty,
+                            {note_id, property.first, values.value_text, values.value_number,
+                             values.value_boolean, values.value_date, values.value_type});
+    if (!inserted) {
+      return inserted;
+    }
+  }
+  return {};
 }
 
 // ---- Single lookups ----

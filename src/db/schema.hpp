@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "db/error.hpp"
+#include "db/property_columns.hpp"
 #include "db/sqlite.hpp"
 #include "models/edge.hpp"
 #include "models/note.hpp"
@@ -43,6 +44,14 @@ struct NoteTitleKeys {
   std::string title;
   std::vector<std::string> aliases;
   std::string file_path;
+};
+
+// What a note's frontmatter puts in its row and its property rows: the `frontmatter_json`
+// text (none without frontmatter) and each property's column values, in the order of the
+// frontmatter's properties.
+struct FrontmatterColumns {
+  std::optional<std::string> json;
+  std::vector<PropertyColumns> properties;
 };
 
 // Stored notes by path, each as `Database::get_note_by_path` reads it but without its content
@@ -97,16 +106,17 @@ class Database {
   // Every column but `created_at`, then the aliases, then the properties from the frontmatter
   // or, when the note has none, the removal of all its properties.
   DbResult<void> update_note(const models::Note& note) const;
-  // The text of the `frontmatter_json` column for a note's frontmatter; none without one. It
-  // touches no connection, so any thread may make it ahead of the write.
+  // The text of the `frontmatter_json` column for a note's frontmatter; none without one.
   static std::optional<std::string> frontmatter_json(
       const std::optional<models::FrontmatterData>& frontmatter);
-  // insert_note and update_note with that text made beforehand.
-  // REQUIRES: `frontmatter` is frontmatter_json(note.frontmatter).
-  DbResult<void> insert_note(const models::Note& note,
-                             const std::optional<std::string>& frontmatter) const;
-  DbResult<void> update_note(const models::Note& note,
-                             const std::optional<std::string>& frontmatter) const;
+  // That text and the property rows' values of a note's frontmatter. They touch no
+  // connection, so any thread may make them ahead of the write.
+  static FrontmatterColumns frontmatter_columns(
+      const std::optional<models::FrontmatterData>& frontmatter);
+  // insert_note and update_note with those values made beforehand.
+  // REQUIRES: `frontmatter` is frontmatter_columns(note.frontmatter).
+  DbResult<void> insert_note(const models::Note& note, const FrontmatterColumns& frontmatter) const;
+  DbResult<void> update_note(const models::Note& note, const FrontmatterColumns& frontmatter) const;
   // Replaces the note's alias rows: each alias trimmed, empty ones skipped, and a later one
   // equal to an earlier one apart from ASCII case ignored.
   DbResult<void> sync_note_aliases(std::string_view note_id,
@@ -225,6 +235,14 @@ class Database {
 
  private:
   explicit Database(Connection connection);
+
+  // The alias and property rows of sync_note_aliases and sync_note_properties, without
+  // deleting the note's earlier ones: for a note row that has none.
+  DbResult<void> insert_note_aliases(std::string_view note_id,
+                                     const std::vector<std::string>& aliases) const;
+  DbResult<void> insert_note_properties(std::string_view note_id,
+                                        const models::FrontmatterData& frontmatter,
+                                        const std::vector<PropertyColumns>& columns) const;
 
   // Runs a multi-statement write inside one transaction when none is open, with the same
   // outcome as running its statements one by one (see the definition).

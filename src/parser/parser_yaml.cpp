@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+#include "parser/simple_yaml.hpp"
+
 namespace tessary::parser {
 
 YamlValue YamlValue::null() {
@@ -365,7 +367,20 @@ std::size_t flow_depth_bound(std::string_view text) {
 
 }  // namespace
 
+YamlValue plain_scalar_value(const std::string& scalar) {
+  YamlValue value = resolve_plain(scalar);
+  if (value.kind == YamlValue::Kind::Float && !std::isfinite(value.floating))
+    value.text = scalar;
+  return value;
+}
+
 tl::expected<YamlValue, std::string> read_yaml(std::string_view text) {
+  if (auto simple = read_simple_yaml(text))
+    return std::move(*simple);
+  return read_yaml_with_library(text);
+}
+
+tl::expected<YamlValue, std::string> read_yaml_with_library(std::string_view text) {
   if (flow_depth_bound(text) > static_cast<std::size_t>(kMaxYamlDepth)) {
     return tl::unexpected(std::string("YAML nested too deeply"));
   }

@@ -65,7 +65,14 @@ struct YamlEntry {
 // Nesting deeper than this (collections and tags inside each other) is refused.
 inline constexpr int kMaxYamlDepth = 128;
 
-// Reads the first YAML document of the text. An empty document reads as null.
+// Reads the first YAML document of the text. An empty document reads as null. The common
+// shapes of frontmatter take a fast path (simple_yaml.hpp) with the same answer.
 tl::expected<YamlValue, std::string> read_yaml(std::string_view text);
+// read_yaml with every text through the general reader (yaml-cpp).
+tl::expected<YamlValue, std::string> read_yaml_with_library(std::string_view text);
+
+// The core schema's value of a plain scalar, as the general reader resolves it: null, boolean,
+// integer, float (one that is not finite keeps its text) or text.
+YamlValue plain_scalar_value(const std::string& scalar);
 
 }  // namespace tessary::parser

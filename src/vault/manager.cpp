@@ -320,11 +320,15 @@ Note VaultManager::create_note_from_parsed(std::string content, std::string rela
 }
 
 Note VaultManager::create_scanned_note(ParsedFileData& file, std::string id) const {
-  // The content goes in after Note::create, with the hash the scan already took of it.
-  Note note = Note::create(file.parsed.title, std::string(), file.relative_path);
+  // What Note::create makes, with the id given and the hash the pool already took of the
+  // content; the parse sets the rest.
+  Note note;
   note.id = std::move(id);
+  note.title = file.parsed.title;
   note.content = std::move(file.content);
   note.content_hash = std::move(file.content_hash);
+  note.file_path = file.relative_path;
+  note.created_at = note.updated_at = models::now_seconds();
   apply_parse(note, file.parsed);
   return note;
 }
@@ -410,7 +414,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
         note = create_scanned_note(file, next_new_id < new_ids.size()
                                              ? std::move(new_ids[next_new_id++])
                                              : models::new_uuid());
-        if (auto inserted = db_.insert_note(note, file.frontmatter_json); !inserted) {
+        if (auto inserted = db_.insert_note(note, file.frontmatter_columns); !inserted) {
           failed = database_error(inserted.error());
           return false;
         }
@@ -424,7 +428,7 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
         } else {
           update_note_from_parsed(note, std::move(file.content), file.parsed);
         }
-        if (auto updated = db_.update_note(note, file.frontmatter_json); !updated) {
+        if (auto updated = db_.update_note(note, file.frontmatter_columns); !updated) {
           failed = database_error(updated.error());
           return false;
         }
@@ -440,11 +444,12 @@ VaultResult<void> VaultManager::scan(std::vector<Note>* as_stored) {
                            std::move(links[i].context), clamp_to_int32(links[i].line)});
       }
       if (as_stored == nullptr) {
-        note.content = std::string();  // written; from here on only the id is needed
+        // Written; from here on only the id is needed. The text goes back to the batch, which
+        // the pool frees.
+        file.content = std::exchange(note.content, std::string());
       }
       notes.push_back(std::move(note));
     }
-    batch = {};  // the texts and parses of this batch are written
     return true;
   };
   // Lookups of `stored_as_is` on the pool read other files' entries than the ones `store`

@@ -201,7 +201,7 @@ std::vector<ParsedFileData> read_and_parse_range(const FileSystem& file_system,
         data.parsed.links = parser::MarkdownParser::extract_links(*content);
       } else {
         data.parsed = parser::MarkdownParser::parse(*content, fallback);
-        data.frontmatter_json = db::Database::frontmatter_json(data.parsed.frontmatter_data);
+        data.frontmatter_columns = db::Database::frontmatter_columns(data.parsed.frontmatter_data);
       }
       data.lowered_targets.reserve(data.parsed.links.size());
       for (const parser::ExtractedLink& link : data.parsed.links) {
@@ -232,25 +232,32 @@ void read_and_parse(const FileSystem& file_system, const fs::path& vault,
   constexpr std::size_t kAhead = 4;
   std::deque<std::future<std::vector<ParsedFileData>>> ahead;
   std::size_t next_begin = 0;
-  const auto parse_next = [&] {
+  // Each task first frees the batch stored before it was started (what `store` left of it):
+  // memory the pool allocated goes back there, and the storing thread spends no time on it.
+  const auto parse_next = [&](std::vector<ParsedFileData> spent) {
     const std::size_t begin = next_begin;
     const std::size_t end = std::min(files.size(), begin + batch_size);
     next_begin = end;
-    ahead.push_back(std::async(std::launch::async | std::launch::deferred, [&, begin, end] {
-      return read_and_parse_range(file_system, vault, files, begin, end, stored_as_is);
-    }));
+    ahead.push_back(std::async(std::launch::async | std::launch::deferred,
+                               [&, begin, end, spent = std::move(spent)]() mutable {
+                                 std::vector<ParsedFileData>().swap(spent);
+                                 return read_and_parse_range(file_system, vault, files, begin, end,
+                                                             stored_as_is);
+                               }));
   };
   while (next_begin < files.size() && ahead.size() < kAhead) {
-    parse_next();
+    parse_next({});
   }
   bool storing = true;
+  std::vector<ParsedFileData> spent;
   while (!ahead.empty()) {
     std::vector<ParsedFileData> batch = ahead.front().get();
     ahead.pop_front();
     if (next_begin < files.size()) {
-      parse_next();
+      parse_next(std::move(spent));
     }
     storing = storing && store(batch);
+    spent = std::move(batch);
   }
 }
 

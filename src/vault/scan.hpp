@@ -22,6 +22,7 @@
 #include <tl/expected.hpp>
 #include <vector>
 
+#include "db/schema.hpp"
 #include "parser/parser.hpp"
 #include "vault/file_system.hpp"
 
@@ -35,8 +36,9 @@ struct ParsedFileData {
   // Worked out on the pool too, so that the store step does not repeat it on one thread:
   std::string content_hash;                  // `Note::compute_hash` of the content
   std::vector<std::string> lowered_targets;  // each of `parsed.links`' targets, lowered
-  // `db::Database::frontmatter_json` of `parsed.frontmatter_data`, the column's text.
-  std::optional<std::string> frontmatter_json;
+  // `db::Database::frontmatter_columns` of `parsed.frontmatter_data`: the column's text and the
+  // property rows' values.
+  db::FrontmatterColumns frontmatter_columns;
   // The text was known to be stored as it is, so only its links were read into `parsed`.
   bool links_only = false;
 };
@@ -59,7 +61,8 @@ std::vector<std::filesystem::path> list_markdown_files(
 tl::expected<std::string, std::string> read_text_file(const FileSystem& file_system,
                                                       const std::filesystem::path& path);
 
-// Takes one batch of parsed files; false stops the storing (see read_and_parse).
+// Takes one batch of parsed files; false stops the storing (see read_and_parse). What it leaves
+// in the batch is freed later on the pool's side.
 using StoreBatch = std::function<bool(std::vector<ParsedFileData>& batch)>;
 
 // The files per batch that read_and_parse hands over.

@@ -1,19 +1,43 @@
 // libFuzzer target: MarkdownParser::parse on arbitrary bytes. Besides the sanitizers' checks it
 // asserts what holds for every input: the body is a suffix of the text, frontmatter and its
-// stored form come together, and links and headings lie on lines that exist.
+// stored form come together, and links and headings lie on lines that exist. The same bytes read
+// as YAML: whatever the fast reader of common frontmatter takes, it reads as the library does.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "parser/parser.hpp"
+#include "parser/simple_yaml.hpp"
 
 namespace {
 
 void check(bool condition) {
   if (!condition)
     std::abort();
+}
+
+// Equal readings, NaN equal to NaN (YamlValue's == holds it unequal to itself).
+bool same_yaml(const tessary::parser::YamlValue& a, const tessary::parser::YamlValue& b) {
+  if (a.kind != b.kind || a.boolean != b.boolean || a.integer != b.integer || a.text != b.text ||
+      a.items.size() != b.items.size() || a.entries.size() != b.entries.size()) {
+    return false;
+  }
+  if (a.floating != b.floating && !(std::isnan(a.floating) && std::isnan(b.floating)))
+    return false;
+  for (std::size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_yaml(a.items[i], b.items[i]))
+      return false;
+  }
+  for (std::size_t i = 0; i < a.entries.size(); ++i) {
+    if (!same_yaml(a.entries[i].key, b.entries[i].key) ||
+        !same_yaml(a.entries[i].value, b.entries[i].value)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -40,6 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(heading.level >= 1 && heading.level <= 6 && !heading.text.empty());
     check(heading.line >= 1 && heading.line <= lines && heading.line > previous_line);
     previous_line = heading.line;
+  }
+
+  if (const auto simple = tessary::parser::read_simple_yaml(text)) {
+    const auto library = tessary::parser::read_yaml_with_library(text);
+    check(library.has_value() && same_yaml(*simple, *library));
   }
   return 0;
 }
