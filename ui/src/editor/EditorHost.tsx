@@ -17,6 +17,7 @@ import {
   setHighlightLine,
   takeOver,
 } from "./editorCore";
+import { createDocumentText } from "./documentText";
 
 export const HIGHLIGHT_MS = 2000;
 
@@ -54,15 +55,22 @@ export function EditorHost(props: EditorHostProps) {
   const autocompletionSlot = new Compartment();
   const registrySlot = new Compartment();
 
+  // Every change passes through it, taken-over ones too, so it always follows the document.
+  const documentText = createDocumentText();
+
   const updateListener = EditorView.updateListener.of((update) => {
-    if (!update.docChanged || tabId === null) return;
+    if (!update.docChanged) return;
+    const text = documentText.next(update.changes, update.state.doc);
+    if (tabId === null) return;
     if (update.transactions.every((tr) => tr.annotation(takeOver))) return;
-    lastSent = update.state.doc.sliceString(0, update.state.doc.length, lineBreak);
+    const doc = update.state.doc;
+    lastSent = lineBreak === "\n" ? text : doc.sliceString(0, doc.length, lineBreak);
     editorStore.updateContent(tabId, lastSent);
   });
 
   const createState = (text: string) => {
     lineBreak = noteLineBreak(text);
+    documentText.reset();
     return EditorState.create({
       doc: text,
       extensions: props.extensions({

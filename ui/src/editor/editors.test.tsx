@@ -50,6 +50,9 @@ describe("both editors", () => {
       isDirty: false,
     });
     expect(edits).toHaveLength(1);
+    // The text sent for the next note is its own, not one patched from the note before.
+    view().dispatch({ changes: { from: 0, insert: ">" } });
+    expect(edits.at(-1)).toEqual([b.id, ">beta"]);
   });
 
   it("takes over the same note's outside change as one change, never sent back", async () => {
@@ -64,6 +67,8 @@ describe("both editors", () => {
     expect(edits).toEqual([[a.id, "---\nk: 22\n---\nline two\nline three"]]);
     undo(view());
     expect(text()).toBe("---\nk: 1\n---\nline two\nline three");
+    // The undo is an edit of its own, sent whole, on top of the text taken over.
+    expect(edits.at(-1)).toEqual([a.id, "---\nk: 1\n---\nline two\nline three"]);
   });
 
   it("keeps a CRLF note's line breaks when typing, and an LF note's", async () => {

@@ -15,6 +15,7 @@ import type { RightPanelViewProps } from "../../core/pluginTypes";
 import { createActiveText } from "../../shared/activeText";
 import { useOutlineStores } from "./outlineStores";
 import { Empty } from "../../shared/Empty";
+import { createOverflowCut } from "../../shared/overflowCut";
 import { PAGE_ROWS, ShowMore } from "../../shared/ShowMore";
 import { filterOutline, parseOutline, reuseHeadings, splitAtMatch, type Heading } from "./outline";
 import "../../shared/controls.css";
@@ -43,6 +44,7 @@ export function OutlinePanel(props: RightPanelViewProps) {
   const [closed, setClosed] = createSignal<ReadonlySet<number>>(new Set());
   const [activeLine, setActiveLine] = createSignal<number | null>(null);
   let list: HTMLDivElement | undefined;
+  const cutIfLong = createOverflowCut();
 
   createEffect(
     on(
@@ -108,7 +110,7 @@ export function OutlinePanel(props: RightPanelViewProps) {
                     <Icon name="chevronRight" size={12} />
                   </span>
                   <span class="ws-level-badge">{`H${node.level}`}</span>
-                  <span class="ws-outline-text">
+                  <span class="ws-outline-text" ref={cutIfLong}>
                     {parts().before}
                     <Show when={parts().match !== ""}>
                       <mark>{parts().match}</mark>
