@@ -26,6 +26,11 @@ with the least processor time the bridge spent on one answer of each (all its th
 
   list_notes_cpu_ms, file_tree_cpu_ms, graph_data_cpu_ms
 
+and, before those, the first "list_notes" after the opening, the one a user waits on (no
+answer of it has warmed the bridge's buffers or the database's page cache yet):
+
+  list_notes_first_ms, list_notes_first_cpu_ms
+
 Runs with the standard library only.
 """
 
@@ -219,6 +224,8 @@ def measure_opening(binary, vault, fresh, timeout=600.0):
             "next_search_ms": bridge.time_answer("search_notes", {"query": SEARCH_WORD}),
         }
         listings = {}
+        listings["list_notes_first_ms"], listings["list_notes_first_cpu_ms"] = (
+            bridge.answer_times("list_notes", {}, 1))
         for command, key in (("list_notes", "list_notes"), ("get_file_tree", "file_tree"),
                              ("get_graph_data", "graph_data")):
             listings[key + "_ms"], listings[key + "_cpu_ms"] = bridge.answer_times(command, {})

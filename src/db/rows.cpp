@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "db/schema.hpp"
+#include "models/json.hpp"
+#include "models/unicode.hpp"
 
 namespace tessary::db {
 
@@ -62,6 +64,40 @@ std::vector<std::string> string_list_from_json(std::string_view text) {
   return items;
 }
 
+// Whether `text` is a JSON array of strings written exactly as `models::append_json_strings`
+// writes the list it holds: compact, every string well-formed UTF-8 with nothing to escape.
+// Such a text is its own list's JSON; any other (escapes, spaces, another shape) is read and
+// written again.
+bool is_written_string_list(std::string_view text) {
+  if (text.size() < 2 || text.front() != '[' || text.back() != ']') {
+    return false;
+  }
+  std::size_t pos = 1;
+  const std::size_t end = text.size() - 1;
+  while (pos < end) {
+    if (text[pos] != '"') {
+      return false;
+    }
+    ++pos;
+    while (pos < end && text[pos] != '"') {
+      const auto c = static_cast<unsigned char>(text[pos]);
+      if (c < 0x20 || c == '\\') {
+        return false;
+      }
+      ++pos;
+    }
+    if (pos == end) {
+      return false;  // the string does not close before the bracket
+    }
+    ++pos;  // the closing quote
+    if (pos < end && (text[pos] != ',' || ++pos == end)) {
+      return false;
+    }
+  }
+  // Quotes, brackets and commas are ASCII, so the whole text is UTF-8 when every string is.
+  return models::unicode::is_valid_utf8(text);
+}
+
 models::NoteType note_type_from_text(std::string_view text) {
   return models::note_type_from_str(text).value_or(models::NoteType::Note);
 }
@@ -104,25 +140,57 @@ DbResult<models::NoteSummary> Database::summary_from_note_row(const Statement& r
   return summary;
 }
 
-DbResult<void> Database::read_summary_from_note_row(const Statement& row,
-                                                    models::NoteSummary& summary) {
+namespace {
+
+// The summary's columns of a note row, checked as `Database::note_from_row` checks them, into
+// `summary` except its aliases, whose stored text is answered.
+DbResult<std::string_view> read_summary_columns(const Statement& row,
+                                                models::NoteSummary& summary) {
   std::optional<DbError> error;
   std::string_view note_type;
   std::string_view aliases;
   // The texts a summary does not hold are only checked, as note_from_row checks them.
   bool ok = assign(row.text_view(0), summary.id, error) &&
-            assign(row.text_view(1), summary.title, error) && check(row.text_view(2), error) &&
-            assign(row.text_view(3), summary.file_path, error) && check(row.text_view(4), error) &&
-            check(row.int64(5), error) && take(row.int64(6), summary.updated_at, error) &&
+            assign(row.text_view(1), summary.title, error) && check(row.expect_text(2), error) &&
+            assign(row.text_view(3), summary.file_path, error) &&
+            check(row.expect_text(4), error) && check(row.int64(5), error) &&
+            take(row.int64(6), summary.updated_at, error) &&
             take(row.int32(7), summary.word_count, error) &&
-            take(row.text_view(8), note_type, error) && check(row.text_view(9), error) &&
-            take(row.text_view(10), aliases, error) && check(row.optional_text_view(11), error);
+            take(row.text_view(8), note_type, error) && check(row.expect_text(9), error) &&
+            take(row.text_view(10), aliases, error) && check(row.expect_optional_text(11), error);
   if (!ok) {
     return tl::unexpected(std::move(*error));
   }
   summary.note_type = note_type_from_text(note_type);
-  summary.aliases = string_list_from_json(aliases);
+  return aliases;
+}
+
+}  // namespace
+
+DbResult<void> Database::read_summary_from_note_row(const Statement& row,
+                                                    models::NoteSummary& summary) {
+  auto aliases = read_summary_columns(row, summary);
+  if (!aliases) {
+    return tl::unexpected(std::move(aliases.error()));
+  }
+  summary.aliases = string_list_from_json(*aliases);
   return {};
+}
+
+DbResult<std::string_view> Database::read_summary_and_aliases_json(const Statement& row,
+                                                                   models::NoteSummary& summary,
+                                                                   std::string& scratch) {
+  auto aliases = read_summary_columns(row, summary);
+  if (!aliases) {
+    return tl::unexpected(std::move(aliases.error()));
+  }
+  summary.aliases.reset();
+  if (is_written_string_list(*aliases)) {
+    return *aliases;
+  }
+  scratch.clear();
+  models::append_json_strings(scratch, string_list_from_json(*aliases));
+  return std::string_view(scratch);
 }
 
 DbResult<NoteTitleKeys> Database::note_title_keys_from_row(const Statement& row) {

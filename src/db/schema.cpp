@@ -93,26 +93,21 @@ constexpr std::string_view kSelectNoteByAlias =
 constexpr std::string_view kSelectAllNotes =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, domains, aliases, frontmatter_json FROM notes ORDER BY updated_at DESC";
-// The note columns of kSelectAllNotes, in the same order (both walk idx_notes_updated
-// backwards), with every text that a summary does not hold replaced by the empty text when it
-// is a text. typeof() reads a column's type without its value, and a value of another kind is
-// passed through, so a row fails to convert exactly as it does in kSelectAllNotes.
-constexpr std::string_view kSelectAllNoteSummaries =
-    "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
-    "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
-    "content_hash, created_at, updated_at, word_count, note_type, CASE typeof(domains) WHEN "
-    "'text' THEN '' ELSE domains END AS domains, aliases, CASE typeof(frontmatter_json) WHEN "
-    "'text' THEN '' ELSE frontmatter_json END AS frontmatter_json FROM notes ORDER BY "
-    "updated_at DESC";
-// kSelectAllNotes with the content, its hash and the frontmatter replaced as in
-// kSelectAllNoteSummaries.
+// kSelectAllNotes in the table's order, with each row's id in the table.
+constexpr std::string_view kSelectAllNotesInTableOrder =
+    "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
+    "note_type, domains, aliases, frontmatter_json, rowid FROM notes";
+constexpr int kRowIdColumn = 12;
+// kSelectAllNotes with the content, its hash and the frontmatter replaced by the empty text
+// when they are texts. typeof() reads a column's type, and a value of another kind is passed
+// through, so a row fails to convert exactly as it does in kSelectAllNotes.
 constexpr std::string_view kSelectAllNotesWithoutTexts =
     "SELECT id, title, CASE typeof(content) WHEN 'text' THEN '' ELSE content END AS content, "
     "file_path, CASE typeof(content_hash) WHEN 'text' THEN '' ELSE content_hash END AS "
     "content_hash, created_at, updated_at, word_count, note_type, domains, aliases, CASE "
     "typeof(frontmatter_json) WHEN 'text' THEN '' ELSE frontmatter_json END AS frontmatter_json "
     "FROM notes ORDER BY updated_at DESC";
-// kSelectAllNotes with the tags and the frontmatter replaced as in kSelectAllNoteSummaries.
+// kSelectAllNotes with the tags and the frontmatter replaced as in kSelectAllNotesWithoutTexts.
 constexpr std::string_view kSelectAllNotesForIndexing =
     "SELECT id, title, content, file_path, content_hash, created_at, updated_at, word_count, "
     "note_type, CASE typeof(domains) WHEN 'text' THEN '' ELSE domains END AS domains, aliases, "
@@ -681,19 +676,25 @@ DbResult<std::vector<models::Note>> Database::get_all_notes_for_indexing() const
   return query_all(connection_, kSelectAllNotesForIndexing, {}, note_from_row);
 }
 
+// The summaries read the rows of kSelectAllNotes itself: the texts a summary does not hold are
+// only checked for their kind, which reads no value. Replacing them in the query (CASE
+// typeof(...)) would cost more than it saves: SQLite copies a text out of its page to evaluate
+// any expression of it, for every row.
 DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() const {
-  return query_all(connection_, kSelectAllNoteSummaries, {}, summary_from_note_row);
+  return query_all(connection_, kSelectAllNotes, {}, summary_from_note_row);
 }
 
 DbResult<void> Database::for_each_note_summary(
-    const std::function<void(const models::NoteSummary&)>& visit) const {
-  auto statement = prepare_bound(connection_, kSelectAllNoteSummaries, {});
+    const std::function<void(const models::NoteSummary&, std::string_view aliases_json)>& visit)
+    const {
+  auto statement = prepare_bound(connection_, kSelectAllNotes, {});
   if (!statement) {
     return tl::unexpected(statement.error());
   }
   // One summary for all rows: from the second row on its texts are written into storage they
   // already hold, where a summary per row would allocate each of them.
   models::NoteSummary summary;
+  std::string aliases_scratch;
   for (;;) {
     auto row = statement->step();
     if (!row) {
@@ -702,11 +703,53 @@ DbResult<void> Database::for_each_note_summary(
     if (!*row) {
       return {};
     }
-    if (auto read = read_summary_from_note_row(*statement, summary); !read) {
-      return tl::unexpected(read.error());
+    auto aliases_json = read_summary_and_aliases_json(*statement, summary, aliases_scratch);
+    if (!aliases_json) {
+      return tl::unexpected(aliases_json.error());
     }
-    visit(summary);
+    visit(summary, *aliases_json);
   }
+}
+
+DbResult<void> Database::for_each_note_summary_in_table_order(
+    const std::function<void(const models::NoteSummary&, std::string_view aliases_json,
+                             NoteListPlace place)>& visit) const {
+  std::optional<DbError> row_error;
+  {  // the statement is done with before the rows are read again
+    auto statement = prepare_bound(connection_, kSelectAllNotesInTableOrder, {});
+    if (!statement) {
+      return tl::unexpected(statement.error());
+    }
+    models::NoteSummary summary;
+    std::string aliases_scratch;
+    for (;;) {
+      auto row = statement->step();
+      if (!row) {
+        return tl::unexpected(row.error());
+      }
+      if (!*row) {
+        return {};
+      }
+      auto aliases_json = read_summary_and_aliases_json(*statement, summary, aliases_scratch);
+      if (!aliases_json) {
+        row_error = std::move(aliases_json.error());
+        break;
+      }
+      auto row_id = statement->int64(kRowIdColumn);
+      if (!row_id) {
+        row_error = std::move(row_id.error());
+        break;
+      }
+      visit(summary, *aliases_json, NoteListPlace{summary.updated_at, *row_id});
+    }
+  }
+  // The list in its own order meets its first failing row, which may be another one. Should
+  // it meet none (the rows changed in between, from outside), this read's error stands.
+  auto listed = for_each_note_summary([](const models::NoteSummary&, std::string_view) {});
+  if (!listed) {
+    return listed;
+  }
+  return tl::unexpected(std::move(*row_error));
 }
 
 DbResult<void> Database::for_each_note_without_texts(

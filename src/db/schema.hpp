@@ -46,6 +46,19 @@ struct NoteTitleKeys {
   std::string file_path;
 };
 
+// Where a note stands in the list of `Database::get_all_notes`: most recently updated first,
+// and of notes updated at the same second the one with the larger row id in the table first
+// (the list walks idx_notes_updated backwards, whose entries end with the row id).
+struct NoteListPlace {
+  std::int64_t updated_at = 0;
+  std::int64_t row_id = 0;
+
+  // True when a note at this place comes before one at `other` in the list.
+  bool precedes(const NoteListPlace& other) const {
+    return updated_at != other.updated_at ? updated_at > other.updated_at : row_id > other.row_id;
+  }
+};
+
 // What a note's frontmatter puts in its row and its property rows: the `frontmatter_json`
 // text (none without frontmatter) and each property's column values, in the order of the
 // frontmatter's properties.
@@ -182,9 +195,20 @@ class Database {
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
   // The same summaries handed to `visit` one at a time, in the same order, without keeping
-  // the list. On an error the summaries before the failing row have been visited.
+  // the list: each with its aliases left absent and given instead as the JSON text of the
+  // list (valid during the call). On an error the summaries before the failing row have been
+  // visited.
   DbResult<void> for_each_note_summary(
-      const std::function<void(const models::NoteSummary&)>& visit) const;
+      const std::function<void(const models::NoteSummary&, std::string_view aliases_json)>& visit)
+      const;
+  // The same summaries in the order the table stores them, each with its place in the list:
+  // a read of every note without a seek from the index to each row. A row that does not
+  // convert is the same error as in `for_each_note_summary`, the first failing row in the
+  // list's order (found by reading the rows in that order again); some summaries may have
+  // been visited before it.
+  DbResult<void> for_each_note_summary_in_table_order(
+      const std::function<void(const models::NoteSummary&, std::string_view aliases_json,
+                               NoteListPlace place)>& visit) const;
   // Id, title and aliases of every note, in the order of `get_all_notes` (ties included),
   // without reading the notes' content.
   DbResult<std::vector<NoteTitleKeys>> get_all_title_keys() const;
@@ -223,6 +247,12 @@ class Database {
   // On an error `summary` holds part of the row.
   static DbResult<void> read_summary_from_note_row(const Statement& row,
                                                    models::NoteSummary& summary);
+  // The same with `summary.aliases` left absent, answering the JSON text of the aliases' list
+  // instead: the stored text itself when it is already that text, else written into
+  // `scratch`. The view is valid until the row's statement steps or `scratch` changes.
+  static DbResult<std::string_view> read_summary_and_aliases_json(const Statement& row,
+                                                                  models::NoteSummary& summary,
+                                                                  std::string& scratch);
   // id, title, aliases; `aliases` read as in `note_from_row`.
   static DbResult<NoteTitleKeys> note_title_keys_from_row(const Statement& row);
   // id, source_id, target_id, relation, context, line_number, created_by, confidence,

@@ -206,6 +206,20 @@ tl::expected<std::optional<std::string_view>, DbError> Statement::optional_text_
   return text_view(column);
 }
 
+tl::expected<void, DbError> Statement::expect_text(int column) const {
+  if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
+    return tl::unexpected(wrong_kind(column, "TEXT"));
+  }
+  return {};
+}
+
+tl::expected<void, DbError> Statement::expect_optional_text(int column) const {
+  if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
+    return {};
+  }
+  return expect_text(column);
+}
+
 tl::expected<std::string, DbError> Statement::text(int column) const {
   if (sqlite3_column_type(stmt_, column) == SQLITE_NULL) {
     return tl::unexpected(wrong_kind(column, "TEXT"));

@@ -99,6 +99,10 @@ class Statement {
   // `text` without the copy: valid until the next `step` or the statement's reset.
   tl::expected<std::string_view, DbError> text_view(int column) const;
   tl::expected<std::optional<std::string_view>, DbError> optional_text_view(int column) const;
+  // The kind checks of `text_view` and `optional_text_view` alone, with the same errors,
+  // without converting or reading the value.
+  tl::expected<void, DbError> expect_text(int column) const;
+  tl::expected<void, DbError> expect_optional_text(int column) const;
   tl::expected<std::optional<std::string>, DbError> optional_text(int column) const;
   tl::expected<std::int64_t, DbError> int64(int column) const;
   tl::expected<std::optional<std::int64_t>, DbError> optional_int64(int column) const;

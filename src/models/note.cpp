@@ -166,7 +166,10 @@ void write_json(std::string& out, const Note& note) {
   out += '}';
 }
 
-void write_json(std::string& out, const NoteSummary& summary) {
+namespace {
+
+// The summary's object up to its aliases, left open.
+void write_summary_fields(std::string& out, const NoteSummary& summary) {
   out += "{\"id\":";
   append_json_string(out, summary.id);
   out += ",\"title\":";
@@ -179,10 +182,23 @@ void write_json(std::string& out, const NoteSummary& summary) {
   append_json_int(out, summary.updated_at);
   out += ",\"wordCount\":";
   append_json_int(out, summary.word_count);
+}
+
+}  // namespace
+
+void write_json(std::string& out, const NoteSummary& summary) {
+  write_summary_fields(out, summary);
   if (summary.aliases) {
     out += ",\"aliases\":";
     append_json_strings(out, *summary.aliases);
   }
+  out += '}';
+}
+
+void write_json(std::string& out, const NoteSummary& summary, std::string_view aliases_json) {
+  write_summary_fields(out, summary);
+  out += ",\"aliases\":";
+  out += aliases_json;
   out += '}';
 }
 

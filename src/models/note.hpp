@@ -95,6 +95,9 @@ Json to_json(const VaultInfo& info);
 // Append the same text as dumping `to_json` of the value (a list as an array in order).
 void write_json(std::string& out, const Note& note);
 void write_json(std::string& out, const NoteSummary& summary);
+// `write_json` of the summary with its aliases set to the list whose JSON text `aliases_json`
+// is (the text is copied as it stands).
+void write_json(std::string& out, const NoteSummary& summary, std::string_view aliases_json);
 void write_json(std::string& out, const std::vector<NoteSummary>& summaries);
 void write_json(std::string& out, const FileTreeNode& node);
 

@@ -3,6 +3,7 @@
 // stays.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -266,26 +267,49 @@ VaultResult<std::vector<models::NoteSummary>> VaultManager::list_notes() const {
 }
 
 VaultResult<void> VaultManager::write_note_list_json(std::string& out) const {
+  // The rows are read in the table's order, cheaper than in the list's order (which seeks from
+  // the index to every row): each summary is written at the end of `out`, then the texts are
+  // joined after them in the list's order, and the first copies are cut away. One buffer, so
+  // that the kept one from an earlier answer serves without growing.
+  struct Written {
+    db::NoteListPlace place;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
   const std::size_t start = out.size();
-  // Room for the usual summary, so that the text is allocated once; the count's own failure
-  // leaves it to the list's read to report.
+  std::vector<Written> written;
+  // Room for the usual summary twice, so that the text is allocated once; the count's own
+  // failure leaves it to the list's read to report.
   constexpr std::size_t kTypicalSummary = 256;
   if (auto count = db_.get_note_count(); count && *count > 0) {
-    models::reserve_text(out, static_cast<std::size_t>(*count) * kTypicalSummary + 2);
+    written.reserve(static_cast<std::size_t>(*count));
+    models::reserve_text(out, 2 * written.capacity() * kTypicalSummary + 2);
   }
-  out += '[';
-  bool first = true;
-  auto listed = db_.for_each_note_summary([&](const models::NoteSummary& summary) {
-    if (!std::exchange(first, false)) {
-      out += ',';
-    }
-    models::write_json(out, summary);
+  auto listed = db_.for_each_note_summary_in_table_order([&](const models::NoteSummary& summary,
+                                                             std::string_view aliases_json,
+                                                             db::NoteListPlace place) {
+    const std::size_t offset = out.size();
+    models::write_json(out, summary, aliases_json);
+    written.push_back({place, offset, out.size() - offset});
   });
   if (!listed) {
     out.resize(start);
     return tl::unexpected(VaultError::database(listed.error().message()));
   }
+  std::sort(written.begin(), written.end(),
+            [](const Written& a, const Written& b) { return a.place.precedes(b.place); });
+  const std::size_t texts = out.size() - start;
+  // Reserved before the joins, which copy from the same buffer.
+  models::reserve_text(out, texts + written.size() + 2);
+  out += '[';
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (i > 0) {
+      out += ',';
+    }
+    out.append(out, written[i].offset, written[i].size);
+  }
   out += ']';
+  out.erase(start, texts);
   return {};
 }
 

@@ -490,5 +490,110 @@ TEST_F(Folders, NoteListTextIsTheRecordsJsonOrTheSameError) {
   EXPECT_EQ(list_text(), "error: " + failed.error().to_string() + " [kept]");
 }
 
+// The list's text is joined from rows read in the table's order: it keeps the records' order,
+// ties in the time included, whatever order the rows were written or rewritten in.
+TEST_F(Folders, NoteListTextKeepsTheRecordsOrderWithTies) {
+  for (const char* title : {"A", "B", "C", "D", "E", "F", "G"}) {
+    ASSERT_TRUE(manager.create_note(title, "text", std::nullopt));
+  }
+  ASSERT_TRUE(manager.delete_note(manager.db().get_note_by_path("c.md").value()->id));
+  // Times that put the first rows of the table last and tie three notes at one second.
+  const std::pair<const char*, int> times[] = {{"a.md", 1}, {"b.md", 7}, {"d.md", 7},
+                                               {"e.md", 9}, {"f.md", 7}, {"g.md", 3}};
+  for (const auto& [path, time] : times) {
+    ASSERT_TRUE(manager.db().execute("UPDATE notes SET updated_at = ?2 WHERE file_path = ?1",
+                                     {path, time}));
+  }
+  // A row rewritten in place keeps its row id, and so its place among the ties.
+  ASSERT_TRUE(manager.db().execute("UPDATE notes SET title = 'B again' WHERE file_path = 'b.md'"));
+  auto list = manager.list_notes();
+  ASSERT_TRUE(list);
+  std::vector<std::string> paths;
+  for (const auto& summary : *list) {
+    paths.push_back(summary.file_path);
+  }
+  EXPECT_THAT(paths, ElementsAre("e.md", "f.md", "d.md", "b.md", "g.md", "a.md"));
+  std::string out;
+  ASSERT_TRUE(manager.write_note_list_json(out));
+  EXPECT_EQ(out, models::dump(models::json_array(*list)));
+}
+
+// Stored alias texts, as written by the program and as damaged or written by hand: each is
+// listed as the records' JSON has it, whether copied as it stands or read and written again.
+TEST_F(Folders, NoteListTextWritesEachStoredAliasTextAsTheRecords) {
+  const char* const stored[] = {
+      R"([])",
+      R"(["Ay","Bee"])",
+      R"([""])",
+      R"(["caf)"
+      "\xc3\xa9"
+      R"("])",
+      R"(["x\"y"])",
+      R"(["\u00e9"])",
+      R"(["x\/y"])",
+      R"(["a\\b"])",
+      R"([ "a" ])",
+      R"(["a", "b"])",
+      R"(["a",])",
+      R"(["a",,"b"])",
+      R"(["a""b"])",
+      R"(["a"]])",
+      R"(["a"] )",
+      R"(["a")",
+      R"(["[","]"])",
+      R"([","])",
+      R"(["]"])",
+      R"([)",
+      R"("a")",
+      R"([1])",
+      R"(["a",1])",
+      R"({"a":1})",
+      "not json",
+      "",
+      "[\"tab\traw\"]",
+      "[\"del\x7f\"]",
+      "[\"\xff\"]",
+      "[\"\xed\xa0\x80\"]",
+      "[\"\xf4\x90\x80\x80\"]",
+      "[\"\xe2\x82\"]",
+  };
+  for (const char* title : {"First", "Middle", "Last"}) {
+    ASSERT_TRUE(manager.create_note(title, "text", std::nullopt));
+  }
+  for (const char* aliases : stored) {
+    SCOPED_TRACE(aliases);
+    // One row holds the text, between rows that hold none, so that nothing passes from row
+    // to row.
+    ASSERT_TRUE(manager.db().execute("UPDATE notes SET aliases = ?1 WHERE file_path = 'middle.md'",
+                                     {std::string_view(aliases)}));
+    auto list = manager.list_notes();
+    ASSERT_TRUE(list);
+    std::string out;
+    ASSERT_TRUE(manager.write_note_list_json(out));
+    EXPECT_EQ(out, models::dump(models::json_array(*list)));
+  }
+}
+
+// The rows are read in the table's order, but a list with several rows that do not convert
+// fails with the first of them in the list's order, as the records do.
+TEST_F(Folders, NoteListTextFailsWithTheListsFirstFailingRow) {
+  for (const char* title : {"Old", "Fine", "New"}) {
+    ASSERT_TRUE(manager.create_note(title, "text", std::nullopt));
+  }
+  ASSERT_TRUE(manager.db().execute(
+      "UPDATE notes SET updated_at = 1, content = CAST('bytes' AS BLOB) WHERE file_path = "
+      "'old.md'"));
+  ASSERT_TRUE(manager.db().execute(
+      "UPDATE notes SET updated_at = 9, word_count = 'many' WHERE file_path = 'new.md'"));
+  auto failed = manager.list_notes();
+  ASSERT_FALSE(failed);
+  EXPECT_THAT(failed.error().to_string(), ::testing::HasSubstr("word_count"));
+  std::string out = "kept";
+  auto written = manager.write_note_list_json(out);
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().to_string(), failed.error().to_string());
+  EXPECT_EQ(out, "kept");
+}
+
 }  // namespace
 }  // namespace tessary::vault
