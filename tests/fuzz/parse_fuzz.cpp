@@ -3,7 +3,6 @@
 // stored form come together, and links and headings lie on lines that exist. The same bytes read
 // as YAML: whatever the fast reader of common frontmatter takes, it reads as the library does.
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 
 #include "parser/parser.hpp"
 #include "parser/simple_yaml.hpp"
+#include "support/same_yaml.hpp"
 
 namespace {
 
@@ -19,26 +19,7 @@ void check(bool condition) {
     std::abort();
 }
 
-// Equal readings, NaN equal to NaN (YamlValue's == holds it unequal to itself).
-bool same_yaml(const tessary::parser::YamlValue& a, const tessary::parser::YamlValue& b) {
-  if (a.kind != b.kind || a.boolean != b.boolean || a.integer != b.integer || a.text != b.text ||
-      a.items.size() != b.items.size() || a.entries.size() != b.entries.size()) {
-    return false;
-  }
-  if (a.floating != b.floating && !(std::isnan(a.floating) && std::isnan(b.floating)))
-    return false;
-  for (std::size_t i = 0; i < a.items.size(); ++i) {
-    if (!same_yaml(a.items[i], b.items[i]))
-      return false;
-  }
-  for (std::size_t i = 0; i < a.entries.size(); ++i) {
-    if (!same_yaml(a.entries[i].key, b.entries[i].key) ||
-        !same_yaml(a.entries[i].value, b.entries[i].value)) {
-      return false;
-    }
-  }
-  return true;
-}
+using tessary::testing::same_yaml;
 
 }  // namespace
 

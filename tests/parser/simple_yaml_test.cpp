@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -13,30 +12,12 @@
 #include <vector>
 
 #include "parser/parser_yaml.hpp"
+#include "support/same_yaml.hpp"
 
 namespace tessary::parser {
 namespace {
 
-// YamlValue's == holds NaN unequal to itself; here two NaNs are the same reading.
-bool same(const YamlValue& a, const YamlValue& b) {
-  if (a.kind != b.kind || a.boolean != b.boolean || a.integer != b.integer || a.text != b.text ||
-      a.items.size() != b.items.size() || a.entries.size() != b.entries.size()) {
-    return false;
-  }
-  if (a.floating != b.floating && !(std::isnan(a.floating) && std::isnan(b.floating)))
-    return false;
-  for (std::size_t i = 0; i < a.items.size(); ++i) {
-    if (!same(a.items[i], b.items[i]))
-      return false;
-  }
-  for (std::size_t i = 0; i < a.entries.size(); ++i) {
-    if (!same(a.entries[i].key, b.entries[i].key) ||
-        !same(a.entries[i].value, b.entries[i].value)) {
-      return false;
-    }
-  }
-  return true;
-}
+using tessary::testing::same_yaml;
 
 TEST(SimpleYaml, ReadsTheCommonShapesAsTheLibraryDoes) {
   const std::vector<std::string> documents = {
@@ -60,7 +41,7 @@ TEST(SimpleYaml, ReadsTheCommonShapesAsTheLibraryDoes) {
     ASSERT_TRUE(simple) << "not taken: " << document;
     const auto library = read_yaml_with_library(document);
     ASSERT_TRUE(library) << document << ": " << library.error();
-    EXPECT_TRUE(same(*simple, *library)) << document;
+    EXPECT_TRUE(same_yaml(*simple, *library)) << document;
   }
 }
 
@@ -120,7 +101,7 @@ TEST(SimpleYaml, LeavesEveryOtherShapeToTheLibrary) {
     const auto library = read_yaml_with_library(document);
     ASSERT_EQ(read.has_value(), library.has_value()) << document;
     if (read) {
-      EXPECT_TRUE(same(*read, *library)) << document;
+      EXPECT_TRUE(same_yaml(*read, *library)) << document;
     } else {
       EXPECT_EQ(read.error(), library.error()) << document;
     }
@@ -236,7 +217,7 @@ TEST(SimpleYaml, AgreesWithTheLibraryOnRandomDocuments) {
     ++taken;
     const auto library = read_yaml_with_library(document);
     ASSERT_TRUE(library) << "taken, but the library refuses it:\n" << document;
-    ASSERT_TRUE(same(*simple, *library)) << "read otherwise than the library:\n" << document;
+    ASSERT_TRUE(same_yaml(*simple, *library)) << "read otherwise than the library:\n" << document;
   }
   // The documents are mostly of the fast reader's shapes, so most must have been compared.
   EXPECT_GT(taken, 1000u);
