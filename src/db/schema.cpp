@@ -684,33 +684,6 @@ DbResult<std::vector<models::NoteSummary>> Database::get_all_note_summaries() co
   return query_all(connection_, kSelectAllNotes, {}, summary_from_note_row);
 }
 
-DbResult<void> Database::for_each_note_summary(
-    const std::function<void(const models::NoteSummary&, std::string_view aliases_json)>& visit)
-    const {
-  auto statement = prepare_bound(connection_, kSelectAllNotes, {});
-  if (!statement) {
-    return tl::unexpected(statement.error());
-  }
-  // One summary for all rows: from the second row on its texts are written into storage they
-  // already hold, where a summary per row would allocate each of them.
-  models::NoteSummary summary;
-  std::string aliases_scratch;
-  for (;;) {
-    auto row = statement->step();
-    if (!row) {
-      return tl::unexpected(row.error());
-    }
-    if (!*row) {
-      return {};
-    }
-    auto aliases_json = read_summary_and_aliases_json(*statement, summary, aliases_scratch);
-    if (!aliases_json) {
-      return tl::unexpected(aliases_json.error());
-    }
-    visit(summary, *aliases_json);
-  }
-}
-
 DbResult<void> Database::for_each_note_summary_in_table_order(
     const std::function<void(const models::NoteSummary&, std::string_view aliases_json,
                              NoteListPlace place)>& visit) const {
@@ -745,9 +718,8 @@ DbResult<void> Database::for_each_note_summary_in_table_order(
   }
   // The list in its own order meets its first failing row, which may be another one. Should
   // it meet none (the rows changed in between, from outside), this read's error stands.
-  auto listed = for_each_note_summary([](const models::NoteSummary&, std::string_view) {});
-  if (!listed) {
-    return listed;
+  if (auto listed = get_all_note_summaries(); !listed) {
+    return tl::unexpected(std::move(listed.error()));
   }
   return tl::unexpected(std::move(*row_error));
 }

@@ -194,18 +194,12 @@ class Database {
   // The summary of every note: exactly `get_all_notes` made into summaries, the same list or
   // the same error, without reading the texts a summary does not hold.
   DbResult<std::vector<models::NoteSummary>> get_all_note_summaries() const;
-  // The same summaries handed to `visit` one at a time, in the same order, without keeping
-  // the list: each with its aliases left absent and given instead as the JSON text of the
-  // list (valid during the call). On an error the summaries before the failing row have been
-  // visited.
-  DbResult<void> for_each_note_summary(
-      const std::function<void(const models::NoteSummary&, std::string_view aliases_json)>& visit)
-      const;
-  // The same summaries in the order the table stores them, each with its place in the list:
-  // a read of every note without a seek from the index to each row. A row that does not
-  // convert is the same error as in `for_each_note_summary`, the first failing row in the
-  // list's order (found by reading the rows in that order again); some summaries may have
-  // been visited before it.
+  // The same summaries in the order the table stores them, each with its place in the list
+  // and with its aliases left absent and given instead as the JSON text of the list (valid
+  // during the call): a read of every note without a seek from the index to each row. A row
+  // that does not convert is the same error as in `get_all_note_summaries`, the first failing
+  // row in the list's order (found by reading the rows in that order again); some summaries
+  // may have been visited before it.
   DbResult<void> for_each_note_summary_in_table_order(
       const std::function<void(const models::NoteSummary&, std::string_view aliases_json,
                                NoteListPlace place)>& visit) const;
